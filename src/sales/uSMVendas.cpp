@@ -21,6 +21,18 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/boarding/uServicoEmbarque.h"
 #include "sales/cards/uServicoCartoes.h"
+#include "sales/changes/uServicoCancelamento.h"
+#include "sales/changes/uServicoCancelamentoPassagem.h"
+#include "sales/changes/uServicoCancelamentoVenda.h"
+#include "sales/changes/uServicoDesfazerSubstituicao.h"
+#include "sales/changes/uServicoDesmarcacao.h"
+#include "sales/changes/uServicoDevolucaoAutomatica.h"
+#include "sales/changes/uServicoExclusaoVenda.h"
+#include "sales/changes/uServicoNaoEmbarque.h"
+#include "sales/changes/uServicoSubstituicao.h"
+#include "sales/changes/uServicoSubstituicaoVoucher.h"
+#include "sales/changes/uServicoTransferencia.h"
+#include "sales/changes/uServicoVinculoSubstituicao.h"
 #include "sales/confirmation/uServicoConfirmacao.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoPoltronas.h"
@@ -31,6 +43,7 @@
 #include "sales/insurance/uServicoSeguro.h"
 #include "sales/loyalty/uServicoFidelidade.h"
 #include "sales/passengers/uServicoPassageiro.h"
+#include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoApoioGravacao.h"
@@ -106,24 +119,32 @@ void TSMVendas::Publish(platform::rpc::MethodTable<TSMVendas>& t) {
     TServicoItens::Publish(t);
     TServicoFidelidade::Publish(t);
     TServicoCartoes::Publish(t);
-    PublishImpressao(t);
+    TServicoImpressao::PublishImpressao(t);
     TServicoFechamento::Publish(t);
     TServicoAcertoTEF::Publish(t);
     TGravacaoVenda::Publish(t);
     TGravacaoVenda::PublishFast(t);
     TServicoReservas::Publish(t);
-    PublishECF(t);
+    TServicoImpressao::PublishECF(t);
     TServicoConfirmacaoCanal::Publish(t);
     TServicoPassageiro::Publish(t);
     TServicoContratos::Publish(t);
     TGravacaoVenda::PublishEmAberto(t);
     TServicoPendentes::Publish(t);
     TServicoEmbarque::Publish(t);
-    PublishCancelamento(t);
-    PublishSubstituicao(t);
-    PublishMudancas(t);
-    PublishExclusao(t);
-    PublishImpressaoVenda(t);
+    TServicoCancelamento::Publish(t);
+    TServicoCancelamentoPassagem::Publish(t);
+    TServicoCancelamentoVenda::Publish(t);
+    TServicoNaoEmbarque::Publish(t);
+    TServicoVinculoSubstituicao::Publish(t);
+    TServicoDevolucaoAutomatica::Publish(t);
+    TServicoSubstituicao::Publish(t);
+    TServicoTransferencia::Publish(t);
+    TServicoDesmarcacao::Publish(t);
+    TServicoSubstituicaoVoucher::Publish(t);
+    TServicoDesfazerSubstituicao::Publish(t);
+    TServicoExclusaoVenda::Publish(t);
+    TServicoImpressao::PublishVenda(t);
     TServicoSeguro::Publish(t);
     TGravacaoVenda::PublishBPeVoucher(t);
 }

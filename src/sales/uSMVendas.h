@@ -317,13 +317,6 @@ private:
     // Each topic's part of the method table, called from Publish.
     static void PublishLogs(platform::rpc::MethodTable<TSMVendas>& t);
     static void PublishBPe(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishECF(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishCancelamento(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishSubstituicao(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishExclusao(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishImpressaoVenda(platform::rpc::MethodTable<TSMVendas>& t);
-    static void PublishMudancas(platform::rpc::MethodTable<TSMVendas>& t);
 
 public:
 
@@ -465,35 +458,10 @@ public:
     // ---- end Cartoes ----
 
     // ---- Impressao ----
-    // What the point of sale prints beside a ticket's layout and the layouts themselves:
-    // the payment-forms line, the discount receipt, promotional ticket types, the three
-    // ticket layouts, the print data of a sale's forms and the reprint. The logic is
-    // TServicoImpressao's (printing/uServicoImpressao.h), which states what each answers.
-    std::string FormasDePagamento(const std::string& pEmpresa, const std::string& pModelo,
-                                  const std::string& pSerie, const std::string& pBilhete);
-    platform::Variant ImprimirReciboDesconto(int32_t Venda_Id);
-    bool TipoBilheteAcaoPromocional(const std::string& pTipoBilhete);
-    std::string MensagemDeImpressaoAcaoPromocional(const std::string& pTipoBilhete);
-    void GerarLayoutImpressao_NEW(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                  const std::string& Bilhete, int32_t Terminal_Id,
-                                  std::unique_ptr<TLayout>& LayoutImpressao,
-                                  const std::vector<std::string>& pTipoPagamento, const std::string& pICMS,
-                                  const std::string& pOutros, bool bReimpressao);
-    void GerarLayoutImpressao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                              const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
-                              std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
-                              const std::string& pTipoPagamento, const std::string& pICMS,
-                              const std::string& pOutros);
-    void GerarLayoutImpressaoPasse(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                   const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
-                                   std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
-                                   int32_t PessoaPasse_Id);
-    Variant ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Terminal_Id);
-    // Agencia and pSubistituicao are not read.
-    bool GerarReImpressaoVenda(const std::string& Agencia, const std::string& Empresa, const std::string& Modelo,
-                               const std::string& Serie, const std::string& Bilhete, int32_t Venda_Id,
-                               int32_t Terminal_Id, std::unique_ptr<TLayout>& Layout, double Tarifa,
-                               bool pSubistituicao);
+    // The print service of this session (TServicoImpressao, printing/uServicoImpressao.h),
+    // with its connections, companions and the steps of other topics it asks; it publishes
+    // its own methods.
+    TServicoImpressao Impressao();
     // ---- end Impressao ----
     // ---- Fechamento ----
     // Closing a sale and asking whether it is confirmed or settled
@@ -521,25 +489,6 @@ public:
     // checks, connection and transaction of each).
     TServicoReservas Reservas();
     // ---- end Reservas ----
-    // ---- ECF ----
-    // Fiscal-printer print data and the printers of a terminal's products
-    // (TServicoImpressao, printing/uSMVendasECF.cpp).
-    bool CarregarDadosImpressaoECF(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                                   const std::string& pBilhete, Variant& pDados, int32_t pVenda_Id);
-    Variant CarregarDadosPassagemECF(const std::string& pEmpresa, const std::string& pModelo,
-                                     const std::string& pSerie, const std::string& pBilhete);
-    Variant CarregarDadosCNPJCentralizadorAgencia(const std::string& pEmpresa, const std::string& pAgencia);
-    Variant CarregarDadosProdutoImpressora(int32_t SeccionamentoPDV_Id);
-    Variant CarregarProdutoImpressora(const std::string& Codigo, const std::string& Terminal);
-    void ExcluirProdutoImpressora(int32_t Produto_Id, int32_t SeccionamentoPDV_Id);
-
-private:
-    // The agency's fiscal printer of that serial number; 0 when none (the channel
-    // confirmation asks it).
-    int32_t ECFItemId(const std::string& Serial, const std::string& Agencia_Codigo);
-
-public:
-    // ---- end ECF ----
     // ---- Contrato ----
     // Channel confirmation of a sale whose tickets exist, and contract requisitions
     // (contracts/uServicoConfirmacaoCanal.h, which publishes them and states the checks,
@@ -574,227 +523,40 @@ public:
     TServicoEmbarque Embarque();
     // ---- end Embarque ----
     // ---- Cancelamento ----
-    // The cancellation record of a ticket (TServicoCancelamento,
-    // changes/uServicoCancelamento.h): no transaction of its own (joins the caller's). On
-    // TCP pSessao must be the session's.
-    void GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao, const std::string& pObs);
-    // Ticket cancellations (TServicoCancelamentoPassagem, changes/uServicoCancelamentoPassagem.h):
-    // by form identity, the unissued BP-e reservation, the ALP's reservation (also in
-    // process), and the BP-e cancellations whose events follow the commit. On TCP pSessao
-    // must be the session's; CancelarReserva's entry names the session's agency and employee.
-    void CancelarPassagemIndividual_V2(const std::string& pEmpresa, const std::string& pModelo,
-                                       const std::string& pSerie, const std::string& pBilhete, const TSessao& pSessao,
-                                       const std::string& sMotivo, int32_t iVenda_Id, Currency vValor);
-    void CancelarPassagemIndividual(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                                    const std::string& pBilhete, const TSessao& pSessao, const std::string& sMotivo);
-    void CancelarPassagemECFEmAberto(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                                     const std::string& pBilhete, const TSessao& pSessao, const std::string& sMotivo);
-    bool CancelarPassagemReservaBPe(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                                    const std::string& pBilhete);
-    void CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico);
-    bool ConfirmarCancelamentoDePassagem(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
-                                         std::string& sChaveAcesso, const std::string& sMotivo, int32_t iVenda_Id,
-                                         Currency vValor);
-    void BPe_EventoCancelamento_V2(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
-                                   std::string& sChaveAcesso, const std::string& sMotivo, int32_t iVenda_Id,
-                                   Currency vValor);
-    void BPe_EventoCancelamento(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
-                                std::string& sChaveAcesso, const std::string& sMotivo);
-    // Sale cancellations (TServicoCancelamentoVenda, changes/uServicoCancelamentoVenda.h). On
-    // TCP the user, session and agency they name must be the session's.
-    bool CancelarVenda(int32_t pVenda_Id, int32_t pUsuario_Id, const Variant& DadosPassagem,
-                       const Variant& DadosPagamento, const std::string& pMotivo);
-    bool CancelarVendaPDV(TVendaCancelamento& ADados);
-    bool CancelamentoPassagensViaTEF(int32_t pVenda_Id, const TSessao& pSessao);
-    bool CancelamentoECFZemlor(int32_t iVenda_Id, int32_t iPassagem_Id, Currency cValor, const TSessao& FSessao);
-    void CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id, Currency cValor);
-    // The no-show (TServicoNaoEmbarque, changes/uServicoNaoEmbarque.h). On TCP pSessao must
-    // be the session's.
-    void BPe_EventoNaoEmbarque(int32_t Passagem_Id, const TSessao& pSessao);
-
-private:
-    // The cancellation services of this session, on its write connection and companions;
-    // Sessao names who cancels.
-    TServicoCancelamentoPassagem CancelamentoPassagem(const TSessao& Sessao);
-    TServicoCancelamentoVenda CancelamentoVenda(const TSessao& Sessao);
-    TServicoNaoEmbarque NaoEmbarque(const TSessao& Sessao);
-
-public:
+    // The cancellation services of this session, on its write connection and companions:
+    // the cancellation record (changes/uServicoCancelamento.h), ticket and sale
+    // cancellations (changes/uServicoCancelamentoPassagem.h, uServicoCancelamentoVenda.h)
+    // and the no-show (changes/uServicoNaoEmbarque.h); each publishes its own methods.
+    class TServicoCancelamento RegistroCancelamento();
+    TServicoCancelamentoPassagem CancelamentoPassagem();
+    TServicoCancelamentoVenda CancelamentoVenda();
+    TServicoNaoEmbarque NaoEmbarque();
     // ---- end Cancelamento ----
     // ---- Substituicao ----
-    // Substitution links and history (TServicoVinculoSubstituicao,
-    // changes/uServicoVinculoSubstituicao.h). On TCP the agency code and employee code of
-    // the history must be the session's.
-    bool PassagemVinculoSubstituicaoNova(int32_t pPassagem_Id);
-    bool VincularPassagemSubstituicao(int32_t pPassagem_Id_Principal, int32_t pPassagem_Id_Vinculada);
-    bool VerificaVinculoProcessando(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                    const std::string& Bilhete);
-    bool VerificaVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
-                                       const std::string& Bilhete);
-    bool ValidaSituacaoPassagemSubstituida(int32_t pPassagem_Id_Principal);
-    void GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga, int32_t iPassagem_Id_Nova,
-                                             const std::string& sOperacao, const std::string& sSeccionamento_Codigo,
-                                             const std::string& sSeccionamento_Nome,
-                                             const std::string& sFuncionario_CodigoSAT,
-                                             const std::string& sFuncionario_NomeUsual);
-    // The automatic refund of a substituted ticket, three generations of one routine
-    // (TServicoDevolucaoAutomatica, changes/uServicoDevolucaoAutomatica.h); the refund's id.
-    // On TCP the user and the issuing agency must be the session's.
-    int32_t GerarDevolucaoPassagemAutomatica_V3(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
-                                                int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
-                                                const std::string& pObs, bool pDevolverTaxaEmbarque,
-                                                Currency pValorRestituirViaAgencia, Currency pValorRestituirViaFatura,
-                                                Currency pValorCashback, TContaReembolso& pContaReembolso,
-                                                bool pConfirmada, bool eTransacao);
-    int32_t GerarDevolucaoPassagemAutomatica_V2(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
-                                                int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
-                                                const std::string& pObs, bool pDevolverTaxaEmbarque,
-                                                Currency pValorRestituirViaAgencia, Currency pValorRestituirViaFatura,
-                                                Currency pValorCashback, bool eTransacao);
-    int32_t GerarDevolucaoPassagemAutomatica(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
-                                             int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
-                                             const std::string& pObs, bool pDevolverTaxaEmbarque,
-                                             Currency pValorRestituirViaAgencia, Currency pValorRestituirViaFatura);
-
-private:
-    // The link and refund services of this session, on its write connection.
+    // The substitution services of this session: links and history
+    // (changes/uServicoVinculoSubstituicao.h), the automatic refund
+    // (changes/uServicoDevolucaoAutomatica.h) and the substitution itself
+    // (changes/uServicoSubstituicao.h); each publishes its own methods.
     TServicoVinculoSubstituicao Vinculos();
     TServicoDevolucaoAutomatica DevolucaoAutomatica();
-
-public:
-    // The substitution of a sold ticket (TServicoSubstituicao, changes/uServicoSubstituicao.h).
-    // On TCP the request's user and agency must be the session's and the sale the agency's.
-    bool ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
-                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
-                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
-                                            const TContrato& pContrato, TContaReembolso& pContaReembolso);
-    // The older members: option sets of the same pipeline, checked as `_V5`.
-    bool ConfirmarSubstituicaoDePassagem_V4(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
-                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
-                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
-                                            const TContrato& pContrato);
-    bool ConfirmarSubstituicaoDePassagem_V3(TVendaSubstituicaoV2& VendaSubstituicao, bool eECF,
-                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
-                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
-                                            const TContrato& pContrato);
-    bool ConfirmarSubstituicaoDePassagem_V2(TVendaSubstituicao& VendaSubstituicao, bool eECF,
-                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
-                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
-                                            const TContrato& pContrato);
-    // The first member: a type-10 link, its own refund when the company changes, a notice.
-    bool ConfirmarSubstituicaoDePassagem(TVendaSubstituicao& VendaSubstituicao, bool eECF, TKaDadosECF& ADadosECF);
-
-private:
-    // The substitution service, built from the companions and sales services it leans on.
     TServicoSubstituicao Substituicao();
-
-public:
     // ---- end Substituicao ----
     // ---- Mudancas ----
-    // Transfer, rebooking and unmarking of a sold ticket, substitution by voucher and the
-    // undo operations (changes/uSMVendasMudancas.cpp, forwards to TServicoTransferencia,
-    // TServicoDesmarcacao, TServicoSubstituicaoVoucher and TServicoDesfazerSubstituicao).
-    // On TCP Sessao, pSessao and pAgencia must be the principal's; the undo operations serve
-    // any logged-in session.
-    void ConfirmarOperacaoTransferirPassagem(const Variant& Passagem, const TSessao& Sessao,
-                                             bool actMarcarPassagemTarifaMaior, bool TipoBilheteParcial,
-                                             TDateTime DataViagem, TDateTime DataVenda, const std::string& Autorizacao);
-    void ConfirmarOperacaoRemarcarPassagem(const Variant& Passagem, const TSessao& Sessao,
-                                           bool actMarcarPassagemTarifaMaior, bool TipoBilheteIdosoParcial,
-                                           TDateTime DataViagem, TDateTime DataVenda, const std::string& Autorizacao);
-    bool ExisteRemarcacao(int32_t pPassagem_id);
-    void DesmarcarPassagem_New(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
-                               const std::string& Bilhete, const std::string& IdosoMotivo, bool PassNaoEmbarcada,
-                               const TSessao& pSessao);
-    bool ConfirmarSubstituicaoDePassagemVoucher(const std::string& pEmpresa, const std::string& pSerie,
-                                                const std::string& pModelo, const std::string& pBilhete,
-                                                const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
-                                                const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe,
-                                                const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id);
-    bool ConfirmarSubstituicaoDePassagemVoucher_V2(const std::string& pEmpresa, const std::string& pSerie,
-                                                   const std::string& pModelo, const std::string& pBilhete,
-                                                   const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
-                                                   const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe,
-                                                   const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id,
-                                                   const TNFSeDados& ADadosNFSe);
-    bool DesfazerSubstituicaoDePassagem_V3(const TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
-                                           TKaDadosECF& ADadosECF);
-    bool DesfazerSubstituicaoDePassagem_V2(const TVendaSubstituicaoV2& VendaSubstituicao, bool eECF,
-                                           TKaDadosECF& ADadosECF);
-    bool DesfazerSubstituicaoDePassagem(const TVendaSubstituicao& VendaSubstituicao, bool eECF,
-                                        TKaDadosECF& ADadosECF);
-    bool DesfazerProcessoSubstituicaoEmissaoBPe_v2(int32_t iVenda_Id, std::string& pMsg);
-    bool DesfazerProcessoSubstituicaoEmissaoBPe(int32_t iVenda_Id);
-    bool DesfazerBPeTemporario(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                               const std::string& pBilhete, std::string& pEmpresaVoucher,
-                               std::string& pModeloVoucher, std::string& pSerieVoucher,
-                               std::string& pBilheteVoucher);
-    bool AtualizarPassagemVoucher(const std::string& sError, int32_t pPassagem_Id, const std::string& sCodigo,
-                                  const std::string& sModelo, const std::string& sSerie, const std::string& sBilhete);
-    bool DesfazerVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
-                                       const std::string& Bilhete);
-    bool DesfazerVinculoProcessando(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                    const std::string& Bilhete);
-    bool VerificarPassagemVinculoEhSimilar(int32_t pPassagem_Id_Principal, const std::string& Embarque_Codigo,
-                                           const std::string& Desembarque_Codigo, const std::string& Sentido,
-                                           const std::string& Categoria);
-
-private:
-    // The transfer service acting for Sessao and the substitution-by-voucher service, each
-    // built from the companions and sales services it leans on.
-    TServicoTransferencia Transferencia(const TSessao& Sessao);
+    // The transfer and rebooking (changes/uServicoTransferencia.h), unmarking
+    // (changes/uServicoDesmarcacao.h), substitution by voucher
+    // (changes/uServicoSubstituicaoVoucher.h) and undo (changes/uServicoDesfazerSubstituicao.h)
+    // services of this session, on its connections and companions; each publishes its own
+    // methods.
+    TServicoTransferencia Transferencia();
+    TServicoDesmarcacao Desmarcacao();
     TServicoSubstituicaoVoucher SubstituicaoVoucher();
-    // The unmarking and undo services of this session, on its connections and companions.
-    TServicoDesmarcacao Desmarcacao(const TSessao& Sessao, int32_t Usuario_Permissao);
     TServicoDesfazerSubstituicao Desfazer();
-
-public:
     // ---- end Mudancas ----
     // ---- Exclusao ----
-    // Removals of an open sale's parts (changes/uServicoExclusaoVenda.h); on TCP the
-    // ticket or sale named must be the principal agency's.
-    void ExcluirItem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                     const std::string& TipoBilh, const std::string& Numero, int32_t VendaItem_Id);
-    void CancelarItemPDV(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                         const std::string& TipoBilh, const std::string& Numero, int32_t VendaItem_Id);
-    // The entry must name the principal's agency and employee code.
-    void ExcluirDescontoItem(int32_t DescontoItem_Id, const THistoricoPassagem& Historico);
-    bool ExcluirVenda_v2(int32_t Venda_Id, std::string& pMsg);
-    bool ExcluirVenda(int32_t Venda_Id);
-    // The remarking-fee voucher (link type 9) of a ticket, inside the caller's transaction.
-    void ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal);
+    // Removals of an open sale's parts (TServicoExclusaoVenda, changes/uServicoExclusaoVenda.h),
+    // with the steps of other topics they take; it publishes its own methods.
+    class TServicoExclusaoVenda ExclusaoVenda();
     // ---- end Exclusao ----
-    // ---- ImpressaoVenda ----
-    // The print data of a confirmed sale in three versions, the tourism voucher, the
-    // printer of each product per terminal, promotional ticket types and the BP-e reprint
-    // check (TServicoImpressao::ImprimirVenda and its look-ups).
-    bool ImprimirVendaPassagemFormaPagamentoRateio(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id,
-                                                   Variant& pDados, Variant& pPagamento, boost::json::array& Layout,
-                                                   std::string& pMsg);
-    bool ImprimirVendaPassagemTEF(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
-                                  Variant& pPagamento, boost::json::array& Layout, std::string& pMsg);
-    bool ImprimirVendaPassagemTEF_v2(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
-                                     Variant& pPagamento, boost::json::array& Layout, std::string& pMsg);
-
-
-    Variant ImprimirVoucherDeViagemDeTurismo(int32_t Venda_Id);
-    bool InserirAtualizarProdutoImpressora(int32_t Id, int32_t Produto_id, int32_t SeccionamentoPDV_Id,
-                                           const std::string& Impressora);
-    bool VerificarDuplicacao(int32_t Terminal, int32_t Produto_Id, const std::string& Empresa,
-                             const std::string& Modelo, const std::string& Serie, const std::string& Impressora);
-    int32_t TipoBilheteAcaoPromocional_Id(const std::string& pTipoBilhete);
-    std::string TipoBilheteAcaoPromocional_Codigo(int32_t pId);
-    std::string TipoBilheteAcaoPromocional_TipoDescontoBPe(const std::string& pTipoBilhete);
-    bool BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
-                                  const std::string& pBilhete, int32_t& AVenda_Id, bool pRetransmitir);
-
-private:
-    // The print service of this session, with its connections, companions and the steps
-    // of other topics it asks.
-    TServicoImpressao Impressao();
-
-public:
-    // ---- end ImpressaoVenda ----
     // ---- Seguro ----
     // Travel insurance of an insurance voucher (insurance/uServicoSeguro.h, which publishes
     // it).
@@ -877,5 +639,23 @@ public:
     Variant DadosDaVenda(int32_t pVenda_Id);
     // "1234 56** **** ****": the first six digits kept, the rest hidden.
     static std::string MascararCartao(const std::string& Numero);
+    // Print steps other modules still call on the module in process (TServicoImpressao's).
+    std::string FormasDePagamento(const std::string& pEmpresa, const std::string& pModelo,
+                                  const std::string& pSerie, const std::string& pBilhete);
+    bool TipoBilheteAcaoPromocional(const std::string& pTipoBilhete);
+    void GerarLayoutImpressao_NEW(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                  const std::string& Bilhete, int32_t Terminal_Id,
+                                  std::unique_ptr<TLayout>& LayoutImpressao,
+                                  const std::vector<std::string>& pTipoPagamento, const std::string& pICMS,
+                                  const std::string& pOutros, bool bReimpressao);
+    void GerarLayoutImpressao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                              const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
+                              std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
+                              const std::string& pTipoPagamento, const std::string& pICMS,
+                              const std::string& pOutros);
+    bool BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                  const std::string& pBilhete, int32_t& AVenda_Id, bool pRetransmitir);
+    // The ALP's cancellation of its reservation (TServicoCancelamentoPassagem's).
+    void CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico);
     // ---- end neighbour forwards ----
 };

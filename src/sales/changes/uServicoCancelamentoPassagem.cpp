@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/uClassHistoricoPassagem.h"
+#include "base/uClassHistoricoPassagemTransfer.h"
 #include "base/uUtil.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -20,6 +22,7 @@
 #include "platform/packet/DataPacket.h"
 #include "persons/uSMPessoa.h"
 #include "sales/changes/uServicoCancelamento.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -393,6 +396,8 @@ bool TServicoCancelamentoPassagem::CancelarPassagemReservaBPe(const std::string&
 }
 
 void TServicoCancelamentoPassagem::CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico) {
+    VerificarPrincipalSeccionamentoCodigo(Historico.Seccionamento_Codigo);
+    VerificarPrincipalCodigoSAT(Historico.Usuario_CodigoSAT);
     try {
         EmTransacao(gravacao_, "Cancelamento de reserva", [&](platform::Connection&) {
             ExigirCancelavel(Passagem_Id);
@@ -406,9 +411,8 @@ void TServicoCancelamentoPassagem::CancelarReserva(int32_t Passagem_Id, const TH
 
 // ---- BP-e cancellations -------------------------------------------------------------------
 
-bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passagem_Id, std::string& sProtocolo,
-                                                                   std::string& sChaveAcesso,
-                                                                   const std::string& sMotivo) {
+bool TServicoCancelamentoPassagem::ConfirmarCancelamento(int32_t Passagem_Id, std::string& sProtocolo,
+                                                         std::string& sChaveAcesso, const std::string& sMotivo) {
     const int32_t x = Passagem_Id;
     bool bpe = false;
     {
@@ -557,9 +561,9 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passa
     return true;
 }
 
-void TServicoCancelamentoPassagem::BPe_EventoCancelamento_V2(int32_t Passagem_Id, std::string& sProtocolo,
-                                                             std::string& sChaveAcesso, const std::string& sMotivo,
-                                                             int32_t iVenda_Id) {
+void TServicoCancelamentoPassagem::EventoCancelamento_V2(int32_t Passagem_Id, std::string& sProtocolo,
+                                                         std::string& sChaveAcesso, const std::string& sMotivo,
+                                                         int32_t iVenda_Id) {
     const int32_t x = Passagem_Id;
     try {
         const std::vector<int32_t> eventos =
@@ -642,8 +646,8 @@ void TServicoCancelamentoPassagem::BPe_EventoCancelamento_V2(int32_t Passagem_Id
     }
 }
 
-void TServicoCancelamentoPassagem::BPe_EventoCancelamento(int32_t Passagem_Id, std::string& sProtocolo,
-                                                          std::string& sChaveAcesso, const std::string& sMotivo) {
+void TServicoCancelamentoPassagem::EventoCancelamento(int32_t Passagem_Id, std::string& sProtocolo,
+                                                      std::string& sChaveAcesso, const std::string& sMotivo) {
     const int32_t x = Passagem_Id;
     try {
         const std::vector<int32_t> eventos =
@@ -672,4 +676,123 @@ void TServicoCancelamentoPassagem::BPe_EventoCancelamento(int32_t Passagem_Id, s
     } catch (const std::exception& e) {
         RelancarComContexto(e, "Erro ao cancelar passagem BP-e");
     }
+}
+
+// ---- Publication and the published operations ----
+
+void TServicoCancelamentoPassagem::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::CancelamentoPassagem>();
+    t.Publish("CancelarPassagemIndividual_V2", &TServicoCancelamentoPassagem::CancelarPassagemIndividual_V2,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo", "iVenda_Id", "vValor"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
+                "are; another agency's ticket may be cancelled here, the history recording both agencies");
+    t.Publish("CancelarPassagemIndividual", &TServicoCancelamentoPassagem::CancelarPassagemIndividual,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
+                "are; another agency's ticket may be cancelled here, the history recording both agencies");
+    t.Publish("CancelarPassagemECFEmAberto", &TServicoCancelamentoPassagem::CancelarPassagemECFEmAberto,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
+                "are; another agency's ticket may be cancelled here, the history recording both agencies");
+    t.Publish("CancelarPassagemReservaBPe", &TServicoCancelamentoPassagem::CancelarPassagemReservaBPe,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete"})
+        .Writes(rule::State,
+                "only tickets of the form key with no BP-e access key that are neither cancelled nor "
+                "refunded become cancelled; a reservation of another agency may be cancelled, as a "
+                "cancellation at another agency is");
+    t.Publish("CancelarReserva", &TServicoCancelamentoPassagem::CancelarReserva, {"Passagem_Id", "Historico"})
+        .Writes(rule::Owner | rule::State,
+                "the history names the principal's own agency and agent (checked); the reservation, "
+                "locked, is cancelled only when it is neither cancelled nor refunded");
+    t.Publish("ConfirmarCancelamentoDePassagem", &TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem,
+              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo", "iVenda_Id", "vValor"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when valid: a "
+                "cancelled one answers with nothing written, a refunded one is refused, linked tickets "
+                "already cancelled stay as they are; another agency's ticket may be cancelled here, the "
+                "history recording both agencies");
+    t.Publish("BPe_EventoCancelamento_V2", &TServicoCancelamentoPassagem::BPe_EventoCancelamento_V2,
+              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo", "iVenda_Id", "vValor"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded (linked tickets already cancelled stay as they are), and "
+                "its BP-e events go only for tickets this call cancelled; another agency's ticket may be "
+                "cancelled here, the history recording both agencies");
+    t.Publish("BPe_EventoCancelamento", &TServicoCancelamentoPassagem::BPe_EventoCancelamento,
+              {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+                "neither cancelled nor refunded (linked tickets already cancelled stay as they are), and "
+                "its BP-e events go only for tickets this call cancelled; another agency's ticket may be "
+                "cancelled here, the history recording both agencies");
+}
+
+namespace {
+
+TOpcoesPorChave OpcoesPorChave(bool v2, bool impresso) {
+    TOpcoesPorChave o;
+    o.Legenda = v2 ? "Cancelamento de passagem individual " : "Cancelamento de passagem";
+    o.LogPassagem = !v2;
+    o.VoucherPrincipal = v2;
+    o.Impresso = impresso;
+    return o;
+}
+
+}  // namespace
+
+void TServicoCancelamentoPassagem::CancelarPassagemIndividual_V2(const std::string& pEmpresa,
+                                                                 const std::string& pModelo,
+                                                                 const std::string& pSerie,
+                                                                 const std::string& pBilhete, const TSessao& pSessao,
+                                                                 const std::string& sMotivo, int32_t,
+                                                                 platform::Currency) {
+    VerificarPrincipalSessao(pSessao);
+    Para(pSessao).CancelarPorChave(OpcoesPorChave(true, true), pEmpresa, pModelo, pSerie, pBilhete, sMotivo);
+}
+
+void TServicoCancelamentoPassagem::CancelarPassagemIndividual(const std::string& pEmpresa, const std::string& pModelo,
+                                                              const std::string& pSerie, const std::string& pBilhete,
+                                                              const TSessao& pSessao, const std::string& sMotivo) {
+    VerificarPrincipalSessao(pSessao);
+    Para(pSessao).CancelarPorChave(OpcoesPorChave(false, true), pEmpresa, pModelo, pSerie, pBilhete, sMotivo);
+}
+
+void TServicoCancelamentoPassagem::CancelarPassagemECFEmAberto(const std::string& pEmpresa,
+                                                               const std::string& pModelo,
+                                                               const std::string& pSerie,
+                                                               const std::string& pBilhete, const TSessao& pSessao,
+                                                               const std::string& sMotivo) {
+    VerificarPrincipalSessao(pSessao);
+    Para(pSessao).CancelarPorChave(OpcoesPorChave(false, false), pEmpresa, pModelo, pSerie, pBilhete, sMotivo);
+}
+
+bool TServicoCancelamentoPassagem::ConfirmarCancelamentoDePassagem(int32_t Passagem_Id, const TSessao& pSessao,
+                                                                   std::string& sProtocolo,
+                                                                   std::string& sChaveAcesso,
+                                                                   const std::string& sMotivo, int32_t,
+                                                                   platform::Currency) {
+    VerificarPrincipalSessao(pSessao);
+    return Para(pSessao).ConfirmarCancelamento(Passagem_Id, sProtocolo, sChaveAcesso, sMotivo);
+}
+
+void TServicoCancelamentoPassagem::BPe_EventoCancelamento_V2(int32_t Passagem_Id, const TSessao& pSessao,
+                                                             std::string& sProtocolo, std::string& sChaveAcesso,
+                                                             const std::string& sMotivo, int32_t iVenda_Id,
+                                                             platform::Currency) {
+    VerificarPrincipalSessao(pSessao);
+    Para(pSessao).EventoCancelamento_V2(Passagem_Id, sProtocolo, sChaveAcesso, sMotivo, iVenda_Id);
+}
+
+void TServicoCancelamentoPassagem::BPe_EventoCancelamento(int32_t Passagem_Id, const TSessao& pSessao,
+                                                          std::string& sProtocolo, std::string& sChaveAcesso,
+                                                          const std::string& sMotivo) {
+    VerificarPrincipalSessao(pSessao);
+    Para(pSessao).EventoCancelamento(Passagem_Id, sProtocolo, sChaveAcesso, sMotivo);
 }

@@ -1,8 +1,9 @@
 // uServicoCancelamentoPassagem: `TServicoCancelamentoPassagem`, the cancellation of a
-// ticket with what goes with it, behind TSMVendas's by-key cancellations
-// (CancelarPassagemIndividual_V2, CancelarPassagemIndividual, CancelarPassagemECFEmAberto),
-// CancelarPassagemReservaBPe, CancelarReserva and the BP-e cancellations
-// (ConfirmarCancelamentoDePassagem, BPe_EventoCancelamento_V2, BPe_EventoCancelamento).
+// ticket with what goes with it: the by-key cancellations (CancelarPassagemIndividual_V2,
+// CancelarPassagemIndividual, CancelarPassagemECFEmAberto), CancelarPassagemReservaBPe,
+// CancelarReserva and the BP-e cancellations (ConfirmarCancelamentoDePassagem,
+// BPe_EventoCancelamento_V2, BPe_EventoCancelamento), published on the sales module by
+// Publish. The caller's identity is checked by them before anything is written.
 // It also holds the steps the sale cancellations and the no-show share: the history
 // block, the ticket-record cancellation (CancelarRegistroPassagem), the item status and
 // the insurance cancellation of a voucher.
@@ -15,7 +16,9 @@
 // the BP-e topic log and the first reaches the caller. The history blocks are stamped
 // with the database's clock (TServicoApoioGravacao's); the companions of a free pass come from
 // the persons module. One instance serves one session: it is built for one call on the
-// session's write connection and companions.
+// session's write connection and companions (the sales module's accessor
+// CancelamentoPassagem, with no session: a published operation acts for the session it is
+// handed).
 #pragma once
 
 #include <cstdint>
@@ -23,11 +26,14 @@
 #include <vector>
 
 #include "base/uTipo_Sessao.h"
+#include "platform/core/Currency.h"
+#include "platform/rpc/Module.h"
 #include "sales/changes/uBlocoCancelamento.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
 class THistoricoPassagem;
 class TSMPessoa;
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -56,18 +62,46 @@ public:
                                  TSMPessoa& Pessoa)
         : gravacao_(Gravacao), sessao_(Sessao), reserva_(Reserva), pessoa_(Pessoa) {}
 
+    // The ticket cancellation methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // This service acting for Sessao (who cancels), on the same connection and companions.
+    TServicoCancelamentoPassagem Para(const TSessao& Sessao) const {
+        return TServicoCancelamentoPassagem(gravacao_, Sessao, reserva_, pessoa_);
+    }
+
     // ---- Published operations ----
-    void CancelarPorChave(const TOpcoesPorChave& o, const std::string& pEmpresa, const std::string& pModelo,
-                          const std::string& pSerie, const std::string& pBilhete, const std::string& sMotivo);
+    // On TCP pSessao must be the principal's; it names who cancels. iVenda_Id and the values
+    // are not read.
+    void CancelarPassagemIndividual_V2(const std::string& pEmpresa, const std::string& pModelo,
+                                       const std::string& pSerie, const std::string& pBilhete, const TSessao& pSessao,
+                                       const std::string& sMotivo, int32_t iVenda_Id, platform::Currency vValor);
+    void CancelarPassagemIndividual(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                    const std::string& pBilhete, const TSessao& pSessao, const std::string& sMotivo);
+    void CancelarPassagemECFEmAberto(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
+                                     const std::string& pBilhete, const TSessao& pSessao, const std::string& sMotivo);
     bool CancelarPassagemReservaBPe(const std::string& pEmpresa, const std::string& pModelo,
                                     const std::string& pSerie, const std::string& pBilhete);
+    // On TCP the history must name the principal's own agency and employee code.
     void CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico);
-    bool ConfirmarCancelamentoDePassagem(int32_t Passagem_Id, std::string& sProtocolo, std::string& sChaveAcesso,
-                                         const std::string& sMotivo);
-    void BPe_EventoCancelamento_V2(int32_t Passagem_Id, std::string& sProtocolo, std::string& sChaveAcesso,
-                                   const std::string& sMotivo, int32_t iVenda_Id);
-    void BPe_EventoCancelamento(int32_t Passagem_Id, std::string& sProtocolo, std::string& sChaveAcesso,
-                                const std::string& sMotivo);
+    bool ConfirmarCancelamentoDePassagem(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
+                                         std::string& sChaveAcesso, const std::string& sMotivo, int32_t iVenda_Id,
+                                         platform::Currency vValor);
+    void BPe_EventoCancelamento_V2(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
+                                   std::string& sChaveAcesso, const std::string& sMotivo, int32_t iVenda_Id,
+                                   platform::Currency vValor);
+    void BPe_EventoCancelamento(int32_t Passagem_Id, const TSessao& pSessao, std::string& sProtocolo,
+                                std::string& sChaveAcesso, const std::string& sMotivo);
+
+    // ---- The same for the session this instance acts for ----
+    void CancelarPorChave(const TOpcoesPorChave& o, const std::string& pEmpresa, const std::string& pModelo,
+                          const std::string& pSerie, const std::string& pBilhete, const std::string& sMotivo);
+    bool ConfirmarCancelamento(int32_t Passagem_Id, std::string& sProtocolo, std::string& sChaveAcesso,
+                               const std::string& sMotivo);
+    void EventoCancelamento_V2(int32_t Passagem_Id, std::string& sProtocolo, std::string& sChaveAcesso,
+                               const std::string& sMotivo, int32_t iVenda_Id);
+    void EventoCancelamento(int32_t Passagem_Id, std::string& sProtocolo, std::string& sChaveAcesso,
+                            const std::string& sMotivo);
 
     // ---- Steps the other cancellation paths share (inside the caller's transaction) ----
     // The ticket row locked; false when there is none.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/uTipo_Passagem.h"
+#include "host/uDonoVenda.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Convert.h"
@@ -21,6 +23,7 @@
 #include "platform/packet/DataPacket.h"
 #include "sales/changes/uServicoCancelamento.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 
@@ -54,6 +57,9 @@ std::set<int32_t> ItensDaVenda(platform::Connection& c, int32_t Venda_Id) {
 bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuario_Id,
                                               const platform::Variant& DadosPassagem,
                                               const platform::Variant& DadosPagamento, const std::string& pMotivo) {
+    VerificarPrincipalUsuario(pUsuario_Id);
+    // A sale is cancelled whole at the agency that made it.
+    VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
     auto erro = [](const std::string& m) { return platform::Exception("Erro ao cancelar venda \"" + m + "\""); };
     platform::MemTable passagens, pagamentos;
     platform::DataPacket::FromVariant(DadosPassagem)->LoadIntoMemTable(passagens);
@@ -152,6 +158,8 @@ void TServicoCancelamentoVenda::LogPDV(const std::string& texto) {
 }
 
 bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
+    VerificarPrincipalUsuario(ADados.Usuario_Id);
+    VerificarVendaDoPrincipal(gravacao_, ADados.Venda_Id);
     LogPDV("Gerando venda cancelamento");
     LogPDV("Venda Id: " + std::to_string(ADados.Venda_Id));
     LogPDV("Usuário Id: " + std::to_string(ADados.Usuario_Id));
@@ -268,7 +276,13 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
     }
 }
 
-bool TServicoCancelamentoVenda::CancelamentoPassagensViaTEF(int32_t pVenda_Id) {
+bool TServicoCancelamentoVenda::CancelamentoPassagensViaTEF(int32_t pVenda_Id, const TSessao& pSessao) {
+    VerificarPrincipalSessao(pSessao);
+    VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
+    return Para(pSessao).CancelarPorTEF(pVenda_Id);
+}
+
+bool TServicoCancelamentoVenda::CancelarPorTEF(int32_t pVenda_Id) {
     try {
         EmTransacao(gravacao_, "Cancelamento de passagens via TEF", [&](platform::Connection&) {
             TServicoCancelamentoPassagem& p = cancelamento_;
@@ -352,7 +366,13 @@ bool TServicoCancelamentoVenda::CancelamentoPassagensViaTEF(int32_t pVenda_Id) {
     return true;
 }
 
-bool TServicoCancelamentoVenda::CancelamentoECFZemlor(int32_t iPassagem_Id) {
+bool TServicoCancelamentoVenda::CancelamentoECFZemlor(int32_t, int32_t iPassagem_Id, platform::Currency,
+                                                      const TSessao& FSessao) {
+    VerificarPrincipalSessao(FSessao);
+    return Para(FSessao).CancelarECF(iPassagem_Id);
+}
+
+bool TServicoCancelamentoVenda::CancelarECF(int32_t iPassagem_Id) {
     const int32_t x = iPassagem_Id;
     try {
         EmTransacao(gravacao_, "Cancelamento de ECF", [&](platform::Connection&) {
@@ -388,6 +408,7 @@ bool TServicoCancelamentoVenda::CancelamentoECFZemlor(int32_t iPassagem_Id) {
 
 void TServicoCancelamentoVenda::CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVenda_Id,
                                                          int32_t iALP_Id, platform::Currency cValor) {
+    VerificarPrincipalSeccionamento(iSeccionamento_Id);
     if (cValor == platform::Currency()) return;
     if (cValor < platform::Currency()) throw platform::Exception("O valor do cancelamento não pode ser negativo.");
     TServicoCancelamentoPassagem& p = cancelamento_;
@@ -405,4 +426,33 @@ void TServicoCancelamentoVenda::CancelamentoCartaoKaCARD(int32_t iSeccionamento_
     q.ParamByName("Valor").SetAsCurrency(cValor);
     q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(iSeccionamento_Id));
     q.ExecSQL();
+}
+
+void TServicoCancelamentoVenda::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::CancelamentoVenda>();
+    t.Publish("CancelarVenda", &TServicoCancelamentoVenda::CancelarVenda,
+              {"pVenda_Id", "pUsuario_Id", "DadosPassagem", "DadosPagamento", "pMotivo"})
+        .Writes(rule::Owner | rule::State,
+                "the user must be the principal and the sale of the principal's agency; every ticket sent "
+                "must be an item of the sale, and tickets already cancelled or refunded are left as they "
+                "are");
+    t.Publish("CancelarVendaPDV", &TServicoCancelamentoVenda::CancelarVendaPDV, {"ADados"})
+        .Writes(rule::Owner | rule::State,
+                "the user must be the principal and the sale, locked, of the principal's agency and not "
+                "confirmed; tickets already cancelled or refunded are left as they are");
+    t.Publish("CancelamentoPassagensViaTEF", &TServicoCancelamentoVenda::CancelamentoPassagensViaTEF, {"pVenda_Id", "pSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's and the sale of the principal's agency; each ticket, "
+                "locked, is cancelled only when neither cancelled nor refunded");
+    t.Publish("CancelamentoECFZemlor", &TServicoCancelamentoVenda::CancelamentoECFZemlor,
+              {"iVenda_Id", "iPassagem_Id", "cValor", "FSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; the fiscal-printer ticket, locked, is cancelled "
+                "only when neither cancelled nor refunded, its linked tickets likewise");
+    t.Publish("CancelamentoCartaoKaCARD", &TServicoCancelamentoVenda::CancelamentoCartaoKaCARD,
+              {"iSeccionamento_Id", "iVenda_Id", "iALP_Id", "cValor"})
+        .Writes(rule::Owner,
+                "the card-programme transaction is written for the principal's own agency account (the "
+                "agency sent must be the principal's); a negative amount is refused");
 }

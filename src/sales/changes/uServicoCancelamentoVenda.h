@@ -1,5 +1,5 @@
 // uServicoCancelamentoVenda: `TServicoCancelamentoVenda`, the cancellation of a whole
-// sale behind TSMVendas's CancelarVenda (the client's ticket and payment packets),
+// sale, published on the sales module by Publish: CancelarVenda (the client's ticket and payment packets),
 // CancelarVendaPDV (an open sale, closed by the cancellation), CancelamentoPassagensViaTEF
 // (every ticket of the sale after its TEF payment was undone), CancelamentoECFZemlor (one
 // fiscal-printer ticket) and CancelamentoCartaoKaCARD (a card-programme "Cancelamento").
@@ -10,7 +10,9 @@
 // CancelamentoPassagensViaTEF are queued for after the commit (a rollback sends none,
 // their errors are only logged); CancelamentoCartaoKaCARD opens none and joins the
 // caller's. The ticket steps are TServicoCancelamentoPassagem's, the user's agency the
-// login module's. One instance serves one session: it is built for one call on the
+// login module's. The caller's identity is checked before anything is written. One
+// instance serves one session: it is built for one call (the sales module's accessor
+// CancelamentoVenda, with no session: an operation that names one acts for it) on the
 // session's write connection and companions.
 #pragma once
 
@@ -21,9 +23,11 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 
 class TSMPrincipal;
+class TSMVendas;
 class TVendaCancelamento;
 namespace platform {
 class Connection;
@@ -39,17 +43,32 @@ public:
                               std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
         : gravacao_(Gravacao), cancelamento_(Cancelamento), principal_(Principal), log_(std::move(Log)) {}
 
-    // Refuses, before writing, a packet ticket that is no item of the sale.
+    // The sale cancellation methods of the sales module, published as their members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // On TCP the user must be the principal and the sale of the principal's agency. Refuses,
+    // before writing, a packet ticket that is no item of the sale.
     bool CancelarVenda(int32_t pVenda_Id, int32_t pUsuario_Id, const platform::Variant& DadosPassagem,
                        const platform::Variant& DadosPagamento, const std::string& pMotivo);
     bool CancelarVendaPDV(TVendaCancelamento& ADados);
-    bool CancelamentoPassagensViaTEF(int32_t pVenda_Id);
-    bool CancelamentoECFZemlor(int32_t iPassagem_Id);
-    // No transaction of its own (joins the caller's); a value of 0 writes nothing.
+    // On TCP pSessao must be the principal's (it names who cancels), and the sale of the
+    // principal's agency.
+    bool CancelamentoPassagensViaTEF(int32_t pVenda_Id, const TSessao& pSessao);
+    // On TCP FSessao must be the principal's; iVenda_Id and cValor are not read.
+    bool CancelamentoECFZemlor(int32_t iVenda_Id, int32_t iPassagem_Id, platform::Currency cValor,
+                               const TSessao& FSessao);
+    // On TCP the agency must be the principal's. No transaction of its own (joins the
+    // caller's); a value of 0 writes nothing.
     void CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
                                   platform::Currency cValor);
 
 private:
+    // This service acting for Sessao, and the two operations for the session it acts for.
+    TServicoCancelamentoVenda Para(const TSessao& Sessao) const {
+        return TServicoCancelamentoVenda(gravacao_, cancelamento_.Para(Sessao), principal_, log_);
+    }
+    bool CancelarPorTEF(int32_t pVenda_Id);
+    bool CancelarECF(int32_t iPassagem_Id);
     void LogPDV(const std::string& texto);
 
     platform::Connection& gravacao_;

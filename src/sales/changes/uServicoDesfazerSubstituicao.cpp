@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Substituicao.h"
 #include "host/uDonoVenda.h"
 #include "host/uLogArquivo.h"
@@ -18,6 +19,7 @@
 #include "platform/db/Query.h"
 #include "sales/changes/uBPeEmitido.h"
 #include "sales/recording/uVendasOperador.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
 
@@ -354,7 +356,7 @@ bool TServicoDesfazerSubstituicao::AtualizarPassagemVoucher(const std::string& E
     return true;
 }
 
-bool TServicoDesfazerSubstituicao::DesfazerVinculoProcessando(bool Preencher, const std::string& Empresa,
+bool TServicoDesfazerSubstituicao::DesfazerVinculo(bool Preencher, const std::string& Empresa,
                                                               const std::string& Modelo, const std::string& Serie,
                                                               const std::string& Bilhete) {
     const std::string arquivo = "DesfazerVinculoProcessando.txt";
@@ -445,4 +447,86 @@ bool TServicoDesfazerSubstituicao::VerificarPassagemVinculoEhSimilar(int32_t Pas
     if (q.IsEmpty()) return false;
     return Texto(q.FieldByName("CodEmb")) == Embarque_Codigo && Texto(q.FieldByName("Desemb")) == Desembarque_Codigo &&
            Texto(q.FieldByName("Sentido")) == Sentido && Texto(q.FieldByName("Categ")) == Categoria;
+}
+
+void TServicoDesfazerSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::Desfazer>();
+    t.Publish("DesfazerSubstituicaoDePassagem_V3", &TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem_V3,
+              {"VendaSubstituicao", "eECF", "ADadosECF"})
+        .Writes(rule::Owner,
+                "the new sale (locked) must be of the principal's agency and the new ticket the "
+                "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
+                "the old ticket is given back only through its link to the new one, or when it is the "
+                "principal's own");
+    t.Publish("DesfazerSubstituicaoDePassagem_V2", &TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem_V2,
+              {"VendaSubstituicao", "eECF", "ADadosECF"})
+        .Writes(rule::Owner,
+                "the new sale (locked) must be of the principal's agency and the new ticket the "
+                "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
+                "the old ticket is given back only through its link to the new one, or when it is the "
+                "principal's own");
+    t.Publish("DesfazerSubstituicaoDePassagem", &TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem,
+              {"VendaSubstituicao", "eECF", "ADadosECF"})
+        .Writes(rule::Owner,
+                "the new sale (locked) must be of the principal's agency and the new ticket the "
+                "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
+                "the old ticket is given back only through its link to the new one, or when it is the "
+                "principal's own");
+    t.Publish("DesfazerProcessoSubstituicaoEmissaoBPe_v2", &TServicoDesfazerSubstituicao::DesfazerProcessoSubstituicaoEmissaoBPe_v2,
+              {"iVenda_Id", "pMsg"})
+        .Writes(rule::Owner,
+                "the sale (locked) must be of the principal's agency and its ticket the principal's "
+                "(issuing agency or a sale holding it); a row recording no agency is refused; an issued "
+                "BP-e keeps it all");
+    t.Publish("DesfazerProcessoSubstituicaoEmissaoBPe", &TServicoDesfazerSubstituicao::DesfazerProcessoSubstituicaoEmissaoBPe,
+              {"iVenda_Id"})
+        .Writes(rule::Owner,
+                "the sale (locked) must be of the principal's agency and its ticket the principal's "
+                "(issuing agency or a sale holding it); a row recording no agency is refused");
+    t.Publish("DesfazerBPeTemporario", &TServicoDesfazerSubstituicao::DesfazerBPeTemporario,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pEmpresaVoucher", "pModeloVoucher", "pSerieVoucher",
+               "pBilheteVoucher"})
+        .Writes(rule::Owner,
+                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
+                "it is the principal's agency; a ticket recording no agency is refused");
+    t.Publish("AtualizarPassagemVoucher", &TServicoDesfazerSubstituicao::AtualizarPassagemVoucher,
+              {"sError", "pPassagem_Id", "sCodigo", "sModelo", "sSerie", "sBilhete"})
+        .Writes(rule::Owner,
+                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
+                "it is the principal's agency; a ticket recording no agency is refused");
+    t.Publish("DesfazerVinculoProcessando_v2", &TServicoDesfazerSubstituicao::DesfazerVinculoProcessando_v2,
+              {"Codigo", "Modelo", "Serie", "Bilhete"})
+        .Writes(rule::Owner,
+                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
+                "it is the principal's agency; a ticket recording no agency is refused");
+    t.Publish("DesfazerVinculoProcessando", &TServicoDesfazerSubstituicao::DesfazerVinculoProcessando,
+              {"Empresa", "Modelo", "Serie", "Bilhete"})
+        .Writes(rule::Owner,
+                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
+                "it is the principal's agency; a ticket recording no agency is refused");
+    t.Publish("VerificarPassagemVinculoEhSimilar", &TServicoDesfazerSubstituicao::VerificarPassagemVinculoEhSimilar,
+              {"pPassagem_Id_Principal", "Embarque_Codigo", "Desembarque_Codigo", "Sentido", "Categoria"}).Reads();
+}
+
+TServicoDesfazerSubstituicao TSMVendas::Desfazer() {
+    return TServicoDesfazerSubstituicao(*VelumarServidor->ConexaoMysqlGravacao(), EscritorLog());
+}
+
+bool TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem_V3(const TVendaSubstituicaoV3& VendaSubstituicao,
+                                                                     bool, TKaDadosECF&) {
+    TVendaSubstituicao s = VendaSubstituicao;
+    return DesfazerSubstituicao(s);
+}
+
+bool TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem_V2(const TVendaSubstituicaoV2& VendaSubstituicao,
+                                                                     bool, TKaDadosECF&) {
+    TVendaSubstituicao s = VendaSubstituicao;
+    return DesfazerSubstituicao(s);
+}
+
+bool TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem(const TVendaSubstituicao& VendaSubstituicao, bool,
+                                                                  TKaDadosECF&) {
+    TVendaSubstituicao s = VendaSubstituicao;
+    return DesfazerSubstituicao(s);
 }

@@ -1,5 +1,5 @@
-// uServicoDesfazerSubstituicao: `TServicoDesfazerSubstituicao`, the undo operations behind
-// TSMVendas: a whole substitution taken back (its automatic refund, substitution rows,
+// uServicoDesfazerSubstituicao: `TServicoDesfazerSubstituicao`, the undo operations
+// (published on the sales module by Publish; any logged-in session may ask them): a whole substitution taken back (its automatic refund, substitution rows,
 // last history line of both tickets, the new ticket and its sale, the old ticket's links),
 // a substitution's sale whose BP-e was not issued, a temporary voucher or BP-e issued for
 // another ticket (deleted, or kept as a cancelled voucher), and a ticket left tied only
@@ -10,7 +10,7 @@
 // level: its own (retried whole on a lost lock conflict) when none is open, a savepoint of
 // the caller's otherwise. The steps of an undone substitution go to the module's log
 // writer. One instance serves one session: it is built for one call on the session's
-// write connection.
+// write connection (the sales module's accessor Desfazer).
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,16 @@
 #include <string>
 #include <utility>
 
+#include "platform/rpc/Module.h"
+
 namespace platform {
 class Connection;
 }
+class TKaDadosECF;
+class TSMVendas;
 class TVendaSubstituicao;
+class TVendaSubstituicaoV2;
+class TVendaSubstituicaoV3;
 
 class TServicoDesfazerSubstituicao {
 public:
@@ -30,6 +36,25 @@ public:
     TServicoDesfazerSubstituicao(platform::Connection& Gravacao,
                                  std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
         : gravacao_(Gravacao), log_(std::move(Log)) {}
+
+    // The undo methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // The published members of the undone substitution (the fiscal-printer arguments are
+    // not read) and of the BP-e issue (`_v2` refuses with its text, see below).
+    bool DesfazerSubstituicaoDePassagem_V3(const TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                           TKaDadosECF& ADadosECF);
+    bool DesfazerSubstituicaoDePassagem_V2(const TVendaSubstituicaoV2& VendaSubstituicao, bool eECF,
+                                           TKaDadosECF& ADadosECF);
+    bool DesfazerSubstituicaoDePassagem(const TVendaSubstituicao& VendaSubstituicao, bool eECF,
+                                        TKaDadosECF& ADadosECF);
+    bool DesfazerProcessoSubstituicaoEmissaoBPe_v2(int32_t iVenda_Id, std::string& pMsg) {
+        return DesfazerProcessoEmissaoBPe(iVenda_Id, true, pMsg);
+    }
+    bool DesfazerProcessoSubstituicaoEmissaoBPe(int32_t iVenda_Id) {
+        std::string semTexto;
+        return DesfazerProcessoEmissaoBPe(iVenda_Id, false, semTexto);
+    }
 
     // Every member of the family; the object's link id is replaced by the one found.
     bool DesfazerSubstituicao(TVendaSubstituicao& Substituicao);
@@ -43,8 +68,16 @@ public:
                                   const std::string& Modelo, const std::string& Serie, const std::string& Bilhete);
     // `Preencher` (the `_v2` member): the key trimmed and filled as stored, the company
     // compared with Codigo; otherwise the company compared with Empresa as given.
-    bool DesfazerVinculoProcessando(bool Preencher, const std::string& Empresa, const std::string& Modelo,
-                                    const std::string& Serie, const std::string& Bilhete);
+    bool DesfazerVinculo(bool Preencher, const std::string& Empresa, const std::string& Modelo,
+                         const std::string& Serie, const std::string& Bilhete);
+    bool DesfazerVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                                       const std::string& Bilhete) {
+        return DesfazerVinculo(true, Codigo, Modelo, Serie, Bilhete);
+    }
+    bool DesfazerVinculoProcessando(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                    const std::string& Bilhete) {
+        return DesfazerVinculo(false, Empresa, Modelo, Serie, Bilhete);
+    }
     bool VerificarPassagemVinculoEhSimilar(int32_t Passagem_Id_Principal, const std::string& Embarque_Codigo,
                                            const std::string& Desembarque_Codigo, const std::string& Sentido,
                                            const std::string& Categoria);

@@ -6,6 +6,7 @@
 
 #include "base/KaUtils.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "persons/uSMPessoa.h"
 #include "platform/core/Convert.h"
@@ -18,6 +19,7 @@
 #include "pricing/uSMEvento.h"
 #include "host/uDonoVenda.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
 
@@ -256,4 +258,33 @@ void TServicoDesmarcacao::DesmarcarPassagem(const std::string& Codigo, const std
     } catch (const std::exception& e) {
         vendastransacao::RelancarComContexto(e, "Erro ao desmarcar passagem ");
     }
+}
+
+void TServicoDesmarcacao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::Desmarcacao>();
+    t.Publish("DesmarcarPassagem_New", &TServicoDesmarcacao::DesmarcarPassagem_New,
+              {"Codigo", "Modelo", "Serie", "Bilhete", "IdosoMotivo", "PassNaoEmbarcada", "pSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's and the late-unmark permission the principal user's; "
+                "the ticket, locked, is refused when cancelled or refunded, and must be the principal's "
+                "unless it is a passenger who did not board, marked where the bus boards");
+}
+
+TServicoDesmarcacao TSMVendas::Desmarcacao() {
+    static const TSessao semSessao;
+    return TServicoDesmarcacao(*VelumarServidor->ConexaoMysqlGravacao(), semSessao, 0,
+                               {*SMEvento(), *SMPessoa(), ApoioGravacao(), [this] { return Verificacoes(); }});
+}
+
+void TServicoDesmarcacao::DesmarcarPassagem_New(const std::string& Codigo, const std::string& Modelo,
+                                                const std::string& Serie, const std::string& Bilhete,
+                                                const std::string& IdosoMotivo, bool PassNaoEmbarcada,
+                                                const TSessao& pSessao) {
+    VerificarPrincipalSessao(pSessao);
+    // The late-unmark permission is the acting user's: on TCP the principal's.
+    const auto principal = PrincipalAtual();
+    const int32_t usuario = principal ? principal->Usuario_Id : pSessao.Usuario_Id;
+    TServicoDesmarcacao(gravacao_, pSessao, usuario, apoio_)
+        .DesmarcarPassagem(Codigo, Modelo, Serie, Bilhete, IdosoMotivo, PassNaoEmbarcada);
 }

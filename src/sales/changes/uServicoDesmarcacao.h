@@ -1,5 +1,5 @@
-// uServicoDesmarcacao: `TServicoDesmarcacao`, a sold ticket taken off its trip behind
-// TSMVendas: it becomes an open ticket (trip and seat cleared) or, for a passenger who did
+// uServicoDesmarcacao: `TServicoDesmarcacao`, a sold ticket taken off its trip
+// (DesmarcarPassagem_New, published on the sales module by Publish): it becomes an open ticket (trip and seat cleared) or, for a passenger who did
 // not board, keeps its trip and loses its seat. The child travelling on it loses its seat,
 // the ticket issued together with it (type-10 link) and the companions of a free pass are
 // unmarked along, travel-insurance vouchers of the unmarked tickets are cancelled with
@@ -10,7 +10,8 @@
 // caller's otherwise); each ticket row is locked before it is checked. The late-unmarking
 // permission is read on the read connection, taken only when a ticket is checked. One
 // instance serves one session: it is built for one call on the session's connections and
-// companions.
+// companions (the sales module's accessor Desmarcacao, with no session: the published
+// member acts for the session it is handed, which on TCP must be the principal's).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/rpc/Module.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
 namespace platform {
@@ -26,6 +28,7 @@ class Connection;
 class TSessao;
 class TSMEvento;
 class TSMPessoa;
+class TSMVendas;
 class TServicoVerificacoes;
 
 class TServicoDesmarcacao {
@@ -45,6 +48,15 @@ public:
     TServicoDesmarcacao(platform::Connection& Gravacao, const TSessao& Sessao, int32_t Usuario_Permissao,
                         TApoio Apoio)
         : gravacao_(Gravacao), sessao_(Sessao), usuarioPermissao_(Usuario_Permissao), apoio_(std::move(Apoio)) {}
+
+    // The unmarking of the sales module, published as its member.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // On TCP pSessao must be the principal's; the late-unmark permission is the acting
+    // user's (on TCP the principal's).
+    void DesmarcarPassagem_New(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                               const std::string& Bilhete, const std::string& IdosoMotivo, bool PassNaoEmbarcada,
+                               const TSessao& pSessao);
 
     void DesmarcarPassagem(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
                            const std::string& Bilhete, const std::string& IdosoMotivo, bool PassNaoEmbarcada);

@@ -8,6 +8,7 @@
 #include "base/uTipo_Passagem.h"
 #include "host/uLog.h"
 #include "host/uParametro.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
@@ -18,6 +19,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uLimiteDevolucao.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 
@@ -288,4 +290,80 @@ void TServicoDevolucaoAutomatica::Ratear(platform::Connection& c, const TOpcoesD
             parte(pg, cashback, "Total de cashback menor que Valor disponível",
                   "Total de cashback maior ou igual que Valor disponivel", "Total de cashback: ");
     }
+}
+
+void TServicoDevolucaoAutomatica::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::DevolucaoAutomatica>();
+    t.Publish("GerarDevolucaoPassagemAutomatica_V3", &TServicoDevolucaoAutomatica::GerarDevolucaoPassagemAutomatica_V3,
+              {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
+               "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura",
+               "pValorCashback", "pContaReembolso", "pConfirmada", "eTransacao"})
+        .Writes(rule::Owner | rule::State,
+                "the refund is issued in the principal's own user and agency (checked); the ticket, "
+                "locked, is refunded once, from a situation the refund rule allows, for no more than its "
+                "payments hold; the old ticket of an exchange made here may be another agency's");
+    t.Publish("GerarDevolucaoPassagemAutomatica_V2", &TServicoDevolucaoAutomatica::GerarDevolucaoPassagemAutomatica_V2,
+              {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
+               "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura",
+               "pValorCashback", "eTransacao"})
+        .Writes(rule::Owner | rule::State,
+                "the refund is issued in the principal's own user and agency (checked); the ticket, "
+                "locked, is refunded once, from a situation the refund rule allows, for no more than its "
+                "payments hold; the old ticket of an exchange made here may be another agency's");
+    t.Publish("GerarDevolucaoPassagemAutomatica", &TServicoDevolucaoAutomatica::GerarDevolucaoPassagemAutomatica,
+              {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
+               "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura"})
+        .Writes(rule::Owner | rule::State,
+                "the refund is issued in the principal's own user and agency (checked); the ticket, "
+                "locked, is refunded once, from a situation the refund rule allows, for no more than its "
+                "payments hold; the old ticket of an exchange made here may be another agency's");
+}
+
+TServicoDevolucaoAutomatica TSMVendas::DevolucaoAutomatica() {
+    return TServicoDevolucaoAutomatica(*VelumarServidor->ConexaoMysqlGravacao(), ApoioGravacao(), EscritorLog());
+}
+
+namespace {
+// The refund is issued in the name of the session's user and agency.
+void VerificarPedido(const TPedidoDevolucaoAutomatica& p) {
+    VerificarPrincipalUsuario(p.Usuario_Id);
+    VerificarPrincipalSeccionamento(p.Agencia_Id);
+}
+}  // namespace
+
+int32_t TServicoDevolucaoAutomatica::GerarDevolucaoPassagemAutomatica_V3(
+    int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id, int32_t pAgenteEmitente_Id, int32_t pUsuario_Id,
+    int32_t pPassagem_Id, const std::string& pObs, bool pDevolverTaxaEmbarque,
+    platform::Currency pValorRestituirViaAgencia, platform::Currency pValorRestituirViaFatura,
+    platform::Currency pValorCashback, TContaReembolso& pContaReembolso, bool pConfirmada,
+    bool /*eTransacao: every call is one level, its own or the caller's*/) {
+    const TPedidoDevolucaoAutomatica p{pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id,
+                                       pPassagem_Id, pObs, pDevolverTaxaEmbarque, pValorRestituirViaAgencia,
+                                       pValorRestituirViaFatura, pValorCashback, &pContaReembolso, pConfirmada};
+    VerificarPedido(p);
+    return Gerar(kDevolucaoV3, p);
+}
+
+int32_t TServicoDevolucaoAutomatica::GerarDevolucaoPassagemAutomatica_V2(
+    int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id, int32_t pAgenteEmitente_Id, int32_t pUsuario_Id,
+    int32_t pPassagem_Id, const std::string& pObs, bool pDevolverTaxaEmbarque,
+    platform::Currency pValorRestituirViaAgencia, platform::Currency pValorRestituirViaFatura,
+    platform::Currency pValorCashback, bool /*eTransacao*/) {
+    const TPedidoDevolucaoAutomatica p{pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id,
+                                       pPassagem_Id, pObs, pDevolverTaxaEmbarque, pValorRestituirViaAgencia,
+                                       pValorRestituirViaFatura, pValorCashback, nullptr, true};
+    VerificarPedido(p);
+    return Gerar(kDevolucaoV2, p);
+}
+
+int32_t TServicoDevolucaoAutomatica::GerarDevolucaoPassagemAutomatica(
+    int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id, int32_t pAgenteEmitente_Id, int32_t pUsuario_Id,
+    int32_t pPassagem_Id, const std::string& pObs, bool pDevolverTaxaEmbarque,
+    platform::Currency pValorRestituirViaAgencia, platform::Currency pValorRestituirViaFatura) {
+    const TPedidoDevolucaoAutomatica p{pDevolucaoPassagemTipo_Id, pAgenciaEmitente_Id, pAgenteEmitente_Id, pUsuario_Id,
+                                       pPassagem_Id, pObs, pDevolverTaxaEmbarque, pValorRestituirViaAgencia,
+                                       pValorRestituirViaFatura, platform::Currency(), nullptr, true};
+    VerificarPedido(p);
+    return Gerar(kDevolucaoV1, p);
 }

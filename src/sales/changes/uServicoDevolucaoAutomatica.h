@@ -1,8 +1,10 @@
 // uServicoDevolucaoAutomatica: `TServicoDevolucaoAutomatica`, the refund a ticket
 // substitution records for the old ticket by itself: header and item, the refunded money
 // spread over the payments of the ticket's sale, the cashback reversal, the number, the
-// ticket marked "D" and its history. The three generations of the published method are
-// one routine; `TOpcoesDevolucaoAutomatica` holds what tells them apart.
+// ticket marked "D" and its history. The three generations of the published method
+// (published on the sales module by Publish) are one routine; `TOpcoesDevolucaoAutomatica`
+// holds what tells them apart. On TCP the user and the issuing agency asked for must be
+// the principal's.
 //
 // Before it writes, every generation takes the refund rule (uLimiteDevolucao.h): the
 // ticket exists, is "N" and has no standing refund, and the three amounts, none negative,
@@ -14,7 +16,8 @@
 // rows. The number comes from the refunds' locked numbering (payments module, through
 // vendasganchos::DevolucaoPagamentos). The agency's clock is TServicoApoioGravacao's; the
 // debug lines of the later generations go to the module's log writer. One instance serves
-// one session: it is built for one call on the session's write connection.
+// one session: it is built for one call on the session's write connection (the sales
+// module's accessor DevolucaoAutomatica).
 #pragma once
 
 #include <cstdint>
@@ -23,12 +26,14 @@
 #include <utility>
 
 #include "platform/core/Currency.h"
+#include "platform/rpc/Module.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
 namespace platform {
 class Connection;
 }
 class TContaReembolso;
+class TSMVendas;
 
 struct TOpcoesDevolucaoAutomatica {
     // The generation's debug line of a failure; empty: the first generation, which keeps
@@ -71,8 +76,32 @@ public:
                                 std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
         : gravacao_(Gravacao), reserva_(Reserva), log_(std::move(Log)) {}
 
+    // The automatic refund of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
     // The refund's id.
     int32_t Gerar(const TOpcoesDevolucaoAutomatica& Opcoes, const TPedidoDevolucaoAutomatica& Pedido);
+
+    // The three generations as published, each the refund's id; eTransacao is not read
+    // (every call is one level, its own or the caller's).
+    int32_t GerarDevolucaoPassagemAutomatica_V3(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
+                                                int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
+                                                const std::string& pObs, bool pDevolverTaxaEmbarque,
+                                                platform::Currency pValorRestituirViaAgencia,
+                                                platform::Currency pValorRestituirViaFatura,
+                                                platform::Currency pValorCashback, TContaReembolso& pContaReembolso,
+                                                bool pConfirmada, bool eTransacao);
+    int32_t GerarDevolucaoPassagemAutomatica_V2(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
+                                                int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
+                                                const std::string& pObs, bool pDevolverTaxaEmbarque,
+                                                platform::Currency pValorRestituirViaAgencia,
+                                                platform::Currency pValorRestituirViaFatura,
+                                                platform::Currency pValorCashback, bool eTransacao);
+    int32_t GerarDevolucaoPassagemAutomatica(int32_t pDevolucaoPassagemTipo_Id, int32_t pAgenciaEmitente_Id,
+                                             int32_t pAgenteEmitente_Id, int32_t pUsuario_Id, int32_t pPassagem_Id,
+                                             const std::string& pObs, bool pDevolverTaxaEmbarque,
+                                             platform::Currency pValorRestituirViaAgencia,
+                                             platform::Currency pValorRestituirViaFatura);
 
 private:
     int32_t Passos(platform::Connection& c, const TOpcoesDevolucaoAutomatica& o, const TPedidoDevolucaoAutomatica& p);

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "base/uClassHistoricoPassagem.h"
+#include "base/uClassHistoricoPassagemTransfer.h"
 #include "base/uUtil.h"
 #include "host/uDonoVenda.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -13,7 +16,9 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/changes/uBPeEmitido.h"
+#include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uVendasOperador.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -142,6 +147,50 @@ int32_t PassagemDoDesconto(platform::Connection& c, int32_t DescontoItem_Id) {
 }
 
 }  // namespace
+
+void TServicoExclusaoVenda::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    using platform::rpc::Out;
+    auto t = table.Service<&TSMVendas::ExclusaoVenda>();
+    t.Publish("ExcluirItem", &TServicoExclusaoVenda::ExcluirItem,
+              {"Empresa", "Modelo", "Serie", "TipoBilh", "Numero", "VendaItem_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the ticket, found by its form key, must be the principal's (its issuing agency or a sale "
+                "holding it; none recorded is refused) and an item named must be that ticket's; an "
+                "authorised BP-e or an ALP-issued ticket is refused");
+    t.Publish("CancelarItemPDV", &TServicoExclusaoVenda::CancelarItemPDV,
+              {"Empresa", "Modelo", "Serie", "TipoBilh", "Numero", "VendaItem_Id"})
+        .Writes(rule::Owner | rule::State,
+                "the ticket, found by its form key, must be the principal's (its issuing agency or a sale "
+                "holding it; none recorded is refused); an authorised BP-e, or a voucher whose BP-e was "
+                "issued, is refused");
+    t.Publish("ExcluirDescontoItem", &TServicoExclusaoVenda::ExcluirDescontoItem, {"DescontoItem_Id", "Historico"})
+        .Writes(rule::Owner | rule::State,
+                "the history names the principal's own agency and agent; the discount's ticket and the "
+                "history's ticket must be the principal's (a discount whose ticket cannot be found is "
+                "refused); a discount already in a cash closing stays");
+    t.Publish("ExcluirVenda_v2", &TServicoExclusaoVenda::ExcluirVenda_v2, {"Venda_Id", Out("pMsg")})
+        .Writes(rule::Owner | rule::State,
+                "the sale, locked, must be of the principal's agency (its own or the requesting one; none "
+                "recorded is refused); a sale whose BP-e was issued is kept");
+    t.Publish("ExcluirVenda", &TServicoExclusaoVenda::ExcluirVenda, {"Venda_Id"})
+        .Writes(rule::Owner,
+                "the sale must be of the principal's agency (its own or the requesting one; none recorded "
+                "is refused)");
+    t.Publish("ExcluirTaxaRemarcacao", &TServicoExclusaoVenda::ExcluirTaxaRemarcacao, {"pPassagem_Id_Principal"})
+        .Writes(rule::Owner,
+                "the fee voucher removed must be the principal's (its issuing agency or a sale holding "
+                "it; none recorded is refused)");
+}
+
+TServicoExclusaoVenda TSMVendas::ExclusaoVenda() {
+    TServicoExclusaoVenda::TPassos passos;
+    passos.Log = [this](const std::string& texto, const std::string& arquivo) { Log(texto, arquivo); };
+    passos.MarcarImpressoUtilizado = [this](const std::string& e, const std::string& mo, const std::string& s,
+                                            int32_t n, platform::Connection* c,
+                                            bool u) { Impressos().MarcarImpressoUtilizado(e, mo, s, n, c, u); };
+    return TServicoExclusaoVenda(*VelumarServidor->ConexaoMysqlGravacao(), std::move(passos));
+}
 
 void TServicoExclusaoVenda::LogItem(const std::string& texto) {
     passos_.Log(texto, "CancelamentoItem/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt");
@@ -387,6 +436,8 @@ void TServicoExclusaoVenda::CancelarItemPDV(const std::string& Empresa, const st
 }
 
 void TServicoExclusaoVenda::ExcluirDescontoItem(int32_t DescontoItem_Id, const THistoricoPassagem& Historico) {
+    VerificarPrincipalSeccionamentoCodigo(Historico.Seccionamento_Codigo);
+    VerificarPrincipalCodigoSAT(Historico.Usuario_CodigoSAT);
     try {
         vendastransacao::EmTransacao(gravacao_, "ExcluirDescontoItem", [&](platform::Connection& t) {
             Query q(&t);
@@ -410,7 +461,18 @@ void TServicoExclusaoVenda::ExcluirDescontoItem(int32_t DescontoItem_Id, const T
     }
 }
 
-bool TServicoExclusaoVenda::ExcluirVenda(int32_t Venda_Id, bool VerificarBPe, std::string& pMsg) {
+bool TServicoExclusaoVenda::ExcluirVenda_v2(int32_t Venda_Id, std::string& pMsg) {
+    VerificarVendaDoPrincipal(gravacao_, Venda_Id);
+    return Excluir(Venda_Id, true, pMsg);
+}
+
+bool TServicoExclusaoVenda::ExcluirVenda(int32_t Venda_Id) {
+    VerificarVendaDoPrincipal(gravacao_, Venda_Id);
+    std::string mensagem;
+    return Excluir(Venda_Id, false, mensagem);
+}
+
+bool TServicoExclusaoVenda::Excluir(int32_t Venda_Id, bool VerificarBPe, std::string& pMsg) {
     pMsg.clear();
     try {
         return vendastransacao::EmTransacao(gravacao_, "ExcluirVenda", [&](platform::Connection& t) {
@@ -446,7 +508,11 @@ bool TServicoExclusaoVenda::ExcluirVenda(int32_t Venda_Id, bool VerificarBPe, st
     }
 }
 
-void TServicoExclusaoVenda::ExcluirTaxaRemarcacao(platform::Connection& Gravacao, int32_t Passagem_Id_Principal,
+void TServicoExclusaoVenda::ExcluirTaxaRemarcacao(int32_t pPassagem_Id_Principal) {
+    RemoverTaxaRemarcacao(gravacao_, pPassagem_Id_Principal, true);
+}
+
+void TServicoExclusaoVenda::RemoverTaxaRemarcacao(platform::Connection& Gravacao, int32_t Passagem_Id_Principal,
                                                   bool VerificarDono) {
     Query q(&Gravacao);
     q.SetSQL("SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Passagem_Id   "

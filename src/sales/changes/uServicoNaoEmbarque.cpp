@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "persons/uSMPessoa.h"
 #include "platform/core/DateTime.h"
@@ -16,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
@@ -81,7 +83,12 @@ void TServicoNaoEmbarque::DesvincularEmbarque(int32_t Passagem_Id) {
     u.ExecSQL();
 }
 
-void TServicoNaoEmbarque::BPe_EventoNaoEmbarque(int32_t Passagem_Id) {
+void TServicoNaoEmbarque::BPe_EventoNaoEmbarque(int32_t Passagem_Id, const TSessao& pSessao) {
+    VerificarPrincipalSessao(pSessao);
+    TServicoNaoEmbarque(gravacao_, pSessao, cancelamento_.Para(pSessao), pessoa_).LiberarPassagem(Passagem_Id);
+}
+
+void TServicoNaoEmbarque::LiberarPassagem(int32_t Passagem_Id) {
     const int32_t x = Passagem_Id;
     try {
         vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Não embarque", [&](platform::Connection&) {
@@ -136,4 +143,14 @@ void TServicoNaoEmbarque::BPe_EventoNaoEmbarque(int32_t Passagem_Id) {
     } catch (const std::exception& e) {
         vendastransacao::RelancarComContexto(e, "Erro ao desmarcar (não embarque) passagem\r\n");
     }
+}
+
+void TServicoNaoEmbarque::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::NaoEmbarque>();
+    t.Publish("BPe_EventoNaoEmbarque", &TServicoNaoEmbarque::BPe_EventoNaoEmbarque, {"Passagem_Id", "pSessao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; only a valid ticket ('N'), locked, within a day of "
+                "its departure loses its seat; another agency's ticket may be marked, as boarding is "
+                "checked at the boarding agency");
 }

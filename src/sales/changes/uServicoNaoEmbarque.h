@@ -1,5 +1,5 @@
-// uServicoNaoEmbarque: `TServicoNaoEmbarque`, the no-show of a ticket behind TSMVendas's
-// BPe_EventoNaoEmbarque: the seats of the ticket, of the companions of a disabled
+// uServicoNaoEmbarque: `TServicoNaoEmbarque`, the no-show of a ticket
+// (BPe_EventoNaoEmbarque, published on the sales module by Publish): the seats of the ticket, of the companions of a disabled
 // passenger's free pass and of its children are freed (each under the one seat guard),
 // their history written, the ticket's voucher detached from its boarding item, and the
 // BP-e no-show event of each released ticket asked of the BP-e module, all in one
@@ -9,17 +9,21 @@
 // Connection: the session's write connection, one transaction level (retried whole on a
 // lost lock conflict when it is the outermost one, a savepoint of the caller's
 // otherwise). The ticket steps are TServicoCancelamentoPassagem's, the companions of a
-// free pass the persons module's. One instance serves one session: it is built for one
-// call on the session's write connection and companions.
+// free pass the persons module's. On TCP the session named must be the principal's. One
+// instance serves one session: it is built for one call on the session's write connection
+// and companions (the sales module's accessor NaoEmbarque, with no session: the operation
+// acts for the session it is handed).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "base/uTipo_Sessao.h"
+#include "platform/rpc/Module.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 
 class TSMPessoa;
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -33,9 +37,14 @@ public:
                         TServicoCancelamentoPassagem Cancelamento, TSMPessoa& Pessoa)
         : gravacao_(Gravacao), sessao_(Sessao), cancelamento_(Cancelamento), pessoa_(Pessoa) {}
 
-    void BPe_EventoNaoEmbarque(int32_t Passagem_Id);
+    // The no-show of the sales module, published as its member.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+    void BPe_EventoNaoEmbarque(int32_t Passagem_Id, const TSessao& pSessao);
 
 private:
+    // The no-show for the session this instance acts for.
+    void LiberarPassagem(int32_t Passagem_Id);
     struct TLiberada {
         std::string TipoBilh;
         int32_t Pessoa_Id = 0;

@@ -9,7 +9,9 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Substituicao.h"
+#include "host/uDonoVenda.h"
 #include "host/uParametro.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
@@ -28,6 +30,7 @@
 #include "sales/queries/uConsultasPagamento.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uVendasOperador.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "stock/uSMImpressos.h"
@@ -90,8 +93,8 @@ Currency Valor(platform::Query& q, const char* campo) {
 }  // namespace
 
 bool TServicoSubstituicao::Confirmar(const TOpcoesSubstituicao& o, TVendaSubstituicaoV3& v, bool eECF,
-                                     const TKaDadosECF& ecf, int32_t& oBPeTipoEvento, const TContrato& contrato,
-                                     TContaReembolso& conta) {
+                                                const TKaDadosECF& ecf, int32_t& oBPeTipoEvento, const TContrato& contrato,
+                                                TContaReembolso& conta) {
     if (o.FornecedorSeguro) ParametroGlobal().AsInteger("FornecedorSeguroViagem");
     const TContaReembolso contaEnviada = conta;
     vendastransacao::EmTransacao(gravacao_, "Substituição de passagem", [&](platform::Connection& c) {
@@ -110,8 +113,8 @@ bool TServicoSubstituicao::Confirmar(const TOpcoesSubstituicao& o, TVendaSubstit
 }
 
 void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstituicao& o, TVendaSubstituicaoV3& v,
-                                  bool eECF, const TKaDadosECF& ecf, int32_t& tipo, const TContrato& contrato,
-                                  TContaReembolso& conta) {
+                                             bool eECF, const TKaDadosECF& ecf, int32_t& tipo, const TContrato& contrato,
+                                             TContaReembolso& conta) {
     const int32_t antiga = v.PassagemVinculo_Principal, nova = v.PassagemVinculo_Vinculada;
     // Two terminals exchanging one ticket queue here: the second sees the first one's link.
     const bool existe = TravarAntiga(c, antiga);
@@ -313,7 +316,7 @@ int32_t TServicoSubstituicao::Classificar(platform::Connection& c, int32_t Antig
 }
 
 void TServicoSubstituicao::Contadores(platform::Connection& c, const TVendaSubstituicao& v,
-                                      const TKaDadosECF& ecf) {
+                                                 const TKaDadosECF& ecf) {
     auto mais1 = [](const std::string& s) { return std::to_string(platform::StrToInt(platform::Trim(s)) + 1); };
     platform::Query q(&c);
     q.SetSQL("UPDATE VendaItemECF SET NumeroECF = :NumeroECF, CRZ = :CRZ, COO = :COO, CCF = :CCF, GRG = :GRG, "
@@ -362,7 +365,7 @@ int32_t TServicoSubstituicao::UltimoSeguro(platform::Connection& c, int32_t Pass
 // The latest insurance voucher of the ticket cancelled: its insurance record once (a
 // voucher without a record has none to cancel), the voucher "C" with its history.
 void TServicoSubstituicao::CancelarSeguroDe(platform::Connection& c, const TVendaSubstituicaoV3& v,
-                                            int32_t Passagem_Id) {
+                                                       int32_t Passagem_Id) {
     const int32_t voucher = UltimoSeguro(c, Passagem_Id);
     if (voucher == 0) return;
     const TSessao sessao = SessaoDe(v);
@@ -375,7 +378,7 @@ void TServicoSubstituicao::CancelarSeguroDe(platform::Connection& c, const TVend
 }
 
 void TServicoSubstituicao::FilhosESeguro(platform::Connection& c, const TOpcoesSubstituicao& o,
-                                         const TVendaSubstituicaoV3& v) {
+                                                    const TVendaSubstituicaoV3& v) {
     const int32_t antiga = v.PassagemVinculo_Principal;
     const std::vector<int32_t> filhos =
         Ids(c, "SELECT Passagem_Id_Vinculada FROM PassagemVinculo WHERE Passagem_Id_Principal = :Id AND Tipo = 2", antiga);
@@ -418,7 +421,7 @@ void TServicoSubstituicao::FilhosESeguro(platform::Connection& c, const TOpcoesS
 }
 
 void TServicoSubstituicao::SeguroNova(platform::Connection& c, const TOpcoesSubstituicao& o,
-                                      const TVendaSubstituicaoV3& v, const TChave& nova) {
+                                                 const TVendaSubstituicaoV3& v, const TChave& nova) {
     const int32_t antes = UltimoSeguro(c, v.PassagemVinculo_Vinculada);
     // The voucher goes into the sale of the new ticket; the old one is tied to it below.
     if (o.SeguroPeloFornecedor)
@@ -443,7 +446,7 @@ void TServicoSubstituicao::SeguroNova(platform::Connection& c, const TOpcoesSubs
 }
 
 void TServicoSubstituicao::MultaEIsencao(platform::Connection& c, const TOpcoesSubstituicao& o,
-                                         const TVendaSubstituicaoV3& v, const TChave& nova) {
+                                                    const TVendaSubstituicaoV3& v, const TChave& nova) {
     try {
         if (o.Multa && (v.eRemarcacao || v.SubstituicaoIsencao_Id > 0 || v.eIsento)) {
             Currency multa = v.ValorRemarcacao;
@@ -572,8 +575,8 @@ void TServicoSubstituicao::DevolucaoCartao(platform::Connection& c, const TVenda
 }
 
 void TServicoSubstituicao::Requisitada(platform::Connection& c, const TOpcoesSubstituicao& o,
-                                       const TVendaSubstituicaoV3& v, const TContrato& contrato,
-                                       const TChave& nova) {
+                                                  const TVendaSubstituicaoV3& v, const TContrato& contrato,
+                                                  const TChave& nova) {
     const bool isento = v.SubstituicaoIsencao_Id != 0;
     if (v.ValorRequisitada > Currency()) {
         platform::Query q(&c);
@@ -650,7 +653,7 @@ void TServicoSubstituicao::Requisitada(platform::Connection& c, const TOpcoesSub
 }
 
 void TServicoSubstituicao::Cashback(platform::Connection& c, const TOpcoesSubstituicao& o,
-                                    const TVendaSubstituicaoV3& v, const TChave& nova) {
+                                               const TVendaSubstituicaoV3& v, const TChave& nova) {
     const std::unique_ptr<TMSGPA50> p =
         servicos_.Passagem.CarregarPassagemConfirmacao(nova.Codigo, nova.Modelo, nova.Serie, nova.Bilhete, &c);
     std::string cpf;
@@ -693,7 +696,7 @@ void TServicoSubstituicao::Cashback(platform::Connection& c, const TOpcoesSubsti
 }
 
 void TServicoSubstituicao::EventoAposCommit(platform::Connection& c, const TOpcoesSubstituicao& o, int32_t Antiga_Id,
-                                            int32_t Nova_Id, int32_t tipo) {
+                                                       int32_t Nova_Id, int32_t tipo) {
     std::string modelo, empresa;
     {
         platform::Query q(&c);
@@ -762,7 +765,7 @@ bool TServicoSubstituicao::ConfirmarTroca(TVendaSubstituicao& v, bool eECF, cons
 }
 
 void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituicao& v, bool eECF,
-                                       const TKaDadosECF& ecf) {
+                                                  const TKaDadosECF& ecf) {
     const int32_t antiga = v.PassagemVinculo_Principal, nova = v.PassagemVinculo_Vinculada;
     // As in the newer members, two terminals exchanging one ticket queue on its row; the
     // second one finds the ticket already exchanged.
@@ -993,4 +996,122 @@ TOpcoesSubstituicao TOpcoesSubstituicao::V2() {
     o.TaxaVirtualPorEmissao = true;
     o.Cashback = false;
     return o;
+}
+
+void TServicoSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::Substituicao>();
+    t.Publish("ConfirmarSubstituicaoDePassagem_V5", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V5,
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato",
+               "pContaReembolso"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
+    t.Publish("ConfirmarSubstituicaoDePassagem_V4", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V4,
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
+    t.Publish("ConfirmarSubstituicaoDePassagem_V3", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V3,
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
+    t.Publish("ConfirmarSubstituicaoDePassagem_V2", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V2,
+              {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
+    t.Publish("ConfirmarSubstituicaoDePassagem", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem,
+              {"VendaSubstituicao", "eECF", "ADadosECF"})
+        .Writes(rule::Owner | rule::State,
+                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+                "another agency recording both");
+}
+
+TServicoSubstituicao TSMVendas::Substituicao() {
+    return TServicoSubstituicao(
+        *VelumarServidor->ConexaoMysqlGravacao(), *SMEvento(), *SMPessoa(),
+        {Passagem(), Vouchers(), Itens(), ApoioGravacao(), Fidelidade(), Cartoes(), ConsultasVenda()}, EscritorLog());
+}
+
+namespace {
+// Every member makes the exchange, refunds and charges it in the session's name, into its
+// agency's sale.
+void VerificarPedido(const TVendaSubstituicao& v) {
+    VerificarPrincipalUsuario(v.SessaoUsuario_Id);
+    VerificarPrincipalSeccionamento(v.SessaoSeccionamento_Id);
+    VerificarPrincipalSeccionamentoCodigo(v.SessaoSeccionamento_Codigo);
+    VerificarPrincipalCodigoSAT(v.SessaoFuncionario_CodigoSAT);
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), v.Venda_Id);
+}
+
+// An older member's request runs as the newest one's; the fields it lacks stay empty and
+// the link's id comes back.
+template <class TPedido>
+bool SubstituirComo(TServicoSubstituicao& Servico, const TOpcoesSubstituicao& o, TPedido& pedido, bool eECF,
+                    const TKaDadosECF& ecf, std::string& oProtocolo, std::string& oChaveAcesso,
+                    int32_t& oBPeTipoEvento, const TContrato& contrato) {
+    oProtocolo.clear();
+    oChaveAcesso.clear();
+    TVendaSubstituicaoV3 v;
+    static_cast<TPedido&>(v) = pedido;
+    VerificarPedido(v);
+    TContaReembolso conta;
+    const bool r = Servico.Confirmar(o, v, eECF, ecf, oBPeTipoEvento, contrato, conta);
+    pedido.PassagemVinculo_Id = v.PassagemVinculo_Id;
+    return r;
+}
+}  // namespace
+
+bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                                              TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                                              std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                                              const TContrato& pContrato,
+                                                              TContaReembolso& pContaReembolso) {
+    oProtocolo.clear();
+    oChaveAcesso.clear();
+    VerificarPedido(VendaSubstituicao);
+    return Confirmar(TOpcoesSubstituicao::V5(), VendaSubstituicao, eECF, ADadosECF, oBPeTipoEvento, pContrato,
+                     pContaReembolso);
+}
+
+bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V4(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                                              TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                                              std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                                              const TContrato& pContrato) {
+    return SubstituirComo(*this, TOpcoesSubstituicao::V4(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+                          oChaveAcesso, oBPeTipoEvento, pContrato);
+}
+
+bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V3(TVendaSubstituicaoV2& VendaSubstituicao, bool eECF,
+                                                              TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                                              std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                                              const TContrato& pContrato) {
+    return SubstituirComo(*this, TOpcoesSubstituicao::V3(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+                          oChaveAcesso, oBPeTipoEvento, pContrato);
+}
+
+bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V2(TVendaSubstituicao& VendaSubstituicao, bool eECF,
+                                                              TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                                              std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                                              const TContrato& pContrato) {
+    return SubstituirComo(*this, TOpcoesSubstituicao::V2(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+                          oChaveAcesso, oBPeTipoEvento, pContrato);
+}
+
+bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem(TVendaSubstituicao& VendaSubstituicao, bool eECF,
+                                                           TKaDadosECF& ADadosECF) {
+    VerificarPedido(VendaSubstituicao);
+    return ConfirmarTroca(VendaSubstituicao, eECF, ADadosECF);
 }

@@ -1,5 +1,5 @@
 // uServicoSubstituicao: `TServicoSubstituicao`, the exchange of a sold ticket for the new
-// ticket of an unconfirmed sale: the link between them, the automatic refund of the old
+// ticket of an unconfirmed sale (published on the sales module by Publish): the link between them, the automatic refund of the old
 // one, the money of the exchange (fine and its exemption, the card-programme refund row,
 // the rows of a requisitioned sale, insurance, cashback), the children and insurance of
 // the old ticket, the sale's confirmation, and after the commit the old ticket's BP-e
@@ -23,7 +23,9 @@
 // on a lost lock conflict when it is the outermost one); the old ticket's row is locked
 // before the checks that refuse a second substitution, so two terminals exchanging one
 // ticket leave one link, one refund and one confirmed sale. The BP-e event waits for the
-// commit. One instance serves one session.
+// commit. On TCP the request's user, agency and employee must be the principal's and the
+// sale the principal agency's, checked before anything is written. One instance serves one
+// session (the sales module's accessor Substituicao builds it).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/rpc/Module.h"
 #include "sales/changes/uServicoDevolucaoAutomatica.h"
 #include "sales/cards/uServicoCartoes.h"
 #include "sales/loyalty/uServicoFidelidade.h"
@@ -48,7 +51,9 @@ class TContrato;
 class TKaDadosECF;
 class TSMEvento;
 class TSMPessoa;
+class TSMVendas;
 class TVendaSubstituicao;
+class TVendaSubstituicaoV2;
 class TVendaSubstituicaoV3;
 
 inline constexpr const char* kMsgSubstituicaoExistente = "Passagem principal já existe vínculo de substituição!";
@@ -140,6 +145,31 @@ public:
     TServicoSubstituicao(platform::Connection& Gravacao, TSMEvento& Evento, TSMPessoa& Pessoa, TServicos Servicos,
                          TLog Log)
         : gravacao_(Gravacao), evento_(Evento), pessoa_(Pessoa), servicos_(std::move(Servicos)), log_(std::move(Log)) {}
+
+    // The substitution methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // The published members: `_V5` is the pipeline with every option of today; the older
+    // members run their option sets as `_V5` (the fields they lack stay empty, the link's
+    // id comes back); the first member is ConfirmarTroca. The protocol and access key
+    // come back empty.
+    bool ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                            const TContrato& pContrato, TContaReembolso& pContaReembolso);
+    bool ConfirmarSubstituicaoDePassagem_V4(TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,
+                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                            const TContrato& pContrato);
+    bool ConfirmarSubstituicaoDePassagem_V3(TVendaSubstituicaoV2& VendaSubstituicao, bool eECF,
+                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                            const TContrato& pContrato);
+    bool ConfirmarSubstituicaoDePassagem_V2(TVendaSubstituicao& VendaSubstituicao, bool eECF,
+                                            TKaDadosECF& ADadosECF, std::string& oProtocolo,
+                                            std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
+                                            const TContrato& pContrato);
+    bool ConfirmarSubstituicaoDePassagem(TVendaSubstituicao& VendaSubstituicao, bool eECF, TKaDadosECF& ADadosECF);
 
     // True; `VendaSubstituicao.PassagemVinculo_Id` and `oBPeTipoEvento` are written back.
     bool Confirmar(const TOpcoesSubstituicao& Opcoes, TVendaSubstituicaoV3& VendaSubstituicao, bool eECF,

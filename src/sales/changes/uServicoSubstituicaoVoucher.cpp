@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "base/uTipo_Email.h"
 #include "base/uTipo_Fiscal.h"
 #include "base/uTipo_Sessao.h"
 #include "host/uParametro.h"
+#include "host/uDonoVenda.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Currency.h"
@@ -19,6 +22,8 @@
 #include "platform/db/Query.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/queries/uConsultasPagamento.h"
+#include "sales/printing/uServicoImpressao.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 
@@ -355,4 +360,81 @@ int32_t TServicoSubstituicaoVoucher::Substituir(const TPedidoSubstituicaoVoucher
     } catch (const std::exception& e) {
         vendastransacao::RelancarComContexto(e, "Erro ao gravar a substituição de passagem ");
     }
+}
+
+void TServicoSubstituicaoVoucher::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::SubstituicaoVoucher>();
+    t.Publish("ConfirmarSubstituicaoDePassagemVoucher", &TServicoSubstituicaoVoucher::ConfirmarSubstituicaoDePassagemVoucher,
+              {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
+               "eBPe", "ADadosECF", "iPassagem_Nova_Id"})
+        .Writes(rule::Owner,
+                "made at the principal's agency by the principal's agent (both checked) into a sale of "
+                "the principal's agency; the ticket replaced, locked, is refused once replaced before; it "
+                "may be another agency's, an exchange at another agency recording both");
+    t.Publish("ConfirmarSubstituicaoDePassagemVoucher_V2", &TServicoSubstituicaoVoucher::ConfirmarSubstituicaoDePassagemVoucher_V2,
+              {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
+               "eBPe", "ADadosECF", "iPassagem_Nova_Id", "ADadosNFSe"})
+        .Writes(rule::Owner,
+                "made at the principal's agency by the principal's agent (both checked) into a sale of "
+                "the principal's agency; the ticket replaced, locked, is refused once replaced before; it "
+                "may be another agency's, an exchange at another agency recording both");
+}
+
+TServicoSubstituicaoVoucher TSMVendas::SubstituicaoVoucher() {
+    return TServicoSubstituicaoVoucher(
+        *VelumarServidor->ConexaoMysqlGravacao(), *SMTarifa(),
+        {ApoioGravacao(), Passagem(), Impressos(), Vouchers(),
+         [this](const std::string& Serial, const std::string& Agencia) { return Impressao().ECFItemId(Serial, Agencia); }});
+}
+
+namespace {
+
+bool SubstituirVoucher(TServicoSubstituicaoVoucher& Servico, int32_t ECFItem_Id, const std::string& pEmpresa,
+                       const std::string& pSerie, const std::string& pModelo, const std::string& pBilhete,
+                       const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
+                       const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe, const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id, bool V2) {
+    // The substitution is made at the principal's agency, by the principal's agent, into a
+    // sale of that agency.
+    VerificarPrincipalSeccionamentoCodigo(pAgencia);
+    VerificarPrincipalCodigoSAT(pAgenteCodigoSAT);
+    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pVenda_Id);
+    TPedidoSubstituicaoVoucher p;
+    p.Empresa = pEmpresa;
+    p.Serie = pSerie;
+    p.Modelo = pModelo;
+    p.Bilhete = pBilhete;
+    p.Agencia = pAgencia;
+    p.AgenteCodigoSAT = pAgenteCodigoSAT;
+    p.Venda_Id = pVenda_Id;
+    p.ECFItem_Id = ECFItem_Id;
+    TVersaoSubstituicaoVoucher v;
+    v.V2 = V2;
+    v.eBPe = eBPe;
+    iPassagem_Nova_Id = Servico.Substituir(p, AImpresso, ADadosECF, v);
+    return true;
+}
+
+}  // namespace
+
+bool TServicoSubstituicaoVoucher::ConfirmarSubstituicaoDePassagemVoucher(
+    const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo, const std::string& pBilhete,
+    const std::string& pAgencia, const std::string& pAgenteCodigoSAT, const TImpressoPersistent& AImpresso,
+    int32_t pVenda_Id, bool eBPe, const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id) {
+    const int32_t ecf = FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
+                            ? servicos_.ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
+                            : 0;
+    return SubstituirVoucher(*this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
+                             pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, false);
+}
+
+bool TServicoSubstituicaoVoucher::ConfirmarSubstituicaoDePassagemVoucher_V2(
+    const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo, const std::string& pBilhete,
+    const std::string& pAgencia, const std::string& pAgenteCodigoSAT, const TImpressoPersistent& AImpresso,
+    int32_t pVenda_Id, bool eBPe, const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id, const TNFSeDados&) {
+    const int32_t ecf = FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
+                            ? servicos_.ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
+                            : 0;
+    return SubstituirVoucher(*this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
+                             pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, true);
 }

@@ -1,5 +1,5 @@
 // uServicoSubstituicaoVoucher: `TServicoSubstituicaoVoucher`, a sold ticket replaced by a
-// new form for the same journey behind TSMVendas (a VOUCHER, a BP-e, a fiscal-printer form
+// new form for the same journey (published on the sales module by Publish; a VOUCHER, a BP-e, a fiscal-printer form
 // or a pre-printed form): the new ticket is a copy of the old one under the new identity
 // (complement and discounts included), linked to it, an item of the sale the client made
 // beforehand, and that sale is confirmed. The two published members are one routine; what
@@ -12,13 +12,17 @@
 // caller's when there is one, retried whole on a lost lock conflict when outermost). The
 // substituted ticket's row is locked before its links are looked at, so two terminals
 // substituting the same ticket at once make one new ticket: the second one finds the
-// first one's link and is refused. One instance serves one session.
+// first one's link and is refused. On TCP the agency, agent and sale named must be the
+// principal's, checked before anything is written. One instance serves one session (the
+// sales module's accessor SubstituicaoVoucher builds it).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
+#include "platform/rpc/Module.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
@@ -28,6 +32,8 @@ namespace platform {
 class Connection;
 }
 class TSMTarifa;
+class TSMVendas;
+class TNFSeDados;
 class TImpressoPersistent;
 class TKaDadosECF;
 
@@ -55,10 +61,29 @@ public:
         TServicoPassagem Passagem;
         TServicoImpressos Impressos;
         TServicoVouchers Vouchers;
+        // The agency's fiscal printer of a serial number; 0 when none (the print service's).
+        std::function<int32_t(const std::string& Serial, const std::string& Agencia_Codigo)> ECFItemId;
     };
 
     TServicoSubstituicaoVoucher(platform::Connection& Gravacao, TSMTarifa& Tarifa, TServicos Servicos)
         : gravacao_(Gravacao), tarifa_(Tarifa), servicos_(std::move(Servicos)) {}
+
+    // The substitution-by-voucher methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // The two published members (ADadosNFSe is not read); true, the new ticket's id in
+    // iPassagem_Nova_Id.
+    bool ConfirmarSubstituicaoDePassagemVoucher(const std::string& pEmpresa, const std::string& pSerie,
+                                                const std::string& pModelo, const std::string& pBilhete,
+                                                const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
+                                                const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe,
+                                                const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id);
+    bool ConfirmarSubstituicaoDePassagemVoucher_V2(const std::string& pEmpresa, const std::string& pSerie,
+                                                   const std::string& pModelo, const std::string& pBilhete,
+                                                   const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
+                                                   const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe,
+                                                   const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id,
+                                                   const TNFSeDados& ADadosNFSe);
 
     // The new ticket's id; raises "Erro ao gravar a substituição de passagem " + the reason.
     int32_t Substituir(const TPedidoSubstituicaoVoucher& Pedido, const TImpressoPersistent& Impresso,

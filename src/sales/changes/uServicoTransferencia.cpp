@@ -15,6 +15,7 @@
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
 #include "host/uParametro.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Convert.h"
@@ -32,6 +33,7 @@
 #include "host/uDonoVenda.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -398,4 +400,79 @@ bool TServicoTransferencia::ExisteRemarcacao(int32_t Passagem_Id) {
         if (proxima.Substituicao && limite >= platform::MinutesBetween(referencia, proxima.Venda)) return true;
     }
     return false;
+}
+
+void TServicoTransferencia::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::Transferencia>();
+    t.Publish("ConfirmarOperacaoTransferirPassagem", &TServicoTransferencia::ConfirmarOperacaoTransferirPassagem,
+              {"Passagem", "Sessao", "actMarcarPassagemTarifaMaior", "TipoBilheteParcial", "DataViagem", "DataVenda",
+               "Autorizacao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; each ticket moved, locked, must be the principal's "
+                "(its issuing agency or a sale holding it) and neither cancelled nor refunded; only a "
+                "seat hold of the principal's agency is released");
+    t.Publish("ConfirmarOperacaoRemarcarPassagem", &TServicoTransferencia::ConfirmarOperacaoRemarcarPassagem,
+              {"Passagem", "Sessao", "actMarcarPassagemTarifaMaior", "TipoBilheteIdosoParcial", "DataViagem",
+               "DataVenda", "Autorizacao"})
+        .Writes(rule::Owner | rule::State,
+                "the TSessao must be the principal's; each ticket moved, locked, must be the principal's "
+                "(its issuing agency or a sale holding it) and neither cancelled nor refunded; only a "
+                "seat hold of the principal's agency is released");
+    t.Publish("ExisteRemarcacao", &TServicoTransferencia::ExisteRemarcacao, {"pPassagem_id"}).Reads();
+}
+
+TServicoTransferencia TSMVendas::Transferencia() {
+    static const TSessao semSessao;
+    return TServicoTransferencia(*VelumarServidor->ConexaoMysqlGravacao(), semSessao,
+                                 {*SMHorario(), *SMTarifa(), *SMDesconto(), *SMEvento(), *SMPrincipal()},
+                                 {Passagem(), ApoioGravacao(), Verificacoes(), ConsultasVenda()});
+}
+
+namespace {
+
+TModoMudanca Modo(bool remarcacao, bool marcarTarifaMaior, bool parcial, platform::TDateTime DataViagem,
+                  platform::TDateTime DataVenda, const std::string& Autorizacao) {
+    TModoMudanca m;
+    m.Remarcacao = remarcacao;
+    m.MarcarTarifaMaior = marcarTarifaMaior;
+    m.TipoBilheteParcial = parcial;
+    m.DataViagem = DataViagem;
+    m.DataVenda = DataVenda;
+    m.Autorizacao = Autorizacao;
+    return m;
+}
+
+}  // namespace
+
+void TServicoTransferencia::ConfirmarOperacaoTransferirPassagem(const platform::Variant& Passagem,
+                                                                const TSessao& Sessao,
+                                                                bool actMarcarPassagemTarifaMaior,
+                                                                bool TipoBilheteParcial,
+                                                                platform::TDateTime DataViagem,
+                                                                platform::TDateTime DataVenda,
+                                                                const std::string& Autorizacao) {
+    try {
+        VerificarPrincipalSessao(Sessao);
+        TServicoTransferencia(gravacao_, Sessao, companheiros_, servicos_)
+            .Mover(Passagem, Modo(false, actMarcarPassagemTarifaMaior, TipoBilheteParcial, DataViagem, DataVenda,
+                                  Autorizacao));
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception("3488 ConfirmarOperacaoTransferirPassagem - " + platform::MessageOf(e) + " " +
+                                  platform::ClassNameOf(e));
+    }
+}
+
+void TServicoTransferencia::ConfirmarOperacaoRemarcarPassagem(const platform::Variant& Passagem,
+                                                              const TSessao& Sessao, bool, bool, platform::TDateTime,
+                                                              platform::TDateTime, const std::string& Autorizacao) {
+    try {
+        VerificarPrincipalSessao(Sessao);
+        TServicoTransferencia(gravacao_, Sessao, companheiros_, servicos_)
+            .Mover(Passagem, Modo(true, false, false, platform::TDateTime(), platform::TDateTime(), Autorizacao));
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception(platform::MessageOf(e) + " " + platform::ClassNameOf(e));
+    }
 }

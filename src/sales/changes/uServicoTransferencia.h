@@ -1,5 +1,5 @@
 // uServicoTransferencia: `TServicoTransferencia`, a sold ticket moved to another trip in
-// place behind TSMVendas: the transfer (every check: schedule, seat, travel insurance,
+// place (published on the sales module by Publish): the transfer (every check: schedule, seat, travel insurance,
 // minimum fare, the BP-e seat change) and the rebooking (schedule check only, excess-
 // baggage tickets refused) are one routine with the differences as switches; the companion
 // ticket linked to a moved ticket moves with it. Also the question whether a ticket's chain
@@ -13,7 +13,9 @@
 // conflict; a level of the caller's when there is one); the transfer takes the seat guard
 // of each new seat before that seat's check, so two transfers onto one seat never both
 // succeed. The BP-e seat-change event is sent inside the transaction: a refusal undoes the
-// move. One instance serves one session.
+// move. On TCP the session a move names must be the principal's. One instance serves one
+// session (the sales module's accessor Transferencia builds it with no session; a move
+// acts for the session it is handed).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
@@ -32,6 +35,7 @@ class DataSet;
 }  // namespace platform
 class TConsultasVenda;
 class TMSGPA50;
+class TSMVendas;
 class TSessao;
 class TSMDesconto;
 class TSMEvento;
@@ -72,6 +76,20 @@ public:
     TServicoTransferencia(platform::Connection& Gravacao, const TSessao& Sessao, TCompanheiros Companheiros,
                           TServicos Servicos)
         : gravacao_(Gravacao), sessao_(Sessao), companheiros_(Companheiros), servicos_(std::move(Servicos)) {}
+
+    // The transfer and rebooking methods of the sales module, published as its members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // The published moves: on TCP Sessao must be the principal's; the rebooking reads only
+    // the packet, the session and the authorisation.
+    void ConfirmarOperacaoTransferirPassagem(const platform::Variant& Passagem, const TSessao& Sessao,
+                                             bool actMarcarPassagemTarifaMaior, bool TipoBilheteParcial,
+                                             platform::TDateTime DataViagem, platform::TDateTime DataVenda,
+                                             const std::string& Autorizacao);
+    void ConfirmarOperacaoRemarcarPassagem(const platform::Variant& Passagem, const TSessao& Sessao,
+                                           bool actMarcarPassagemTarifaMaior, bool TipoBilheteIdosoParcial,
+                                           platform::TDateTime DataViagem, platform::TDateTime DataVenda,
+                                           const std::string& Autorizacao);
 
     // Moves every ticket of the packet (one row each) or none.
     void Mover(const platform::Variant& Passagem, const TModoMudanca& Modo);

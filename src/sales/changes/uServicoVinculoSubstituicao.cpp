@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -9,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "host/uDonoVenda.h"
+#include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 
 namespace {
@@ -58,7 +60,7 @@ bool TServicoVinculoSubstituicao::VincularPassagemSubstituicao(int32_t Principal
     return true;
 }
 
-bool TServicoVinculoSubstituicao::VerificaVinculoProcessando(bool Preencher, const std::string& Empresa,
+bool TServicoVinculoSubstituicao::VinculoProcessando(bool Preencher, const std::string& Empresa,
                                                              const std::string& Modelo, const std::string& Serie,
                                                              const std::string& Bilhete) {
     platform::Query q(&gravacao_);
@@ -160,7 +162,7 @@ std::string TServicoVinculoSubstituicao::BlocoIsencao(int32_t Nova_Id) {
     return t;
 }
 
-void TServicoVinculoSubstituicao::GravarHistoricoSubstituicaoPassagem(int32_t Antiga_Id, int32_t Nova_Id,
+void TServicoVinculoSubstituicao::GravarHistorico(int32_t Antiga_Id, int32_t Nova_Id,
                                                                       const TAutorHistoricoSubstituicao& Autor) {
     // The blocks go on the operator's new ticket and on the old one it replaced, which may
     // be another agency's (an exchange made here).
@@ -172,4 +174,48 @@ void TServicoVinculoSubstituicao::GravarHistoricoSubstituicaoPassagem(int32_t An
     if (!isencao.empty()) VelumarServidor->GravarHistoricoPassagem(Antiga_Id, isencao, &gravacao_);
     VelumarServidor->GravarHistoricoPassagem(Nova_Id, BlocoSubstituicao(Autor, agora, " ( Nova ) ", Chave(Antiga_Id)),
                                              &gravacao_);
+}
+
+void TServicoVinculoSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::Vinculos>();
+    t.Publish("PassagemVinculoSubstituicaoNova", &TServicoVinculoSubstituicao::PassagemVinculoSubstituicaoNova, {"pPassagem_Id"}).Reads();
+    t.Publish("VincularPassagemSubstituicao", &TServicoVinculoSubstituicao::VincularPassagemSubstituicao,
+              {"pPassagem_Id_Principal", "pPassagem_Id_Vinculada"})
+        .Writes(rule::Owner,
+                "the new (linked) ticket must be the principal's, its issuing agency or a sale holding "
+                "it; the old one, locked, may be another agency's, as an exchange made here takes it; a "
+                "pair is tied once");
+    t.Publish("VerificaVinculoProcessando", &TServicoVinculoSubstituicao::VerificaVinculoProcessando,
+              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("VerificaVinculoProcessando_v2", &TServicoVinculoSubstituicao::VerificaVinculoProcessando_v2,
+              {"Codigo", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("ValidaSituacaoPassagemSubstituida", &TServicoVinculoSubstituicao::ValidaSituacaoPassagemSubstituida,
+              {"pPassagem_Id_Principal"}).Reads();
+    t.Publish("GravarHistoricoSubstituicaoPassagem", &TServicoVinculoSubstituicao::GravarHistoricoSubstituicaoPassagem,
+              {"iPassagem_Id_Antiga", "iPassagem_Id_Nova", "sOperacao", "sSeccionamento_Codigo",
+               "sSeccionamento_Nome", "sFuncionario_CodigoSAT", "sFuncionario_NomeUsual"})
+        .Writes(rule::Owner,
+                "the blocks name the principal's own agency and agent (checked) and the new ticket must "
+                "be the principal's; the old one may be another agency's, as an exchange made here takes "
+                "it");
+}
+
+TServicoVinculoSubstituicao TSMVendas::Vinculos() {
+    return TServicoVinculoSubstituicao(*VelumarServidor->ConexaoMysqlGravacao(), ApoioGravacao());
+}
+
+void TServicoVinculoSubstituicao::GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga,
+                                                                      int32_t iPassagem_Id_Nova,
+                                                                      const std::string& sOperacao,
+                                                                      const std::string& sSeccionamento_Codigo,
+                                                                      const std::string& sSeccionamento_Nome,
+                                                                      const std::string& sFuncionario_CodigoSAT,
+                                                                      const std::string& sFuncionario_NomeUsual) {
+    // The blocks name who did it: on TCP that is the session's agency and employee.
+    VerificarPrincipalSeccionamentoCodigo(sSeccionamento_Codigo);
+    VerificarPrincipalCodigoSAT(sFuncionario_CodigoSAT);
+    GravarHistorico(iPassagem_Id_Antiga, iPassagem_Id_Nova,
+                    {sOperacao, sSeccionamento_Codigo, sSeccionamento_Nome, sFuncionario_CodigoSAT,
+                     sFuncionario_NomeUsual});
 }

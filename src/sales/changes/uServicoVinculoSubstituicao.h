@@ -1,5 +1,5 @@
 // uServicoVinculoSubstituicao: `TServicoVinculoSubstituicao`, the links and history of a
-// ticket substitution behind TSMVendas: the provisional tie (type 8) written while a
+// ticket substitution, published on the sales module by Publish: the provisional tie (type 8) written while a
 // substitution is processed and the questions the point of sale asks about it, the old
 // ticket's situation, and the two history blocks that tell on each ticket which one
 // replaced which (with the exemption granted for the new ticket, when there is one).
@@ -8,14 +8,18 @@
 // (retried whole on a lost lock conflict when it is the outermost one) under the principal
 // ticket's row lock, so two terminals tying the same pair leave one row. The history joins
 // the caller's transaction and opens none; the blocks are stamped with the database's
-// clock (TServicoApoioGravacao's). One instance serves one session: it is built for one call on
-// the session's write connection.
+// clock (TServicoApoioGravacao's). On TCP the agency and employee the history names must be the
+// principal's. One instance serves one session: it is built for one call on the session's
+// write connection (the sales module's accessor Vinculos).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/rpc/Module.h"
 #include "sales/recording/uServicoApoioGravacao.h"
+
+class TSMVendas;
 
 namespace platform {
 class Connection;
@@ -40,6 +44,10 @@ public:
     TServicoVinculoSubstituicao(platform::Connection& Gravacao, TServicoApoioGravacao Reserva)
         : gravacao_(Gravacao), reserva_(Reserva) {}
 
+    // The substitution link and history methods of the sales module, published as its
+    // members.
+    static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
+
     // True when the ticket is the new ticket of a substitution in progress.
     bool PassagemVinculoSubstituicaoNova(int32_t Passagem_Id);
     // Ties the pair provisionally once; always true.
@@ -47,16 +55,29 @@ public:
     // The ticket by its stored key (`Preencher` false: the values as given, the company
     // compared with Empresa) or by its trimmed key filled as stored (`Preencher` true, the
     // company compared with Codigo); true when it is tied only provisionally. Raises
-    // "Passagem não encontrada" for no ticket.
-    bool VerificaVinculoProcessando(bool Preencher, const std::string& Empresa, const std::string& Modelo,
-                                    const std::string& Serie, const std::string& Bilhete);
+    // "Passagem não encontrada" for no ticket. The published members: `_v2` fills the key.
+    bool VinculoProcessando(bool Preencher, const std::string& Empresa, const std::string& Modelo,
+                            const std::string& Serie, const std::string& Bilhete);
+    bool VerificaVinculoProcessando(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                    const std::string& Bilhete) {
+        return VinculoProcessando(false, Empresa, Modelo, Serie, Bilhete);
+    }
+    bool VerificaVinculoProcessando_v2(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
+                                       const std::string& Bilhete) {
+        return VinculoProcessando(true, Codigo, Modelo, Serie, Bilhete);
+    }
     // True when the ticket exists and is sold ("N").
     bool ValidaSituacaoPassagemSubstituida(int32_t Principal_Id);
     // The history block on the old ticket (with the new ticket's key), the exemption's
     // block on it when the new ticket has one, and the block on the new ticket (with the
     // old one's key).
-    void GravarHistoricoSubstituicaoPassagem(int32_t Antiga_Id, int32_t Nova_Id,
-                                             const TAutorHistoricoSubstituicao& Autor);
+    void GravarHistorico(int32_t Antiga_Id, int32_t Nova_Id, const TAutorHistoricoSubstituicao& Autor);
+    // The same as published: on TCP the agency and employee code must be the principal's.
+    void GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga, int32_t iPassagem_Id_Nova,
+                                             const std::string& sOperacao, const std::string& sSeccionamento_Codigo,
+                                             const std::string& sSeccionamento_Nome,
+                                             const std::string& sFuncionario_CodigoSAT,
+                                             const std::string& sFuncionario_NomeUsual);
 
 private:
     struct TChave {

@@ -137,7 +137,7 @@ TServicoConfirmacaoCanal TSMVendas::ConfirmacaoCanal() {
     servicos.Reserva = [this] { return ApoioGravacao(); };
     servicos.Fidelidade = [this] { return Fidelidade(); };
     servicos.ECFItemId = [this](const std::string& Serial, const std::string& Agencia_Codigo) {
-        return ECFItemId(Serial, Agencia_Codigo);
+        return Impressao().ECFItemId(Serial, Agencia_Codigo);
     };
     return TServicoConfirmacaoCanal(Gravacao, SMTarifa(), FContrato, std::move(servicos));
 }

@@ -285,9 +285,11 @@ platform::Variant TServicoImpressao::ImprimirPassagem_NEW(int32_t Venda_Id, int3
     return platform::Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(cds)));
 }
 
-bool TServicoImpressao::GerarReImpressaoVenda(const std::string& Empresa, const std::string& Modelo,
-                                              const std::string& Serie, const std::string& Bilhete, int32_t Venda_Id,
-                                              int32_t Terminal_Id, std::unique_ptr<TLayout>& Layout, double Tarifa) {
+bool TServicoImpressao::GerarReImpressaoVenda(const std::string& /*Agencia*/, const std::string& Empresa,
+                                              const std::string& Modelo, const std::string& Serie,
+                                              const std::string& Bilhete, int32_t Venda_Id, int32_t Terminal_Id,
+                                              std::unique_ptr<TLayout>& Layout, double Tarifa,
+                                              bool /*pSubistituicao*/) {
     VelumarServidor->InserirLog("GerarReImpressao_Venda - 9598");
     Layout.reset();
     {

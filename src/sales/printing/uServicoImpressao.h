@@ -1,9 +1,9 @@
 // uServicoImpressao: `TServicoImpressao`, what the sales module prints (printing/), behind
 // TSMVendas's print methods: the payment-forms line and the discount receipt
-// (uSMVendasImpressao), the ticket layouts (uLayoutTicket), the print data of a sale's
+// (uServicoImpressaoRecibo), the ticket layouts (uLayoutTicket), the print data of a sale's
 // forms and a ticket's reprint (uImpressaoPassagem), the print data of a sale in three
-// versions with their look-ups (uSMVendasImpressaoVenda, uSMVendasImpressaoConsultas) and
-// the fiscal-printer print data (uSMVendasECF).
+// versions with their look-ups (uServicoImpressaoVenda, uServicoImpressaoConsultas) and
+// the fiscal-printer print data (uServicoImpressaoECF).
 //
 // Connections: it reads on the write connection it is given (a print follows the sale just
 // written, which a replica may not hold yet); the printers of a terminal and the company
@@ -14,7 +14,10 @@
 // only reads.
 //
 // One instance serves one session: it holds that session's connections and companion
-// modules (made for one call by the face) and is never shared between threads.
+// modules (made for one call by the sales module's accessor Impressao) and is never shared
+// between threads. Its methods are published on the sales module by PublishImpressao,
+// PublishECF and PublishVenda (uServicoImpressao.cpp), each in its place in the module's
+// method table.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,7 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/rpc/Module.h"
 #include "sales/uVendasGanchos.h"
 
 class TSMEvento;
@@ -35,6 +39,7 @@ class TSMDesconto;
 class TSMTarifa;
 class TSMPessoa;
 class TLayout;
+class TSMVendas;
 namespace platform {
 class Connection;
 }
@@ -76,7 +81,14 @@ public:
     TServicoImpressao(platform::Connection& Gravacao, platform::Connection& Leitura, TCompanheiros Companheiros,
                       TPassos Passos);
 
-    // ---- Payment text, receipt, promotional types (uSMVendasImpressao) ----
+    // The print methods of the sales module, published as its members: the payment text,
+    // receipt, promotional types, layouts and reprint; the fiscal-printer data; the print
+    // data of a sale and its look-ups.
+    static void PublishImpressao(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishECF(platform::rpc::MethodTable<TSMVendas>& t);
+    static void PublishVenda(platform::rpc::MethodTable<TSMVendas>& t);
+
+    // ---- Payment text, receipt, promotional types (uServicoImpressaoRecibo) ----
     // The payment plans of the ticket's sale as one line for the printed form: "Dinheiro",
     // "Cartão crédito <n>x ", "Cartão débito", "PIX" joined by " | " (another plan adds
     // nothing between its separators); a ticket of type "15" always prints
@@ -132,15 +144,17 @@ public:
     // system-printed form carries its text layout.
     Variant ImprimirPassagem_NEW(int32_t Venda_Id, int32_t Terminal_Id);
     // The layout of one ticket of a confirmed sale for a reprint; raises "Venda não
-    // confirmada!"; true with no layout when the ticket is not found.
-    bool GerarReImpressaoVenda(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                               const std::string& Bilhete, int32_t Venda_Id, int32_t Terminal_Id,
-                               std::unique_ptr<TLayout>& Layout, double Tarifa);
+    // confirmada!"; true with no layout when the ticket is not found. Agencia and
+    // pSubistituicao are not read.
+    bool GerarReImpressaoVenda(const std::string& Agencia, const std::string& Empresa, const std::string& Modelo,
+                               const std::string& Serie, const std::string& Bilhete, int32_t Venda_Id,
+                               int32_t Terminal_Id, std::unique_ptr<TLayout>& Layout, double Tarifa,
+                               bool pSubistituicao);
     // The payment plans of a sale, as the payments module answers them (a data packet
     // with at least TipoPagamento, Comprovante1Via and Comprovante2Via).
     static Variant RetornarFormasDePagamento(int32_t Venda_Id);
 
-    // ---- Print data of a sale (uSMVendasImpressaoVenda, uSMVendasImpressaoConsultas) ----
+    // ---- Print data of a sale (uServicoImpressaoVenda, uServicoImpressaoConsultas) ----
     // One ticket row per ticket of every item kind (printed forms, BP-e, fiscal printer,
     // other companies, in that order), the payment rows and the layouts of the forms the
     // server prints. False with pMsg "Venda não confirmada!" CR LF "não é possível
@@ -153,6 +167,22 @@ public:
     enum class TVersaoImpressao { Rateio, TEF, TEF_v2 };
     bool ImprimirVenda(TVersaoImpressao Versao, int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id,
                        Variant& pDados, Variant& pPagamento, boost::json::array& Layout, std::string& pMsg);
+    // The three versions as published.
+    bool ImprimirVendaPassagemFormaPagamentoRateio(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id,
+                                                   Variant& pDados, Variant& pPagamento, boost::json::array& Layout,
+                                                   std::string& pMsg) {
+        return ImprimirVenda(TVersaoImpressao::Rateio, Venda_Id, ALP_Id, Terminal_Id, pDados, pPagamento, Layout,
+                             pMsg);
+    }
+    bool ImprimirVendaPassagemTEF(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
+                                  Variant& pPagamento, boost::json::array& Layout, std::string& pMsg) {
+        return ImprimirVenda(TVersaoImpressao::TEF, Venda_Id, ALP_Id, Terminal_Id, pDados, pPagamento, Layout, pMsg);
+    }
+    bool ImprimirVendaPassagemTEF_v2(int32_t Venda_Id, int32_t ALP_Id, int32_t Terminal_Id, Variant& pDados,
+                                     Variant& pPagamento, boost::json::array& Layout, std::string& pMsg) {
+        return ImprimirVenda(TVersaoImpressao::TEF_v2, Venda_Id, ALP_Id, Terminal_Id, pDados, pPagamento, Layout,
+                             pMsg);
+    }
     // The stock boarding-ticket number of a BP-e ticket: the one already linked to it, else
     // the lowest free one, taken under the database's row lock and linked in the caller's
     // transaction; 0 when the stock is empty.
@@ -174,7 +204,7 @@ public:
     bool BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
                                   const std::string& pBilhete, int32_t& AVenda_Id, bool pRetransmitir);
 
-    // ---- Fiscal printer (uSMVendasECF) ----
+    // ---- Fiscal printer (uServicoImpressaoECF) ----
     // The print record of a ticket (key zero- and blank-filled here) as one row of fixed
     // fields; an unknown ticket gives an empty packet and true. A paid ticket's payment
     // text and receipt come from the payments module: its receipts and value are the last

@@ -272,7 +272,7 @@ void TServicoVouchers::GravarVoucherTaxaRemarcacao(const TSessao& pSessao, const
     // The removal of the previous fee voucher and the new one stand or fall together, and
     // run again after a lost lock.
     EmTransacao(gravacao_, "GravarVoucherTaxaRemarcacao", [&](platform::Connection&) {
-        TServicoExclusaoVenda::ExcluirTaxaRemarcacao(gravacao_, pPassagem_Id, false);
+        TServicoExclusaoVenda::RemoverTaxaRemarcacao(gravacao_, pPassagem_Id, false);
         auto serie = passos_.BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, pEmpresaCodigo, "VOUCHER", "");
         if (!serie || serie->Bilhete.empty()) return;
         int32_t voucher = 0;

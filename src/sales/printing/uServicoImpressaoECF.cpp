@@ -1,4 +1,4 @@
-// uSMVendasECF: what a fiscal printer (ECF) prints of a ticket, and the printers of a
+// uServicoImpressaoECF: what a fiscal printer (ECF) prints of a ticket, and the printers of a
 // terminal's ticket-form products. The print record is one flat row built in memory with
 // the fields, types and sizes the fiscal point of sale loads; the other methods answer
 // the fiscal items of a ticket before its cancellation, the receipt's heading (the

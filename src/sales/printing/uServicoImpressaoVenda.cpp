@@ -1,4 +1,4 @@
-// uSMVendasImpressaoVenda: the print data of a sale. One engine walks the sale's item
+// uServicoImpressaoVenda: the print data of a sale. One engine walks the sale's item
 // kinds and fills a ticket packet, a payment packet and the layouts of the forms the server
 // prints; the three published versions differ only by the switches of TChaves (BP-e
 // procedure, field list, boarding rule, payment rule, layout tax rounding, DAV link, where

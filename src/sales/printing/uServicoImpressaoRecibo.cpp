@@ -1,4 +1,4 @@
-// uSMVendasImpressao: what the point of sale prints beside a ticket's layout: the
+// uServicoImpressaoRecibo: what the point of sale prints beside a ticket's layout: the
 // payment-forms line of a printed form and the discount receipt of a sale. Nothing here
 // writes.
 // Part of TServicoImpressao (uServicoImpressao.h), on the connections it was given.

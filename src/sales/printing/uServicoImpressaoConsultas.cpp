@@ -1,4 +1,4 @@
-// uSMVendasImpressaoConsultas: the small look-ups and checks the printing side of the point
+// uServicoImpressaoConsultas: the small look-ups and checks the printing side of the point
 // of sale and the BP-e issue lean on: the tourism voucher of a sale, the printer of each
 // printed-form product per terminal, the promotional ticket types and whether a ticket's
 // BP-e may be printed again. One statement each, no state between calls.

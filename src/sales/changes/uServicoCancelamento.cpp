@@ -1,0 +1,100 @@
+// uServicoCancelamento: TServicoCancelamento's logic (see uServicoCancelamento.h), its
+// publication on the sales module and the sales module's accessors of the cancellation
+// services (the record, ticket and sale cancellations, the no-show).
+#include <string>
+
+#include "base/uClassHistoricoPassagem.h"
+#include "base/uClassHistoricoPassagemTransfer.h"
+#include "base/uTipo_Passagem.h"
+#include "base/uTipo_Sessao.h"
+#include "host/uPrincipal.h"
+#include "host/uSMContainer.h"
+#include "platform/db/Query.h"
+#include "sales/boarding/uServicoEmbarqueVirtual.h"
+#include "sales/changes/uServicoCancelamento.h"
+#include "sales/changes/uServicoCancelamentoPassagem.h"
+#include "sales/changes/uServicoCancelamentoVenda.h"
+#include "sales/changes/uServicoNaoEmbarque.h"
+#include "sales/recording/uServicoApoioGravacao.h"
+#include "sales/uSMVendas.h"
+
+void TServicoCancelamento::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMVendas::RegistroCancelamento>();
+    t.Publish("GravarPassagemCancelamento", static_cast<void (TServicoCancelamento::*)(int32_t, const TSessao&, const std::string&)>(
+                  &TServicoCancelamento::GravarPassagemCancelamento),
+              {"MSGPA50_Id", "pSessao", "pObs"})
+        .Writes(rule::Owner,
+                "the record names the principal's own user and agency (the TSessao is checked); one row "
+                "per ticket, a later cancellation overwriting it; another agency's ticket may be "
+                "recorded, as a cancellation at another agency is");
+}
+
+namespace {
+
+// Who cancels, until a published operation names the session it acts for.
+const TSessao& SemSessao() {
+    static const TSessao nenhuma;
+    return nenhuma;
+}
+
+}  // namespace
+
+TServicoCancelamento TSMVendas::RegistroCancelamento() {
+    return TServicoCancelamento(*VelumarServidor->ConexaoMysqlGravacao());
+}
+
+TServicoCancelamentoPassagem TSMVendas::CancelamentoPassagem() {
+    return TServicoCancelamentoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), SemSessao(), ApoioGravacao(),
+                                        *SMPessoa());
+}
+
+TServicoCancelamentoVenda TSMVendas::CancelamentoVenda() {
+    return TServicoCancelamentoVenda(*VelumarServidor->ConexaoMysqlGravacao(), CancelamentoPassagem(),
+                                     *SMPrincipal(), EscritorLog());
+}
+
+TServicoNaoEmbarque TSMVendas::NaoEmbarque() {
+    return TServicoNaoEmbarque(*VelumarServidor->ConexaoMysqlGravacao(), SemSessao(), CancelamentoPassagem(),
+                               *SMPessoa());
+}
+
+void TSMVendas::CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico) {
+    CancelamentoPassagem().CancelarReserva(Passagem_Id, Historico);
+}
+
+void TServicoCancelamento::GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao,
+                                                      const std::string& pObs) {
+    VerificarPrincipalSessao(pSessao);
+    GravarPassagemCancelamento(MSGPA50_Id, pSessao.Usuario_Id, pSessao.Seccionamento_Id, pObs);
+}
+
+void TServicoCancelamento::GravarPassagemCancelamento(int32_t MSGPA50_Id, int32_t Usuario_Id,
+                                                      int32_t Seccionamento_Id, const std::string& pObs) {
+    platform::Connection* c = &gravacao_;
+    {
+        platform::Query q(c);
+        q.SetSQL("SELECT Empresa, CodEmb, CodAgExt FROM DaROD.MSGPA50 WHERE Id = :Id ");
+        q.ParamByName("Id").SetAsInteger(MSGPA50_Id);
+        q.Open();
+        auto texto = [&](const char* campo) { return q.IsEmpty() ? std::string() : q.FieldByName(campo).AsString(); };
+        if (VelumarServidor->VerificarEmissaoTaxaVirtual(texto("Empresa"), texto("CodEmb"), texto("CodAgExt")))
+            TServicoEmbarqueVirtual(*c).CancelarTaxaVirtual(MSGPA50_Id);
+    }
+    GravarRegistro(MSGPA50_Id, Usuario_Id, Seccionamento_Id, pObs);
+}
+
+void TServicoCancelamento::GravarRegistro(int32_t MSGPA50_Id, int32_t Usuario_Id, int32_t Seccionamento_Id,
+                                          const std::string& pObs) {
+    // One row per ticket, whoever cancels it last: the unique key makes the write one step.
+    platform::Query q(&gravacao_);
+    q.SetSQL("INSERT INTO PassagemCancelamento (MSGPA50_Id, Usuario_Id, Agencia_Id, Obs) "
+             "VALUES (:pMSGPA50_Id, :pUsuario_Id, :pAgencia_Id, :pObs) "
+             "ON DUPLICATE KEY UPDATE Usuario_Id = VALUES(Usuario_Id), Agencia_Id = VALUES(Agencia_Id), "
+             "Obs = VALUES(Obs)");
+    q.ParamByName("pMSGPA50_Id").SetAsInteger(MSGPA50_Id);
+    q.ParamByName("pUsuario_Id").SetAsInteger(Usuario_Id);
+    q.ParamByName("pAgencia_Id").SetAsInteger(Seccionamento_Id);
+    q.ParamByName("pObs").SetAsString(pObs);
+    q.ExecSQL();
+}

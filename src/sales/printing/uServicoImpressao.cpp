@@ -1,0 +1,144 @@
+// uServicoImpressao: the publication of TServicoImpressao's methods on the sales module
+// (three parts, each called from TSMVendas::Publish in its place) and the print service of
+// the calling session, with the two print hooks of uVendasGanchos.h.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/uSMContainer.h"
+#include "platform/rpc/Transfer.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/printing/uServicoImpressao.h"
+#include "sales/recording/uServicoApoioGravacao.h"
+#include "sales/uSMVendas.h"
+#include "sales/uVendasGanchos.h"
+
+void TServicoImpressao::PublishImpressao(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    using platform::rpc::Out;
+    auto t = table.Service<&TSMVendas::Impressao>();
+    t.Publish("ImprimirReciboDesconto", &TServicoImpressao::ImprimirReciboDesconto, {"Venda_Id"}).Reads();
+    t.Publish("TipoBilheteAcaoPromocional", &TServicoImpressao::TipoBilheteAcaoPromocional, {"pTipoBilhete"}).Reads();
+    t.Publish("MensagemDeImpressaoAcaoPromocional", &TServicoImpressao::MensagemDeImpressaoAcaoPromocional, {"pTipoBilhete"}).Reads();
+    t.Publish("FormasDePagamento", &TServicoImpressao::FormasDePagamento, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("GerarLayoutImpressao_NEW", &TServicoImpressao::GerarLayoutImpressao_NEW,
+              {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("LayoutImpressao"), "pTipoPagamento", "pICMS",
+               "pOutros", "bReimpressao"}).Reads();
+    t.Publish("GerarLayoutImpressao", &TServicoImpressao::GerarLayoutImpressao,
+              {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
+               Out("Altura"), Out("Largura"), "pTipoPagamento", "pICMS", "pOutros"}).Reads();
+    t.Publish("GerarLayoutImpressaoPasse", &TServicoImpressao::GerarLayoutImpressaoPasse,
+              {"Empresa", "Modelo", "Serie", "Bilhete", "Terminal_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
+               Out("Altura"), Out("Largura"), "PessoaPasse_Id"}).Reads();
+    t.Publish("ImprimirPassagem_NEW", &TServicoImpressao::ImprimirPassagem_NEW, {"Venda_Id", "Terminal_Id"}).Reads();
+    t.Publish("GerarReImpressaoVenda", &TServicoImpressao::GerarReImpressaoVenda,
+              {"Agencia", "Empresa", "Modelo", "Serie", "Bilhete", "Venda_Id", "Terminal_Id", Out("Layout"), "Tarifa",
+               "pSubistituicao"}).Reads();
+}
+
+void TServicoImpressao::PublishECF(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    using platform::rpc::Out;
+    auto t = table.Service<&TSMVendas::Impressao>();
+    t.Publish("CarregarDadosImpressaoECF", &TServicoImpressao::CarregarDadosImpressaoECF,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("pDados"), "pVenda_Id"}).Reads();
+    t.Publish("CarregarDadosPassagemECF", &TServicoImpressao::CarregarDadosPassagemECF,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
+    t.Publish("CarregarDadosCNPJCentralizadorAgencia", &TServicoImpressao::CarregarDadosCNPJCentralizadorAgencia,
+              {"pEmpresa", "pAgencia"}).Reads();
+    t.Publish("CarregarDadosProdutoImpressora", &TServicoImpressao::CarregarDadosProdutoImpressora, {"SeccionamentoPDV_Id"}).Reads();
+    t.Publish("CarregarProdutoImpressora", &TServicoImpressao::CarregarProdutoImpressora, {"Codigo", "Terminal"})
+        .Writes(rule::Owner,
+                "registers a terminal only at the principal's own agency (the agency code sent is "
+                "checked)");
+    t.Publish("ExcluirProdutoImpressora", &TServicoImpressao::ExcluirProdutoImpressora, {"Produto_Id", "SeccionamentoPDV_Id"})
+        .Writes(rule::Owner,
+                "the terminal must be registered at the principal's agency; one that cannot be found is "
+                "refused");
+}
+
+void TServicoImpressao::PublishVenda(platform::rpc::MethodTable<TSMVendas>& table) {
+    namespace rule = platform::rpc::rule;
+    using platform::rpc::Out;
+    auto t = table.Service<&TSMVendas::Impressao>();
+    t.Publish("ImprimirVendaPassagemFormaPagamentoRateio", &TServicoImpressao::ImprimirVendaPassagemFormaPagamentoRateio,
+              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
+        .Writes(rule::Owner,
+                "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
+                "print only gives each ticket its boarding number or credit once, a number taken being "
+                "kept");
+    t.Publish("ImprimirVendaPassagemTEF", &TServicoImpressao::ImprimirVendaPassagemTEF,
+              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
+        .Writes(rule::Owner,
+                "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
+                "print only gives each ticket its boarding number or credit once, a number taken being "
+                "kept");
+    t.Publish("ImprimirVendaPassagemTEF_v2", &TServicoImpressao::ImprimirVendaPassagemTEF_v2,
+              {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
+        .Writes(rule::Owner,
+                "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
+                "print only gives each ticket its boarding number or credit once, a number taken being "
+                "kept");
+    t.Publish("ImprimirVoucherDeViagemDeTurismo", &TServicoImpressao::ImprimirVoucherDeViagemDeTurismo, {"Venda_Id"}).Reads();
+    t.Publish("InserirAtualizarProdutoImpressora", &TServicoImpressao::InserirAtualizarProdutoImpressora,
+              {"Id", "Produto_id", "SeccionamentoPDV_Id", "Impressora"})
+        .Writes(rule::Owner,
+                "the terminal, and the setting row rewritten by id, must be of the principal's agency; "
+                "one that cannot be found is refused");
+    t.Publish("VerificarDuplicacao", &TServicoImpressao::VerificarDuplicacao,
+              {"Terminal", "Produto_Id", "Empresa", "Modelo", "Serie", "Impressora"}).Reads();
+    t.Publish("TipoBilheteAcaoPromocional_Id", &TServicoImpressao::TipoBilheteAcaoPromocional_Id, {"pTipoBilhete"}).Reads();
+    t.Publish("TipoBilheteAcaoPromocional_Codigo", &TServicoImpressao::TipoBilheteAcaoPromocional_Codigo, {"pId"}).Reads();
+    t.Publish("TipoBilheteAcaoPromocional_TipoDescontoBPe", &TServicoImpressao::TipoBilheteAcaoPromocional_TipoDescontoBPe,
+              {"pTipoBilhete"}).Reads();
+    t.Publish("BPe_VerificarEReimprimir", &TServicoImpressao::BPe_VerificarEReimprimir,
+              {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("AVenda_Id"), "pRetransmitir"}).Reads();
+}
+
+TServicoImpressao TSMVendas::Impressao() {
+    TServicoImpressao::TPassos passos;
+    passos.VendaPorDataViagemVigencia = [this](TDateTime d) { return Verificacoes().VendaPorDataViagemVigencia(d); };
+    passos.DataHoraSeccionamento = [this](int32_t a) { return ApoioGravacao().DataHoraSeccionamento(a); };
+    passos.SeccionamentoId = [this](const std::string& c) { return ApoioGravacao().SeccionamentoId(c); };
+    const vendasganchos::TGeradorLayoutImpressao gerador = vendasganchos::GeradorLayoutImpressao();
+    passos.Embarque = vendasganchos::EmbarqueImpressao();
+    if (gerador)
+        passos.GeradorLayout = [this, gerador](const std::string& e, const std::string& m, const std::string& s,
+                                               const std::string& b, int32_t t, const std::vector<std::string>& tipos,
+                                               const std::string& icms, const std::string& outros, bool re) {
+            return gerador(*this, e, m, s, b, t, tipos, icms, outros, re);
+        };
+    return TServicoImpressao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
+                             {SMEvento(), SMDesconto(), SMTarifa(), SMPessoa()}, std::move(passos));
+}
+
+// ---- Forwards other modules still call on the module in process ----
+
+std::string TSMVendas::FormasDePagamento(const std::string& pEmpresa, const std::string& pModelo,
+                                         const std::string& pSerie, const std::string& pBilhete) {
+    return Impressao().FormasDePagamento(pEmpresa, pModelo, pSerie, pBilhete);
+}
+bool TSMVendas::TipoBilheteAcaoPromocional(const std::string& pTipoBilhete) {
+    return Impressao().TipoBilheteAcaoPromocional(pTipoBilhete);
+}
+void TSMVendas::GerarLayoutImpressao_NEW(const std::string& Empresa, const std::string& Modelo,
+                                         const std::string& Serie, const std::string& Bilhete, int32_t Terminal_Id,
+                                         std::unique_ptr<TLayout>& LayoutImpressao,
+                                         const std::vector<std::string>& pTipoPagamento, const std::string& pICMS,
+                                         const std::string& pOutros, bool bReimpressao) {
+    Impressao().GerarLayoutImpressao_NEW(Empresa, Modelo, Serie, Bilhete, Terminal_Id, LayoutImpressao,
+                                         pTipoPagamento, pICMS, pOutros, bReimpressao);
+}
+void TSMVendas::GerarLayoutImpressao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                                     const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
+                                     std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
+                                     const std::string& pTipoPagamento, const std::string& pICMS,
+                                     const std::string& pOutros) {
+    Impressao().GerarLayoutImpressao(Empresa, Modelo, Serie, Bilhete, Terminal_Id, Layout, Impressora, LPP, Altura,
+                                     Largura, pTipoPagamento, pICMS, pOutros);
+}
+bool TSMVendas::BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo,
+                                         const std::string& pSerie, const std::string& pBilhete, int32_t& AVenda_Id,
+                                         bool pRetransmitir) {
+    return Impressao().BPe_VerificarEReimprimir(pEmpresa, pModelo, pSerie, pBilhete, AVenda_Id, pRetransmitir);
+}
