@@ -10,6 +10,7 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uConexoesSessao.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -23,7 +24,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uConsultasVenda.h"
+#include "sales/recording/uServicoContratos.h"
 
 namespace dv_verificacao {
 
@@ -430,7 +432,8 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                                   "\rBilhete: " + bilhete);
 
     auto pacote = std::make_shared<platform::DataPacket>(CamposResultado(v1));
-    auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+    TServicoContratos contratos(conexoessessao::Gravacao, conexoessessao::Leitura);
+    TConsultasVenda consultas;
     const int32_t usuario = pSessao.Usuario_Id;
     try {
         for (; !q.Eof(); q.Next()) {
@@ -487,7 +490,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
             // 7. Withdrawal period of remote sales.
             bool arrependimento = false;
             if (venda) {
-                auto dados = platform::DataPacket::FromVariant(vendas->DadosDaVenda(venda));
+                auto dados = platform::DataPacket::FromVariant(contratos.DadosDaVenda(venda));
                 if (dados->RowCount() > 0) {
                     auto valor = [&](const char* f) {
                         const int i = dados->FieldIndex(f);
@@ -588,7 +591,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
             Currency totalDevolver = totalPago - multa;
             Currency totalCashback;
             bool comCashback = false;
-            const bool cupom = vendas->ValidarPassagemComCupomDesconto(passagem);
+            const bool cupom = consultas.ValidarPassagemComCupomDesconto(passagem);
 
             // Money sources: a web-sold ticket (or the BP-e ticket of one) goes back whole;
             // any other by what its sale's payments still hold.

@@ -28,6 +28,9 @@ public:
     // DataHoraSeccionamento: the agency's local date and time (the sale's stamp).
     TServicoItens(platform::Connection& Gravacao, std::function<TDateTime(int32_t Agencia)> DataHoraSeccionamento)
         : gravacao_(Gravacao), dataHoraSeccionamento_(std::move(DataHoraSeccionamento)) {}
+    // As above, the agency's clock read on the same connection (the modules that write
+    // items of their own sales build it so).
+    explicit TServicoItens(platform::Connection& Gravacao);
 
     // A new open sale (Confirmada 0) stamped with the issuing agency's local time. On TCP
     // the agency and user must be the session's. Fails as "Erro ao gravar venda: ...".
