@@ -17,5 +17,3 @@ class TSessao;
 void EnviarAlterarPoltronaBPe(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona);
 // Whether the BP-e service reports the access key authorised.
 bool StatusBPe(const std::string& ChaveAcesso);
-// Sets the sales module's BP-e event hook to the four above.
-void InstalarEventosBPeNaVenda();

@@ -29,8 +29,6 @@
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoVouchers.h"
 
-TSMDevolucao::TCancelarBPe CancelamentoBPeInstalado();
-
 namespace dv_confirmacao {
 
 using platform::Currency;
@@ -596,7 +594,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
                 if (b.eBPe) incluir(b.id);
         }
         if (enviar.empty()) return;
-        const TCancelarBPe cancelar = CancelamentoBPeInstalado();
+        const TCancelarBPe cancelar = CancelamentoBPe();
         for (int32_t p : enviar) {
             try {
                 if (!cancelar) throw platform::Exception("Cancelamento de BP-e indisponível neste servidor.");

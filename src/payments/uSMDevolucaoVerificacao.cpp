@@ -2,7 +2,6 @@
 // ticket may be refunded and for how much, the re-checks of a saved refund's tickets, the
 // round-trip pairs, the permission and the fine. See the header.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "base/uGancho.h"
 #include "host/uConexoesSessao.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
@@ -150,21 +150,12 @@ using namespace dv_verificacao;
 // ---- publication, hook ----
 
 namespace dv_verificacao {
-std::mutex CancelamentoBPeMutex;
-TSMDevolucao::TCancelarBPe CancelamentoBPe;  // guarded by CancelamentoBPeMutex
+TGancho<TSMDevolucao::TCancelarBPe> gCancelamentoBPe;
 }  // namespace dv_verificacao
 using namespace dv_verificacao;
 
-TSMDevolucao::TCancelarBPe TSMDevolucao::DefinirCancelamentoBPe(TCancelarBPe f) {
-    std::lock_guard<std::mutex> l(CancelamentoBPeMutex);
-    std::swap(CancelamentoBPe, f);
-    return f;
-}
-
-TSMDevolucao::TCancelarBPe CancelamentoBPeInstalado() {
-    std::lock_guard<std::mutex> l(CancelamentoBPeMutex);
-    return CancelamentoBPe;
-}
+void TSMDevolucao::DefinirCancelamentoBPe(TCancelarBPe f) { gCancelamentoBPe.Definir(std::move(f)); }
+TSMDevolucao::TCancelarBPe TSMDevolucao::CancelamentoBPe() { return gCancelamentoBPe.Obter(); }
 
 void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
     namespace rule = platform::rpc::rule;
