@@ -1,7 +1,7 @@
 // uBPeEventosVenda: the BP-e events the after-sale modules below this one send (sales'
 // cancellations and no-show, the refund confirmation), each on a BP-e module created for
-// the call on the calling session and freed after it. The composition root installs them
-// into those modules' hooks at start.
+// the call on the calling session and freed after it. The composition root sets them as
+// those modules' hooks at start (src/uGanchos.cpp).
 #pragma once
 
 #include <cstdint>
