@@ -1,6 +1,6 @@
 # The layers of src/, lowest first. A library may include the headers of, and link, only
 # its own layer and the layers below it; a module that needs something of a higher one
-# takes it as a hook the composition root installs at start (src/uRegistroClasses.cpp).
+# takes it as a hook the composition root sets at start (src/uGanchos.cpp).
 #
 #   platform   src/platform/*  our layer in place of the platform, no business code
 #   fiscal     src/fiscal      the fiscal-file signer (EAD), Bloco X files and web-service client; needs only the platform

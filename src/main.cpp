@@ -16,6 +16,7 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/service/ServiceApp.h"
+#include "uGanchos.h"
 #include "uRegistroClasses.h"
 
 namespace svc = platform::service;
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
             return 0;
         }
 
+        InstalarGanchos();
         std::unique_ptr<svc::ServiceApplication> app;
         TVelumarServidor::Opcoes op;
         op.PararServico = [&app] { app->RequestStop(); };

@@ -132,23 +132,6 @@ void TSMAlp::OnDestroy() {
     FSMevento.reset();
 }
 
-void TSMAlp::InstalarNaVenda() {
-    vendasganchos::DefinirCarregarPassageirosRequisitadaItinerario([](int32_t AlpPassagem_Id) {
-        // Vouchers for an itinerary that does not exist would name no one: refused.
-        if (alp::AlpDoItinerario(*VelumarServidor->ConexaoMysqlGravacao(), AlpPassagem_Id) == 0)
-            throw platform::Exception("Itinerário de ALP não encontrado: " + std::to_string(AlpPassagem_Id) + ".");
-        auto modulo = platform::rpc::ServerModule::Create<TSMAlp>();
-        return modulo->CarregarPassageirosRequisitadaItinerario(AlpPassagem_Id);
-    });
-    vendasganchos::DefinirBuscarPassagemAtend([](int32_t Alp_Id, const std::string& Codigo, const std::string& Modelo,
-                                                 const std::string& Serie, const std::string& Bilhete,
-                                                 platform::Connection* c) {
-        return BuscarPassagemAtend(Alp_Id, Codigo, Modelo, Serie, Bilhete, *c);
-    });
-    vendasganchos::DefinirVerificarPassagemPendenteCX(
-        [](int32_t Alp_Id, platform::Connection* c) { VerificarPassagemPendenteCX(Alp_Id, *c); });
-}
-
 // ---- Status guards ----
 
 void TSMAlp::VerificaStatusAlp(int32_t Alp_Id) {

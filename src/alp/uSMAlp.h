@@ -63,9 +63,6 @@ public:
 
     static void Publish(platform::rpc::MethodTable<TSMAlp>& t);
 
-    // Lends the sales module the passengers of an ALP itinerary (set once at start).
-    static void InstalarNaVenda();
-
     // ---- Status guards, agency changers, history ----
     void VerificaStatusAlp(int32_t Alp_Id);
     void ValidarStatusALP(int32_t Alp_Id);

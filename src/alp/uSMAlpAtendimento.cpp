@@ -11,7 +11,8 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "sales/uSMVendas.h"
+#include "sales/confirmation/uServicoImpressos.h"
+#include "sales/uVendasGanchos.h"
 #include "stock/uSMImpressos.h"
 
 using platform::Variant;
@@ -249,10 +250,9 @@ void TSMAlp::ConcluiAlpManual(int32_t Alp_Id) {
     const int32_t numero = q.FieldByName("Numero").AsInteger();
     const std::string agencia = q.FieldByName("Agencia").AsString();
     TImpressoPersistent impresso;
-    {
-        auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
-        vendas->ExisteImpresso(empresa, modelo, serie, numero, impresso);
-    }
+    // The stock state of the form: a look-up that asks for no permission.
+    TServicoImpressos(c, *VelumarServidor->ConexaoMysqlLeitura(), {})
+        .ExisteImpresso(empresa, modelo, serie, numero, impresso);
     VerificarImpresso(impresso, agencia);
     // Claimed, not just flagged: a form another session used meanwhile fails here.
     TSMImpressos::MarcarImpressoUtilizado(c, impresso.Empresa_Codigo, impresso.Modelo_Codigo, impresso.Serie_Codigo,

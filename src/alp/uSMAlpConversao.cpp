@@ -11,6 +11,7 @@
 #include "alp/uSMAlp.h"
 #include "base/KaNumbers.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
@@ -26,7 +27,10 @@
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
 #include "schedules/KaGuardaPoltrona.h"
-#include "sales/uSMVendas.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/recording/uConsultasVenda.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
 #include "stock/uSMImpressos.h"
 
 using platform::Currency;
@@ -146,11 +150,11 @@ void SomarAdicionais(const platform::rpc::ObjectList<TTarifaAdicional>& lista, T
 // The fare of an unpriced reservation: the base fare, the resource discount and the
 // effective discount rule, halved for an elderly ALP, with ferry and tolls.
 TPrecoReserva Precificar(const TReservaAlp& r, bool idoso) {
-    auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+    TServicoVerificacoes verificacoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
     auto tarifas = platform::rpc::ServerModule::Create<TSMTarifa>();
     auto descontos = platform::rpc::ServerModule::Create<TSMDesconto>();
     auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-    const TDateTime data = r.TemViagem && r.Viagem.Value != 0 && vendas->VendaPorDataViagemVigencia(r.Viagem)
+    const TDateTime data = r.TemViagem && r.Viagem.Value != 0 && verificacoes.VendaPorDataViagemVigencia(r.Viagem)
                                ? platform::DateOf(r.Viagem)
                                : platform::DateOf(r.Venda);
     const int32_t tipoVeiculo = evento->TipoVeiculo_Id(r.Categ);
@@ -226,7 +230,7 @@ TPrecoReserva Precificar(const TReservaAlp& r, bool idoso) {
 // (paraComplemento false: the fare date, extras searched) or for its complement (the
 // reservation's sale date, its own ticket as the authorised-discount ticket, its agency).
 TTarifaV1 TarifaPipeline(const TReservaAlp& r, bool paraComplemento) {
-    auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+    TServicoVerificacoes verificacoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
     auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
     TTarifaV1 t;
     t.Linha_Codigo = r.Linha;
@@ -244,7 +248,7 @@ TTarifaV1 TarifaPipeline(const TReservaAlp& r, bool paraComplemento) {
     t.eMemoriaDeCalculo = true;
     alp::SessaoDaPrecificacao(t.Sessao);
     if (!paraComplemento) {
-        t.DataOperacao = r.TemViagem && r.Viagem.Value != 0 && vendas->VendaPorDataViagemVigencia(r.Viagem)
+        t.DataOperacao = r.TemViagem && r.Viagem.Value != 0 && verificacoes.VendaPorDataViagemVigencia(r.Viagem)
                              ? platform::DateOf(r.Viagem)
                              : platform::DateOf(r.Venda);
         t.DataViagem = platform::DateOf(r.Viagem);
@@ -539,7 +543,14 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
     const std::string numero = Preencher(std::to_string(pImpresso.Bilhete_Numero), 10, '0');
     const bool virtual_ = EhBPeOuVoucher(pImpresso.Modelo_Codigo);
 
-    auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+    // The ticket copy, its toll and discount and the sale items are written through the
+    // sales services on this transaction's connection; the copy reads the stretch tax and
+    // the agency clock from the fares and events modules.
+    auto eventoPassagem = platform::rpc::ServerModule::Create<TSMEvento>();
+    auto tarifaPassagem = platform::rpc::ServerModule::Create<TSMTarifa>();
+    TServicoPassagem passagens(cx, conexoessessao::Leitura, eventoPassagem.get(), tarifaPassagem.get(), {});
+    TServicoItens itens(cx);
+    TConsultasVenda consultas;
     for (const TReservaAlp& r : reservas) {
         const std::string empresa = x.V2 ? platform::Trim(r.EmpresaLinha) : empresaFormulario;
         if (!virtual_ && !x.V2)
@@ -580,7 +591,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
             throw platform::Exception("O bilhete " + modelo + " " + serie + " " + numero + " já pertence à passagem " +
                                       livre.Fields(0).AsString() + ".");
 
-        vendas->ClonarPassagem(r.Codigo, r.Serie, r.Modelo, r.Bilhete, empresa, serie, modelo, numero, &cx);
+        passagens.ClonarPassagem(r.Codigo, r.Serie, r.Modelo, r.Bilhete, empresa, serie, modelo, numero, &cx);
         VelumarServidor->InserirLog("Convertendo ALP/Televenda/WEB: " + empresa + " Modelo: " + modelo +
                                     " Serie: " + serie + " Numero: " + numero);
         platform::Query id(&cx);
@@ -674,7 +685,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
         u.ParamByName("Pedagio").SetAsCurrency(pedagio);
         u.ParamByName("CodAgExt").SetAsString(Seccionamento_Codigo);
         u.ParamByName("Operador").SetAsString(vendedor);
-        u.ParamByName("TipLin").SetAsString(vendas->CalcTipLin(r.CodOrig, r.CodDes));
+        u.ParamByName("TipLin").SetAsString(consultas.CalcTipLin(r.CodOrig, r.CodDes));
         if (tipoBilhete.empty()) u.ParamByName("TipoBilh").Clear(platform::FieldType::String);
         else u.ParamByName("TipoBilh").SetAsString(tipoBilhete);
         u.ParamByName("Venda").SetAsDate(platform::Now());
@@ -690,7 +701,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
             pi.SetSQL("SELECT 1 FROM DaROD.MSGPA50PedagioIntegrado WHERE MSGPA50_Id = :Id LIMIT 1");
             pi.ParamByName("Id").SetAsInteger(nova);
             pi.Open();
-            if (pi.Eof()) vendas->GravarMSGPA50PedagioIntegrado(nova, pedagioIntegrado, &cx);
+            if (pi.Eof()) passagens.GravarMSGPA50PedagioIntegrado(nova, pedagioIntegrado, &cx);
         }
 
         // The reservation's own discount moves to the new ticket.
@@ -722,18 +733,18 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
         }
         if (semPreco) {
             auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-            vendas->DescontoPassagem(empresa, Preencher(modelo, 10, ' '), Preencher(serie, 5, ' '), numero,
-                                     agenciaVenda, vendedor, r.NomePass, r.Fone,
-                                     evento->Seccionamento_DataHora(agenciaVenda), true, preco.R.ToDouble(),
-                                     preco.E.ToDouble(), 0, 0, 0, "");
+            passagens.DescontoPassagem(empresa, Preencher(modelo, 10, ' '), Preencher(serie, 5, ' '), numero,
+                                       agenciaVenda, vendedor, r.NomePass, r.Fone,
+                                       evento->Seccionamento_DataHora(agenciaVenda), true, preco.R.ToDouble(),
+                                       preco.E.ToDouble(), 0, 0, 0, "");
         }
 
         if (EhECF(modelo)) {
-            vendas->GravarVendaItemECF(Venda_Id, empresa, modelo, serie, numero, 0);
+            itens.GravarVendaItemECF(Venda_Id, empresa, modelo, serie, numero, 0);
         } else if (virtual_ || platform::SameText(modelo, "VOUCHER")) {
-            vendas->BPe_GravarVendaItem(Venda_Id, nova, &cx);
+            itens.BPe_GravarVendaItem(Venda_Id, nova, &cx);
         } else {
-            vendas->GravarVendaItem(Venda_Id, empresa, modelo, serie, numero);
+            itens.GravarVendaItem(Venda_Id, empresa, modelo, serie, numero);
             // Claimed, not just flagged: a form another terminal used meanwhile fails here.
             TSMImpressos::MarcarImpressoUtilizado(cx, empresa, modelo, serie, pImpresso.Bilhete_Numero, true);
         }

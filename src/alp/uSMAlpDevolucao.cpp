@@ -8,6 +8,7 @@
 #include "alp/uAlpComum.h"
 #include "alp/uSMAlp.h"
 #include "base/uClassHistoricoPassagem.h"
+#include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -16,7 +17,9 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "sales/uSMVendas.h"
+#include "persons/uSMPessoa.h"
+#include "pricing/uSMEvento.h"
+#include "sales/changes/uServicoCancelamentoPassagem.h"
 
 using platform::Currency;
 
@@ -263,9 +266,19 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
             std::vector<int32_t> reservas;
             for (; !r.Eof(); r.Next()) reservas.push_back(r.Fields(0).AsInteger());
             if (!reservas.empty()) {
-                auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+                // The sales cancellation of a reservation, on this transaction's connection,
+                // with the events and persons modules it reads the agency clock and the
+                // passenger from; the history names the caller's agency and employee.
+                VerificarPrincipalSeccionamentoCodigo(pSessao.Seccionamento_Codigo);
+                VerificarPrincipalCodigoSAT(pSessao.Funcionario_CodigoSAT);
+                auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+                auto pessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
+                const TSessao nenhuma;
+                TServicoCancelamentoPassagem cancelamento(
+                    cx, nenhuma, TServicoReserva(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()),
+                    *pessoa);
                 for (const int32_t passagem : reservas)
-                    vendas->CancelarReserva(
+                    cancelamento.CancelarReserva(
                         passagem, THistoricoPassagem(passagem, "Cancelamento de reserva (Contestação de ALP);",
                                                      pSessao.Seccionamento_Codigo, pSessao.Seccionamento_Nome,
                                                      pSessao.Funcionario_CodigoSAT, pSessao.Usuario_Login,

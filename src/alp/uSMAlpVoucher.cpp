@@ -24,7 +24,8 @@
 #include "schedules/KaGuardaPoltrona.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uConsultasVenda.h"
+#include "sales/recording/uServicoItens.h"
 #include "stock/uSMImpressos.h"
 
 using platform::Currency;
@@ -151,12 +152,12 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
                 }
             }
 
-            auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+            TServicoItens itens(cx);
             auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
             auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
             bool lidos = false;
             std::string empresaContrato, agenciaVenda, vendedor;
-            const std::string tipLin = vendas->CalcTipLin(origem, destino);
+            const std::string tipLin = TConsultasVenda().CalcTipLin(origem, destino);
             for (int k = 1; k <= quantidade; ++k) {
                 if (!virtual_) {
                     auto impresso = platform::rpc::ServerModule::Create<TSMImpressos>();
@@ -261,12 +262,12 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
                 emitida.ExecSQL();
 
                 if (platform::SameText(modelo.substr(0, 3), "ECF")) {
-                    vendas->GravarVendaItemECF(Venda_Id, pImpresso.Empresa_Codigo, modelo, pImpresso.Serie_Codigo,
-                                               bilhete, 0);
+                    itens.GravarVendaItemECF(Venda_Id, pImpresso.Empresa_Codigo, modelo, pImpresso.Serie_Codigo,
+                                             bilhete, 0);
                 } else if (voucher || virtual_) {
-                    vendas->BPe_GravarVendaItem(Venda_Id, passagem, &cx);
+                    itens.BPe_GravarVendaItem(Venda_Id, passagem, &cx);
                 } else {
-                    vendas->GravarVendaItem(Venda_Id, pImpresso.Empresa_Codigo, modelo, pImpresso.Serie_Codigo, bilhete);
+                    itens.GravarVendaItem(Venda_Id, pImpresso.Empresa_Codigo, modelo, pImpresso.Serie_Codigo, bilhete);
                     // Claimed: a form another terminal used meanwhile fails the call.
                     TSMImpressos::MarcarImpressoUtilizado(cx, pImpresso.Empresa_Codigo, modelo, pImpresso.Serie_Codigo,
                                                           numero, true);

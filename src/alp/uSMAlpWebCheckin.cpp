@@ -11,6 +11,7 @@
 #include "alp/uAlpWebCheckin.h"
 #include "alp/uSMAlp.h"
 #include "base/uTipo_Passagem.h"
+#include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
@@ -23,7 +24,9 @@
 #include "platform/db/Transaction.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uConsultasVenda.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "stock/uSMImpressos.h"
 
@@ -177,9 +180,11 @@ void TServicoWebCheckin::Emitir(int32_t Alp_Id, int32_t Venda_Id, const TImpress
         const platform::TDateTime dataVenda = vendaAtendimento.DataOperacao;
         const bool bpeNaAgencia = ParametroGlobal().AsBoolean("BPeHabilitado_Seccionamento", sessao_.Seccionamento_Codigo);
 
-        auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
         auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
         auto tarifas = platform::rpc::ServerModule::Create<TSMTarifa>();
+        // The discount and the sale items go through the sales services on this connection.
+        TServicoPassagem passagens(cx, conexoessessao::Leitura, evento.get(), tarifas.get(), {});
+        TServicoItens itens(cx);
         const platform::TDateTime horaAgenciaVenda = evento->Seccionamento_DataHora(agenciaVenda);
         int32_t posicao = 0;
         for (const TReservaWeb& r : reservas) {
@@ -232,7 +237,7 @@ void TServicoWebCheckin::Emitir(int32_t Alp_Id, int32_t Venda_Id, const TImpress
             u.ParamByName("Bilhete").SetAsString(numero10);
             u.ParamByName("CodAgExt").SetAsString(sessao_.Seccionamento_Codigo);
             u.ParamByName("Operador").SetAsString(vendedor);
-            u.ParamByName("TipLin").SetAsString(vendas->CalcTipLin(r.CodOrig, r.CodDes));
+            u.ParamByName("TipLin").SetAsString(TConsultasVenda().CalcTipLin(r.CodOrig, r.CodDes));
             if (tipoBilhete.empty()) u.ParamByName("TipoBilh").Clear(platform::FieldType::String);
             else u.ParamByName("TipoBilh").SetAsString(tipoBilhete);
             u.ParamByName("Venda").SetAsDateTime(dataVenda);
@@ -244,12 +249,12 @@ void TServicoWebCheckin::Emitir(int32_t Alp_Id, int32_t Venda_Id, const TImpress
                                         " Serie: " + f.Serie + " Numero: " + std::to_string(f.Numero));
 
             // ---- Discounts and item ----
-            vendas->DescontoPassagem(Preencher(empresa, 5, '0'), modelo10, serie5, numero10, agenciaVenda, vendedor,
-                                     r.NomePass, r.Fone, horaAgenciaVenda, true, 0, 0, 0, 0, 0, "");
+            passagens.DescontoPassagem(Preencher(empresa, 5, '0'), modelo10, serie5, numero10, agenciaVenda,
+                                       vendedor, r.NomePass, r.Fone, horaAgenciaVenda, true, 0, 0, 0, 0, 0, "");
             if (EhECF(f.Modelo)) {
-                vendas->GravarVendaItemECF(Venda_Id, empresa, f.Modelo, f.Serie, numero10, r.Passagem_Id);
+                itens.GravarVendaItemECF(Venda_Id, empresa, f.Modelo, f.Serie, numero10, r.Passagem_Id);
             } else if (f.Virtual) {
-                vendas->BPe_GravarVendaItem(Venda_Id, r.Passagem_Id, &cx);
+                itens.BPe_GravarVendaItem(Venda_Id, r.Passagem_Id, &cx);
             } else {
                 // Claimed, not just flagged: a form another terminal used meanwhile fails here.
                 if (!f.Reclamado)

@@ -15,6 +15,7 @@
 #include "base/KaUtils.h"
 #include "base/uLayoutImpressao.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uConexoesSessao.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "persons/uSMPessoa.h"
@@ -29,7 +30,8 @@
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/printing/uServicoImpressao.h"
-#include "sales/uSMVendas.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/recording/uServicoReserva.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/printing/uCopiaCampo.h"
 
@@ -415,13 +417,13 @@ private:
                 Log("Gerando layout de impressão Bilhete Nº " + numero);
                 boost::json::value layout = nullptr;
                 if (const auto gerador = vendasganchos::GeradorLayoutImpressao()) {
-                    layout = gerador(Vendas(), Texto(q, "Codigo"), Texto(q, "FormaModelo"), Texto(q, "FormaSerie"),
+                    layout = gerador(Texto(q, "Codigo"), Texto(q, "FormaModelo"), Texto(q, "FormaSerie"),
                                      numero, sessao_.Terminal_Id, rotulos_, textoICMS_, textoOutros_, false);
                 } else {
                     std::unique_ptr<TLayout> l;
-                    Vendas().GerarLayoutImpressao_NEW(Texto(q, "Codigo"), Texto(q, "FormaModelo"),
-                                                      Texto(q, "FormaSerie"), numero, sessao_.Terminal_Id, l, rotulos_,
-                                                      textoICMS_, textoOutros_, false);
+                    Impressao().GerarLayoutImpressao_NEW(Texto(q, "Codigo"), Texto(q, "FormaModelo"),
+                                                         Texto(q, "FormaSerie"), numero, sessao_.Terminal_Id, l,
+                                                         rotulos_, textoICMS_, textoOutros_, false);
                     if (l) layout = platform::rpc::TransferToJson(*l);
                 }
                 Definir(dados_, "TituloImpressao",
@@ -432,9 +434,21 @@ private:
         }
     }
 
-    TSMVendas& Vendas() {
-        if (!vendas_) vendas_ = platform::rpc::ServerModule::Create<TSMVendas>();
-        return *vendas_;
+    // The sales print service on this connection, for a form's layout: the layout engine
+    // reads the events and persons modules, the travel-date rule and the agency clock.
+    TServicoImpressao Impressao() {
+        if (!pessoa_) pessoa_ = platform::rpc::ServerModule::Create<TSMPessoa>();
+        TServicoImpressao::TPassos passos;
+        passos.VendaPorDataViagemVigencia = [this](platform::TDateTime d) {
+            return TServicoVerificacoes(db_, *VelumarServidor->ConexaoMysqlLeitura()).VendaPorDataViagemVigencia(d);
+        };
+        passos.DataHoraSeccionamento = [this](int32_t a) { return Reserva().DataHoraSeccionamento(a); };
+        passos.SeccionamentoId = [this](const std::string& c) { return Reserva().SeccionamentoId(c); };
+        return TServicoImpressao(db_, *VelumarServidor->ConexaoMysqlLeitura(),
+                                 {&Evento(), nullptr, nullptr, pessoa_.get()}, std::move(passos));
+    }
+    TServicoReserva Reserva() {
+        return TServicoReserva(conexoessessao::Gravacao, conexoessessao::Leitura, &Evento());
     }
 
     // ---- BP-e tickets ----
@@ -585,7 +599,7 @@ private:
     std::map<int32_t, bool> alpWeb_;
     std::unique_ptr<TSMDesconto, void (*)(platform::rpc::ServerModule*)> desconto_{nullptr, nullptr};
     std::unique_ptr<TSMEvento, void (*)(platform::rpc::ServerModule*)> evento_{nullptr, nullptr};
-    std::unique_ptr<TSMVendas, void (*)(platform::rpc::ServerModule*)> vendas_{nullptr, nullptr};
+    std::unique_ptr<TSMPessoa, void (*)(platform::rpc::ServerModule*)> pessoa_{nullptr, nullptr};
 };
 
 }  // namespace

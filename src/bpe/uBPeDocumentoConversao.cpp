@@ -24,7 +24,8 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMEvento.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
-#include "sales/uSMVendas.h"
+#include "sales/printing/uServicoImpressao.h"
+#include "sales/recording/uConsultasVenda.h"
 
 using platform::Currency;
 using platform::TDateTime;
@@ -106,7 +107,7 @@ private:
         cstParcial_ = T("BPeTipoCST_CodigoParcial");
         if (!platform::SameText(T("Embarque_UF"), T("Desembarque_UF"))) return;
         auto pacote = platform::DataPacket::FromVariant(
-            modulo_.ModuloVendas().ConsultarUFReducaoBaseCalculoICMS(T("Embarque_UF")));
+            modulo_.ConsultasVenda().ConsultarUFReducaoBaseCalculoICMS(T("Embarque_UF")));
         if (!pacote || pacote->RowCount() == 0) return;
         const Currency r = Currency::FromPlainString(ReplaceAll(
             pacote->Value(0, size_t(pacote->FieldIndexOf("AliquotaReducaoBaseCalculo"))).AsString(), ",", "."));
@@ -210,7 +211,7 @@ private:
         if (tipo.empty()) return;
         auto eh = [&](const char* t) { return EqualsIgnoreCase(tipo, t); };
         auto codigo = [&](const char* c) { return EqualsIgnoreCase(bpe, c); };
-        if (IsOneOf(tipo, {"01", "02", "03", "07", "12", "15"}) || modulo_.ModuloVendas().TipoBilheteAcaoPromocional(tipo)) {
+        if (IsOneOf(tipo, {"01", "02", "03", "07", "12", "15"}) || modulo_.ImpressaoVenda().TipoBilheteAcaoPromocional(tipo)) {
             if (liquida_) val.TipoDesconto = 1;
         } else if (eh("11") || codigo("02")) {
             const bool acao = T("Tipo") == "5";

@@ -26,7 +26,8 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
-#include "sales/uSMVendas.h"
+#include "sales/printing/uServicoImpressao.h"
+#include "sales/recording/uConsultasVenda.h"
 
 using platform::Currency;
 using platform::TDateTime;
@@ -55,7 +56,7 @@ class TPreenchimento {
 public:
     TPreenchimento(TSMBPe& modulo, TEntradaDocumentoBPe& e, TKaBPE& bpe, TLogEmissaoBPe& log)
         : modulo_(modulo), e_(e), p_(e.Passagem), bpe_(bpe), log_(log),
-          par_(e.Parametros ? *e.Parametros : proprios_), vendas_(modulo.ModuloVendas()),
+          par_(e.Parametros ? *e.Parametros : proprios_), vendas_(modulo.ConsultasVenda()),
           evento_(modulo.ModuloEvento()) {
         par_.Ler({"BPeTipoAmbiente", "DadosContatoProconMT", "InformacaoSAC", "PercentMultaRemarcacao", "SiteEmpresa",
                   "VOUCHERMsgQRCODEEmbarqueRO", "URLQrCodeVoucherProducao", "URLQrCodeVoucherHomologacao",
@@ -264,7 +265,7 @@ private:
         val.TipoDesconto = 0;
         if (tipo.empty()) return;
         if (IsOneOf(tipo, {"01", "02", "03", "07", "12", "15"}) ||
-            vendas_.TipoBilheteAcaoPromocional(tipo)) {
+            modulo_.ImpressaoVenda().TipoBilheteAcaoPromocional(tipo)) {
             if (liquida_) val.TipoDesconto = 1;
         } else if (tipo == "11" && Texto("Tipo") == "5") {
             Beneficio(2, "AÇÃO MELHOR IDADE", "");
@@ -712,7 +713,7 @@ private:
     TLogEmissaoBPe& log_;
     TParametrosBPe proprios_;
     TParametrosBPe& par_;
-    TSMVendas& vendas_;
+    TConsultasVenda& vendas_;
     TSMEvento& evento_;
 
     std::string cst_, cstParcial_;
@@ -857,7 +858,7 @@ void PreencherViagemBPe(TKaBPE& bpe, const platform::DataSet& linha) {
     v.SujeitoAtraso = iguais ? 0 : 1;
 }
 
-void NumerosFiscaisBPe(TKaBPE& bpe, TSMVendas& vendas, int32_t Passagem_Id) {
+void NumerosFiscaisBPe(TKaBPE& bpe, TConsultasVenda& vendas, int32_t Passagem_Id) {
     const int32_t cce = vendas.RetornaNumeroCCE(Passagem_Id);
     const int32_t dav = vendas.RetornaNumeroDAV(Passagem_Id);
     bpe.Passagem.NumeroCCE = cce > 0 ? PadZerosInt(cce, 6) : std::string();

@@ -31,7 +31,7 @@
 
 class TKaBPE;
 class TSMBPe;
-class TSMVendas;
+class TConsultasVenda;
 class TSMEvento;
 class TKaBPe_Passageiro;
 class TSessao;
@@ -91,7 +91,7 @@ void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const 
 // The passenger's document number and its kind by the type text (exact).
 void DocumentoPassageiroBPe(TKaBPe_Passageiro& pa, const std::string& documento, const std::string& tipo);
 // The ticket's CCE (6 digits) and DAV (10 digits) numbers, empty when there is none.
-void NumerosFiscaisBPe(TKaBPE& bpe, TSMVendas& vendas, int32_t Passagem_Id);
+void NumerosFiscaisBPe(TKaBPE& bpe, TConsultasVenda& vendas, int32_t Passagem_Id);
 // A reply in contingency: the document takes its key, series, number and reason, and the
 // entry into contingency is `agora`.
 void AplicarContingenciaBPe(TKaBPE& bpe, platform::TDateTime agora);

@@ -1,7 +1,6 @@
 #include "bpe/uBPeEventosVenda.h"
 
 #include "bpe/uSMBPe.h"
-#include "sales/uVendasGanchos.h"
 
 void EnviarCancelamentoBPe(int32_t Passagem_Id, std::string& Protocolo, std::string& ChaveAcesso) {
     auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
@@ -21,9 +20,4 @@ void EnviarAlterarPoltronaBPe(const TSessao& Sessao, int32_t Passagem_Id, int32_
 bool StatusBPe(const std::string& ChaveAcesso) {
     auto bpe = platform::rpc::ServerModule::Create<TSMBPe>();
     return bpe->BPe_Status(ChaveAcesso);
-}
-
-void InstalarEventosBPeNaVenda() {
-    vendasganchos::DefinirEventosBPe(
-        {&EnviarCancelamentoBPe, &EnviarNaoEmbarqueBPe, &EnviarAlterarPoltronaBPe, &StatusBPe});
 }

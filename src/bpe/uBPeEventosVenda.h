@@ -1,7 +1,7 @@
 // uBPeEventosVenda: the BP-e events the after-sale modules below this one send (sales'
 // cancellations and no-show, the refund confirmation), each on a BP-e module created for
-// the call on the calling session and freed after it. The composition root installs them
-// into those modules' hooks at start.
+// the call on the calling session and freed after it. The composition root sets them as
+// those modules' hooks at start (src/uGanchos.cpp).
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,3 @@ class TSessao;
 void EnviarAlterarPoltronaBPe(const TSessao& Sessao, int32_t Passagem_Id, int32_t Poltrona);
 // Whether the BP-e service reports the access key authorised.
 bool StatusBPe(const std::string& ChaveAcesso);
-// Sets the sales module's BP-e event hook to the four above.
-void InstalarEventosBPeNaVenda();

@@ -39,7 +39,8 @@ class TDadosPassagemSubstituicao;
 class TKaClassBPe;
 class TLogConversaoBPe;
 class TParametrosBPe;
-class TSMVendas;
+class TConsultasVenda;
+class TServicoImpressao;
 class TSMEvento;
 struct TEntradaConversaoBPe;
 
@@ -85,9 +86,13 @@ public:
 
     // ---- Checks, numbering and ticket data (uSMBPeConsultas.cpp) ----
     std::string RetornaCodigoInstalacaoANTT(const std::string& pSeccionamento_Codigo);
-    // The sales and event modules the BP-e calls ask, made at first use and kept with this
-    // module (not published).
-    TSMVendas& ModuloVendas();
+    // What the BP-e calls ask the sales module (not published): its read side, made at
+    // first use and kept with this module, and its print service for the ticket-type and
+    // reprint checks, which read the session's write connection and need no companion.
+    TConsultasVenda& ConsultasVenda();
+    TServicoImpressao ImpressaoVenda();
+    // The event module the BP-e calls ask, made at first use and kept with this module
+    // (not published).
     TSMEvento& ModuloEvento();
     // Both places' codes in one statement (not published).
     void CodigosInstalacaoANTT(const std::string& Origem_Codigo, const std::string& Destino_Codigo,
@@ -194,7 +199,7 @@ private:
     void Historico(int32_t Passagem_Id, const std::string& texto);
     // The neighbours the checks ask, made at their first use and kept with the module.
     using TModulo = std::unique_ptr<platform::rpc::ServerModule, void (*)(platform::rpc::ServerModule*)>;
-    TModulo FSMVendas{nullptr, nullptr};
+    std::unique_ptr<TConsultasVenda, void (*)(TConsultasVenda*)> FConsultasVenda{nullptr, nullptr};
     TModulo FSMEvento{nullptr, nullptr};
     // The company and the emitting-company rule shared by both issue checks.
     bool EmpresaEmiteBPe(const std::string& Empresa, const std::string& LinhaCodigo, const std::string& UFEmbarque,

@@ -11,7 +11,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "pricing/uSMEvento.h"
-#include "sales/uSMVendas.h"
+#include "sales/printing/uServicoImpressao.h"
+#include "sales/recording/uConsultasVenda.h"
 
 namespace {
 
@@ -194,9 +195,13 @@ std::string TSMBPe::RetornaDadosBeneficioPassageiro(int32_t pPassagem_Id) {
 
 // ---- Issue checks ---------------------------------------------------------------------------
 
-TSMVendas& TSMBPe::ModuloVendas() {
-    if (!FSMVendas) FSMVendas = platform::rpc::ServerModule::Create<TSMVendas>();
-    return static_cast<TSMVendas&>(*FSMVendas);
+TConsultasVenda& TSMBPe::ConsultasVenda() {
+    if (!FConsultasVenda) FConsultasVenda = {new TConsultasVenda(), [](TConsultasVenda* c) { delete c; }};
+    return *FConsultasVenda;
+}
+
+TServicoImpressao TSMBPe::ImpressaoVenda() {
+    return TServicoImpressao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(), {}, {});
 }
 
 TSMEvento& TSMBPe::ModuloEvento() {
@@ -233,9 +238,10 @@ bool TSMBPe::VerificaEmissaoBPeImpressao(const TSessao& Sessao, int32_t pPassage
         throw platform::Exception(
             "Não foi possível validar emissão do BP-e na impressão, passagem não encontrada!");
     auto inteiro = [&](const char* c) { return q.FieldByName(c).IsNull() ? 0 : q.FieldByName(c).AsInteger(); };
-    if (!ModuloVendas().VerificaSeEmiteBPeEmbarqueTipoBilhete(Sessao.Seccionamento_Id, inteiro("Embarque_Id"),
-                                                    inteiro("Viagem_Id"), TextoOuVazio(q.FieldByName("TipoBilh")),
-                                                    q.FieldByName("Tarifa").AsCurrency()))
+    if (!ConsultasVenda().VerificaSeEmiteBPeEmbarqueTipoBilhete(Sessao.Seccionamento_Id, inteiro("Embarque_Id"),
+                                                                inteiro("Viagem_Id"),
+                                                                TextoOuVazio(q.FieldByName("TipoBilh")),
+                                                                q.FieldByName("Tarifa").AsCurrency()))
         return false;
     return EmpresaEmiteBPe(TextoOuVazio(q.FieldByName("Empresa")), TextoOuVazio(q.FieldByName("Linha_Codigo")),
                            TextoOuVazio(q.FieldByName("UFEmbarque")), TextoOuVazio(q.FieldByName("CodOrig")));

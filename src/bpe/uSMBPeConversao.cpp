@@ -22,7 +22,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/recording/uVendasOperador.h"
-#include "sales/uSMVendas.h"
+#include "sales/printing/uServicoImpressao.h"
+#include "sales/recording/uConsultasVenda.h"
 
 namespace {
 
@@ -280,8 +281,7 @@ int32_t TSMBPe::CriarPassagemBPe(int32_t iVoucher_Id, const TSessao& Sessao, con
     }
     std::unique_ptr<TBPe_Bilhete> serie;
     try {
-        serie = ModuloVendas().BPe_CalcularSerieBilheteUF(
-            Sessao.Seccionamento_Codigo, empresa, "BPE", uf);
+        serie = VelumarServidor->BPe_CalcularSerieBilheteUF(Sessao.Seccionamento_Codigo, empresa, "BPE", uf);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Problemas ao cálcular Série bilhete UF: " + ConversaoErroDe(e));
@@ -457,7 +457,7 @@ void TSMBPe::EmitirConversao(int32_t iVoucher_Id, int32_t iBPe_Id, const TSessao
             throw platform::Exception("Problemas ao emitir BP-e ao fisco: " + KaBPE.Resposta.Motivo);
         }
         log.Passo("Emissão realizada com sucesso");
-        NumerosFiscaisBPe(KaBPE, ModuloVendas(), iBPe_Id);
+        NumerosFiscaisBPe(KaBPE, ConsultasVenda(), iBPe_Id);
         KaBPE.Identificacao.URLConsulta = KaBPE.Resposta.URLConsulta;
         if (KaBPE.Resposta.Contingencia) AplicarContingenciaBPe(KaBPE, Servidor().GetDataHoraServidor());
         ConversaoPasso("Problemas ao atualizar Complemento: ", [&] {

@@ -28,7 +28,8 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMEvento.h"
-#include "sales/uSMVendas.h"
+#include "sales/printing/uServicoImpressao.h"
+#include "sales/recording/uConsultasVenda.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                              const std::string& AProtocolo, const std::string& AChaveAcesso, int32_t ABPeTipoEvento,
                              bool Imprimir) {
     TLogEmissaoBPe log(Sessao.Usuario_Login);
-    TSMVendas& vendas = ModuloVendas();
+    TConsultasVenda& vendas = ConsultasVenda();
 
     platform::MemTable p;
     EmissaoCarregarPacote(fcds_ole, p, *this);
@@ -367,7 +368,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
         } else {
             log.Linha("SCVenda.BPe_VerificarEReimprimir...");
             int32_t venda = 0;
-            if (vendas.BPe_VerificarEReimprimir(p.FieldByName("Codigo").AsString(), modelo,
+            if (ImpressaoVenda().BPe_VerificarEReimprimir(p.FieldByName("Codigo").AsString(), modelo,
                                                 p.FieldByName("Serie").AsString(), p.FieldByName("Bilhete").AsString(),
                                                 venda, false)) {
                 log.Tempo();

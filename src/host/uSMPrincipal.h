@@ -141,11 +141,13 @@ public:
 
     // The electronic-boarding module's QRCode (pEmpresa, pAgencia, pOrgaoRegulador,
     // pDistancia, pPassagem_Id, out RespostaEmbarque): true when it filled the answer.
-    // That module sets it when it is linked in; until then DadosEmissaoTaxaVirtual refuses.
+    // A hook (base/uGancho.h) the composition root sets at start; until then
+    // DadosEmissaoTaxaVirtual refuses.
     using TQRCodeEmbarque =
         std::function<bool(const std::string&, const std::string&, const std::string&, double,
                            int32_t, TRespostaEmbarqueVirtual&)>;
     static void DefinirQRCodeEmbarque(TQRCodeEmbarque fn);
+    static TQRCodeEmbarque QRCodeEmbarque();
     // ---- end Servicos ----
 
     // ---- Atualizacao ----

@@ -9,7 +9,6 @@
 // names and a filter rebuilt by the filter validator), never as SQL text.
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "base/KaDialogs.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "base/uGancho.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -118,15 +118,7 @@ std::string PrimeiroTexto(Query& q) {
 
 // ---- The virtual boarding fee's module ----
 
-std::mutex& QRCodeLock() {
-    static std::mutex m;
-    return m;
-}
-
-TSMPrincipal::TQRCodeEmbarque& QRCodeEmbarque() {
-    static TSMPrincipal::TQRCodeEmbarque fn;
-    return fn;
-}
+TGancho<TSMPrincipal::TQRCodeEmbarque> gQRCodeEmbarque;
 
 // ---- Place look-ups ----
 
@@ -257,10 +249,8 @@ void VerificarFuncionarioDoPrincipal(int32_t Funcionario_Id) {
 
 }  // namespace
 
-void TSMPrincipal::DefinirQRCodeEmbarque(TQRCodeEmbarque fn) {
-    std::lock_guard<std::mutex> g(QRCodeLock());
-    QRCodeEmbarque() = std::move(fn);
-}
+void TSMPrincipal::DefinirQRCodeEmbarque(TQRCodeEmbarque fn) { gQRCodeEmbarque.Definir(std::move(fn)); }
+TSMPrincipal::TQRCodeEmbarque TSMPrincipal::QRCodeEmbarque() { return gQRCodeEmbarque.Obter(); }
 
 // ---- Look-ups of one query each ----
 
@@ -598,11 +588,7 @@ TRespostaEmbarqueVirtual TSMPrincipal::DadosEmissaoTaxaVirtual(const std::string
                                                                const std::string& pAgenciaEmbarque,
                                                                const std::string& /*pAgenciaEmitente*/,
                                                                double pKmPercurso, int32_t pPassagem_Id) {
-    TQRCodeEmbarque qrcode;
-    {
-        std::lock_guard<std::mutex> g(QRCodeLock());
-        qrcode = QRCodeEmbarque();
-    }
+    const TQRCodeEmbarque qrcode = QRCodeEmbarque();
     if (!qrcode) RaiseError("Serviço de embarque virtual indisponível neste servidor.");
     TRespostaEmbarqueVirtual resposta;  // what the caller gets when no data is produced
     const std::string orgao = Servidor().RetornaOrgaoReguladorPassagem(pPassagem_Id);

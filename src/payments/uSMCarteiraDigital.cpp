@@ -14,7 +14,6 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/cards/uServicoCartoes.h"
-#include "sales/uVendasGanchos.h"
 
 namespace {
 
@@ -68,7 +67,6 @@ void TSMCarteiraDigital::Publish(platform::rpc::MethodTable<TSMCarteiraDigital>&
               {"iPessoa_Id"}).Reads();
 }
 
-void TSMCarteiraDigital::InstalarNaVenda() { vendasganchos::DefinirCadastroCarteiraDigital(&CadastrarCarteira); }
 
 bool TSMCarteiraDigital::CadastrarClienteCarteiraDigital(int32_t iPessoa_Id, int32_t& iCarteiraDigital_Id) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();

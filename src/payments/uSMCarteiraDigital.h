@@ -1,8 +1,9 @@
 // uSMCarteiraDigital: `TSMCarteiraDigital` (registration DSCarteiraDigital, login
 // required), the customer's digital wallet: registration, the usable wallet, the usable
 // credits and balance, the wallet payments of a sale, the statement with its running
-// balance and the monthly-credit question. At start it installs its registration into the
-// sales module (InstalarNaVenda), which credits cashback to new wallets; whether a
+// balance and the monthly-credit question. Its registration (CadastrarCarteira) is the sales
+// module's wallet hook, set at start by the composition root (src/uGanchos.cpp), which
+// credits cashback to new wallets; whether a
 // customer has a usable wallet is the sales module's one query for both modules.
 #pragma once
 
@@ -33,8 +34,6 @@ public:
     using Variant = platform::Variant;
 
     static void Publish(platform::rpc::MethodTable<TSMCarteiraDigital>& t);
-    // Makes the sales module's wallet registration this module's.
-    static void InstalarNaVenda();
 
     // A new wallet on every call (no situation row).
     bool CadastrarClienteCarteiraDigital(int32_t iPessoa_Id, int32_t& iCarteiraDigital_Id);

@@ -17,7 +17,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/uVendasGanchos.h"
 
 namespace cb_cashback {
 
@@ -108,7 +107,6 @@ void TSMCashBack::Publish(platform::rpc::MethodTable<TSMCashBack>& t) {
                Out("pValorBloqueado"), Out("pValorDisponivel")}).Reads();
 }
 
-void TSMCashBack::InstalarNaVenda() { vendasganchos::DefinirGeracaoCashback(&TSMCashBack::GerarCredito); }
 
 bool TSMCashBack::ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack) {
     CashBack = TCashBack();

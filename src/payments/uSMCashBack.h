@@ -2,8 +2,9 @@
 // tickets: the rule that applies to a trip, the credit of a ticket's cashback to the
 // customer's wallet (at most once), the cashback given back when a refund or a reversed
 // sale returns what a cashback credit paid, and a wallet's cashback history and balances.
-// At start it installs its credit into the sales module (InstalarNaVenda), which credits
-// the cashback of every sold ticket that carries a rule.
+// Its credit (GerarCredito) is the sales module's cashback hook, set at start by the
+// composition root (src/uGanchos.cpp): sales credits the cashback of every sold ticket
+// that carries a rule.
 //
 // Writers run on the session's write connection. With AtivarTransacao true (and always for
 // GerarCreditoDigitalCashBack) a writer groups its statements in one transaction, a
@@ -32,8 +33,6 @@ public:
     using Variant = platform::Variant;
 
     static void Publish(platform::rpc::MethodTable<TSMCashBack>& t);
-    // Makes the sales module's cashback credit this module's.
-    static void InstalarNaVenda();
 
     // The first rule of Proc_ConsCashback for the trip, when it is an agency's rule.
     bool ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack);

@@ -63,10 +63,11 @@ public:
 
     static void Publish(platform::rpc::MethodTable<TSMDevolucao>& t);
 
-    // Sends the cancellation event of a ticket's BP-e (the BP-e module's, installed at start).
+    // Sends the cancellation event of a ticket's BP-e: the BP-e module's, a hook
+    // (base/uGancho.h) the composition root sets at start.
     using TCancelarBPe = std::function<void(int32_t Passagem_Id)>;
-    // Gives back the hook it replaces.
-    static TCancelarBPe DefinirCancelamentoBPe(TCancelarBPe f);
+    static void DefinirCancelamentoBPe(TCancelarBPe f);
+    static TCancelarBPe CancelamentoBPe();
 
     // ---- Checks (write nothing) ----
     // One row per refundable ticket (the ticket, or every ticket of its journey) with the

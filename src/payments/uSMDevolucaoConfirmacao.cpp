@@ -25,9 +25,9 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
-#include "sales/uSMVendas.h"
-
-TSMDevolucao::TCancelarBPe CancelamentoBPeInstalado();
+#include "sales/recording/uConsultasVenda.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoVouchers.h"
 
 namespace dv_confirmacao {
 
@@ -146,8 +146,18 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
     std::vector<TLinhaDevolucao> linhas;
     std::vector<TBilheteDevolvido> devolvidos;
     int32_t id = 0;
-    auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
     TServicoEmbarqueVirtual embarque(c);
+    // The fine vouchers: a voucher form of the agency's series, written with its sale item
+    // on this connection.
+    TServicoVouchers::TPassos passosVoucher;
+    passosVoucher.BPe_CalcularSerieBilheteUF = [](const std::string& a, const std::string& e, const std::string& m,
+                                                  const std::string& uf) {
+        return VelumarServidor->BPe_CalcularSerieBilheteUF(a, e, m, uf);
+    };
+    passosVoucher.BPe_GravarVendaItem = [&c](int32_t v, int32_t p, platform::Connection* cx) {
+        TServicoItens(c).BPe_GravarVendaItem(v, p, cx);
+    };
+    TServicoVouchers vouchers(c, *VelumarServidor->ConexaoMysqlLeitura(), std::move(passosVoucher));
     const std::string historicoOperacao =
         v2 ? "Operação.....: Devolução de passagem (XE)" : "Operação.....: Devolução de passagem (PDV)";
     auto historico = [&](int32_t passagem, const std::string& primeira) {
@@ -174,7 +184,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
     auto filhas = [&](int32_t passagem) {
         std::vector<int32_t> grupo;
         try {
-            auto p = platform::DataPacket::FromVariant(vendas->VinculosPassagem(passagem));
+            auto p = platform::DataPacket::FromVariant(TConsultasVenda().VinculosPassagem(passagem));
             const int k = p->FieldIndex("Passagem_Id");
             for (size_t i = 0; k >= 0 && i < p->RowCount(); ++i)
                 if (!p->Value(i, size_t(k)).IsEmpty()) grupo.push_back(int32_t(p->Value(i, size_t(k)).AsInteger()));
@@ -529,12 +539,12 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
                 continue;
             }
             if (v2 && !algumaMulta) break;
-            auto form = vendas->BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, l.Empresa, "VOUCHER", "");
+            auto form = VelumarServidor->BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, l.Empresa, "VOUCHER", "");
             if (!form || form->Bilhete.empty()) throw platform::Exception("Erro ao gravar o VOUCHER Outras Receitas!");
             int32_t voucher = 0;
-            vendas->GravarVOUCHEROutrasReceitas(l.Passagem_Id, form->Codigo, form->Modelo, form->Serie, form->Bilhete,
-                                                "24", l.Multa, voucher, pSessao.Seccionamento_Codigo,
-                                                pSessao.Funcionario_CodigoSAT, 9);
+            vouchers.GravarVOUCHEROutrasReceitas(l.Passagem_Id, form->Codigo, form->Modelo, form->Serie,
+                                                 form->Bilhete, "24", l.Multa, voucher, pSessao.Seccionamento_Codigo,
+                                                 pSessao.Funcionario_CodigoSAT, 9);
         }
 
         // Wallet credit of the agency part.
@@ -584,7 +594,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
                 if (b.eBPe) incluir(b.id);
         }
         if (enviar.empty()) return;
-        const TCancelarBPe cancelar = CancelamentoBPeInstalado();
+        const TCancelarBPe cancelar = CancelamentoBPe();
         for (int32_t p : enviar) {
             try {
                 if (!cancelar) throw platform::Exception("Cancelamento de BP-e indisponível neste servidor.");

@@ -20,8 +20,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
-TSMDevolucao::TCancelarBPe CancelamentoBPeInstalado();
-
 namespace dv_registrada {
 
 using platform::Currency;
@@ -264,7 +262,7 @@ bool TSMDevolucao::ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pS
 
     // After the commit: a refund rolled back never leaves its tickets cancelled at the
     // authority. Each failure is logged; the refund stands.
-    const TCancelarBPe cancelar = CancelamentoBPeInstalado();
+    const TCancelarBPe cancelar = CancelamentoBPe();
     std::vector<int32_t> enviados;
     for (const TItemRegistrado& i : itens) {
         if (!platform::SameText(LeftChars(i.Modelo, 3), "BPE")) continue;

@@ -2,7 +2,6 @@
 // ticket may be refunded and for how much, the re-checks of a saved refund's tickets, the
 // round-trip pairs, the permission and the fine. See the header.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,8 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "base/uGancho.h"
+#include "host/uConexoesSessao.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -23,7 +24,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "sales/uSMVendas.h"
+#include "sales/recording/uConsultasVenda.h"
+#include "sales/recording/uServicoContratos.h"
 
 namespace dv_verificacao {
 
@@ -148,21 +150,12 @@ using namespace dv_verificacao;
 // ---- publication, hook ----
 
 namespace dv_verificacao {
-std::mutex CancelamentoBPeMutex;
-TSMDevolucao::TCancelarBPe CancelamentoBPe;  // guarded by CancelamentoBPeMutex
+TGancho<TSMDevolucao::TCancelarBPe> gCancelamentoBPe;
 }  // namespace dv_verificacao
 using namespace dv_verificacao;
 
-TSMDevolucao::TCancelarBPe TSMDevolucao::DefinirCancelamentoBPe(TCancelarBPe f) {
-    std::lock_guard<std::mutex> l(CancelamentoBPeMutex);
-    std::swap(CancelamentoBPe, f);
-    return f;
-}
-
-TSMDevolucao::TCancelarBPe CancelamentoBPeInstalado() {
-    std::lock_guard<std::mutex> l(CancelamentoBPeMutex);
-    return CancelamentoBPe;
-}
+void TSMDevolucao::DefinirCancelamentoBPe(TCancelarBPe f) { gCancelamentoBPe.Definir(std::move(f)); }
+TSMDevolucao::TCancelarBPe TSMDevolucao::CancelamentoBPe() { return gCancelamentoBPe.Obter(); }
 
 void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
     namespace rule = platform::rpc::rule;
@@ -430,7 +423,8 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                                   "\rBilhete: " + bilhete);
 
     auto pacote = std::make_shared<platform::DataPacket>(CamposResultado(v1));
-    auto vendas = platform::rpc::ServerModule::Create<TSMVendas>();
+    TServicoContratos contratos(conexoessessao::Gravacao, conexoessessao::Leitura);
+    TConsultasVenda consultas;
     const int32_t usuario = pSessao.Usuario_Id;
     try {
         for (; !q.Eof(); q.Next()) {
@@ -487,7 +481,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
             // 7. Withdrawal period of remote sales.
             bool arrependimento = false;
             if (venda) {
-                auto dados = platform::DataPacket::FromVariant(vendas->DadosDaVenda(venda));
+                auto dados = platform::DataPacket::FromVariant(contratos.DadosDaVenda(venda));
                 if (dados->RowCount() > 0) {
                     auto valor = [&](const char* f) {
                         const int i = dados->FieldIndex(f);
@@ -588,7 +582,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
             Currency totalDevolver = totalPago - multa;
             Currency totalCashback;
             bool comCashback = false;
-            const bool cupom = vendas->ValidarPassagemComCupomDesconto(passagem);
+            const bool cupom = consultas.ValidarPassagemComCupomDesconto(passagem);
 
             // Money sources: a web-sold ticket (or the BP-e ticket of one) goes back whole;
             // any other by what its sale's payments still hold.

@@ -1,28 +1,20 @@
 // uVendaPasse: where the sales module's steps for free-pass tickets are installed.
 #include "persons/uVendaPasse.h"
 
-#include <mutex>
-
+#include "base/uGancho.h"
 #include "platform/core/Exception.h"
 
 namespace {
 
-std::mutex gVendaPasseLock;
-TCriarVendaPasse gCriarVendaPasse;  // guarded by gVendaPasseLock
+TGancho<TCriarVendaPasse> gVendaPasse;
 
 }  // namespace
 
-void DefinirVendaPasse(TCriarVendaPasse criar) {
-    std::lock_guard<std::mutex> l(gVendaPasseLock);
-    gCriarVendaPasse = std::move(criar);
-}
+void DefinirVendaPasse(TCriarVendaPasse criar) { gVendaPasse.Definir(std::move(criar)); }
+TCriarVendaPasse VendaPasse() { return gVendaPasse.Obter(); }
 
 std::unique_ptr<TVendaPasse> CriarVendaPasse() {
-    TCriarVendaPasse criar;
-    {
-        std::lock_guard<std::mutex> l(gVendaPasseLock);
-        criar = gCriarVendaPasse;
-    }
+    const TCriarVendaPasse criar = VendaPasse();
     if (!criar) throw platform::Exception("Passagens de passe indisponíveis: módulo de vendas não instalado.");
     return criar();
 }

@@ -1,7 +1,7 @@
 // uVendaPasse: the sale-side steps a free-pass ticket is written with (the form's ticket,
 // the ticket record, the sale item, the database clock). They belong to the sales module,
-// which sits above this one: the program's class table installs the sales module's
-// steps at start (DefinirVendaPasse), so this module never includes or links sales.
+// which sits above this one: the composition root sets the sales module's steps at start
+// (a hook, base/uGancho.h: DefinirVendaPasse), so this module never includes or links sales.
 // One instance serves one call of one session and writes on the connection it is given,
 // inside the caller's transaction (it opens none).
 #pragma once
@@ -39,7 +39,7 @@ public:
 
 using TCriarVendaPasse = std::function<std::unique_ptr<TVendaPasse>()>;
 
-// Set once at start, before any call runs (guarded by a lock all the same).
 void DefinirVendaPasse(TCriarVendaPasse criar);
+TCriarVendaPasse VendaPasse();
 // The installed steps for the calling session; raises when none were installed.
 std::unique_ptr<TVendaPasse> CriarVendaPasse();

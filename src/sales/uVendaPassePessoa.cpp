@@ -35,6 +35,4 @@ private:
 
 }  // namespace
 
-void InstalarVendaPasseNaPessoa() {
-    DefinirVendaPasse([] { return std::make_unique<TVendaPassePorVendas>(); });
-}
+std::unique_ptr<TVendaPasse> CriarVendaPassePorVendas() { return std::make_unique<TVendaPassePorVendas>(); }

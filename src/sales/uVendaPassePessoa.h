@@ -2,5 +2,9 @@
 // (persons/uVendaPasse.h), each call on a sales module of the calling session.
 #pragma once
 
-// Installs the steps in the person module; the program's class table calls it at start.
-void InstalarVendaPasseNaPessoa();
+#include <memory>
+
+class TVendaPasse;
+
+// The steps for one call; the composition root sets this as the person module's hook.
+std::unique_ptr<TVendaPasse> CriarVendaPassePorVendas();

@@ -1,52 +1,30 @@
-// uVendasGanchos: the hooks of the sales module, in one place and one style. A hook is a
-// step another module serves for sales (the ALP module, the after-sale module, the payments
-// modules) or a stand-in a test puts in place of such a step. It is set once, at start, by
-// the module that serves it (from the composition root) or by a test's fixture, through
-// its Definir setter; sales read it through its getter, which answers a copy taken under
-// the hook's lock, so a hook is never read half-set and a call never runs under the lock.
-// A hook not set answers an empty function: the caller then raises its own
-// "... indisponível neste servidor." text.
+// uVendasGanchos: the hooks of the sales module (base/uGancho.h gives their one shape): the
+// steps the modules above sales serve it (ALP, BP-e, payments) and the print stand-ins
+// tests set. The composition root sets them at start (src/uGanchos.cpp); a hook not set
+// answers an empty function and its caller raises its own "... indisponível neste
+// servidor." text.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <boost/json/value.hpp>
 
+#include "base/uGancho.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 
 class TContaReembolso;
 class TGerarCashback;
-class TSMVendas;
 class TSessao;
 namespace platform {
 class Connection;
 }
 
 namespace vendasganchos {
-
-// One hook: a function guarded by its own lock.
-template <class F>
-class TGancho {
-public:
-    void Definir(F f) {
-        std::lock_guard lock(mutex_);
-        f_ = std::move(f);
-    }
-    F Obter() const {
-        std::lock_guard lock(mutex_);
-        return f_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    F f_;  // guarded by mutex_
-};
 
 // ALP module: the passengers of an ALP ticket (columns Id, Nome, CPF, OrgExp,
 // DataNascimento, NumDoc), for the open-date sale as vouchers.
@@ -114,7 +92,7 @@ TGerarCreditoCashback GeracaoCashback();
 // data, answering the marshalled TLayout (JSON null for none); empty means the print's own
 // GerarLayoutImpressao_NEW.
 using TGeradorLayoutImpressao = std::function<boost::json::value(
-    TSMVendas& Modulo, const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+    const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
     const std::string& Bilhete, int32_t Terminal_Id, const std::vector<std::string>& pTipoPagamento,
     const std::string& pICMS, const std::string& pOutros, bool bReimpressao)>;
 void DefinirGeradorLayoutImpressao(TGeradorLayoutImpressao f);

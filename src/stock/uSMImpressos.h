@@ -211,6 +211,7 @@ public:
 
     // ---- Excess baggage (uSMImpressosExcessoBagagem.cpp) ----
 
+    // The steps of the modules above (a hook, base/uGancho.h, set at start).
     static void DefinirServicosEmissao(TServicosEmissao s);
     // The services set at start; raises "Emissão de passagens indisponível neste servidor."
     // before they are.
@@ -252,7 +253,9 @@ public:
 
     // ---- Second copies (uSMImpressosSegundaVia.cpp) ----
 
+    // The copy's steps of the modules above (a hook, base/uGancho.h, set at start).
     static void DefinirServicosSegundaVia(TServicosSegundaVia s);
+    static TServicosSegundaVia ServicosSegundaVia();
     // The copy of a ticket by its key or id; with a session (the caller's own) and a reason
     // one history entry is written.
     std::shared_ptr<TSegundaViaBilhete> ImprimirSegundaViaBilhete(const std::string& pEmpresa,

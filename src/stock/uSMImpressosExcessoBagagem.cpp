@@ -4,11 +4,11 @@
 // versions stand side by side (clients of each are in the field); they share one writer
 // and differ in where a voucher's company comes from, what goes back to the client and
 // whether the sale is confirmed here.
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "base/uGancho.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
@@ -28,8 +28,7 @@ using platform::Variant;
 
 namespace {
 
-std::mutex gMutexServicos;
-TServicosEmissao gServicos;
+TGancho<TServicosEmissao> gServicosEmissao;
 
 constexpr const char* kErroExcesso = "1250 ConfirmarExcessoBagagem - ";
 constexpr const char* kMsgSemEmitenteVoucher =
@@ -73,14 +72,13 @@ int32_t ImpressoraECF(platform::Connection& c, const std::string& serial, int32_
 }  // namespace
 
 void TSMImpressos::DefinirServicosEmissao(TServicosEmissao s) {
-    std::lock_guard lock(gMutexServicos);
-    gServicos = std::move(s);
+    gServicosEmissao.Definir(std::move(s));
 }
 
 TServicosEmissao TSMImpressos::ServicosEmissao() {
-    std::lock_guard lock(gMutexServicos);
-    if (!gServicos.GravarVendaItem) throw platform::Exception("Emissão de passagens indisponível neste servidor.");
-    return gServicos;
+    TServicosEmissao s = gServicosEmissao.Obter();
+    if (!s.GravarVendaItem) throw platform::Exception("Emissão de passagens indisponível neste servidor.");
+    return s;
 }
 
 namespace {

@@ -1,12 +1,12 @@
 // uSMImpressosSegundaVia: what a ticket's second copy prints (the ticket, its company, the
 // ticket it replaced, payment forms and tax shares), the history lines of a voucher or
 // BP-e printed again or turned into a PDF, and the text of a sale's card settlements.
-#include <mutex>
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "base/uGancho.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
@@ -16,13 +16,7 @@ using platform::Variant;
 
 namespace {
 
-std::mutex gMutexServicos;
-TServicosSegundaVia gServicos;
-
-TServicosSegundaVia Servicos() {
-    std::lock_guard lock(gMutexServicos);
-    return gServicos;
-}
+TGancho<TServicosSegundaVia> gServicosSegundaVia;
 
 // The ticket's columns as the copy shows them; `porChave` adds the complement values.
 std::string SqlPassagem(bool porChave) {
@@ -142,7 +136,7 @@ void PreencherEmpresa(const std::string& juncao, const std::function<void(platfo
 // Tax shares of the fare, by the agency in the ticket's agency text (its first four
 // characters), rounded to cents with halves away from zero.
 void Tributos(TMSGPA50& p) {
-    const TServicosSegundaVia s = Servicos();
+    const TServicosSegundaVia s = TSMImpressos::ServicosSegundaVia();
     if (!s.ICMSAgencia || !s.OutrosTributos)
         throw platform::Exception("Tributos da segunda via indisponíveis neste servidor.");
     p.PercICMS = s.ICMSAgencia(p.Agencia.substr(0, 4));
@@ -153,7 +147,7 @@ void Tributos(TMSGPA50& p) {
 }
 
 std::string FormasDePagamento(const std::string& e, const std::string& m, const std::string& s, const std::string& b) {
-    const TServicosSegundaVia sv = Servicos();
+    const TServicosSegundaVia sv = TSMImpressos::ServicosSegundaVia();
     if (!sv.FormasDePagamento)
         throw platform::Exception("Formas de pagamento da segunda via indisponíveis neste servidor.");
     return sv.FormasDePagamento(e, m, s, b);
@@ -184,8 +178,10 @@ void HistoricoSegundaVia(int32_t passagem, const TSessao& s, const std::string& 
 }  // namespace
 
 void TSMImpressos::DefinirServicosSegundaVia(TServicosSegundaVia s) {
-    std::lock_guard lock(gMutexServicos);
-    gServicos = std::move(s);
+    gServicosSegundaVia.Definir(std::move(s));
+}
+TServicosSegundaVia TSMImpressos::ServicosSegundaVia() {
+    return gServicosSegundaVia.Obter();
 }
 
 std::shared_ptr<TSegundaViaBilhete> TSMImpressos::ImprimirSegundaViaBilhete(const std::string& pEmpresa,

@@ -325,7 +325,7 @@ TEST_F(AlpWebCheckinTest, TwoTerminalsIssueOnce) {
 TEST_F(AlpWebCheckinTest, AgentFormsAreClaimedAndAPrintFailureSaysIssued) {
     std::vector<std::string> pedidos;
     vendasganchos::DefinirGeradorLayoutImpressao(
-        [&](TSMVendas&, const std::string&, const std::string&, const std::string&, const std::string& bilhete, int32_t,
+        [&](const std::string&, const std::string&, const std::string&, const std::string& bilhete, int32_t,
             const std::vector<std::string>& pagamentos, const std::string& icms, const std::string& outros,
             bool) -> json::value {
             std::string p;
@@ -362,7 +362,7 @@ TEST_F(AlpWebCheckinTest, AgentFormsAreClaimedAndAPrintFailureSaysIssued) {
 
     // The builder fails: the tickets are issued all the same, and the answer says so.
     vendasganchos::DefinirGeradorLayoutImpressao(
-        [](TSMVendas&, const std::string&, const std::string&, const std::string&, const std::string&, int32_t,
+        [](const std::string&, const std::string&, const std::string&, const std::string&, int32_t,
            const std::vector<std::string>&, const std::string&, const std::string&, bool) -> json::value {
             throw platform::Exception("impressora fora do ar");
         });
@@ -384,7 +384,7 @@ TEST_F(AlpWebCheckinTest, AgentFormsAreClaimedAndAPrintFailureSaysIssued) {
 TEST_F(AlpWebCheckinTest, FormTicketPrintRules) {
     std::vector<std::string> pedidos;
     vendasganchos::DefinirGeradorLayoutImpressao(
-        [&](TSMVendas&, const std::string&, const std::string&, const std::string&, const std::string&, int32_t,
+        [&](const std::string&, const std::string&, const std::string&, const std::string&, int32_t,
             const std::vector<std::string>& pagamentos, const std::string& icms, const std::string& outros,
             bool) -> json::value {
             std::string p;

@@ -521,7 +521,8 @@ TEST_F(SMPrincipalServicosTest, AgencyAndUserParametersMustBeTheSessionsOwn) {
 TEST_F(SMPrincipalServicosTest, VirtualBoardingDataComesFromTheBoardingModule) {
     // The server installs the boarding module's issue at start; without it, a refusal.
     struct Desfazer {
-        ~Desfazer() { TSMEmbarqueVirtual::InstalarNoPrincipal(); }
+        TSMPrincipal::TQRCodeEmbarque instalado = TSMPrincipal::QRCodeEmbarque();
+        ~Desfazer() { TSMPrincipal::DefinirQRCodeEmbarque(instalado); }
     } desfazer;
     TSMPrincipal::DefinirQRCodeEmbarque({});
     EXPECT_EQ(Erro("DadosEmissaoTaxaVirtual", {"00001", "0001", "0045", 123.9, 77}),

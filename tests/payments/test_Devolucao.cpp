@@ -641,7 +641,8 @@ protected:
         DevolucaoTest::SetUp();
         if (HasFatalFailure()) return;
         // The BP-e events are watched here; the service's own client comes back at the end.
-        anterior = TSMDevolucao::DefinirCancelamentoBPe([this](int32_t p) {
+        anterior = TSMDevolucao::CancelamentoBPe();
+        TSMDevolucao::DefinirCancelamentoBPe([this](int32_t p) {
             std::lock_guard<std::mutex> l(mutex);
             // What the event sees is the committed refund.
             platform::Query q(outraConexao.get());

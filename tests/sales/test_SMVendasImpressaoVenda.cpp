@@ -175,7 +175,7 @@ protected:
     std::shared_ptr<std::vector<TPedidoLayout>> GravarLayouts() {
         auto pedidos = std::make_shared<std::vector<TPedidoLayout>>();
         vendasganchos::DefinirGeradorLayoutImpressao(
-            [pedidos](TSMVendas&, const std::string&, const std::string&, const std::string&, const std::string& b,
+            [pedidos](const std::string&, const std::string&, const std::string&, const std::string& b,
                       int32_t, const std::vector<std::string>& tipos, const std::string& icms,
                       const std::string& outros, bool) -> json::value {
                 pedidos->push_back({b, icms, outros, tipos});

@@ -21,6 +21,7 @@
 #include "platform/db/Query.h"
 #include "platform/rpc/Server.h"
 #include "support/RpcClient.h"
+#include "uGanchos.h"
 #include "uRegistroClasses.h"
 
 namespace velumar::test {
@@ -85,6 +86,8 @@ std::unique_ptr<TVelumarServidor> IniciarServidorTeste(const OpcoesServidorTeste
     o.RegistrarClasses = RegistrarClasses;
     auto s = std::make_unique<TVelumarServidor>(o);
     if (opcoes.Registrar) opcoes.Registrar(*s);
+    // As the program does at start: a stand-in a test set before is replaced.
+    InstalarGanchos();
     s->ServiceCreate();
     if (opcoes.Iniciar) s->ServiceStart();
     return s;

@@ -46,15 +46,6 @@ void TSMEmbarqueVirtual::Publish(platform::rpc::MethodTable<TSMEmbarqueVirtual>&
     t.Publish("StatusEmbarqueEletronico", &TSMEmbarqueVirtual::StatusEmbarqueEletronico, {}).Reads();
 }
 
-void TSMEmbarqueVirtual::InstalarNoPrincipal() {
-    TSMPrincipal::DefinirQRCodeEmbarque([](const std::string& empresa, const std::string& agencia,
-                                           const std::string& orgao, double distancia, int32_t passagem,
-                                           TRespostaEmbarqueVirtual& resposta) {
-        return TServicoEmbarqueVirtual(*VelumarServidor->ConexaoMysqlGravacao())
-            .QRCode(empresa, agencia, orgao, distancia, passagem, resposta);
-    });
-}
-
 TServicoEmbarqueVirtual TSMEmbarqueVirtual::Servico() {
     return TServicoEmbarqueVirtual(*VelumarServidor->ConexaoMysqlGravacao());
 }

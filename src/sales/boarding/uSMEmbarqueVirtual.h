@@ -5,9 +5,8 @@
 // so a caller's open transaction sees and holds what is written.
 //
 // The module has no creation handler and keeps no state. The print data, the cancellation
-// record and the host's fee hook use the service directly. At server start it installs
-// the fee as the host's hook (TSMPrincipal::DefinirQRCodeEmbarque), through
-// InstalarNoPrincipal.
+// record and the host's fee hook (TSMPrincipal::DefinirQRCodeEmbarque, set at start by
+// the composition root, src/uGanchos.cpp) use the service directly.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +24,6 @@ public:
     using Variant = platform::Variant;
 
     static void Publish(platform::rpc::MethodTable<TSMEmbarqueVirtual>& t);
-    // Sets the host's hook so that TSMPrincipal::DadosEmissaoTaxaVirtual issues the fee.
-    static void InstalarNoPrincipal();
 
     Variant ImprimirTaxaVirtual(const std::string& pCodigo, const std::string& pModelo,
                                 const std::string& pSerie, const std::string& pBilhete);

@@ -31,6 +31,9 @@ public:
     // DataHoraSeccionamento: the agency's local date and time (the sale's stamp).
     TServicoItens(platform::Connection& Gravacao, std::function<TDateTime(int32_t Agencia)> DataHoraSeccionamento)
         : gravacao_(Gravacao), dataHoraSeccionamento_(std::move(DataHoraSeccionamento)) {}
+    // As above, the agency's clock read on the same connection (the modules that write
+    // items of their own sales build it so).
+    explicit TServicoItens(platform::Connection& Gravacao);
 
     // The sale and item methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);

@@ -1,0 +1,193 @@
+// uGanchos: every hook of the server, set in one place (see the header). Each entry names
+// the module that owns the hook and the module above it that serves the step; the sales
+// steps are built as the sales services on the calling session's connections, the
+// companions a step reads (events, fares, persons) created for the call.
+#include "uGanchos.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "alp/uAlpComum.h"
+#include "alp/uSMAlp.h"
+#include "bpe/uBPeEventosVenda.h"
+#include "host/uConexoesSessao.h"
+#include "host/uSMContainer.h"
+#include "host/uSMPrincipal.h"
+#include "payments/tbDevolucao.h"
+#include "payments/uDevolucaoPagamentos.h"
+#include "payments/uSMCarteiraDigital.h"
+#include "payments/uSMCashBack.h"
+#include "payments/uSMDevolucao.h"
+#include "payments/uSMPagamento.h"
+#include "persons/uSMPessoa.h"
+#include "persons/uVendaPasse.h"
+#include "platform/core/Exception.h"
+#include "platform/rpc/Module.h"
+#include "pricing/uSMEvento.h"
+#include "pricing/uSMPrecificacao.h"
+#include "pricing/uSMTarifa.h"
+#include "sales/boarding/uServicoEmbarqueVirtual.h"
+#include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/printing/uServicoImpressao.h"
+#include "sales/recording/uServicoFechamento.h"
+#include "sales/recording/uServicoItens.h"
+#include "sales/recording/uServicoPassagem.h"
+#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoSeguro.h"
+#include "sales/recording/uServicoVouchers.h"
+#include "sales/uVendaPassePessoa.h"
+#include "sales/uVendasGanchos.h"
+#include "stock/uSMImpressos.h"
+
+namespace {
+
+using platform::rpc::ServerModule;
+
+platform::Connection& Gravacao() { return *VelumarServidor->ConexaoMysqlGravacao(); }
+platform::Connection& Leitura() { return *VelumarServidor->ConexaoMysqlLeitura(); }
+
+// The agency's local clock and an agency's id by its code, as the sales module reads them.
+platform::TDateTime HoraLocalAgencia(int32_t Agencia) {
+    auto evento = ServerModule::Create<TSMEvento>();
+    return TServicoReserva(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get())
+        .DataHoraSeccionamento(Agencia);
+}
+
+// The voucher writer: the form's series from the host, the sale item on the write connection.
+TServicoVouchers Vouchers() {
+    TServicoVouchers::TPassos passos;
+    passos.BPe_CalcularSerieBilheteUF = [](const std::string& a, const std::string& e, const std::string& m,
+                                           const std::string& uf) {
+        return VelumarServidor->BPe_CalcularSerieBilheteUF(a, e, m, uf);
+    };
+    passos.BPe_GravarVendaItem = [](int32_t v, int32_t p, platform::Connection* c) {
+        TServicoItens(Gravacao()).BPe_GravarVendaItem(v, p, c);
+    };
+    return TServicoVouchers(Gravacao(), Leitura(), std::move(passos));
+}
+
+// The text layout of a ticket's form: the layout engine reads the events and persons
+// modules, the travel-date rule and the agency clock.
+void GerarLayoutTexto(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
+                      const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout, std::string& Impressora,
+                      std::string& LPP, int32_t& Altura, int32_t& Largura, const std::string& TipoPagamento) {
+    auto evento = ServerModule::Create<TSMEvento>();
+    auto pessoa = ServerModule::Create<TSMPessoa>();
+    auto reserva = [&] { return TServicoReserva(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()); };
+    TServicoImpressao::TPassos passos;
+    passos.VendaPorDataViagemVigencia = [](platform::TDateTime d) {
+        return TServicoVerificacoes(Gravacao(), Leitura()).VendaPorDataViagemVigencia(d);
+    };
+    passos.DataHoraSeccionamento = [&](int32_t a) { return reserva().DataHoraSeccionamento(a); };
+    passos.SeccionamentoId = [&](const std::string& c) { return reserva().SeccionamentoId(c); };
+    TServicoImpressao(Gravacao(), Leitura(), {evento.get(), nullptr, nullptr, pessoa.get()}, std::move(passos))
+        .GerarLayoutImpressao(Empresa, Modelo, Serie, Bilhete, Terminal_Id, Layout, Impressora, LPP, Altura, Largura,
+                              TipoPagamento, "", "");
+}
+
+// Form stock: excess-baggage and linked tickets are written through the sales, pricing
+// and fares modules on the session's write connection, inside the stock module's
+// transaction.
+TServicosEmissao ServicosEmissao() {
+    using C = const std::string&;
+    TServicosEmissao s;
+    s.GravarVendaItem = [](int32_t v, C e, C m, C se, C b) { TServicoItens(Gravacao()).GravarVendaItem(v, e, m, se, b); };
+    s.GravarVendaItemECF = [](int32_t v, C e, C m, C se, C b, int32_t p) {
+        TServicoItens(Gravacao()).GravarVendaItemECF(v, e, m, se, b, p);
+    };
+    s.GravarVendaItemBPe = [](int32_t v, C e, C m, C se, C b, int32_t p) {
+        TServicoItens(Gravacao()).GravarVendaItemBPe(v, e, m, se, b, p);
+    };
+    s.BPe_GravarVendaItem = [](int32_t v, int32_t p) {
+        TServicoItens(Gravacao()).BPe_GravarVendaItem(v, p, &Gravacao());
+    };
+    s.GravarVOUCHERInformatizadoECF = [](int32_t p, int32_t v) { return Vouchers().GravarVOUCHERInformatizadoECF(p, v); };
+    s.FinalizarVenda = [](int32_t v) { TServicoFechamento(Gravacao(), &HoraLocalAgencia).FinalizarVenda(v); };
+    s.GerarLayoutImpressao = &GerarLayoutTexto;
+    s.GravarMSGP50Complemento = [](TMSGPA50Complemento& k) {
+        auto evento = ServerModule::Create<TSMEvento>();
+        auto tarifa = ServerModule::Create<TSMTarifa>();
+        TServicoPassagem(Gravacao(), conexoessessao::Leitura, evento.get(), tarifa.get(), {})
+            .GravarMSGP50Complemento(k, &Gravacao());
+    };
+    s.GravarVOUCHEROutrasReceitas = [](int32_t p, C e, C m, C se, C b, C tipo, platform::Currency valor,
+                                       int32_t& voucher, C agencia, C funcionario, int32_t vinculo) {
+        return Vouchers().GravarVOUCHEROutrasReceitas(p, e, m, se, b, tipo, valor, voucher, agencia, funcionario,
+                                                      vinculo);
+    };
+    s.GravarSeguroViagemCertificado = [](int32_t p) {
+        return TServicoSeguro(Gravacao()).GravarSeguroViagemCertificado(p);
+    };
+    s.BuscarTarifaDescontoV1 = [](TTarifaV1& f) {
+        return ServerModule::Create<TSMPrecificacao>()->BuscarTarifaDescontoV1(f, true);
+    };
+    s.ICMSAgencia = [](C a) { return ServerModule::Create<TSMTarifa>()->ICMSAgencia(a); };
+    return s;
+}
+
+// Form stock: a second copy takes the payment forms from the sales print service and the
+// tax shares from the fares module.
+TServicosSegundaVia ServicosSegundaVia() {
+    return {[](const std::string& e, const std::string& m, const std::string& s, const std::string& b) {
+                // The payment text reads the write connection and needs no companion.
+                return TServicoImpressao(Gravacao(), Leitura(), {}, {}).FormasDePagamento(e, m, s, b);
+            },
+            [](const std::string& a) { return ServerModule::Create<TSMTarifa>()->ICMSAgencia(a); },
+            [](const std::string& p) { return ServerModule::Create<TSMTarifa>()->OutrosTributos(p); }};
+}
+
+}  // namespace
+
+void InstalarGanchos() {
+    // ---- host ----
+    // The boarding fee of TSMPrincipal::DadosEmissaoTaxaVirtual: the sales boarding service.
+    TSMPrincipal::DefinirQRCodeEmbarque([](const std::string& empresa, const std::string& agencia,
+                                           const std::string& orgao, double distancia, int32_t passagem,
+                                           TRespostaEmbarqueVirtual& resposta) {
+        return TServicoEmbarqueVirtual(Gravacao()).QRCode(empresa, agencia, orgao, distancia, passagem, resposta);
+    });
+
+    // ---- stock ----
+    TSMImpressos::DefinirServicosEmissao(ServicosEmissao());
+    TSMImpressos::DefinirServicosSegundaVia(ServicosSegundaVia());
+
+    // ---- persons ----
+    // Free-pass tickets are written through the sales module.
+    DefinirVendaPasse(&CriarVendaPassePorVendas);
+
+    // ---- sales: the ALP module ----
+    vendasganchos::DefinirCarregarPassageirosRequisitadaItinerario([](int32_t AlpPassagem_Id) {
+        // Vouchers for an itinerary that does not exist would name no one: refused.
+        if (alp::AlpDoItinerario(Gravacao(), AlpPassagem_Id) == 0)
+            throw platform::Exception("Itinerário de ALP não encontrado: " + std::to_string(AlpPassagem_Id) + ".");
+        auto modulo = ServerModule::Create<TSMAlp>();
+        return modulo->CarregarPassageirosRequisitadaItinerario(AlpPassagem_Id);
+    });
+    vendasganchos::DefinirBuscarPassagemAtend([](int32_t Alp_Id, const std::string& Codigo, const std::string& Modelo,
+                                                 const std::string& Serie, const std::string& Bilhete,
+                                                 platform::Connection* c) {
+        return TSMAlp::BuscarPassagemAtend(Alp_Id, Codigo, Modelo, Serie, Bilhete, *c);
+    });
+    vendasganchos::DefinirVerificarPassagemPendenteCX(
+        [](int32_t Alp_Id, platform::Connection* c) { TSMAlp::VerificarPassagemPendenteCX(Alp_Id, *c); });
+
+    // ---- sales: the BP-e module ----
+    vendasganchos::DefinirEventosBPe({&EnviarCancelamentoBPe, &EnviarNaoEmbarqueBPe, &EnviarAlterarPoltronaBPe, &StatusBPe});
+
+    // ---- sales: the payments modules ----
+    // The automatic refund numbers and settles its refunds as the refund module does.
+    vendasganchos::DefinirDevolucaoPagamentos(
+        {&devolucao::ProximoNumero, &TSMPagamento::GravarContaReembolso, &TSMCashBack::EstornarCashbackNaConexao});
+    vendasganchos::DefinirCadastroCarteiraDigital(&TSMCarteiraDigital::CadastrarCarteira);
+    vendasganchos::DefinirGeracaoCashback(&TSMCashBack::GerarCredito);
+    // The print stand-ins (GeradorLayoutImpressao, EmbarqueImpressao) stay empty: the print
+    // service's own layout and boarding steps.
+
+    // ---- payments ----
+    // The refund's BP-e cancellation goes through the BP-e module, above payments.
+    TSMDevolucao::DefinirCancelamentoBPe([](int32_t Passagem_Id) {
+        std::string protocolo, chave;
+        EnviarCancelamentoBPe(Passagem_Id, protocolo, chave);
+    });
+}
