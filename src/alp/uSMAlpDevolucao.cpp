@@ -17,6 +17,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/uSMVendas.h"
+#include "host/uDadosReferencia.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 using platform::Currency;
 
@@ -150,7 +152,7 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
             k.Open();
             if (!k.Eof()) {
                 try {
-                    VelumarServidor->DevolucaoCartaoKaCARD(agencia, devolucao, 0, iAPL_Id, valor);
+                    movimentosvenda::DevolucaoCartaoKaCARD(*VelumarServidor->ConexaoMysqlGravacao(), agencia, devolucao, 0, iAPL_Id, valor);
                 } catch (const std::exception& e) {
                     if (platform::IsLockConflict(e)) throw;
                     throw platform::Exception("Erro ao inserir devolução cartão KaCARD: " + platform::MessageOf(e));
@@ -202,7 +204,7 @@ void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_
             const int32_t passagem = r.Fields(0).AsInteger();
             u.ParamByName("Id").SetAsInteger(passagem);
             u.ExecSQL();
-            VelumarServidor->GravarHistoricoPassagem(passagem, texto, &cx);
+            dadosreferencia::GravarHistoricoPassagem(passagem, texto, &cx);
         }
     });
 }

@@ -15,6 +15,7 @@
 #include "platform/packet/DataPacket.h"
 #include "sales/recording/uServicoCartoes.h"
 #include "sales/uVendasGanchos.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -304,7 +305,7 @@ void TSMCarteiraDigital::CreditarDevolucao(platform::Connection& c, int32_t Pess
     q.ParamByName("Referencia").SetAsInteger(Referencia_Id);
     q.ParamByName("Tipo").SetAsString(Tipo);
     q.ParamByName("Valor").SetAsCurrency(Valor);
-    q.ParamByName("Agora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(Agencia_Id));
+    q.ParamByName("Agora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Id));
     q.ParamByName("Validade").SetAsDateTime(Validade);
     q.ExecSQL();
 }

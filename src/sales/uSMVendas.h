@@ -210,6 +210,7 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 #include "sales/printing/uServicoImpressao.h"
+#include "host/uDadosReferencia.h"
 
 class TSMEvento;
 class TSMDesconto;
@@ -491,8 +492,8 @@ public:
     // ---- end Confirmacao ----
 
     // ---- BPe ----
-    // The next form of the agency's series for the company and model (see the service
-    // object's form of the same name).
+    // The next form of the agency's series for the company and model, on the session's
+    // write connection (dadosreferencia::BPe_CalcularSerieBilheteUF, host/uDadosReferencia.h).
     std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilheteUF(const std::string& pAgencia, const std::string& pEmpresa,
                                                              const std::string& pModelo,
                                                              const std::string& pUF_Origem);

@@ -23,6 +23,7 @@
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
             }
             LogPDV("Quantidade de passagens: " + std::to_string(itens.size()));
             if (itens.empty()) LogPDV("Nenhuma passagem encontrada na VendaItemBPe");
-            const std::string usuario = VelumarServidor->Usuario_Nome(ADados.Usuario_Id);
+            const std::string usuario = dadosreferencia::Usuario_Nome(*VelumarServidor->ConexaoMysqlLeitura(), ADados.Usuario_Id);
             for (const auto& [t, tipo] : itens) {
                 try {
                     if (!p.TravarCancelavel(t)) continue;
@@ -403,6 +404,6 @@ void TServicoCancelamentoVenda::CancelamentoCartaoKaCARD(int32_t iSeccionamento_
     if (iVenda_Id != 0) q.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
     else q.ParamByName("Venda_Id").SetValue(platform::Variant::Null());
     q.ParamByName("Valor").SetAsCurrency(cValor);
-    q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(iSeccionamento_Id));
+    q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(gravacao_, iSeccionamento_Id));
     q.ExecSQL();
 }

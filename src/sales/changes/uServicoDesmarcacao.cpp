@@ -20,6 +20,7 @@
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
         t += "Poltrona.....: " + Texto(q.FieldByName("Poltrona"));
     }
     q.Close();
-    VelumarServidor->GravarHistoricoPassagem(r.Id, t, &gravacao_);
+    dadosreferencia::GravarHistoricoPassagem(r.Id, t, &gravacao_);
 
     auto soPoltrona = [&](int32_t id) {
         platform::Query u(&gravacao_);
@@ -126,7 +127,7 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
     for (; !c.Eof(); c.Next()) {
         const int32_t crianca = c.FieldByName("Passagem_Id_Vinculada").AsInteger();
         soPoltrona(crianca);
-        VelumarServidor->GravarHistoricoPassagem(crianca, Cabecalho("Operação.....:  Desmarcação de poltrona criança "),
+        dadosreferencia::GravarHistoricoPassagem(crianca, Cabecalho("Operação.....:  Desmarcação de poltrona criança "),
                                                  &gravacao_);
     }
     c.Close();
@@ -159,7 +160,7 @@ void TServicoDesmarcacao::CancelarVoucherSeguro(int32_t Passagem_Id) {
     u.SetSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = :Id");
     u.ParamByName("Id").SetAsInteger(voucher);
     u.ExecSQL();
-    VelumarServidor->GravarHistoricoPassagem(voucher,
+    dadosreferencia::GravarHistoricoPassagem(voucher,
                                              Cabecalho("Operação.....: Cancelamento de passagem ( Desmarcação ) "),
                                              &gravacao_);
     platform::Query s(&gravacao_);

@@ -10,6 +10,7 @@
 #include "platform/db/Query.h"
 #include "host/uDonoVenda.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 const char* const kCrLf = "\r\n";
@@ -166,10 +167,10 @@ void TServicoVinculoSubstituicao::GravarHistoricoSubstituicaoPassagem(int32_t An
     // be another agency's (an exchange made here).
     VerificarPassagemDoPrincipal(gravacao_, Nova_Id);
     const std::string agora = platform::DateTimeToStr(reserva_.DataHoraBanco());
-    VelumarServidor->GravarHistoricoPassagem(Antiga_Id, BlocoSubstituicao(Autor, agora, " ( Antiga ) ", Chave(Nova_Id)),
+    dadosreferencia::GravarHistoricoPassagem(Antiga_Id, BlocoSubstituicao(Autor, agora, " ( Antiga ) ", Chave(Nova_Id)),
                                              &gravacao_);
     const std::string isencao = BlocoIsencao(Nova_Id);
-    if (!isencao.empty()) VelumarServidor->GravarHistoricoPassagem(Antiga_Id, isencao, &gravacao_);
-    VelumarServidor->GravarHistoricoPassagem(Nova_Id, BlocoSubstituicao(Autor, agora, " ( Nova ) ", Chave(Antiga_Id)),
+    if (!isencao.empty()) dadosreferencia::GravarHistoricoPassagem(Antiga_Id, isencao, &gravacao_);
+    dadosreferencia::GravarHistoricoPassagem(Nova_Id, BlocoSubstituicao(Autor, agora, " ( Nova ) ", Chave(Antiga_Id)),
                                              &gravacao_);
 }

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
+#include "host/uDadosReferencia.h"
 
 void TSMVendas::PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("VerificarPermissao", &TSMVendas::VerificarPermissao, {"Permissao", "IdUser"}).Reads();
@@ -23,7 +24,7 @@ bool TSMVendas::VerificarPermissao(const std::string& Permissao, int32_t IdUser)
 }
 
 bool TServicoVerificacoes::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
-    return TVelumarServidor::VerificarPermissaoConexao(&leitura_, Permissao, IdUser);
+    return dadosreferencia::VerificarPermissao(leitura_, Permissao, IdUser);
 }
 
 void TServicoVerificacoes::VerificarPasseLivreDia(int32_t PessoaPasse_Id, TDateTime DataSaida) {
@@ -47,5 +48,5 @@ bool TServicoVerificacoes::VerificarEmpresaEmitente(const std::string& Empresa_C
                                                     const std::string& Seccionamento_Codigo) {
     if (Empresa_Codigo.empty()) throw platform::Exception("Empresa não informada!");
     if (Seccionamento_Codigo.empty()) throw platform::Exception("Seccionamento não informado!");
-    return VelumarServidor->BPe_ConsEmpresaEmitente(Empresa_Codigo, Seccionamento_Codigo) > 0;
+    return dadosreferencia::BPe_ConsEmpresaEmitente(*VelumarServidor->ConexaoMysqlGravacao(), Empresa_Codigo, Seccionamento_Codigo) > 0;
 }

@@ -4,6 +4,7 @@
 #include "host/uSMContainer.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 void TSMVendas::PublishVerificacoes(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("VendaPorDataViagemVigencia", &TSMVendas::VendaPorDataViagemVigencia, {"DataViagem"}).Reads();
@@ -14,5 +15,5 @@ bool TSMVendas::VendaPorDataViagemVigencia(TDateTime DataViagem) {
 }
 
 bool TServicoVerificacoes::VendaPorDataViagemVigencia(TDateTime DataViagem) {
-    return VelumarServidor->VendaPorDataViagemVigencia(DataViagem);
+    return consultasregrasvenda::VendaPorDataViagemVigencia(*VelumarServidor->ConexaoMysqlLeitura(), DataViagem);
 }

@@ -22,6 +22,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ bool TServicoPassagem::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t p
             v.ParamByName("Copia").SetAsInteger(copia);
             v.ExecSQL();
 
-            VelumarServidor->GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 copia,
                 "Operação.....: Atendimento Rápido de Criança\r\nServidor DS..: " +
                     std::to_string(VelumarServidor->ServidorDS()) + "\r\nData e hora..: " +

@@ -25,6 +25,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "sales/recording/uMemoriaGravacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const s
     };
     const std::string modelo = Campo(Linha, "Bilhete_Modelo");
     const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")
-                                    ? VelumarServidor->Empresa_CodigoVoucher(agencia)
+                                    ? dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agencia)
                                     : Campo(Linha, "Bilhete_Empresa");
     const std::string serie = Campo(Linha, "Bilhete_Serie"), numero = Campo(Linha, "Bilhete_Numero");
     const std::pair<const char*, Currency> tipos[] = {

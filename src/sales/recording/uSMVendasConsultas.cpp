@@ -20,6 +20,7 @@
 #include "platform/db/Query.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/uVendasConexoes.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -640,7 +641,7 @@ platform::Variant TConsultasVenda::ConsultarUFReducaoBaseCalculoICMS(const std::
 }
 
 platform::Variant TConsultasVenda::VendaBilheteAcaoPromocional(int32_t pId) {
-    return VelumarServidor->VendaBilheteAcaoPromocional(pId);
+    return dadosreferencia::VendaBilheteAcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), pId);
 }
 
 std::string TConsultasVenda::TipoPassageiroPrefixo(const std::string& PassagemTipo) {

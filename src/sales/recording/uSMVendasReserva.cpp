@@ -21,6 +21,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/recording/uMemoriaGravacao.h"
+#include "host/uDadosReferencia.h"
 
 void TSMVendas::PublishReserva(platform::rpc::MethodTable<TSMVendas>& t) {
     t.Publish("VerificarVendaEmAberto", &TSMVendas::VerificarVendaEmAberto,
@@ -98,7 +99,7 @@ void TServicoReserva::SubstituirReserva(const TDetalhePassagem& Passagem, platfo
                 "Modelo.......: " + platform::Trim(Passagem.Modelo) + "\r\n"
                 "Série........: " + platform::Trim(Passagem.Serie) + "\r\n"
                 "Bilhete......: " + PadLeft(Passagem.Bilhete, 10, U'0');
-            VelumarServidor->GravarHistoricoPassagem(reserva, texto, Conexao);
+            dadosreferencia::GravarHistoricoPassagem(reserva, texto, Conexao);
         } catch (const std::exception& e) {
             // A lost lock goes up as it is, for the retry of the transaction around.
             if (platform::IsLockConflict(e)) throw;
@@ -163,7 +164,7 @@ bool TServicoReserva::TrechoEstadual(const std::string& Origem_Codigo, const std
 }
 
 std::string TServicoReserva::EmpresaCodigoVoucher(const std::string& Agencia_Codigo) {
-    return VelumarServidor->Empresa_CodigoVoucher(Agencia_Codigo);
+    return dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Codigo);
 }
 
 int32_t TServicoReserva::ViagemMotivoTipoId(const std::string& Motivo) {
