@@ -30,15 +30,16 @@
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/printing/uServicoImpressao.h"
-#include "sales/recording/uServicoFechamento.h"
+#include "sales/settlement/uServicoFechamento.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
-#include "sales/recording/uServicoReserva.h"
-#include "sales/recording/uServicoSeguro.h"
+#include "sales/recording/uServicoApoioGravacao.h"
+#include "sales/insurance/uServicoSeguro.h"
 #include "sales/recording/uServicoVouchers.h"
 #include "sales/uVendaPassePessoa.h"
 #include "sales/uVendasGanchos.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ platform::Connection& Leitura() { return *VelumarServidor->ConexaoMysqlLeitura()
 // The agency's local clock and an agency's id by its code, as the sales module reads them.
 platform::TDateTime HoraLocalAgencia(int32_t Agencia) {
     auto evento = ServerModule::Create<TSMEvento>();
-    return TServicoReserva(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get())
+    return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get())
         .DataHoraSeccionamento(Agencia);
 }
 
@@ -59,7 +60,7 @@ TServicoVouchers Vouchers() {
     TServicoVouchers::TPassos passos;
     passos.BPe_CalcularSerieBilheteUF = [](const std::string& a, const std::string& e, const std::string& m,
                                            const std::string& uf) {
-        return VelumarServidor->BPe_CalcularSerieBilheteUF(a, e, m, uf);
+        return dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), a, e, m, uf);
     };
     passos.BPe_GravarVendaItem = [](int32_t v, int32_t p, platform::Connection* c) {
         TServicoItens(Gravacao()).BPe_GravarVendaItem(v, p, c);
@@ -74,7 +75,7 @@ void GerarLayoutTexto(const std::string& Empresa, const std::string& Modelo, con
                       std::string& LPP, int32_t& Altura, int32_t& Largura, const std::string& TipoPagamento) {
     auto evento = ServerModule::Create<TSMEvento>();
     auto pessoa = ServerModule::Create<TSMPessoa>();
-    auto reserva = [&] { return TServicoReserva(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()); };
+    auto reserva = [&] { return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()); };
     TServicoImpressao::TPassos passos;
     passos.VendaPorDataViagemVigencia = [](platform::TDateTime d) {
         return TServicoVerificacoes(Gravacao(), Leitura()).VendaPorDataViagemVigencia(d);

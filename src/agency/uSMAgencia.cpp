@@ -4,6 +4,7 @@
 #include "agency/uAgenciaSql.h"
 #include "host/uSMContainer.h"
 #include "platform/db/Query.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Variant;
 
@@ -325,7 +326,7 @@ Variant TSMAgencia::ImprimirDevolucao(int32_t Devolucao_Id) {
 }
 
 bool TSMAgencia::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
-    return Servidor().VerificarPermissao(Permissao, IdUser);
+    return dadosreferencia::VerificarPermissao(*Servidor().ConexaoMysqlGravacao(), Permissao, IdUser);
 }
 
 int32_t TSMAgencia::SeccionamentoExpiraReserva(const std::string& Codigo) {

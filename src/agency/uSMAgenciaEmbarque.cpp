@@ -19,6 +19,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Variant;
 
@@ -176,7 +177,7 @@ const char* const kAgenciaDoDesembarque =
 int32_t TSMAgencia::GravarEmbarque(int32_t Agencia_Id, int32_t Viagem_Id, int32_t Usuario_Id) {
     VerificarPrincipalSeccionamento(Agencia_Id);
     VerificarPrincipalUsuario(Usuario_Id);
-    const platform::TDateTime agora = Servidor().DataHoraSeccionamento(Agencia_Id);
+    const platform::TDateTime agora = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), Agencia_Id);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::Query q(&c);
     q.SetSQL(
@@ -215,7 +216,7 @@ void TSMAgencia::GravarEmbarqueSituacao(int32_t Embarque_Id, int32_t Usuario_Id,
     q->Open();
     const int32_t agencia = q->Eof() ? 0 : q->Fields(0).AsInteger();
     q->Close();
-    const platform::TDateTime agora = Servidor().DataHoraSeccionamento(agencia);
+    const platform::TDateTime agora = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), agencia);
     q->SetSQL(
         "INSERT INTO VRK.EmbarqueSituacao (Embarque_Id, Usuario_Id, Situacao, Obs, DataHoraRegistro) VALUES (:Embarque, "
         ":Usuario, :Situacao, 'Gerado automaticamente pelo VRK XE.', :DataHora)");

@@ -15,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "host/uDadosReferencia.h"
 
 using platform::TDateTime;
 using platform::Variant;
@@ -425,7 +426,7 @@ void TSMCarroTransito::GravarDigitacao(TDigitacaoCarro& pDigitacaoCarro, const s
         if (q->Eof() || q->FieldByName("Pessoa_Id_Funcionario").AsInteger() != d.Pessoa_Id_Agente)
             RaiseError("Operação recusada: o agente da digitação não é o funcionário do usuário da sessão.");
     }
-    const TDateTime registro = Servidor().DataHoraSeccionamento(d.Seccionamento_Codigo);
+    const TDateTime registro = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), d.Seccionamento_Codigo);
     platform::Connection& db = *Servidor().ConexaoMysqlGravacao();
     platform::RetryOnLockConflict("GravarDigitacao", [&] {
         bool existia = false;

@@ -14,6 +14,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 using platform::Currency;
 
@@ -97,7 +99,7 @@ void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_
                                       " ( Servidor ) " + "\r\n" + "Atendimento..: " +
                                       (pInformatizada ? "Informatizada" : "Manual") + "\r\n" +
                                       "Seccionamento: " + agencia + "\r\n" + "Usuário......: " + funcionario + "\r\n";
-            for (; !r.Eof(); r.Next()) VelumarServidor->GravarHistoricoPassagem(r.Fields(0).AsInteger(), texto, &cx);
+            for (; !r.Eof(); r.Next()) dadosreferencia::GravarHistoricoPassagem(r.Fields(0).AsInteger(), texto, &cx);
             VelumarServidor->InserirLog("Contra partida ALP: " + id + " Gerada com sucesso!");
 
             platform::Query k(&cx);
@@ -108,7 +110,7 @@ void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_
             k.ParamByName("Id").SetAsInteger(pAlp_Id);
             k.Open();
             if (!k.Eof() && !k.FieldByName("Conta").IsNull() && k.FieldByName("ValorDinheiro").AsCurrency() > Currency())
-                VelumarServidor->DevolucaoCartaoKaCARD(
+                movimentosvenda::DevolucaoCartaoKaCARD(*VelumarServidor->ConexaoMysqlGravacao(),
                     k.FieldByName("Seccionamento_Id_AgenciaDestino").AsInteger(), 0, 0, pAlp_Id,
                     k.FieldByName("ValorDinheiro").AsCurrency() - k.FieldByName("ValorDespesa").AsCurrency());
 

@@ -32,6 +32,8 @@
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 using platform::Currency;
 using platform::TDateTime;
@@ -421,14 +423,14 @@ void CobrarIntermediacao(const TReservaAlp& r, int32_t nova, const std::string& 
     auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
     if (!evento->VerificarIntermediacaoAtiva(agencia)) return;
     const std::string tipo = evento->VerificarIntermediacaoTipoTrecho(agencia);
-    const bool mesmaUF = VelumarServidor->UF_Seccionamento(r.CodOrig) == VelumarServidor->UF_Seccionamento(r.CodDes);
+    const bool mesmaUF = dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), r.CodOrig) == dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), r.CodDes);
     if ((tipo == "FEDERAL" && mesmaUF) || (tipo == "ESTADUAL" && !mesmaUF)) return;
-    const Currency pi = VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(
-        VelumarServidor->Empresa_CodigoVoucher(agencia), agencia);
+    const Currency pi = consultasregrasvenda::EmpresaSeccionamentoPercentualIntermediacao(*VelumarServidor->ConexaoMysqlGravacao(),
+        dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agencia), agencia);
     if (pi == Currency()) return;
     const Currency valor = RoundTo(Currency::FromDouble(double(ld(pi) / 100 * ld(r.Tarifa))), -2);
     const Currency liquida = RoundTo(r.Tarifa - valor, -2);
-    if (!VelumarServidor->AtualizarIntermediacaoPassagem(nova, liquida, valor, pi))
+    if (!consultasregrasvenda::AtualizarIntermediacaoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), nova, liquida, valor, pi))
         throw platform::Exception("Erro ao emitir intermediação...");
 }
 
@@ -637,9 +639,9 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
         if (x.V2)
             codigo = !platform::SameText(modelo, "VOUCHER") ? empresa
                      : !empresaContrato.empty()             ? empresaContrato
-                                                            : VelumarServidor->Empresa_CodigoVoucher(Seccionamento_Codigo);
+                                                            : dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), Seccionamento_Codigo);
         if (!semPreco && !idoso && r.DescontoItinerario != Currency()) {
-            const TDateTime agora = VelumarServidor->DataHoraSeccionamento(Seccionamento_Codigo);
+            const TDateTime agora = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Seccionamento_Codigo);
             platform::Query d(&cx);
             d.SetSQL("INSERT INTO DaROD.Desconto (UsuarioSAT, Agencia, DataGravacao, HoraGravacao, Nome) VALUES "
                      "(:UsuarioSAT, :Agencia, :Data, :Hora, 'ALP/TELEVENDA')");
@@ -661,7 +663,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
             di.ExecSQL();
         }
         // The seat stays with the ticket until two hours after the reserved departure.
-        const TDateTime agora = VelumarServidor->DataHoraSeccionamento(Seccionamento_Codigo);
+        const TDateTime agora = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Seccionamento_Codigo);
         const bool comPoltrona =
             r.TemDataHoraReserva && platform::IncHour(r.DataHoraReserva, 2).Value > agora.Value;
         // The reservation's own row keeps its seat, so no seat check; the guard still puts

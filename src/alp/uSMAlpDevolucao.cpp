@@ -20,6 +20,8 @@
 #include "persons/uSMPessoa.h"
 #include "pricing/uSMEvento.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
+#include "host/uDadosReferencia.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 using platform::Currency;
 
@@ -153,7 +155,7 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
             k.Open();
             if (!k.Eof()) {
                 try {
-                    VelumarServidor->DevolucaoCartaoKaCARD(agencia, devolucao, 0, iAPL_Id, valor);
+                    movimentosvenda::DevolucaoCartaoKaCARD(*VelumarServidor->ConexaoMysqlGravacao(), agencia, devolucao, 0, iAPL_Id, valor);
                 } catch (const std::exception& e) {
                     if (platform::IsLockConflict(e)) throw;
                     throw platform::Exception("Erro ao inserir devolução cartão KaCARD: " + platform::MessageOf(e));
@@ -205,7 +207,7 @@ void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_
             const int32_t passagem = r.Fields(0).AsInteger();
             u.ParamByName("Id").SetAsInteger(passagem);
             u.ExecSQL();
-            VelumarServidor->GravarHistoricoPassagem(passagem, texto, &cx);
+            dadosreferencia::GravarHistoricoPassagem(passagem, texto, &cx);
         }
     });
 }
@@ -275,7 +277,7 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
                 auto pessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
                 const TSessao nenhuma;
                 TServicoCancelamentoPassagem cancelamento(
-                    cx, nenhuma, TServicoReserva(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()),
+                    cx, nenhuma, TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()),
                     *pessoa);
                 for (const int32_t passagem : reservas)
                     cancelamento.CancelarReserva(

@@ -23,6 +23,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMPrecificacao.h"
+#include "host/uDadosReferencia.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 using platform::Currency;
 using platform::TDateTime;
@@ -271,10 +273,10 @@ void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t
         // The passenger's boarding date is kept as text ('yyyy-mm-dd'); the statement reads it as a date.
         const bool temViagem = !r.FieldByName("ViagemData").IsNull();
         const TDateTime dataViagem = temViagem ? platform::DateOf(r.FieldByName("ViagemData").AsDateTime()) : TDateTime();
-        if (temViagem && VelumarServidor->VendaPorDataViagemVigencia(dataViagem))
+        if (temViagem && consultasregrasvenda::VendaPorDataViagemVigencia(*VelumarServidor->ConexaoMysqlLeitura(), dataViagem))
             tf.DataOperacao = dataViagem;
         else
-            tf.DataOperacao = VelumarServidor->DataHoraSeccionamento(agencia);
+            tf.DataOperacao = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), agencia);
         int32_t poltrona = 0;
         platform::TryStrToInt(platform::Trim(r.FieldByName("Poltrona").AsString()), poltrona);
         tf.Poltrona = poltrona;

@@ -20,6 +20,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/changes/uNumeracaoALP.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Currency;
 using platform::TDateTime;
@@ -101,7 +102,7 @@ bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id,
         const bool jaConfirmada = !alp.Fields(0).IsNull() && alp.Fields(0).AsInteger() == 1 && !alp.Fields(1).IsNull();
         const int32_t numero = jaConfirmada ? alp.Fields(1).AsInteger() : numeracao.Proximo();
 
-        const TDateTime local = VelumarServidor->DataHoraSeccionamento(Seccionamento_Id);
+        const TDateTime local = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Seccionamento_Id);
         const int32_t conta = ContaCartao(c, Seccionamento_Codigo);
         if (conta != 0 && PagaEmDinheiro(c, iALP_Id)) RegistrarVendaCartao(c, iALP_Id, conta, cValor, local);
 

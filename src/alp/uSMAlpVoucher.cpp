@@ -27,6 +27,7 @@
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uServicoItens.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Currency;
 using platform::TDateTime;
@@ -199,7 +200,7 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
                 std::string codigo = Zeros(pImpresso.Empresa_Codigo, 5);
                 if (voucher)
                     codigo = !empresaContrato.empty() ? Zeros(empresaContrato, 5)
-                                                      : VelumarServidor->Empresa_CodigoVoucher(agenciaVenda);
+                                                      : dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agenciaVenda);
                 // A number carries one valid ticket.
                 platform::Query livre(&cx);
                 livre.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Empresa = :Empresa AND Modelo = LPAD(:Modelo, 10, ' ') "

@@ -29,6 +29,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -202,11 +203,11 @@ void TServicoWebCheckin::Emitir(int32_t Alp_Id, int32_t Venda_Id, const TImpress
                 doTerminal();
                 empresa = f.Empresa;
             } else if (bpeNaAgencia) {
-                const bool emiteBPe = VelumarServidor->BPeHabilitado_EmpresaSeccionamento(r.Codigo, r.CodOrig) ||
-                                      VelumarServidor->BPeHabilitado_EmpresaSeccionamento(r.Codigo, r.CodEmb);
+                const bool emiteBPe = dadosreferencia::BPeHabilitado_EmpresaSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), r.Codigo, r.CodOrig) ||
+                                      dadosreferencia::BPeHabilitado_EmpresaSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), r.Codigo, r.CodEmb);
                 const std::string modelo = emiteBPe ? "BPE" : "VOUCHER";
-                auto b = VelumarServidor->BPe_CalcularSerieBilheteUF(sessao_.Seccionamento_Codigo, r.Codigo, modelo,
-                                                                     VelumarServidor->UF_Seccionamento(r.CodOrig));
+                auto b = dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), sessao_.Seccionamento_Codigo, r.Codigo, modelo,
+                                                                     dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), r.CodOrig));
                 const int32_t numero = b ? Inteiro(b->Bilhete) : 0;
                 if (numero <= 0)
                     throw platform::Exception("Não há número de " + modelo + " disponível para a empresa " +
@@ -363,7 +364,7 @@ void TServicoWebCheckin::Emitir(int32_t Alp_Id, int32_t Venda_Id, const TImpress
                                   "Usuário......: " + funcionario + "\r\n";
         for (; !r.Eof(); r.Next())
             if (r.Fields(0).AsInteger() != 0)
-                VelumarServidor->GravarHistoricoPassagem(r.Fields(0).AsInteger(), texto, &cx);
+                dadosreferencia::GravarHistoricoPassagem(r.Fields(0).AsInteger(), texto, &cx);
     }
     VelumarServidor->InserirLog("Contra partida ALP: " + id + " Gerada com sucesso!");
 

@@ -31,7 +31,7 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
-#include "sales/recording/uServicoReserva.h"
+#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/printing/uCopiaCampo.h"
 
@@ -447,8 +447,8 @@ private:
         return TServicoImpressao(db_, *VelumarServidor->ConexaoMysqlLeitura(),
                                  {&Evento(), nullptr, nullptr, pessoa_.get()}, std::move(passos));
     }
-    TServicoReserva Reserva() {
-        return TServicoReserva(conexoessessao::Gravacao, conexoessessao::Leitura, &Evento());
+    TServicoApoioGravacao Reserva() {
+        return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, &Evento());
     }
 
     // ---- BP-e tickets ----

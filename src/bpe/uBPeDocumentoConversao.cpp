@@ -26,6 +26,7 @@
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Currency;
 using platform::TDateTime;
@@ -425,10 +426,10 @@ private:
 
     void TaxaVirtual() {
         if (!IsOneOfIgnoreCase(T("TipoBilh"), {"04", "13", "24", "25", "27"}) && M("TaxaEmb") != Currency() &&
-            Servidor().VerificarEmissaoTaxaVirtual(T("Empresa"), T("CodEmb"), T("CodAgExt"))) {
+            dadosreferencia::VerificarEmissaoTaxaVirtual(*Servidor().ConexaoMysqlGravacao(), T("Empresa"), T("CodEmb"), T("CodAgExt"))) {
             TRespostaEmbarqueVirtual resposta;
             TServicoEmbarqueVirtual servico(*bpe_modulo::Gravacao());
-            const std::string orgao = Servidor().RetornaOrgaoReguladorPassagem(I("Id"));
+            const std::string orgao = dadosreferencia::RetornaOrgaoReguladorPassagem(*Servidor().ConexaoMysqlGravacao(), I("Id"));
             const double km = double(int64_t(q_.FieldByName("KMPercurso").IsNull() ? 0
                                                                                   : q_.FieldByName("KMPercurso").AsFloat()));
             if (servico.QRCode(T("Empresa"), T("CodEmb"), orgao, km, I("Id"), resposta)) {

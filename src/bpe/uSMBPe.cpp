@@ -19,6 +19,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "host/uDadosReferencia.h"
 
 using platform::TDateTime;
 
@@ -219,7 +220,7 @@ std::string TSMBPe::CabecalhoHistorico(const std::string& operacao) {
 }
 
 void TSMBPe::Historico(int32_t Passagem_Id, const std::string& texto) {
-    Servidor().GravarHistoricoPassagem(Passagem_Id, texto, Gravacao());
+    dadosreferencia::GravarHistoricoPassagem(Passagem_Id, texto, Gravacao());
 }
 
 // ---- Cancellation -------------------------------------------------------------------------

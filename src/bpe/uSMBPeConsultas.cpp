@@ -13,6 +13,7 @@
 #include "pricing/uSMEvento.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int32_t TSMBPe::VerificaTipoBilheteAcompanhante(int32_t pPassagem_Id) {
 }
 
 int32_t TSMBPe::BPe_ConsEmpresaEmitente(const std::string& pEmpresa_Codigo, const std::string& pSeccionamento_Codigo) {
-    return Servidor().BPe_ConsEmpresaEmitente(platform::Trim(pEmpresa_Codigo), pSeccionamento_Codigo);
+    return dadosreferencia::BPe_ConsEmpresaEmitente(*Servidor().ConexaoMysqlGravacao(), platform::Trim(pEmpresa_Codigo), pSeccionamento_Codigo);
 }
 
 int32_t TSMBPe::BPe_ConsultarVendaItem(const std::string& Modelo, const std::string& Serie, int32_t Bilhete) {

@@ -24,6 +24,7 @@
 #include "sales/recording/uVendasOperador.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ int32_t TSMBPe::CriarPassagemBPe(int32_t iVoucher_Id, const TSessao& Sessao, con
     }
     std::unique_ptr<TBPe_Bilhete> serie;
     try {
-        serie = VelumarServidor->BPe_CalcularSerieBilheteUF(Sessao.Seccionamento_Codigo, empresa, "BPE", uf);
+        serie = dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), Sessao.Seccionamento_Codigo, empresa, "BPE", uf);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Problemas ao cálcular Série bilhete UF: " + ConversaoErroDe(e));
@@ -290,7 +291,7 @@ int32_t TSMBPe::CriarPassagemBPe(int32_t iVoucher_Id, const TSessao& Sessao, con
     log.Passo("Carregar dados e gerar série BP-e");
 
     const std::string codigo =
-        serie->Modelo == "VOUCHER" ? Servidor().Empresa_CodigoVoucher(Sessao.Seccionamento_Codigo) : serie->Codigo;
+        serie->Modelo == "VOUCHER" ? dadosreferencia::Empresa_CodigoVoucher(*Servidor().ConexaoMysqlGravacao(), Sessao.Seccionamento_Codigo) : serie->Codigo;
     const std::string modelo = ConversaoDireita(serie->Modelo, 10);
     const std::string serieTexto = ConversaoDireita(serie->Serie, 5);
     const std::string bilhete = PadZerosInt(numero, 10);
@@ -473,9 +474,9 @@ void TSMBPe::EmitirConversao(int32_t iVoucher_Id, int32_t iBPe_Id, const TSessao
             q.ExecSQL();
         });
         if (iBPe_Id != iVoucher_Id) {
-            Servidor().GravarHistoricoPassagem(iBPe_Id, HistoricoConversao(Sessao, iVoucher_Id, " ( Antiga ) "),
+            dadosreferencia::GravarHistoricoPassagem(iBPe_Id, HistoricoConversao(Sessao, iVoucher_Id, " ( Antiga ) "),
                                                Gravacao());
-            Servidor().GravarHistoricoPassagem(iVoucher_Id, HistoricoConversao(Sessao, iBPe_Id, " ( Nova ) "),
+            dadosreferencia::GravarHistoricoPassagem(iVoucher_Id, HistoricoConversao(Sessao, iBPe_Id, " ( Nova ) "),
                                                Gravacao());
         }
         log.Passo("Gravar histórico de emissão Voucher / BP-e");

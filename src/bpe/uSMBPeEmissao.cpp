@@ -30,6 +30,7 @@
 #include "pricing/uSMEvento.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -252,9 +253,9 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
         log.Tempo();
         if (!(platform::SameText(p.FieldByName("Embarque_UF").AsString(), "SC") && codigo != "00053")) {
             const bool naoTreze = tipoBilhete != "13";
-            if (Servidor().BPeHabilitado_EmpresaSeccionamento(codigo, origem) && comEmpresa && naoTreze) return false;
+            if (dadosreferencia::BPeHabilitado_EmpresaSeccionamento(*Servidor().ConexaoMysqlGravacao(), codigo, origem) && comEmpresa && naoTreze) return false;
             const bool embarque =
-                Servidor().BPeHabilitado_EmpresaSeccionamento(codigo, p.FieldByName("Embarque_Codigo").AsString());
+                dadosreferencia::BPeHabilitado_EmpresaSeccionamento(*Servidor().ConexaoMysqlGravacao(), codigo, p.FieldByName("Embarque_Codigo").AsString());
             log.Linha(std::string("DM.BPeHabilitado_EmpresaSeccionamento: ") + (embarque ? "True" : "False"));
             log.Tempo();
             if (embarque && comEmpresa && naoTreze) return false;
@@ -313,7 +314,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
             if (bpe.Passagem.Tipo == "8" || (agenciaEmiteVoucher && !poltrona.empty()))
                 DadosEmisao.ImprimeSegundaVia = true;
         } else if (trecho > 0) {
-            if (agenciaEmiteVoucher && !poltrona.empty() && Servidor().BPeHabilitado_EmpresaSeccionamento(empresa, origem))
+            if (agenciaEmiteVoucher && !poltrona.empty() && dadosreferencia::BPeHabilitado_EmpresaSeccionamento(*Servidor().ConexaoMysqlGravacao(), empresa, origem))
                 enfileirar();
         } else {
             numerosFiscais();
@@ -327,7 +328,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
             } else if (agenciaEmiteVoucher && !poltrona.empty()) {
                 DadosEmisao.ImprimeSegundaVia = true;
                 log.Linha("Imprimir segunda via");
-                if (Servidor().BPeHabilitado_EmpresaSeccionamento(empresa, origem)) {
+                if (dadosreferencia::BPeHabilitado_EmpresaSeccionamento(*Servidor().ConexaoMysqlGravacao(), empresa, origem)) {
                     enfileirar();
                     log.Linha("Salvar JSON");
                 }

@@ -6,10 +6,11 @@
 // watch. Every server module asks it for its session's connection, for queries bound to
 // it, for data packets and for the logs (one-line forwards to uLog). The code is split by
 // topic: uSMContainer.cpp (life cycle, formats, identity), uSMContainerConexoes.cpp
-// (connections and query factories), uSMContainerPacotes.cpp (data packets, SQL helpers
-// and the sale-side look-ups), uSMContainerSessoes.cpp (transports, authentication and
-// session bookkeeping), uSMContainerLogs.cpp (log forwards), uSMContainerVendasConsultas.cpp
-// (the shared sale look-ups).
+// (connections and query factories), uSMContainerPacotes.cpp (data packets and SQL
+// helpers), uSMContainerSessoes.cpp (transports, authentication and session bookkeeping),
+// uSMContainerLogs.cpp (log forwards). The reference data the modules look up by a key
+// (agencies, users, ticket types, BP-e series...) is not here but in uDadosReferencia.h,
+// on the connection the caller passes.
 #pragma once
 
 #include <array>
@@ -25,10 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/uTipo_Passagem.h"  // modules still take the ticket types from here
 #include "base/uTipo_Sessao.h"  // TConexaoDataSnap
-#include "base/uTipo_Passagem.h"  // TBPe_Bilhete
-#include "base/uTipo_Tarifa.h"  // TFidelidade, TBuscaTarifaDesconto
-#include "base/uUtil.h"         // TKaPassagemGateway
+#include "base/uTipo_Tarifa.h"
+#include "base/uUtil.h"
 #include "host/uLog.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
@@ -158,120 +159,6 @@ public:
     // The base library's dataset dialog, titled "Dlg" (on a server it writes the rows
     // to the service log).
     void ExecutarDlgDataSet(platform::DataSet& cds);
-
-    // ---- Shared sale look-ups (uSMContainerVendasConsultas.cpp) ----
-    // Whether the user holds the point-of-sale ("ZUVIVO") permission: a row of its
-    // profile or its own, unless its own row blocks it. Raises kMsgPerfilUsuarioIndeterminado
-    // when the user has no profile. The service object's form runs on the session's write
-    // connection (it sees the caller's open transaction); the sales module's on its read one.
-    bool VerificarPermissao(const std::string& Permissao, int32_t IdUser);
-    static bool VerificarPermissaoConexao(platform::Connection* pConexao, const std::string& Permissao,
-                                          int32_t IdUser);
-    // The id of the company that issues the BP-e of this company at this agency; 0 when none.
-    int32_t BPe_ConsEmpresaEmitente(const std::string& pEmpresa_Codigo,
-                                    const std::string& pSeccionamento_Codigo);
-    bool BPeHabilitado_EmpresaSeccionamento(const std::string& pEmpresa_Codigo,
-                                            const std::string& pSeccionamento_Codigo);
-    // Series and number of the next form (a new object in every case, empty fields when
-    // the series routine answers nothing). Model "BPE" is keyed by the agency (and the
-    // state of origin in the UF form); any failure raises
-    // "SMVendas.BPe_CalcularSerieBilhete - " and the cause.
-    std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilhete(const std::string& pAgencia, const std::string& pEmpresa,
-                                                           const std::string& pModelo);
-    std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilheteUF(const std::string& pAgencia,
-                                                             const std::string& pEmpresa,
-                                                             const std::string& pModelo,
-                                                             const std::string& pUFOrigem);
-    // Agencies, users, states and tickets, on the write connection unless said.
-    std::string Seccionamento_Codigo(int32_t pId);
-    std::string Seccionamento_Descricao(const std::string& pCodigo);  // "code - name"
-    std::string UF_Seccionamento(const std::string& pAgencia);
-    double AliquotaUF(const std::string& pUF);  // read connection
-    std::string Usuario_Nome(int32_t pId);      // read connection
-    int32_t Usuario_Id_CodigoSAT(const std::string& pCodigoSAT);
-    std::string CalcularIdentificadorSCD();
-    platform::TDateTime DataHoraSeccionamento(const std::string& AgenciaCodigo);
-    // 0 when a component is NULL.
-    platform::Currency ValorTotalPassagem(int32_t iPassagem_Id);
-    // Intermediation: the agency's percentage, else the company's (each step logged to
-    // the day's LogIntermedicao file).
-    platform::Currency SeccionamentoPercentualIntermediacao(const std::string& sSeccionamento_Codigo);
-    platform::Currency EmpresaPercentualIntermediacao(const std::string& sEmpres_Codigo);
-    platform::Currency EmpresaSeccionamentoPercentualIntermediacao(const std::string& sEmpresa_Codigo,
-                                                                   const std::string& sSeccionamento_Codigo);
-    bool AtualizarIntermediacaoPassagem(int32_t iPassagem_Id, platform::Currency vTarifa,
-                                        platform::Currency vIntermedicao, platform::Currency vPercentual);
-    bool AtualizarTaxaServicoPassagem(int32_t iPassagem_Id, platform::Currency vTarifa,
-                                      platform::Currency vTaxaServico, platform::Currency vPercentual);
-    // The company under which the agency issues vouchers; raises when none is configured.
-    std::string Empresa_CodigoVoucher(const std::string& sSeccionamento_Codigo);
-    // The promotional seats of a trip for a ticket type, two digits each, one per line or
-    // joined by ", "; and the quantity of the trip's first promotional block of the rule's
-    // ticket type.
-    std::string ListaPoltronaEspecial_AcaoPromocional(int32_t Viagem_Id, const std::string& Agencia_Codigo,
-                                                      const std::string& TipoBilhete_Codigo,
-                                                      platform::TDateTime Viagem_Data, bool RetornarStringList);
-    int32_t QtdPoltronaEspecial_AcaoPromocional(int32_t Viagem_Id, const std::string& Agencia_Codigo,
-                                                int32_t VendaBilhete_Id, platform::TDateTime Viagem_Data);
-    // The web platform's license gateway row (the later active "license" row); logs a
-    // missing row, logs and raises a database error; never logs the token.
-    TKaPassagemGateway LicencaHashKaPassagem();
-    // A setting of the outside insurer's gateway (the newest "VaiSeguro"/"insurance" row of
-    // KaPassagem.Gateway): the value of Index_Key, "" when unset; raises when there is no
-    // such gateway (uSMContainerSeguro.cpp).
-    std::string VaiSeguroInsurenceGatewayParam(const std::string& Index_Key);
-    // True when a sale-by-travel-date rule is in force on the travel day (read connection).
-    bool VendaPorDataViagemVigencia(platform::TDateTime DataViagem);
-    // Appends Texto as the ticket's next history entry on pConexao, through the locked
-    // history writer; id 0 or an unknown ticket writes nothing and raises nothing.
-    void GravarHistoricoPassagem(int32_t Passagem_Id, const std::string& Texto, platform::Connection* pConexao);
-
-    // ---- Look-ups of the sale side ----
-    std::string Seccionamento_Codigo_Pdv(int32_t pTerminal_Id);
-    int32_t Seccionamento_Id(const std::string& pCodigo);
-    std::string TipoBilhete_Descricao(const std::string& pTipoBilh);
-    platform::TDateTime DataHoraSeccionamento(int32_t Agencia);
-    void ConsRegraFidalidade(platform::TDateTime pVendaData, platform::TDateTime pViagemData,
-                             int32_t pLinha_Id, int32_t pHorario_Id, int32_t pViagem_Id,
-                             int32_t pAgencia_Id, const std::string& pOrigemCodigo,
-                             const std::string& pDestinoCodigo, const std::string& pEmbarqueCodigo,
-                             const std::string& pDesembarqueCodigo, TFidelidade& Fidelidade);
-    bool VerificarEmissaoTaxaVirtual(const std::string& pEmpresa, const std::string& pAgenciaEmbarque,
-                                     const std::string& pAgenciaEmitente);
-    std::string RetornaOrgaoReguladorPassagem(int32_t pPassagem_Id);
-
-    // ---- Sale look-ups (uSMContainerVendas.cpp) ----
-    // The confirmed promotional sale rule of that id joined to its ticket type, as a data
-    // packet (integer PermitirDescontoFaixaEtaria, PermitirAplicarDesconto, DescontoTipo,
-    // IncluirTaxaEmbarque, IncluirSeguro, IncluirPedagio, IncluirOutros, the amount or
-    // percentage DescontoValor and the text BilheteMensagem); no row when there is none.
-    platform::Variant VendaBilheteAcaoPromocional(int32_t pVendaBilhete_Id);
-    // The same statement bound on a query of the given connection and opened, for the
-    // callers in process that read its first row.
-    static void AbrirVendaBilheteAcaoPromocional(platform::Query& q, platform::Connection* c,
-                                                 int32_t pVendaBilhete_Id);
-
-    // ---- Card programme and cash movement (uSMContainerVendasRegistro.cpp) ----
-    // A "Cancelamento" (or "Devolução") movement of a card-programme account on the write
-    // connection: the agency's first account when the agency is given, else the account of
-    // the sale's or authorisation's first movement (0 when none). A cancellation of 0 is
-    // refused; a database error raises "Erro ao gravar VendaTransacaoCartao: ...".
-    void CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
-                                  platform::Currency cValor);
-    void DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id, int32_t iVenda_Id,
-                               int32_t iALP_Id, platform::Currency cValor);
-    // One item of an agent's cash movement (amounts of 0 stored as NULL); true. Written
-    // under the movement's lock and refused, with nothing written, when the movement is
-    // closed, missing or 0 (no open movement), when a value is negative, the kind is not
-    // 1 to 10, a sold ticket (1) has an exit or a refund (3) an entry.
-    bool GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Id,
-                                   int32_t iDocumentoFinanceiro_Documento_Id, platform::Currency vValorEntrada,
-                                   platform::Currency vValorSaida);
-    // The agent's newest open cash movement at the agency; 0 when none.
-    int32_t MovimentoFinanceiroEmAberto_Id(int32_t iSeccionamento_Id, int32_t iUsuario_Id);
-    // Locks the movement's row on `c` (inside the caller's transaction) and raises unless
-    // it is an open movement: a closed movement is never written again.
-    static void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id);
 
     // ---- Transports, authentication and session bookkeeping ----
     // A web caller passes with the web user and password parameters. A request that

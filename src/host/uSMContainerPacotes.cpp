@@ -1,13 +1,10 @@
 // uSMContainerPacotes: the five routines that turn a query's rows into a data packet,
 // each with its own field-list rule (which column types keep their type with size 0,
-// which change), the one-line SQL helpers, and the look-ups the sale side asks of the
-// service object (agency of a terminal, ticket-type text, agency local time, loyalty
-// rule, electronic-boarding switch, ticket regulator). Clients rely on the packets'
-// field types, so the rules are stated once, in host/uRegrasPacote.h.
+// which change), and the one-line SQL helpers. Clients rely on the packets' field types,
+// so the rules are stated once, in host/uRegrasPacote.h.
 #include "host/uSMContainer.h"
 
 #include "base/KaDataSetDlg.h"
-#include "host/uParametro.h"
 #include "host/uRegrasPacote.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -146,101 +143,4 @@ std::unique_ptr<platform::Query> TVelumarServidor::GetDataSet(const std::string&
 
 void TVelumarServidor::ExecutarDlgDataSet(platform::DataSet& cds) {
     TKaDataSetDlg::ClassExecute(&cds, 500, 300, "Dlg");
-}
-
-// ---- Look-ups of the sale side ----
-
-std::string TVelumarServidor::Seccionamento_Codigo_Pdv(int32_t pTerminal_Id) {
-    auto q = CriarADQueryGravacao();
-    q->SetSQL(
-        "SELECT Seccionamento.Codigo FROM Seccionamentopdv JOIN Seccionamento ON Seccionamento.Id = "
-        "Seccionamentopdv.Seccionamento_Id WHERE Seccionamentopdv.Id = :Terminal_Id ");
-    q->ParamByName("Terminal_Id").SetAsInteger(pTerminal_Id);
-    q->Open();
-    return q->RecordCount() == 0 ? std::string() : q->FieldByName("Codigo").AsString();
-}
-
-int32_t TVelumarServidor::Seccionamento_Id(const std::string& pCodigo) {
-    auto q = CriarADQueryGravacao();
-    q->SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
-    q->ParamByName("Codigo").SetAsString(pCodigo);
-    q->Open();
-    return q->RecordCount() == 0 ? 0 : q->FieldByName("Id").AsInteger();
-}
-
-std::string TVelumarServidor::TipoBilhete_Descricao(const std::string& pTipoBilh) {
-    auto q = CriarADQueryGravacao();
-    q->SetSQL("SELECT Descricao FROM TipoBilhete WHERE Codigo = :Codigo");
-    q->ParamByName("Codigo").SetAsString(pTipoBilh);
-    q->Open();
-    return q->RecordCount() == 0 ? std::string() : q->FieldByName("Descricao").AsString();
-}
-
-platform::TDateTime TVelumarServidor::DataHoraSeccionamento(int32_t Agencia) {
-    auto q = CriarADQueryGravacao();
-    q->SetSQL("SELECT Func_HoraLocalSecc(:Agencia, CURRENT_TIMESTAMP)");
-    q->ParamByName("Agencia").SetAsInteger(Agencia);
-    q->Open();
-    return q->Fields(0).AsDateTime();
-}
-
-void TVelumarServidor::ConsRegraFidalidade(platform::TDateTime pVendaData, platform::TDateTime pViagemData,
-                                           int32_t pLinha_Id, int32_t pHorario_Id, int32_t pViagem_Id,
-                                           int32_t pAgencia_Id, const std::string& pOrigemCodigo,
-                                           const std::string& pDestinoCodigo,
-                                           const std::string& pEmbarqueCodigo,
-                                           const std::string& pDesembarqueCodigo, TFidelidade& Fidelidade) {
-    auto q = CriarADQueryLeitura();
-    q->SetSQL(
-        "CALL Proc_ConsFidelidade( :pVendaData, :pViagemData, :pLinha_Id, :pHorario_Id, :pViagem_Id, "
-        ":pOrigemCodigo, :pDestinoCodigo, :pEmbarqueCodigo, :pDesembarqueCodigo, :pAgencia_Id, "
-        "\"Velumar PDV\"); ");
-    q->ParamByName("pVendaData").SetAsDate(platform::DateOf(pVendaData));
-    q->ParamByName("pViagemData").SetAsDate(platform::DateOf(pViagemData));
-    q->ParamByName("pLinha_Id").SetAsInteger(pLinha_Id);
-    q->ParamByName("pHorario_Id").SetAsInteger(pHorario_Id);
-    q->ParamByName("pViagem_Id").SetAsInteger(pViagem_Id);
-    q->ParamByName("pOrigemCodigo").SetAsString(pOrigemCodigo);
-    q->ParamByName("pDestinoCodigo").SetAsString(pDestinoCodigo);
-    q->ParamByName("pEmbarqueCodigo").SetAsString(pEmbarqueCodigo);
-    q->ParamByName("pDesembarqueCodigo").SetAsString(pDesembarqueCodigo);
-    q->ParamByName("pAgencia_Id").SetAsInteger(pAgencia_Id);
-    q->Open();
-    if (q->RecordCount() == 0) {
-        Fidelidade = TFidelidade{};
-        return;
-    }
-    q->First();
-    Fidelidade.Id = q->FieldByName("Id").AsInteger();
-    Fidelidade.Descricao = q->FieldByName("Descricao").AsString();
-    Fidelidade.Tipo = q->FieldByName("Tipo").AsString();
-    Fidelidade.Valor = q->FieldByName("Valor").AsCurrency();
-    Fidelidade.VendaEmAberto = q->FieldByName("VendaEmAberto").AsBoolean();
-    Fidelidade.VendaAntecipada = q->FieldByName("VendaAntecipada").AsBoolean();
-}
-
-bool TVelumarServidor::VerificarEmissaoTaxaVirtual(const std::string& pEmpresa,
-                                                   const std::string& pAgenciaEmbarque,
-                                                   const std::string& pAgenciaEmitente) {
-    const bool emitente = ParametroGlobal().AsBoolean("HabilitarCatracaEletronicaEmitente");
-    auto q = CriarADQueryGravacao();
-    q->SetSQL(
-        "SELECT SeccionamentoCatracaEletronica.Id FROM SeccionamentoCatracaEletronica "
-        "JOIN PessoaEmpresa ON PessoaEmpresa.Id = SeccionamentoCatracaEletronica.Empresa_Id "
-        "JOIN Seccionamento ON Seccionamento.Id = SeccionamentoCatracaEletronica.Seccionamento_Id "
-        "WHERE SeccionamentoCatracaEletronica.Ativo = 1 AND PessoaEmpresa.Codigo = :Empresa "
-        "AND Seccionamento.Codigo = :Agencia LIMIT 1");
-    q->ParamByName("Empresa").SetAsString(pEmpresa);
-    q->ParamByName("Agencia").SetAsString(emitente ? pAgenciaEmitente : pAgenciaEmbarque);
-    q->Open();
-    return q->RecordCount() > 0;
-}
-
-std::string TVelumarServidor::RetornaOrgaoReguladorPassagem(int32_t pPassagem_Id) {
-    auto q = CriarADQueryGravacao();
-    q->SetSQL("SELECT Func_ConsOrgaoReguladorPassagem(:pPassagem_Id) As OrgaoRegulador");
-    q->ParamByName("pPassagem_Id").SetAsInteger(pPassagem_Id);
-    q->Open();
-    return q->FieldByName("OrgaoRegulador").IsNull() ? std::string()
-                                                     : q->FieldByName("OrgaoRegulador").AsString();
 }

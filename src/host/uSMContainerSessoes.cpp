@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/KaUtils.h"
+#include "host/uDadosReferencia.h"
 #include "host/uParametro.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -110,7 +111,8 @@ void TVelumarServidor::DSServerConnect(platform::rpc::Session& session, platform
             throw platform::Exception("Conexão não autorizada: DSAuthenticationUser deve conter apenas dígitos.");
         }
         const int32_t terminal = int32_t(std::stoll(digitos));
-        const std::string agencia = terminal <= 0 ? std::string("0") : Seccionamento_Codigo_Pdv(terminal);
+        const std::string agencia =
+            terminal <= 0 ? std::string("0") : dadosreferencia::Seccionamento_Codigo_Pdv(*ConexaoMysqlGravacao(), terminal);
         auto conexao = std::make_unique<TConexaoDataSnap>();
         conexao->TerminalId = terminal;
         conexao->Sessao = sessao;

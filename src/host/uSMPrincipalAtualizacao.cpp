@@ -27,6 +27,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 #include "platform/net/HttpClient.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -379,7 +380,7 @@ void TSMPrincipal::KaWinCmd(const std::string& Comando) {
 
 std::string TSMPrincipal::RetornarLogoEmpresa() {
     try {
-        const TKaPassagemGateway gateway = Servidor().LicencaHashKaPassagem();
+        const TKaPassagemGateway gateway = dadosreferencia::LicencaHashKaPassagem(*Servidor().ConexaoMysqlGravacao());
         std::string host = platform::Trim(gateway.Host);
         const std::string token = gateway.Token;
         if (token.empty()) return {};

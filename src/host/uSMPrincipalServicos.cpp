@@ -26,6 +26,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Query;
 using platform::TDateTime;
@@ -581,7 +582,7 @@ void TSMPrincipal::Msg(const std::string& Msg) {
 bool TSMPrincipal::VerificarEmissaoTaxaVirtual(const std::string& pEmpresa,
                                                const std::string& pAgenciaEmbarque,
                                                const std::string& pAgenciaEmitente) {
-    return Servidor().VerificarEmissaoTaxaVirtual(pEmpresa, pAgenciaEmbarque, pAgenciaEmitente);
+    return dadosreferencia::VerificarEmissaoTaxaVirtual(*Servidor().ConexaoMysqlGravacao(), pEmpresa, pAgenciaEmbarque, pAgenciaEmitente);
 }
 
 TRespostaEmbarqueVirtual TSMPrincipal::DadosEmissaoTaxaVirtual(const std::string& pEmpresa,
@@ -591,7 +592,7 @@ TRespostaEmbarqueVirtual TSMPrincipal::DadosEmissaoTaxaVirtual(const std::string
     const TQRCodeEmbarque qrcode = QRCodeEmbarque();
     if (!qrcode) RaiseError("Serviço de embarque virtual indisponível neste servidor.");
     TRespostaEmbarqueVirtual resposta;  // what the caller gets when no data is produced
-    const std::string orgao = Servidor().RetornaOrgaoReguladorPassagem(pPassagem_Id);
+    const std::string orgao = dadosreferencia::RetornaOrgaoReguladorPassagem(*Servidor().ConexaoMysqlGravacao(), pPassagem_Id);
     qrcode(pEmpresa, pAgenciaEmbarque, orgao, std::trunc(pKmPercurso), pPassagem_Id, resposta);
     return resposta;
 }

@@ -16,6 +16,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMTarifa.h"
+#include "host/uDadosReferencia.h"
 
 namespace fs = std::filesystem;
 
@@ -160,7 +161,7 @@ std::shared_ptr<platform::DataPacket> TListaDeProdutos::Ler() const {
 std::shared_ptr<platform::DataPacket> TListaDeProdutos::Construir() const {
     auto lista = std::make_shared<platform::DataPacket>(Campos(FTipo));
     const bool bpe = FTipo == TipoListaProdutos::BPe;
-    const double aliquota = VelumarServidor->AliquotaUF(FUF);
+    const double aliquota = dadosreferencia::AliquotaUF(*VelumarServidor->ConexaoMysqlLeitura(), FUF);
 
     platform::Query q(Leitura());
     q.SetSQL(SqlSecoes(FTipo));

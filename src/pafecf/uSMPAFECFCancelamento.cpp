@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/changes/uServicoCancelamento.h"
+#include "host/uDadosReferencia.h"
 
 using namespace pafecf;
 
@@ -134,10 +135,10 @@ bool TSMPAFECF::InserirCancelamento(const TKaDadosECF& ADados, const TSessao& Se
                                    "COO cancelado: " + ADados.COOCancelado + kCRLF +
                                    "CCF cancelado: " + ADados.CCFCancelado;
             CancelarPassagem(conn, passagem);
-            VelumarServidor->GravarHistoricoPassagem(passagem, h1, &conn);
+            dadosreferencia::GravarHistoricoPassagem(passagem, h1, &conn);
             const int32_t principal = PassagemPrincipal(conn, passagem, "");
             if (principal > 0 && CancelarPassagem(conn, principal))
-                VelumarServidor->GravarHistoricoPassagem(principal, h1, &conn);
+                dadosreferencia::GravarHistoricoPassagem(principal, h1, &conn);
             TServicoCancelamento(conn).GravarPassagemCancelamento(passagem, Sessao.Usuario_Id,
                                                                   Sessao.Seccionamento_Id, sMotivo);
             return true;
@@ -190,7 +191,7 @@ bool TSMPAFECF::CancelarBilheteECF(int32_t pPassagem_Id, std::string& pEmpresa, 
         CancelarPassagem(conn, pPassagem_Id);
         const int32_t principal = PassagemPrincipal(conn, pPassagem_Id, "");
         if (principal > 0 && CancelarPassagem(conn, principal)) {
-            VelumarServidor->GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 principal,
                 std::string("Operação.....: Cancelamento de passagem vinculada ECF") + kCRLF + "Data e hora..: " +
                     DataHoraServidor() + " ( Servidor ) " + kCRLF + "Passagem Id  : " + std::to_string(pPassagem_Id) +
@@ -241,11 +242,11 @@ bool TSMPAFECF::CancelarBilheteECFCOO(const std::string& sCOO, const std::string
         const std::string contadores = "COO Cancelado: " + sCOOCancelado + kCRLF + "CCF Cancelado: " + sCCFCancelado +
                                        kCRLF;
         CancelarPassagem(conn, passagem);
-        VelumarServidor->GravarHistoricoPassagem(
+        dadosreferencia::GravarHistoricoPassagem(
             passagem, Cabecalho("Cancelamento de passagem ECF", pSessao) + contadores, &conn);
         const int32_t principal = PassagemPrincipal(conn, passagem, "AND PassagemVinculo.Tipo IN (10,3)");
         if (principal > 0 && CancelarPassagem(conn, principal)) {
-            VelumarServidor->GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 principal,
                 Cabecalho("Cancelamento de passagem vinculada ECF", pSessao) + contadores +
                     "Passagem Id  : " + std::to_string(passagem) + kCRLF,

@@ -14,6 +14,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/cards/uServicoCartoes.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ void TSMCarteiraDigital::CreditarDevolucao(platform::Connection& c, int32_t Pess
     q.ParamByName("Referencia").SetAsInteger(Referencia_Id);
     q.ParamByName("Tipo").SetAsString(Tipo);
     q.ParamByName("Valor").SetAsCurrency(Valor);
-    q.ParamByName("Agora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(Agencia_Id));
+    q.ParamByName("Agora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Id));
     q.ParamByName("Validade").SetAsDateTime(Validade);
     q.ExecSQL();
 }

@@ -17,6 +17,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "host/uDadosReferencia.h"
 
 namespace cb_cashback {
 
@@ -31,7 +32,7 @@ Currency MoedaCb(const platform::Field& f) {
 // gives each item with the value to credit in ValorCredito.
 void Restituir(platform::Connection& c, platform::Query& itens, int32_t Seccionamento_Id, int32_t Usuario_Id,
                bool saltarEstornados) {
-    const platform::TDateTime agora = VelumarServidor->DataHoraSeccionamento(Seccionamento_Id);
+    const platform::TDateTime agora = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Seccionamento_Id);
     for (itens.First(); !itens.Eof(); itens.Next()) {
         const bool estornado = itens.FieldByName("Estornado").AsInteger() != 0;
         if (estornado && saltarEstornados) continue;
@@ -278,7 +279,7 @@ bool TSMCashBack::GravarCredito(platform::Connection& c, TGerarCashback& pParam)
         q.ParamByName("Passagem").SetAsInteger(pParam.Passagem_Id);
         q.ParamByName("Percentual").SetAsCurrency(pParam.Percentual);
         q.ParamByName("Ativo").SetAsInteger(pParam.Ativo ? 1 : 0);
-        q.ParamByName("Agora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(pParam.Seccionamento_Id));
+        q.ParamByName("Agora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pParam.Seccionamento_Id));
         q.ExecSQL();
         t.Commit();
     } catch (const std::exception& e) {

@@ -188,7 +188,7 @@ private:
                       Currency TotalEmCashback, TSessao& pSessao, Variant& cdsCashback, bool ePermitirGerarDevolucao);
     Variant PassagensDaDevolucao(int32_t pDevolucao_Id, bool marcadas);
 
-    // Whether the user holds the point-of-sale permission (the service object's check).
+    // Whether the user holds the point-of-sale permission (the reference check, on the read connection).
     static bool VerificarPermissao(const std::string& Permissao, int32_t IdUser);
     // 5 % of the base, to the even cent.
     static Currency CalcularMulta(Currency Base);

@@ -28,6 +28,9 @@
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoVouchers.h"
+#include "host/uDadosReferencia.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 namespace dv_confirmacao {
 
@@ -152,7 +155,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
     TServicoVouchers::TPassos passosVoucher;
     passosVoucher.BPe_CalcularSerieBilheteUF = [](const std::string& a, const std::string& e, const std::string& m,
                                                   const std::string& uf) {
-        return VelumarServidor->BPe_CalcularSerieBilheteUF(a, e, m, uf);
+        return dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), a, e, m, uf);
     };
     passosVoucher.BPe_GravarVendaItem = [&c](int32_t v, int32_t p, platform::Connection* cx) {
         TServicoItens(c).BPe_GravarVendaItem(v, p, cx);
@@ -161,7 +164,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
     const std::string historicoOperacao =
         v2 ? "Operação.....: Devolução de passagem (XE)" : "Operação.....: Devolução de passagem (PDV)";
     auto historico = [&](int32_t passagem, const std::string& primeira) {
-        VelumarServidor->GravarHistoricoPassagem(passagem, devolucao::TextoHistorico(primeira, pSessao), &c);
+        dadosreferencia::GravarHistoricoPassagem(passagem, devolucao::TextoHistorico(primeira, pSessao), &c);
     };
     auto marcar = [&](int32_t passagem) {
         if (passagem <= 0) return;
@@ -179,7 +182,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
         q.Open();
         if (q.Eof()) return;
         auto t = [&](int i) { return q.Fields(i).IsNull() ? std::string() : q.Fields(i).AsString(); };
-        if (VelumarServidor->VerificarEmissaoTaxaVirtual(t(0), t(1), t(2))) embarque.CancelarTaxaVirtual(passagem);
+        if (dadosreferencia::VerificarEmissaoTaxaVirtual(*VelumarServidor->ConexaoMysqlGravacao(), t(0), t(1), t(2))) embarque.CancelarTaxaVirtual(passagem);
     };
     auto filhas = [&](int32_t passagem) {
         std::vector<int32_t> grupo;
@@ -308,7 +311,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
 
         // Header.
         const int32_t prazoSCD = v2 ? 0 : ParametroGlobal().AsInteger("PrazoBaixaSCD");
-        const platform::TDateTime local = VelumarServidor->DataHoraSeccionamento(cab.AgenciaEmitente_Id);
+        const platform::TDateTime local = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), cab.AgenciaEmitente_Id);
         try {
             platform::Query q(&c);
             q.SetSQL(v2 ? "INSERT INTO DevolucaoPassagem(DevolucaoPassagemTipo_Id, Seccionamento_Id_AgenciaEmitente, "
@@ -447,7 +450,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
                 if (!q.Eof()) return q.Fields(0).AsInteger();
                 std::string identificador;
                 if (!v2 && l.Agencia > Currency() && cab.Situacao == "SCD")
-                    identificador = VelumarServidor->CalcularIdentificadorSCD();
+                    identificador = consultasregrasvenda::CalcularIdentificadorSCD(*VelumarServidor->ConexaoMysqlGravacao());
                 try {
                     q.SetSQL(v2 ? "INSERT INTO DevolucaoPassagemItem(DevolucaoPassagem_Id, MSGPA50_Id, Comissao, Credito, "
                                   "DiferencaTrecho, ValorDinheiro, ValorCredito) VALUES(:DevolucaoPassagem_Id, "
@@ -524,9 +527,9 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
         if (platform::SameText(cab.Situacao, "Devolução") && !cab.RestituirCarteiraDigital &&
             totais.Agencia > Currency() &&
             ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno",
-                                        VelumarServidor->Seccionamento_Codigo(pSessao.Seccionamento_Id)))
-            VelumarServidor->GravarMovimentoFinanceiro(
-                VelumarServidor->MovimentoFinanceiroEmAberto_Id(pSessao.Seccionamento_Id, pSessao.Usuario_Id), 3, id,
+                                        dadosreferencia::Seccionamento_Codigo(*VelumarServidor->ConexaoMysqlGravacao(), pSessao.Seccionamento_Id)))
+            movimentosvenda::GravarMovimentoFinanceiro(*VelumarServidor->ConexaoMysqlGravacao(),
+                movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), pSessao.Seccionamento_Id, pSessao.Usuario_Id), 3, id,
                 Currency(), totais.Agencia);
 
         devolucao::Numerar(c, id, totais, !v2);
@@ -539,7 +542,7 @@ int32_t TSMDevolucao::Confirmar(TVersao versao, const Variant& cdsDados, TSessao
                 continue;
             }
             if (v2 && !algumaMulta) break;
-            auto form = VelumarServidor->BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, l.Empresa, "VOUCHER", "");
+            auto form = dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), pSessao.Seccionamento_Codigo, l.Empresa, "VOUCHER", "");
             if (!form || form->Bilhete.empty()) throw platform::Exception("Erro ao gravar o VOUCHER Outras Receitas!");
             int32_t voucher = 0;
             vouchers.GravarVOUCHEROutrasReceitas(l.Passagem_Id, form->Codigo, form->Modelo, form->Serie,
@@ -657,7 +660,7 @@ void TSMDevolucao::GravarDevolucaoCartaoKaCARD(platform::Connection& c, int32_t 
         idOuNulo("Venda", iVenda_Id);
         idOuNulo("Devolucao", iDevolucaoPassagem_Id);
         q.ParamByName("Valor").SetAsCurrency(cValor);
-        q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(iSeccionamento_Id));
+        q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), iSeccionamento_Id));
         q.ExecSQL();
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;

@@ -19,6 +19,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "host/uDadosReferencia.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 namespace dv_registrada {
 
@@ -172,7 +174,7 @@ bool TSMDevolucao::ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pS
             m.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"D\" WHERE Id = :Id");
             m.ParamByName("Id").SetAsInteger(passagem);
             m.ExecSQL();
-            VelumarServidor->GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 passagem, devolucao::TextoHistorico("Operação.....: Devolução de passagem (XE)", pSessao), &cx);
         };
         Currency tarifas, taxas, extras, multas;
@@ -222,11 +224,11 @@ bool TSMDevolucao::ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pS
         q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
         q.ExecSQL();
 
-        const std::string agenciaSessao = VelumarServidor->Seccionamento_Codigo(pSessao.Seccionamento_Id);
+        const std::string agenciaSessao = dadosreferencia::Seccionamento_Codigo(*VelumarServidor->ConexaoMysqlGravacao(), pSessao.Seccionamento_Id);
         if (ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaSessao)) {
             const int32_t movimento =
-                VelumarServidor->MovimentoFinanceiroEmAberto_Id(pSessao.Seccionamento_Id, pSessao.Usuario_Id);
-            VelumarServidor->GravarMovimentoFinanceiro(movimento, 3, pDevolucao_Id, Currency(), total);
+                movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), pSessao.Seccionamento_Id, pSessao.Usuario_Id);
+            movimentosvenda::GravarMovimentoFinanceiro(*VelumarServidor->ConexaoMysqlGravacao(), movimento, 3, pDevolucao_Id, Currency(), total);
         }
 
         const int32_t numero = devolucao::ProximoNumero(cx);

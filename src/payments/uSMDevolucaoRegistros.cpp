@@ -20,6 +20,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "host/uDadosReferencia.h"
 
 // A request that records no issuing agency has no owner the check can tell: refused.
 void VerificarDevolucaoDoPrincipal(platform::Connection& c, int32_t Devolucao_Id) {
@@ -249,7 +250,7 @@ bool TSMDevolucao::EstornarDevolucao(int32_t pDevolucao_Id, int32_t pNumero, con
             u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"N\" WHERE Id = :Id");
             u.ParamByName("Id").SetAsInteger(p);
             u.ExecSQL();
-            VelumarServidor->GravarHistoricoPassagem(p, historico, &cx);
+            dadosreferencia::GravarHistoricoPassagem(p, historico, &cx);
         }
         u.SetSQL("INSERT INTO DevolucaoPassagemCancel(DevolucaoPassagem_Id, Usuario_Id, DataRegistro, HoraRegistro, Obs) "
                  "VALUES(:DevolucaoPassagem_Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");

@@ -16,6 +16,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "host/uDadosReferencia.h"
 
 namespace dv_scd {
 
@@ -165,7 +166,7 @@ bool TSMDevolucao::ConfirmarAutorizacaoImpressaoSCD(int32_t pPassagem_Id, TSessa
         q.ParamByName("DataHoraImpressao").SetAsDateTime(platform::Now());
         q.ParamByName("Id").SetAsInteger(autorizacao);
         q.ExecSQL();
-        VelumarServidor->GravarHistoricoPassagem(
+        dadosreferencia::GravarHistoricoPassagem(
             pPassagem_Id, devolucao::TextoHistorico("Operação.....: SCD Reimpressão", pSessao), &c);
         pMsg = "SCD reimpresso com sucesso.";
         return true;
@@ -212,12 +213,12 @@ bool TSMDevolucao::ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t 
         q.ParamByName("DevolucaoPassagemItem_Id").SetAsInteger(pDevolucaoPassagemItem_Id);
         q.ParamByName("Usuario_Id").SetAsInteger(pSessao.Usuario_Id);
         q.ParamByName("Valor").SetAsCurrency(pValor);
-        q.ParamByName("DataBaixa").SetAsDate(platform::DateOf(VelumarServidor->DataHoraSeccionamento(pSeccionamento_Id)));
+        q.ParamByName("DataBaixa").SetAsDate(platform::DateOf(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id)));
         q.ExecSQL();
         // The cashback of an SCD refund, left alone when it was confirmed, goes back now.
         if (cashback > Currency())
             TSMCashBack::EstornarCashbackNaConexao(c, devolucao, pSeccionamento_Id, pSessao.Usuario_Id);
-        VelumarServidor->GravarHistoricoPassagem(pPassagem_Id,
+        dadosreferencia::GravarHistoricoPassagem(pPassagem_Id,
                                                  devolucao::TextoHistorico("Operação.....: SCD Baixado", pSessao), &c);
         pMsg = "SCD baixado com sucesso.";
         return true;

@@ -25,7 +25,8 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/recording/uConsultasVenda.h"
-#include "sales/recording/uServicoContratos.h"
+#include "sales/contracts/uServicoContratos.h"
+#include "host/uDadosReferencia.h"
 
 namespace dv_verificacao {
 
@@ -270,7 +271,7 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
 // ---- permission, fine ----
 
 bool TSMDevolucao::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
-    return TVelumarServidor::VerificarPermissaoConexao(VelumarServidor->ConexaoMysqlLeitura(), Permissao, IdUser);
+    return dadosreferencia::VerificarPermissao(*VelumarServidor->ConexaoMysqlLeitura(), Permissao, IdUser);
 }
 
 platform::Currency TSMDevolucao::CalcularMulta(Currency Base) { return RoundTo(Base * Currency::FromRaw(500), -2); }
@@ -521,7 +522,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                 const platform::TDateTime limite = platform::IncMinute(
                     platform::TDateTime(platform::DateOf(dataViagem) + platform::TimeOf(hora)), -par.AsInteger("MaxAntDevolverPassagem"));
                 const int32_t agEmit = InteiroDv(q.FieldByName("AgenciaEmitente_Id"));
-                if (VelumarServidor->DataHoraSeccionamento(agEmit) >= limite &&
+                if (dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), agEmit) >= limite &&
                     !VerificarPermissao("actPermitirDevolucaoEmbarqueConfigurado", usuario))
                     throw platform::Exception("Passagem com o embarque configurado!\r\rO prazo máximo era até " +
                                               platform::DateTimeToStr(limite) + "\r" +

@@ -10,6 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/uVendasTransacao.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ bool TSMMovimentoFinanceiro::FecharMovimentoFinanceiro(int32_t iMovimentoFinance
         vendastransacao::EmTransacao(conexao, "fechamento do movimento financeiro", [&](platform::Connection& c) {
             // Closed once: a second closing would move the day's end and let in what came after.
             VerificarMovimentoDoPrincipal(c, iMovimentoFinanceiro_Id);
-            TVelumarServidor::TravarMovimentoFinanceiroAberto(c, iMovimentoFinanceiro_Id);
+            movimentosvenda::TravarMovimentoFinanceiroAberto(c, iMovimentoFinanceiro_Id);
             platform::Query q(&c);
             q.SetSQL("UPDATE MovimentoFinanceiro SET DataHoraFechamento = CURRENT_TIMESTAMP WHERE Id = "
                      ":MovimentoFinanceiro_Id");
@@ -226,14 +227,14 @@ bool TSMMovimentoFinanceiro::GravarMovimentoFinanceiroItem(int32_t iMovimentoFin
         VerificarMovimentoDoPrincipal(c, iMovimentoFinanceiro_Id);
         // The writer locks the movement and refuses a closed one, a negative value or a
         // value on the side its kind does not move.
-        return VelumarServidor->GravarMovimentoFinanceiro(iMovimentoFinanceiro_Id, iDocumentoFinanceiro_Id,
+        return movimentosvenda::GravarMovimentoFinanceiro(*VelumarServidor->ConexaoMysqlGravacao(), iMovimentoFinanceiro_Id, iDocumentoFinanceiro_Id,
                                                           iDocumentoFinanceiro_Documento_Id, vValorEntrada,
                                                           vValorSaida);
     });
 }
 
 int32_t TSMMovimentoFinanceiro::MovimentoFinanceiroEmAberto(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
-    return VelumarServidor->MovimentoFinanceiroEmAberto_Id(iSeccionamento_Id, iUsuario_Id);
+    return movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), iSeccionamento_Id, iUsuario_Id);
 }
 
 platform::Variant TSMMovimentoFinanceiro::VerificarMovimentoFinanceiroAberto(int32_t iUsuario_Id,

@@ -17,6 +17,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void InserirTransacao(platform::Connection& c, const std::string& Tipo, int32_t 
     // The column holds 255 characters; a long reason is cut, not refused.
     if (Observacao.empty()) q.ParamByName("Obs").Clear(platform::FieldType::String);
     else q.ParamByName("Obs").SetAsString(platform::CharSubstr(Observacao, 0, 255));
-    if (Agencia_Hora) q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(Agencia_Hora));
+    if (Agencia_Hora) q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Hora));
     q.ExecSQL();
 }
 

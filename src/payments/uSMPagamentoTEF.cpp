@@ -24,6 +24,7 @@
 #include "platform/rpc/Session.h"
 #include "pricing/uSMEvento.h"
 #include "sales/uSMVendas.h"
+#include "host/uDadosReferencia.h"
 
 namespace pagamento {
 
@@ -71,7 +72,7 @@ void InserirTransacaoCartao(platform::Connection& c, int32_t Venda_Id, int32_t C
     q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
     q.ParamByName("Conta").SetAsInteger(Conta_Id);
     q.ParamByName("Valor").SetAsCurrency(Valor);
-    q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(Agencia_Id));
+    q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Id));
     q.ParamByName("Tipo").SetAsString(Tipo);
     q.ExecSQL();
 }

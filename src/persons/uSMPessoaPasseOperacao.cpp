@@ -32,6 +32,7 @@
 #include "schedules/KaHorario.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
                     u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"S\" WHERE Id = :Id");
                     u.ParamByName("Id").SetAsInteger(reserva);
                     u.ExecSQL();
-                    Servidor().GravarHistoricoPassagem(
+                    dadosreferencia::GravarHistoricoPassagem(
                         reserva,
                         "Operação.....: Substituição de reserva\r\nServidor DS..: " +
                             std::to_string(Servidor().PortaTCP()) + "\r\nData e hora..: " +

@@ -10,6 +10,7 @@
 #include "platform/core/Text.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Variant;
 using namespace evento;
@@ -276,7 +277,7 @@ Variant TSMEvento::CarregarAcaoDeVendaNoMenu(const std::string& pAgencia_Codigo)
 }
 
 std::string TSMEvento::TipoBilhete_Descricao(const std::string& pTipoBilhete_Codigo) {
-    return Servidor().TipoBilhete_Descricao(pTipoBilhete_Codigo);
+    return dadosreferencia::TipoBilhete_Descricao(*Servidor().ConexaoMysqlGravacao(), pTipoBilhete_Codigo);
 }
 
 // ---- Trip-reason types ----

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoComum.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Currency;
 using namespace precificacao;
@@ -38,7 +39,7 @@ struct Acao {
 // The first row of the promotional sale rule; false without one.
 bool CarregarAcao(platform::Connection* c, int32_t id, Acao& a) {
     platform::Query q;
-    TVelumarServidor::AbrirVendaBilheteAcaoPromocional(q, c, id);
+    dadosreferencia::AbrirVendaBilheteAcaoPromocional(q, c, id);
     if (q.IsEmpty()) return false;
     auto inteiro = [&](const char* n) { return q.FieldByName(n).IsNull() ? 0 : q.FieldByName(n).AsInteger(); };
     a.permitirFaixaEtaria = inteiro("PermitirDescontoFaixaEtaria");

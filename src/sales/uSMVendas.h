@@ -60,7 +60,7 @@
 //   recording/uSMVendasComplemento.cpp         PublishComplemento (complement, components, toll,
 //                                              discount rows): forwards to TServicoPassagem
 //   recording/uSMVendasReserva.cpp             PublishReserva    (reservation replacement, small
-//                                              sale-side look-ups): forwards to TServicoReserva
+//                                              sale-side look-ups): forwards to TServicoApoioGravacao
 //   recording/uSMVendasItens.cpp               PublishItens      (sale and sale-item rows):
 //                                              forwards to TServicoItens
 //   recording/uSMVendasFidelidade.cpp          PublishFidelidade (loyalty, requisition fare,
@@ -133,7 +133,7 @@
 //   recording/uServicoPassagem.h               TServicoPassagem (the ticket row, its satellites
 //                                              and discount rows, ticket copies)
 //   recording/uServicoItens.h                  TServicoItens (the sale and sale-item rows)
-//   recording/uServicoReserva.h                TServicoReserva (reservation replacement, clocks,
+//   recording/uServicoReserva.h                TServicoApoioGravacao (reservation replacement, clocks,
 //                                              small look-ups)
 //   recording/uServicoDigitacao.h              TServicoDigitacao (open-date completion)
 //   recording/uServicoPassageiro.h             TServicoPassageiro (passenger data, small sale
@@ -210,6 +210,7 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 #include "sales/printing/uServicoImpressao.h"
+#include "host/uDadosReferencia.h"
 
 class TSMEvento;
 class TSMDesconto;
@@ -385,8 +386,8 @@ public:
     // ---- end Confirmacao ----
 
     // ---- BPe ----
-    // The next form of the agency's series for the company and model (see the service
-    // object's form of the same name).
+    // The next form of the agency's series for the company and model, on the session's
+    // write connection (dadosreferencia::BPe_CalcularSerieBilheteUF, host/uDadosReferencia.h).
     std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilheteUF(const std::string& pAgencia, const std::string& pEmpresa,
                                                              const std::string& pModelo,
                                                              const std::string& pUF_Origem);

@@ -36,6 +36,7 @@
 #include "schedules/uSMHorarios.h"
 #include "schedules/uSMHorariosMemoria.h"
 #include "schedules/uSMHorariosPacote.h"
+#include "host/uDadosReferencia.h"
 
 using horariospacote::TPacote;
 using horariospacote::TRascunhos;
@@ -215,7 +216,7 @@ std::string TSMHorarios::TMemoria::CategoriaPoltrona(int32_t Viagem_Id, int32_t 
 TDateTime TSMHorarios::TMemoria::DataHoraSeccionamento(int32_t Seccionamento_Id) {
     auto it = horaLocal_.find(Seccionamento_Id);
     if (it != horaLocal_.end()) return it->second;
-    const TDateTime v = Servidor().DataHoraSeccionamento(Seccionamento_Id);
+    const TDateTime v = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), Seccionamento_Id);
     horaLocal_.emplace(Seccionamento_Id, v);
     return v;
 }
@@ -808,7 +809,7 @@ void Fidelidade(TPacote& p, TSMHorarios::TMemoria& mem, TFidelidade& f, const TS
         p.Set("Fidelidade_Ativo", false);
         return;
     }
-    Servidor().ConsRegraFidalidade(mem.DataHoraSeccionamento(sessao.Seccionamento_Id), dataViagem, h.Linha->Id,
+    dadosreferencia::ConsRegraFidalidade(*Servidor().ConexaoMysqlLeitura(), mem.DataHoraSeccionamento(sessao.Seccionamento_Id), dataViagem, h.Linha->Id,
                                    h.Id, h.Viagem_Id, sessao.Seccionamento_Id, o, d, e, s, f);
     if (f.Id >= 1) {
         p.Set("Fidelidade_Id", f.Id);

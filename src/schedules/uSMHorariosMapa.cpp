@@ -22,6 +22,7 @@
 #include "platform/packet/DataPacket.h"
 #include "pricing/uSMPrecificacao.h"
 #include "schedules/uSMHorarios.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Currency;
 using platform::DataPacket;
@@ -446,7 +447,7 @@ void TSMHorarios::ExecutarMapa(TMapaPedido& p) {
     };
     auto descricao = [&](const std::string& codigo) -> const std::string& {
         auto it = descricoes.find(codigo);
-        if (it == descricoes.end()) it = descricoes.emplace(codigo, Servidor().TipoBilhete_Descricao(codigo)).first;
+        if (it == descricoes.end()) it = descricoes.emplace(codigo, dadosreferencia::TipoBilhete_Descricao(*Servidor().ConexaoMysqlGravacao(), codigo)).first;
         return it->second;
     };
     Linhas marcacao(LayoutMarcacao(v));
@@ -725,5 +726,5 @@ void TSMHorarios::CarregarMapaPoltrona_V2(Variant& pcds1, Variant& pcds2, Varian
 Variant TSMHorarios::PacoteEspaco(int32_t Viagem_Id, const std::string& Agencia) {
     // A private pricing module of this session, for this one call.
     auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-    return precificacao->PrecificacaoPoltronaTipo(Viagem_Id, Servidor().Seccionamento_Id(Agencia));
+    return precificacao->PrecificacaoPoltronaTipo(Viagem_Id, dadosreferencia::Seccionamento_Id(*Servidor().ConexaoMysqlGravacao(), Agencia));
 }

@@ -18,6 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "stock/uEstoqueComum.h"
+#include "host/uDadosReferencia.h"
 
 using orm::TGenericDao;
 using platform::Variant;
@@ -468,7 +469,7 @@ void GravarHistoricoExtravio(platform::Connection& c, int32_t baixa, const TCabe
                               platform::DateTimeToStr(Servidor().GetDataHoraServidor()) + " ( Servidor ) \r\n" +
                               "Seccionamento: " + h.Seccionamento_Codigo + " - " + h.Seccionamento_Nome + "\r\n" +
                               "Usuário......: " + FuncionarioDoUsuario(c, usuario) + "\r\n";
-    for (int32_t id : ids) Servidor().GravarHistoricoPassagem(id, texto, &c);
+    for (int32_t id : ids) dadosreferencia::GravarHistoricoPassagem(id, texto, &c);
 }
 
 }  // namespace

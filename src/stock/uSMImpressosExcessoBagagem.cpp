@@ -22,6 +22,7 @@
 #include "platform/db/Transaction.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
 
 using estoque::TTipoFormulario;
 using platform::Variant;
@@ -115,7 +116,7 @@ bool EmitirExcesso(const TVersaoExcesso& v, TMSGPA50& Passagem, TImpresso& Impre
 
             std::string codigo = Impresso.Empresa_Codigo;
             if (tipo == TTipoFormulario::Voucher)
-                codigo = v.Numero == 1 ? Servidor().Empresa_CodigoVoucher(Sessao.Seccionamento_Codigo)
+                codigo = v.Numero == 1 ? dadosreferencia::Empresa_CodigoVoucher(*Servidor().ConexaoMysqlGravacao(), Sessao.Seccionamento_Codigo)
                                        : EmpresaEmitenteVoucher(c, Sessao.Seccionamento_Codigo);
             std::string modelo = Impresso.Modelo_Codigo, serie = Impresso.Serie_Codigo;
             const std::string numero = std::to_string(Impresso.Bilhete_Numero);
@@ -210,7 +211,7 @@ bool EmitirExcesso(const TVersaoExcesso& v, TMSGPA50& Passagem, TImpresso& Impre
                     break;
             }
 
-            Servidor().GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 novo,
                 estoque::TextoHistoricoEmissao("Confirmação de excesso", c, Sessao.Seccionamento_Codigo,
                                                Sessao.Seccionamento_Nome, Sessao.Funcionario_CodigoSAT,
@@ -379,5 +380,5 @@ bool TSMImpressos::ExcluirExcessoBagagem(int32_t pPassagem_Id) {
 }
 
 std::string TSMImpressos::Empresa_CodigoVoucher(const std::string& sSeccionamento_Codigo) {
-    return Servidor().Empresa_CodigoVoucher(sSeccionamento_Codigo);
+    return dadosreferencia::Empresa_CodigoVoucher(*Servidor().ConexaoMysqlGravacao(), sSeccionamento_Codigo);
 }

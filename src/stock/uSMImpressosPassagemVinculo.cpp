@@ -17,6 +17,7 @@
 #include "platform/db/Transaction.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
 
 using estoque::TTipoFormulario;
 
@@ -146,7 +147,7 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
             const int32_t antiga = a->FieldByName("Id").AsInteger();
 
             std::string codigo = Impresso.Empresa_Codigo;
-            if (forma == TTipoFormulario::Voucher) codigo = Servidor().Empresa_CodigoVoucher(Passagem.Agencia);
+            if (forma == TTipoFormulario::Voucher) codigo = dadosreferencia::Empresa_CodigoVoucher(*Servidor().ConexaoMysqlGravacao(), Passagem.Agencia);
             // The fare parts and type come from the client, but a sister-company substitute
             // keeps the old ticket's extras and type, and a contingency substitute its
             // operators. Column names only: every value is bound.
@@ -230,7 +231,7 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
             q.ParamByName("Tipo").SetAsInteger(tipoVinculo);
             q.ExecSQL();
 
-            Servidor().GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 novo,
                 estoque::TextoHistoricoEmissao("Atendimento ( " + Passagem.TipoDescricao + " )", c,
                                                Sessao.Seccionamento_Codigo, Sessao.Seccionamento_Nome,
@@ -340,7 +341,7 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
 
             if (Passagem.SeguroViagem > platform::Currency()) {
                 try {
-                    auto serie = Servidor().BPe_CalcularSerieBilheteUF(Sessao.Seccionamento_Codigo,
+                    auto serie = dadosreferencia::BPe_CalcularSerieBilheteUF(*Servidor().ConexaoMysqlGravacao(), Sessao.Seccionamento_Codigo,
                                                                        a->FieldByName("Codigo").AsString(), "VOUCHER", "");
                     // No voucher series at the agency: the ticket goes without its voucher.
                     if (serie && !serie->Bilhete.empty()) {

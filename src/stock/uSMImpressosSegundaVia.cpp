@@ -11,6 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Variant;
 
@@ -166,7 +167,7 @@ void HistoricoSegundaVia(int32_t passagem, const TSessao& s, const std::string& 
     VerificarPrincipalSessao(s);
     if (passagem == 0) return;
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    Servidor().GravarHistoricoPassagem(
+    dadosreferencia::GravarHistoricoPassagem(
         passagem,
         "Operação.....: Impressão 2ª Via - Bilhete de embarque\r\nData e hora..: " + DataHoraServidor(c) +
             " ( Servidor ) \r\nSeccionamento: " + s.Seccionamento_Codigo + " - " + s.Seccionamento_Nome +
@@ -268,7 +269,7 @@ void HistoricoVoucher(const char* operacao, int32_t iPassagem, const std::string
                       const std::string& sFuncionario_NomeUsual) {
     VerificarPrincipalSeccionamentoCodigo(sSeccionamento_Codigo);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    Servidor().GravarHistoricoPassagem(iPassagem,
+    dadosreferencia::GravarHistoricoPassagem(iPassagem,
                                        std::string("Operação.....: ") + operacao + "\r\nData e hora..: " +
                                            DataHoraServidor(c) + " ( Servidor ) \r\nSeccionamento: " +
                                            sSeccionamento_Codigo + " - " + sSeccionamento_Nome +

@@ -17,6 +17,7 @@
 #include "platform/db/Transaction.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMRemessaEstoqueOO.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Variant;
 
@@ -588,7 +589,7 @@ void TSMRemessaEstoque::EstornarRemessaEstoqueAgente(int32_t pRemessaEstoqueAgen
         Relancar(e);
     }
     Servidor().InserirLog("Estornando remessa de estoque id: " + std::to_string(pRemessaEstoqueAgente_Id) +
-                          " | Usuário: " + Servidor().Usuario_Nome(pUsuario_Id));
+                          " | Usuário: " + dadosreferencia::Usuario_Nome(*Servidor().ConexaoMysqlLeitura(), pUsuario_Id));
 }
 
 // ---- Conductor shipments ----
@@ -754,7 +755,7 @@ void TSMRemessaEstoque::BaixarRemessaEstoqueRec(int32_t pRemessaEstoque_Id, int3
         Relancar(e);
     }
     Servidor().InserirLog("Baixar remessa de estoque id: " + std::to_string(pRemessaEstoque_Id) +
-                          " | Usuário: " + Servidor().Usuario_Nome(pUsuario_Id));
+                          " | Usuário: " + dadosreferencia::Usuario_Nome(*Servidor().ConexaoMysqlLeitura(), pUsuario_Id));
 }
 
 void TSMRemessaEstoque::GerarRemessaEstoqueItemRec(int32_t pRemessaEstoque_Id, const std::string& pTipoRemessa) {

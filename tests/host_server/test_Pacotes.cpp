@@ -1,6 +1,10 @@
 // Data packets of the five routines: the field type and size each routine gives a column
 // type, empty results, the error text, and the one-line SQL helpers and look-ups.
+#include <functional>
+
 #include "HostFixture.h"
+#include "host/uDadosReferencia.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 
 using namespace hosttest;
@@ -149,29 +153,29 @@ TEST_F(PacoteTest, AjudantesDeSql) {
 }
 
 TEST_F(PacoteTest, ConsultasDoLadoDaVenda) {
-    EXPECT_EQ(srv->Seccionamento_Codigo_Pdv(1), "0001");
-    EXPECT_EQ(srv->Seccionamento_Codigo_Pdv(-5), "");
-    EXPECT_EQ(srv->Seccionamento_Id("0001"), 1);
-    EXPECT_EQ(srv->Seccionamento_Id("nao-existe"), 0);
-    EXPECT_EQ(srv->TipoBilhete_Descricao("10"), "Passagem");
-    EXPECT_EQ(srv->TipoBilhete_Descricao("99"), "");
-    EXPECT_EQ(srv->RetornaOrgaoReguladorPassagem(0), "");
-    EXPECT_EQ(srv->RetornaOrgaoReguladorPassagem(10), "ANTT");
-    EXPECT_GT(srv->DataHoraSeccionamento(1).Value, 0.0);
+    EXPECT_EQ(dadosreferencia::Seccionamento_Codigo_Pdv(*srv->ConexaoMysqlGravacao(), 1), "0001");
+    EXPECT_EQ(dadosreferencia::Seccionamento_Codigo_Pdv(*srv->ConexaoMysqlGravacao(), -5), "");
+    EXPECT_EQ(dadosreferencia::Seccionamento_Id(*srv->ConexaoMysqlGravacao(), "0001"), 1);
+    EXPECT_EQ(dadosreferencia::Seccionamento_Id(*srv->ConexaoMysqlGravacao(), "nao-existe"), 0);
+    EXPECT_EQ(dadosreferencia::TipoBilhete_Descricao(*srv->ConexaoMysqlGravacao(), "10"), "Passagem");
+    EXPECT_EQ(dadosreferencia::TipoBilhete_Descricao(*srv->ConexaoMysqlGravacao(), "99"), "");
+    EXPECT_EQ(dadosreferencia::RetornaOrgaoReguladorPassagem(*srv->ConexaoMysqlGravacao(), 0), "");
+    EXPECT_EQ(dadosreferencia::RetornaOrgaoReguladorPassagem(*srv->ConexaoMysqlGravacao(), 10), "ANTT");
+    EXPECT_GT(dadosreferencia::DataHoraSeccionamento(*srv->ConexaoMysqlGravacao(), 1).Value, 0.0);
 
     const int32_t agencia = 900000 + int32_t(::getpid() % 90000);
     TFidelidade f;
     f.Id = 99;
     f.Descricao = "lixo";
     f.VendaEmAberto = true;
-    srv->ConsRegraFidalidade(platform::Now(), platform::Now(), 1, 1, 1, agencia, "A", "B", "A", "B", f);
+    dadosreferencia::ConsRegraFidalidade(*srv->ConexaoMysqlLeitura(), platform::Now(), platform::Now(), 1, 1, 1, agencia, "A", "B", "A", "B", f);
     EXPECT_EQ(f.Id, 0);
     EXPECT_EQ(f.Descricao, "");
     EXPECT_FALSE(f.VendaEmAberto);
 
     db->ExecSQL("INSERT INTO Fidelidade (Descricao, Tipo, Valor, VendaEmAberto, VendaAntecipada, Seccionamento_Id) "
                 "VALUES ('Fiel', 'P', 12.34, 1, 0, " + std::to_string(agencia) + ")");
-    srv->ConsRegraFidalidade(platform::Now(), platform::Now(), 1, 1, 1, agencia, "A", "B", "A", "B", f);
+    dadosreferencia::ConsRegraFidalidade(*srv->ConexaoMysqlLeitura(), platform::Now(), platform::Now(), 1, 1, 1, agencia, "A", "B", "A", "B", f);
     db->ExecSQL("DELETE FROM Fidelidade WHERE Seccionamento_Id = " + std::to_string(agencia));
     EXPECT_GT(f.Id, 0);
     EXPECT_EQ(f.Descricao, "Fiel");
@@ -179,6 +183,35 @@ TEST_F(PacoteTest, ConsultasDoLadoDaVenda) {
     EXPECT_EQ(f.Valor, platform::Currency::FromDouble(12.34));
     EXPECT_TRUE(f.VendaEmAberto);
     EXPECT_FALSE(f.VendaAntecipada);
+}
+
+// A look-up asked inside a recording's transaction must see what the transaction wrote and
+// nothing of it elsewhere: each one runs on the connection it is handed, never on one of its
+// own choosing.
+TEST_F(PacoteTest, ConsultasDeReferenciaLeemNaConexaoRecebida) {
+    const std::string codigo = "R" + std::to_string(::getpid() % 100000);
+    platform::Connection& sessao = *srv->ConexaoMysqlGravacao();
+    platform::Transaction t(*db);
+    db->ExecSQL("INSERT INTO Seccionamento (Codigo, Nome) VALUES ('" + codigo + "', 'Agencia de teste')");
+    struct Caso {
+        const char* consulta;
+        std::function<std::string(platform::Connection&)> ler;
+    };
+    const Caso casos[] = {
+        {"Seccionamento_Id", [&](platform::Connection& c) {
+             const int32_t id = dadosreferencia::Seccionamento_Id(c, codigo);
+             return id == 0 ? std::string() : dadosreferencia::Seccionamento_Codigo(c, id);
+         }},
+        {"Seccionamento_Descricao", [&](platform::Connection& c) { return dadosreferencia::Seccionamento_Descricao(c, codigo); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.consulta);
+        EXPECT_NE(c.ler(*db), "") << "a transação aberta vê a agência que gravou";
+        EXPECT_EQ(c.ler(sessao), "") << "outra conexão não vê o que não foi confirmado";
+    }
+    EXPECT_EQ(dadosreferencia::Seccionamento_Descricao(*db, codigo), codigo + " - Agencia de teste");
+    t.Rollback();
+    EXPECT_EQ(dadosreferencia::Seccionamento_Id(*db, codigo), 0);
 }
 
 TEST_F(PacoteTest, TaxaVirtualPelaAgenciaDeEmbarqueOuEmitente) {
@@ -199,7 +232,7 @@ TEST_F(PacoteTest, TaxaVirtualPelaAgenciaDeEmbarqueOuEmitente) {
     // The parameter is demo data other programs print with: it comes back as it was.
     velumar::test::ParametrosRestaurados parametros;
     parametros.Remover("HabilitarCatracaEletronicaEmitente");
-    EXPECT_ANY_THROW(srv->VerificarEmissaoTaxaVirtual(empresa, embarque, emitente)) << "parâmetro ausente";
+    EXPECT_ANY_THROW(dadosreferencia::VerificarEmissaoTaxaVirtual(*srv->ConexaoMysqlGravacao(), empresa, embarque, emitente)) << "parâmetro ausente";
     struct Caso {
         const char* parametro;
         bool esperado;
@@ -207,8 +240,8 @@ TEST_F(PacoteTest, TaxaVirtualPelaAgenciaDeEmbarqueOuEmitente) {
     for (const Caso& c : {Caso{"N", true}, Caso{"S", false}}) {
         SCOPED_TRACE(c.parametro);
         parametros.Definir("HabilitarCatracaEletronicaEmitente", c.parametro);
-        EXPECT_EQ(srv->VerificarEmissaoTaxaVirtual(empresa, embarque, emitente), c.esperado);
-        EXPECT_FALSE(srv->VerificarEmissaoTaxaVirtual("outra", embarque, emitente));
+        EXPECT_EQ(dadosreferencia::VerificarEmissaoTaxaVirtual(*srv->ConexaoMysqlGravacao(), empresa, embarque, emitente), c.esperado);
+        EXPECT_FALSE(dadosreferencia::VerificarEmissaoTaxaVirtual(*srv->ConexaoMysqlGravacao(), "outra", embarque, emitente));
     }
     limpar();
 }

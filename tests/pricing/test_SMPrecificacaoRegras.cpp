@@ -1,7 +1,7 @@
 // The own pricing rules over TCP (how a rule's prices are normalised so that the priced
 // fare is the base and the class prices surcharges, the calculation memory written to the
 // error log when asked), the combined percentage of two discounts, and the promotional
-// action look-up of the service object.
+// action look-up of the reference data.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +19,7 @@
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
 #include "pricing/uSMPrecificacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST_F(RegrasTest, PromotionalActionPacketHasTheConfirmedRuleOnly) {
     platform::rpc::RequestContext ctx;
     platform::rpc::CallScope escopo{sessao.get(), &ctx};
     const auto pacote = [&](int id) {
-        platform::Variant v = Servidor->VendaBilheteAcaoPromocional(id);
+        platform::Variant v = dadosreferencia::VendaBilheteAcaoPromocional(*Servidor->ConexaoMysqlGravacao(), id);
         return platform::DataPacket::FromVariant(v);
     };
     const auto confirmada = pacote(52001);
@@ -160,14 +161,14 @@ TEST_F(RegrasTest, PromotionalActionPacketHasTheConfirmedRuleOnly) {
     EXPECT_GE(confirmada->FieldIndex("PermitirAplicarDesconto"), 0);
     EXPECT_EQ(pacote(52002)->RowCount(), 0u);
     platform::Query q;
-    TVelumarServidor::AbrirVendaBilheteAcaoPromocional(q, db.get(), 52001);
+    dadosreferencia::AbrirVendaBilheteAcaoPromocional(q, db.get(), 52001);
     ASSERT_FALSE(q.IsEmpty());
     EXPECT_EQ(q.FieldByName("DescontoTipo").AsInteger(), 1);
     EXPECT_EQ(q.FieldByName("DescontoValor").AsCurrency(), C(15));
     EXPECT_EQ(q.FieldByName("IncluirTaxaEmbarque").AsInteger(), 1);
     EXPECT_EQ(q.FieldByName("BilheteMensagem").AsString(), "Promoção P");
     q.Close();
-    TVelumarServidor::AbrirVendaBilheteAcaoPromocional(q, db.get(), 52002);  // not confirmed
+    dadosreferencia::AbrirVendaBilheteAcaoPromocional(q, db.get(), 52002);  // not confirmed
     EXPECT_TRUE(q.IsEmpty());
 }
 

@@ -1,4 +1,4 @@
-// The service object's sale look-ups, run in the point-of-sale client's session as the
+// The shared sale look-ups (the reference-data unit and the sale's own), run in the point-of-sale client's session as the
 // sale paths call them (and the series forwarder over TCP): the ticket-history numbering,
 // the series key of a BP-e form, the intermediation percentage and its log, the voucher
 // company, the promotional seats, the ticket total with a NULL component, the license
@@ -18,6 +18,8 @@
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "sales/queries/uConsultasPrecificacao.h"
+#include "host/uDadosReferencia.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 namespace vendastest {
 namespace {
@@ -55,10 +57,10 @@ TEST_F(ContainerVendasTest, HistoryEntriesAreNumberedPerTicket) {
     Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '80001' AND cBilhet = '" + bilhete + "'");
     auto escopo = Escopo();
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-    VelumarServidor->GravarHistoricoPassagem(0, "nada", c);
-    VelumarServidor->GravarHistoricoPassagem(999999999, "nada", c);
+    dadosreferencia::GravarHistoricoPassagem(0, "nada", c);
+    dadosreferencia::GravarHistoricoPassagem(999999999, "nada", c);
     EXPECT_TRUE(Ordens(bilhete).empty());
-    for (int i = 1; i <= 10; ++i) VelumarServidor->GravarHistoricoPassagem(id, "linha " + std::to_string(i), c);
+    for (int i = 1; i <= 10; ++i) dadosreferencia::GravarHistoricoPassagem(id, "linha " + std::to_string(i), c);
     const std::vector<std::string> ordens = Ordens(bilhete);
     ASSERT_EQ(ordens.size(), 10u);
     EXPECT_EQ(ordens.front(), "01");
@@ -73,7 +75,7 @@ TEST_F(ContainerVendasTest, HistoryEntriesAreNumberedPerTicket) {
     q.ParamByName("B").SetAsString(outro);
     q.ExecSQL();
     const int novo = int(c->LastInsertId());
-    VelumarServidor->GravarHistoricoPassagem(novo, "Operação.....: Venda", c);
+    dadosreferencia::GravarHistoricoPassagem(novo, "Operação.....: Venda", c);
     q.SetSQL("SELECT cOrdem, mOp FROM DaROD.MSATA63 WHERE cCodigo = '80001' AND cBilhet = :B");
     q.ParamByName("B").SetAsString(outro);
     q.Open();
@@ -115,7 +117,7 @@ TEST_F(ContainerVendasTest, SeriesKeyOfAForm) {
         EXPECT_EQ(f.at("Codigo"), json::value(std::string(c.chave).empty() ? "" : empresa.c_str()));
     }
     auto escopo = Escopo();
-    auto b = VelumarServidor->BPe_CalcularSerieBilhete("000123", empresa, "BPE");
+    auto b = dadosreferencia::BPe_CalcularSerieBilhete(*VelumarServidor->ConexaoMysqlGravacao(), "000123", empresa, "BPE");
     EXPECT_EQ(b->Modelo, "BPE000123");
     EXPECT_EQ(b->Bilhete, "0000000043");
 }
@@ -148,7 +150,7 @@ TEST_F(ContainerVendasTest, IntermediationPercentageAndItsLog) {
                     " WHERE Codigo = '" + empresa + "'");
         std::error_code ec;
         fs::remove(arquivo, ec);
-        EXPECT_DOUBLE_EQ(VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(empresa, agencia).ToDouble(),
+        EXPECT_DOUBLE_EQ(consultasregrasvenda::EmpresaSeccionamentoPercentualIntermediacao(*VelumarServidor->ConexaoMysqlGravacao(), empresa, agencia).ToDouble(),
                          c.esperado);
         std::vector<std::string> linhas;
         std::ifstream f(arquivo);
@@ -183,10 +185,10 @@ TEST_F(ContainerVendasTest, VoucherCompanyOfAnAgency) {
     dados->Inserir("VRK.SeccionamentoAgenciadora", {{"Seccionamento_Id", V(sComAgenciadora)}, {"Pessoa_Id_Empresa", V(ag2)}});
     dados->Inserir("VRK.SeccionamentoAgenciadora", {{"Seccionamento_Id", V(sComAgenciadora)}, {"Pessoa_Id_Empresa", V(ag3)}});
     auto escopo = Escopo();
-    EXPECT_EQ(VelumarServidor->Empresa_CodigoVoucher(com), e3);
-    EXPECT_EQ(VelumarServidor->Empresa_CodigoVoucher(sem), e1);
+    EXPECT_EQ(dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), com), e3);
+    EXPECT_EQ(dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), sem), e1);
     try {
-        VelumarServidor->Empresa_CodigoVoucher(nada);
+        dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), nada);
         ADD_FAILURE() << "sem configuração deveria falhar";
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -230,24 +232,24 @@ TEST_F(ContainerVendasTest, PromotionalSeatsOfATrip) {
         dados->Inserir("VRK.ViagemPoltronaEspecialNumero", {{"ViagemPoltronaEspecial_Id", V(bloco)}, {"Poltrona", V(p)}});
     auto escopo = Escopo();
     const platform::TDateTime dia = platform::EncodeDate(2031, 6, 1);
-    EXPECT_EQ(VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(viagem, "0001", tipo, dia, false), "05, 12");
-    EXPECT_EQ(VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(viagem, "0001", tipo, dia, true),
+    EXPECT_EQ(consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), viagem, "0001", tipo, dia, false), "05, 12");
+    EXPECT_EQ(consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), viagem, "0001", tipo, dia, true),
               "05\r\n12\r\n");
-    EXPECT_EQ(VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(viagem, "0001", tipo,
+    EXPECT_EQ(consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), viagem, "0001", tipo,
                                                                      platform::EncodeDate(2032, 1, 1), false),
               "");
-    EXPECT_EQ(VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(viagem, "0001", "' OR ''='", dia, false), "");
-    EXPECT_EQ(VelumarServidor->QtdPoltronaEspecial_AcaoPromocional(viagem, "0001", regra, dia), 2);
-    EXPECT_EQ(VelumarServidor->QtdPoltronaEspecial_AcaoPromocional(viagem, "0001", 0, dia), 0);
+    EXPECT_EQ(consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), viagem, "0001", "' OR ''='", dia, false), "");
+    EXPECT_EQ(consultasregrasvenda::QtdPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), viagem, "0001", regra, dia), 2);
+    EXPECT_EQ(consultasregrasvenda::QtdPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), viagem, "0001", 0, dia), 0);
 }
 
 TEST_F(ContainerVendasTest, TicketTotal) {
     const int inteiro = Passagem(dados->Codigo("T"), "10", "4");
     const int semBalsa = Passagem(dados->Codigo("U"), "10", nullptr);
     auto escopo = Escopo();
-    EXPECT_DOUBLE_EQ(VelumarServidor->ValorTotalPassagem(inteiro).ToDouble(), 20.0);
-    EXPECT_DOUBLE_EQ(VelumarServidor->ValorTotalPassagem(semBalsa).ToDouble(), 0.0);
-    EXPECT_DOUBLE_EQ(VelumarServidor->ValorTotalPassagem(0).ToDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(consultasregrasvenda::ValorTotalPassagem(*VelumarServidor->ConexaoMysqlGravacao(), inteiro).ToDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(consultasregrasvenda::ValorTotalPassagem(*VelumarServidor->ConexaoMysqlGravacao(), semBalsa).ToDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(consultasregrasvenda::ValorTotalPassagem(*VelumarServidor->ConexaoMysqlGravacao(), 0).ToDouble(), 0.0);
 }
 
 TEST_F(ContainerVendasTest, LicenseGatewayIsTheLaterActiveRow) {
@@ -271,7 +273,7 @@ TEST_F(ContainerVendasTest, LicenseGatewayIsTheLaterActiveRow) {
     int esperado = 0;
     for (int tentativa = 0; tentativa < 5; ++tentativa) {
         esperado = ultima();
-        g = VelumarServidor->LicencaHashKaPassagem();
+        g = dadosreferencia::LicencaHashKaPassagem(*VelumarServidor->ConexaoMysqlGravacao());
         if (esperado == ultima()) break;
     }
     EXPECT_EQ(g.Id, esperado);

@@ -21,6 +21,7 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "schedules/uSMHorarios.h"
+#include "host/uDadosReferencia.h"
 
 // The session state of the sales module that no method publishes.
 struct TSMVendasTeste {
@@ -168,7 +169,7 @@ TEST_F(VendasTest, PermissionRule) {
         // The published method answers for the user it names, not only the session's.
         EXPECT_EQ(Chamar("VerificarPermissao", {obj, u}), json::value(c.esperado)) << c.nome;
         auto escopo = Escopo();
-        EXPECT_EQ(VelumarServidor->VerificarPermissao(obj, u), c.esperado) << c.nome;
+        EXPECT_EQ(dadosreferencia::VerificarPermissao(*VelumarServidor->ConexaoMysqlGravacao(), obj, u), c.esperado) << c.nome;
     }
     const int semPerfil = Usuario(0);
     const std::string msg = "não foi possível determinar o perfil do Usuário!\rTente novamente por favor.";

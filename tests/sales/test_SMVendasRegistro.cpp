@@ -29,6 +29,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uVendasConexoes.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 namespace vendastest {
 namespace {
@@ -622,8 +623,8 @@ TEST_F(RegistroTest, CardProgrammeMovementsAndBalance) {
     }
     {
         auto escopo = Escopo();
-        VelumarServidor->DevolucaoCartaoKaCARD(1, 0, venda, 0, Moeda("30.01"));
-        EXPECT_THROW(VelumarServidor->CancelamentoCartaoKaCARD(1, venda, 0, Currency()), std::exception);
+        movimentosvenda::DevolucaoCartaoKaCARD(*VelumarServidor->ConexaoMysqlGravacao(), 1, 0, venda, 0, Moeda("30.01"));
+        EXPECT_THROW(movimentosvenda::CancelamentoCartaoKaCARD(*VelumarServidor->ConexaoMysqlGravacao(), 1, venda, 0, Currency()), std::exception);
     }
     EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(Tipo, ':', SeccionamentoCartaoKacard_Id) ORDER BY Id) "
                     "FROM VendaTransacaoCartao WHERE Venda_Id = " + Id(venda)),
@@ -636,11 +637,11 @@ TEST_F(RegistroTest, CardProgrammeMovementsAndBalance) {
 
 TEST_F(RegistroTest, CashMovementItemAndOpenMovement) {
     auto escopo = Escopo();
-    EXPECT_EQ(VelumarServidor->MovimentoFinanceiroEmAberto_Id(1, 3002), 82001);
-    EXPECT_EQ(VelumarServidor->MovimentoFinanceiroEmAberto_Id(1, 999999), 0);
+    EXPECT_EQ(movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), 1, 3002), 82001);
+    EXPECT_EQ(movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), 1, 999999), 0);
     const int movimento = dados->Inserir("MovimentoFinanceiro", {{"Seccionamento_Id", V(1)}, {"Usuario_Id", V(82999)}});
     Limpeza.push_back("DELETE FROM MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " + Id(movimento));
-    EXPECT_TRUE(VelumarServidor->GravarMovimentoFinanceiro(movimento, 7, 8, Moeda("12.5"), Currency()));
+    EXPECT_TRUE(movimentosvenda::GravarMovimentoFinanceiro(*VelumarServidor->ConexaoMysqlGravacao(), movimento, 7, 8, Moeda("12.5"), Currency()));
     EXPECT_EQ(Valor("SELECT CONCAT_WS('|', ValorEntrada, IFNULL(ValorSaida, 'NULL')) FROM MovimentoFinanceiroItem "
                     "WHERE MovimentoFinanceiro_Id = " + Id(movimento)),
               "12.5000|NULL");

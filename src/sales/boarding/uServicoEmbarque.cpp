@@ -26,6 +26,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ std::string BlocoAlteracaoAgencia(platform::Connection* c, const TSessao& s, con
 }
 
 void Historico(platform::Connection* c, int32_t passagem, const std::string& texto) {
-    VelumarServidor->GravarHistoricoPassagem(passagem, texto, c);
+    dadosreferencia::GravarHistoricoPassagem(passagem, texto, c);
 }
 
 std::vector<int32_t> Ids(platform::Connection* c, const std::string& sql, int32_t id) {
@@ -678,14 +679,14 @@ void TServicoEmbarque::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, cons
     u.ExecSQL();
     Historico(Gravacao(), pPassagem_Id,
               BlocoAlteracaoAgencia(Gravacao(), pSessao, anterior,
-                                    VelumarServidor->Seccionamento_Descricao(pAgencia_Codigo)));
+                                    dadosreferencia::Seccionamento_Descricao(*VelumarServidor->ConexaoMysqlGravacao(), pAgencia_Codigo)));
 }
 
 void TServicoEmbarque::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
                                                             const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
     try {
-        const int32_t nova = VelumarServidor->Seccionamento_Id(pAgencia_Codigo);
+        const int32_t nova = dadosreferencia::Seccionamento_Id(*VelumarServidor->ConexaoMysqlGravacao(), pAgencia_Codigo);
         platform::Transaction t(*Gravacao());
         const std::vector<TPassagemEmbarcada> passagens = PassagensEmbarcadas(Gravacao(), pVenda_Id, false);
         std::map<int32_t, TDinheiroVenda> vendas;

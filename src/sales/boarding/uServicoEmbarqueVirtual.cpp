@@ -20,6 +20,7 @@
 #include "platform/packet/DataPacket.h"
 #include "sales/boarding/uRespostaEmbarque.h"
 #include "base/uTipo_Passagem.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -408,7 +409,7 @@ TServicoEmbarqueVirtual::Variant TServicoEmbarqueVirtual::ImprimirTaxaVirtual(co
     const platform::Currency tarifa = q.FieldByName("Tarifa").AsCurrency();
     if (TipoEm(tipo, {"01", "02", "03", "07", "10", "11", "12", "13", "14", "15", "18", "22"}) &&
         tarifa != platform::Currency() &&
-        VelumarServidor->VerificarEmissaoTaxaVirtual(empresa, codEmb, q.FieldByName("CodAgExt").AsString())) {
+        dadosreferencia::VerificarEmissaoTaxaVirtual(gravacao_, empresa, codEmb, q.FieldByName("CodAgExt").AsString())) {
         novaLinha();
         TRespostaEmbarqueVirtual resposta;
         const double km = std::trunc(q.FieldByName("KMPercurso").AsFloat());

@@ -22,6 +22,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ void TServicoCartoes::GravarMovimentoKacard(const std::string& iTipo, int32_t iS
     q.ParamByName("Valor").SetAsCurrency(cValor);
     if (iObservacao.empty()) q.ParamByName("Observacao").Clear(platform::FieldType::String);
     else q.ParamByName("Observacao").SetAsString(iObservacao);
-    q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(iSeccionamento_Id));
+    q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), iSeccionamento_Id));
     q.ExecSQL();
 }
 
@@ -330,7 +331,7 @@ bool TServicoCartoes::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, cons
         // The row's Cashback_Valor and Cashback_Percentagem are not read: the credit takes
         // the amount from the rule and what was paid for the ticket.
         g.Utilizado = "NÃO";
-        g.DataOperacao = VelumarServidor->DataHoraSeccionamento(FSessao.Seccionamento_Id);
+        g.DataOperacao = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), FSessao.Seccionamento_Id);
         g.DataValidade = platform::IncMonth(platform::DateOf(g.DataOperacao), 12);
         g.Ativo = false;
         if (!GerarCreditoDigitalCashBack(g))

@@ -17,6 +17,7 @@
 #include "sales/changes/uServicoNaoEmbarque.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
+#include "host/uDadosReferencia.h"
 
 void TServicoCancelamento::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
@@ -78,7 +79,7 @@ void TServicoCancelamento::GravarPassagemCancelamento(int32_t MSGPA50_Id, int32_
         q.ParamByName("Id").SetAsInteger(MSGPA50_Id);
         q.Open();
         auto texto = [&](const char* campo) { return q.IsEmpty() ? std::string() : q.FieldByName(campo).AsString(); };
-        if (VelumarServidor->VerificarEmissaoTaxaVirtual(texto("Empresa"), texto("CodEmb"), texto("CodAgExt")))
+        if (dadosreferencia::VerificarEmissaoTaxaVirtual(*VelumarServidor->ConexaoMysqlGravacao(), texto("Empresa"), texto("CodEmb"), texto("CodAgExt")))
             TServicoEmbarqueVirtual(*c).CancelarTaxaVirtual(MSGPA50_Id);
     }
     GravarRegistro(MSGPA50_Id, Usuario_Id, Seccionamento_Id, pObs);

@@ -26,6 +26,7 @@
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void TServicoCancelamentoPassagem::Situacao(int32_t Passagem_Id, const char* Sit
 void TServicoCancelamentoPassagem::Historico(int32_t Passagem_Id, const TBlocoCancelamento& Bloco) {
     const std::string texto = TextoBlocoCancelamento(Bloco, sessao_, platform::DateTimeToStr(reserva_.DataHoraBanco()),
                                                      VelumarServidor->ServidorDS());
-    VelumarServidor->GravarHistoricoPassagem(Passagem_Id, texto, &gravacao_);
+    dadosreferencia::GravarHistoricoPassagem(Passagem_Id, texto, &gravacao_);
 }
 
 TAgenciaOrigem TServicoCancelamentoPassagem::AgenciaOrigem(int32_t Passagem_Id) {
@@ -629,7 +630,7 @@ void TServicoCancelamentoPassagem::EventoCancelamento_V2(int32_t Passagem_Id, st
                         else i.ParamByName("Venda_Id").SetValue(platform::Variant::Null());
                         i.ParamByName("Valor").SetAsCurrency(dinheiro);
                         i.ParamByName("DataHora").SetAsDateTime(
-                            VelumarServidor->DataHoraSeccionamento(sessao_.Seccionamento_Id));
+                            dadosreferencia::DataHoraSeccionamento(gravacao_, sessao_.Seccionamento_Id));
                         i.ExecSQL();
                     }
                 }

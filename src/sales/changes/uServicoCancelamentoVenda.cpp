@@ -26,6 +26,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
             }
             LogPDV("Quantidade de passagens: " + std::to_string(itens.size()));
             if (itens.empty()) LogPDV("Nenhuma passagem encontrada na VendaItemBPe");
-            const std::string usuario = VelumarServidor->Usuario_Nome(ADados.Usuario_Id);
+            const std::string usuario = dadosreferencia::Usuario_Nome(*VelumarServidor->ConexaoMysqlLeitura(), ADados.Usuario_Id);
             for (const auto& [t, tipo] : itens) {
                 try {
                     if (!p.TravarCancelavel(t)) continue;
@@ -424,7 +425,7 @@ void TServicoCancelamentoVenda::CancelamentoCartaoKaCARD(int32_t iSeccionamento_
     if (iVenda_Id != 0) q.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
     else q.ParamByName("Venda_Id").SetValue(platform::Variant::Null());
     q.ParamByName("Valor").SetAsCurrency(cValor);
-    q.ParamByName("DataHora").SetAsDateTime(VelumarServidor->DataHoraSeccionamento(iSeccionamento_Id));
+    q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(gravacao_, iSeccionamento_Id));
     q.ExecSQL();
 }
 

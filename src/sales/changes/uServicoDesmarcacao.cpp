@@ -22,6 +22,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
         t += "Poltrona.....: " + Texto(q.FieldByName("Poltrona"));
     }
     q.Close();
-    VelumarServidor->GravarHistoricoPassagem(r.Id, t, &gravacao_);
+    dadosreferencia::GravarHistoricoPassagem(r.Id, t, &gravacao_);
 
     auto soPoltrona = [&](int32_t id) {
         platform::Query u(&gravacao_);
@@ -128,7 +129,7 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
     for (; !c.Eof(); c.Next()) {
         const int32_t crianca = c.FieldByName("Passagem_Id_Vinculada").AsInteger();
         soPoltrona(crianca);
-        VelumarServidor->GravarHistoricoPassagem(crianca, Cabecalho("Operação.....:  Desmarcação de poltrona criança "),
+        dadosreferencia::GravarHistoricoPassagem(crianca, Cabecalho("Operação.....:  Desmarcação de poltrona criança "),
                                                  &gravacao_);
     }
     c.Close();
@@ -161,7 +162,7 @@ void TServicoDesmarcacao::CancelarVoucherSeguro(int32_t Passagem_Id) {
     u.SetSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = :Id");
     u.ParamByName("Id").SetAsInteger(voucher);
     u.ExecSQL();
-    VelumarServidor->GravarHistoricoPassagem(voucher,
+    dadosreferencia::GravarHistoricoPassagem(voucher,
                                              Cabecalho("Operação.....: Cancelamento de passagem ( Desmarcação ) "),
                                              &gravacao_);
     platform::Query s(&gravacao_);

@@ -22,6 +22,8 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 using platform::Currency;
 
@@ -155,7 +157,7 @@ int32_t TServicoDevolucaoAutomatica::Passos(platform::Connection& c, const TOpco
     // Item (the first generation spreads the money before it writes the item).
     std::string identificador;
     auto item = [&] {
-        if (scd) identificador = VelumarServidor->CalcularIdentificadorSCD();
+        if (scd) identificador = consultasregrasvenda::CalcularIdentificadorSCD(gravacao_);
         platform::Query i(&c);
         i.SetSQL(std::string("INSERT INTO DevolucaoPassagemItem (DevolucaoPassagem_Id, MSGPA50_Id, Comissao, Credito, "
                              "DiferencaTrecho, ValorDinheiro, ValorCredito") +
@@ -208,7 +210,7 @@ int32_t TServicoDevolucaoAutomatica::Passos(platform::Connection& c, const TOpco
     s.ExecSQL();
 
     auto historico = [&](const std::string& operacao) {
-        VelumarServidor->GravarHistoricoPassagem(
+        dadosreferencia::GravarHistoricoPassagem(
             p.Passagem_Id,
             "Operação.....: " + operacao + kCrLf + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
                 kCrLf + "Data e hora..: " + platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) +

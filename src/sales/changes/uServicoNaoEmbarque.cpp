@@ -21,6 +21,7 @@
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TServicoNaoEmbarque::TLiberada TServicoNaoEmbarque::LiberarPoltrona(TServicoCanc
     if (!q.FieldByName("Pessoa_Id").IsNull()) r.Pessoa_Id = q.FieldByName("Pessoa_Id").AsInteger();
     if (!q.FieldByName("Partida").IsNull()) {
         const platform::TDateTime partida = q.FieldByName("Partida").AsDateTime();
-        const platform::TDateTime agora = VelumarServidor->DataHoraSeccionamento(sessao_.Seccionamento_Id);
+        const platform::TDateTime agora = dadosreferencia::DataHoraSeccionamento(gravacao_, sessao_.Seccionamento_Id);
         if (partida < agora && platform::DaysBetween(agora, partida) >= 1)
             throw platform::Exception("A Data do evento de não embarque não pode ser superior de 24 horas.");
     }

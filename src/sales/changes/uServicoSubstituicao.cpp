@@ -34,6 +34,7 @@
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "stock/uSMImpressos.h"
+#include "host/uDadosReferencia.h"
 
 using platform::Currency;
 using vendastransacao::RelancarComContexto;
@@ -272,7 +273,7 @@ bool TServicoSubstituicao::TemTaxaVirtual(platform::Connection& c, const TOpcoes
     q.ParamByName("Id").SetAsInteger(Antiga_Id);
     q.Open();
     if (q.IsEmpty() ||
-        !VelumarServidor->VerificarEmissaoTaxaVirtual(Texto(q, "Empresa"), Texto(q, "CodEmb"), Texto(q, "CodAgExt")))
+        !dadosreferencia::VerificarEmissaoTaxaVirtual(gravacao_, Texto(q, "Empresa"), Texto(q, "CodEmb"), Texto(q, "CodAgExt")))
         return false;
     return !Ids(c, "SELECT Id_Passagem FROM Embarque_Eletronico.Embarque WHERE Id_Passagem = :Id LIMIT 1", Antiga_Id)
                 .empty();
@@ -453,7 +454,7 @@ void TServicoSubstituicao::MultaEIsencao(platform::Connection& c, const TOpcoesS
             if (v.SubstituicaoIsencao_Id > 0 || v.eIsento) Isencao(c, v, multa);
             if (multa > Currency()) {
                 try {
-                    auto serie = VelumarServidor->BPe_CalcularSerieBilheteUF(v.SessaoSeccionamento_Codigo,
+                    auto serie = dadosreferencia::BPe_CalcularSerieBilheteUF(gravacao_, v.SessaoSeccionamento_Codigo,
                                                                              nova.Codigo, "VOUCHER", "");
                     if (serie && !serie->Bilhete.empty()) {
                         int32_t voucher = 0;
@@ -537,7 +538,7 @@ void TServicoSubstituicao::Isencao(platform::Connection& c, const TVendaSubstitu
         q.FieldByName("DataHoraRegistro").IsNull()
             ? std::string()
             : platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", q.FieldByName("DataHoraRegistro").AsDateTime());
-    VelumarServidor->GravarHistoricoPassagem(
+    dadosreferencia::GravarHistoricoPassagem(
         v.PassagemVinculo_Vinculada,
         "Operação.....: " + operacao + kCrLf + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + kCrLf +
             "Data e hora..: " + registro + " ( Isenção ) " + kCrLf + "Data e hora..: " +
@@ -812,7 +813,7 @@ void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituic
         evento_.EnviarEmail(email);
     }
 
-    VelumarServidor->GravarHistoricoPassagem(
+    dadosreferencia::GravarHistoricoPassagem(
         nova,
         "Operação.....: Substituição de passagem " + sufixo + kCrLf + "Servidor DS..: " +
             std::to_string(VelumarServidor->ServidorDS()) + kCrLf + "Data e hora..: " +

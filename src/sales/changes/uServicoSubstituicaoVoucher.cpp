@@ -26,6 +26,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int32_t TServicoSubstituicaoVoucher::Gravar(const TPedidoSubstituicaoVoucher& P,
     const std::string modeloNovo = I.Modelo_Codigo;
     const bool voucher = modeloNovo == "VOUCHER";
     const std::string codigoNovo =
-        platform::Trim(modeloNovo) != "VOUCHER" ? I.Empresa_Codigo : VelumarServidor->Empresa_CodigoVoucher(P.Agencia);
+        platform::Trim(modeloNovo) != "VOUCHER" ? I.Empresa_Codigo : dadosreferencia::Empresa_CodigoVoucher(gravacao_, P.Agencia);
 
     // The substituted ticket, locked: a second terminal waits here and then sees this
     // call's link.

@@ -12,6 +12,7 @@
 #include "host/uDonoVenda.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 const char* const kCrLf = "\r\n";
@@ -168,11 +169,11 @@ void TServicoVinculoSubstituicao::GravarHistorico(int32_t Antiga_Id, int32_t Nov
     // be another agency's (an exchange made here).
     VerificarPassagemDoPrincipal(gravacao_, Nova_Id);
     const std::string agora = platform::DateTimeToStr(reserva_.DataHoraBanco());
-    VelumarServidor->GravarHistoricoPassagem(Antiga_Id, BlocoSubstituicao(Autor, agora, " ( Antiga ) ", Chave(Nova_Id)),
+    dadosreferencia::GravarHistoricoPassagem(Antiga_Id, BlocoSubstituicao(Autor, agora, " ( Antiga ) ", Chave(Nova_Id)),
                                              &gravacao_);
     const std::string isencao = BlocoIsencao(Nova_Id);
-    if (!isencao.empty()) VelumarServidor->GravarHistoricoPassagem(Antiga_Id, isencao, &gravacao_);
-    VelumarServidor->GravarHistoricoPassagem(Nova_Id, BlocoSubstituicao(Autor, agora, " ( Nova ) ", Chave(Antiga_Id)),
+    if (!isencao.empty()) dadosreferencia::GravarHistoricoPassagem(Antiga_Id, isencao, &gravacao_);
+    dadosreferencia::GravarHistoricoPassagem(Nova_Id, BlocoSubstituicao(Autor, agora, " ( Nova ) ", Chave(Antiga_Id)),
                                              &gravacao_);
 }
 

@@ -32,6 +32,7 @@
 #include "sales/confirmation/uPacotePassagem.h"
 #include "sales/queries/uConsultasPrecificacao.h"
 #include "schedules/uSMHorarios.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -568,7 +569,7 @@ void TConfirmacao::BeneficiosFixos(const TPoltronaMarcada& m, const TTarifaDesco
     bool acao = false;
     if (E.AcaoPromocional) {
         platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
-        TVelumarServidor::AbrirVendaBilheteAcaoPromocional(q, VelumarServidor->ConexaoMysqlGravacao(),
+        dadosreferencia::AbrirVendaBilheteAcaoPromocional(q, VelumarServidor->ConexaoMysqlGravacao(),
                                                             E.AcaoPromocional_Id);
         // A rule without its sale row prices the seat as an ordinary one.
         if (!q.Eof()) {

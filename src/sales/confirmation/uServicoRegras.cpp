@@ -24,6 +24,7 @@
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
     int32_t cotaPromo = 0;
     if (H.VendaBilhete_Id != 0) {
         if (RegraVenda(gravacao_, H.VendaBilhete_Id).ValidarQtdPorHorario) {
-            cotaPromo = VelumarServidor->QtdPoltronaEspecial_AcaoPromocional(D.Viagem_Id, S.Seccionamento_Codigo,
+            cotaPromo = consultasregrasvenda::QtdPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), D.Viagem_Id, S.Seccionamento_Codigo,
                                                                              H.VendaBilhete_Id, D.DataHoraViagem);
             if (cotaPromo > 0) cotaPromo *= mult;
         } else {
@@ -362,11 +363,11 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
             return false;
         }
         const std::string codigo = VerificarVendidasAcaoPromocional(H.VendaBilhete_Id, D, novas, cotaPromo, sentido, true);
-        const std::string lista = VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(
+        const std::string lista = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
             D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, false);
         const int32_t qtd = lista.size() >= 2 ? int32_t(std::count(lista.begin(), lista.end(), ',')) + 1 : 0;
         if (novas < qtd && H.QuantidadePoltronaAcaoPromoIdentDisp > 0) {
-            const std::string linhas = VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(
+            const std::string linhas = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
                 D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, true);
             if (!Contem(linhas, PadZerosInt(H.PoltronaSelecionada, 2)))
                 throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +
@@ -458,7 +459,7 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
     const int32_t cotaIdoso = D.PoltronaEspecialIdoso;
     const int32_t cotaJovem = D.PoltronaEspecialJovem;
     const int32_t cotaDeficiente = D.PoltronaEspecialDeficiente;
-    const int32_t cotaPromo = VelumarServidor->QtdPoltronaEspecial_AcaoPromocional(
+    const int32_t cotaPromo = consultasregrasvenda::QtdPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
         D.Viagem_Id, S.Seccionamento_Codigo, H.VendaBilhete_Id, D.DataHoraViagem);
     const std::string sentido = platform::SameText(D.Sentido, "Ida") ? "1" : "2";
     auto especial = [&](const std::string& tipo, int32_t qtd) {
@@ -536,11 +537,11 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
             return false;
         }
         const std::string codigo = VerificarVendidasAcaoPromocional(H.VendaBilhete_Id, D, novas, cotaPromo, sentido, false);
-        const std::string lista = VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(
+        const std::string lista = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
             D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, false);
         const int32_t qtd = lista.size() >= 2 ? int32_t(std::count(lista.begin(), lista.end(), ',')) + 1 : 0;
         if (novas < qtd && H.QuantidadePoltronaAcaoPromoIdentDisp > 0) {
-            const std::string linhas = VelumarServidor->ListaPoltronaEspecial_AcaoPromocional(
+            const std::string linhas = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
                 D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, true);
             if (!Contem(linhas, PadZerosInt(H.PoltronaSelecionada, 2)))
                 throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +

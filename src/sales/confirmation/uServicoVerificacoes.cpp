@@ -9,6 +9,8 @@
 #include "platform/db/Query.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
+#include "host/uDadosReferencia.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 void TServicoVerificacoes::PublishPermissoes(platform::rpc::MethodTable<TSMVendas>& table) {
     auto t = table.Service<&TSMVendas::Verificacoes>();
@@ -30,7 +32,7 @@ bool TSMVendas::VendaPorDataViagemVigencia(TDateTime DataViagem) {
 }
 
 bool TServicoVerificacoes::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
-    return TVelumarServidor::VerificarPermissaoConexao(&leitura_, Permissao, IdUser);
+    return dadosreferencia::VerificarPermissao(leitura_, Permissao, IdUser);
 }
 
 void TServicoVerificacoes::VerificarPasseLivreDia(int32_t PessoaPasse_Id, TDateTime DataSaida) {
@@ -54,9 +56,9 @@ bool TServicoVerificacoes::VerificarEmpresaEmitente(const std::string& Empresa_C
                                                     const std::string& Seccionamento_Codigo) {
     if (Empresa_Codigo.empty()) throw platform::Exception("Empresa não informada!");
     if (Seccionamento_Codigo.empty()) throw platform::Exception("Seccionamento não informado!");
-    return VelumarServidor->BPe_ConsEmpresaEmitente(Empresa_Codigo, Seccionamento_Codigo) > 0;
+    return dadosreferencia::BPe_ConsEmpresaEmitente(*VelumarServidor->ConexaoMysqlGravacao(), Empresa_Codigo, Seccionamento_Codigo) > 0;
 }
 
 bool TServicoVerificacoes::VendaPorDataViagemVigencia(TDateTime DataViagem) {
-    return VelumarServidor->VendaPorDataViagemVigencia(DataViagem);
+    return consultasregrasvenda::VendaPorDataViagemVigencia(*VelumarServidor->ConexaoMysqlLeitura(), DataViagem);
 }

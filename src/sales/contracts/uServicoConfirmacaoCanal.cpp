@@ -33,6 +33,7 @@
 #include "sales/uVendasTransacao.h"
 #include "stock/uSMImpressos.h"
 #include "sales/uVendasConexoes.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ void TServicoConfirmacaoCanal::VincularAlpPassagem(const TMSGPA50& P, int32_t Pa
             "ALP Id.......: " + std::to_string(AlpId) + "\r\n"
             "Usuário......: " + Sessao.Funcionario_CodigoSAT + " - " + Sessao.Funcionario_NomeUsual + "\r\n"
             "Data e hora..: " + platform::DateTimeToStr(servicos_.Reserva().DataHoraBanco()) + " ( Servidor ) ";
-        VelumarServidor->GravarHistoricoPassagem(Passagem_Id, texto, c);
+        dadosreferencia::GravarHistoricoPassagem(Passagem_Id, texto, c);
     } catch (const std::exception& ex) {
         // The link is what counts the ticket as issued for its itinerary (the pending check
         // and the ALP's print read it): a confirmation without it must not commit.
@@ -395,7 +396,7 @@ void TServicoConfirmacaoCanal::RenumerarVoucherPix(int32_t Venda_Id, platform::C
         const int32_t id = q.FieldByName("Id").AsInteger();
         const std::string uf = servicos_.Reserva().SeccionamentoUFSigla(q.FieldByName("CodOrig").AsString());
         std::unique_ptr<TBPe_Bilhete> novo =
-            VelumarServidor->BPe_CalcularSerieBilheteUF(q.FieldByName("CodAgExt").AsString(), empresaPix, "VOUCHER", uf);
+            dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), q.FieldByName("CodAgExt").AsString(), empresaPix, "VOUCHER", uf);
         // A voucher without a number could never be printed or found again.
         if (!novo || platform::Trim(novo->Bilhete).empty())
             throw platform::Exception("Série de voucher PIX não configurada para a agência " +

@@ -41,6 +41,7 @@
 #include "sales/insurance/uServicoSeguro.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 namespace json = boost::json;
 
@@ -328,9 +329,9 @@ bool TServicoSeguro::GravarSeguroViagemVaiSeguro(int32_t iPassagem_Id, int32_t i
     corpo["billed"] = true;
     corpo["dateFormat"] = "Y-m-d";
     corpo["operation"] = operacao;
-    corpo["plan_id"] = platform::StrToInt(VelumarServidor->VaiSeguroInsurenceGatewayParam("plan_id"));
+    corpo["plan_id"] = platform::StrToInt(consultasregrasvenda::VaiSeguroInsurenceGatewayParam(*VelumarServidor->ConexaoMysqlGravacao(), "plan_id"));
     corpo["additional_id"] = 0;
-    corpo["destinyGroup"] = VelumarServidor->VaiSeguroInsurenceGatewayParam("id");
+    corpo["destinyGroup"] = consultasregrasvenda::VaiSeguroInsurenceGatewayParam(*VelumarServidor->ConexaoMysqlGravacao(), "id");
     corpo["departure"] = Campo(d, "DataHoraSaida");
     corpo["arrival"] = Campo(d, "DataHoraChegada");
 

@@ -19,6 +19,7 @@
 #include "platform/db/Transaction.h"
 #include "sales/loyalty/uServicoFidelidade.h"
 #include "sales/uSMVendas.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -242,5 +243,5 @@ void TServicoFidelidade::HistoricoPassagem(int32_t Passagem_Id, const std::strin
         return;
     }
     VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);
-    VelumarServidor->GravarHistoricoPassagem(Passagem_Id, Texto, Gravacao());
+    dadosreferencia::GravarHistoricoPassagem(Passagem_Id, Texto, Gravacao());
 }

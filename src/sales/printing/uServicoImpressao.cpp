@@ -100,14 +100,8 @@ TServicoImpressao TSMVendas::Impressao() {
     passos.VendaPorDataViagemVigencia = [this](TDateTime d) { return Verificacoes().VendaPorDataViagemVigencia(d); };
     passos.DataHoraSeccionamento = [this](int32_t a) { return ApoioGravacao().DataHoraSeccionamento(a); };
     passos.SeccionamentoId = [this](const std::string& c) { return ApoioGravacao().SeccionamentoId(c); };
-    const vendasganchos::TGeradorLayoutImpressao gerador = vendasganchos::GeradorLayoutImpressao();
     passos.Embarque = vendasganchos::EmbarqueImpressao();
-    if (gerador)
-        passos.GeradorLayout = [this, gerador](const std::string& e, const std::string& m, const std::string& s,
-                                               const std::string& b, int32_t t, const std::vector<std::string>& tipos,
-                                               const std::string& icms, const std::string& outros, bool re) {
-            return gerador(*this, e, m, s, b, t, tipos, icms, outros, re);
-        };
+    passos.GeradorLayout = vendasganchos::GeradorLayoutImpressao();
     return TServicoImpressao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
                              {SMEvento(), SMDesconto(), SMTarifa(), SMPessoa()}, std::move(passos));
 }

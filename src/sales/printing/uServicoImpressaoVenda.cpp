@@ -34,6 +34,7 @@
 #include "platform/rpc/Transfer.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/printing/uCopiaCampo.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -863,9 +864,9 @@ private:
                 pede = taxa > 0 || ParametroGlobal().AsBoolean("EmiteEmbarqueEletronicoGratuidades");
                 break;
         }
-        if (!pede || !VelumarServidor->VerificarEmissaoTaxaVirtual(empresa, agencia, Texto(src, "CodAgExt"))) return;
+        if (!pede || !dadosreferencia::VerificarEmissaoTaxaVirtual(*VelumarServidor->ConexaoMysqlGravacao(), empresa, agencia, Texto(src, "CodAgExt"))) return;
         if (!e.TaxaVirtual) return;
-        const std::string orgao = VelumarServidor->RetornaOrgaoReguladorPassagem(id);
+        const std::string orgao = dadosreferencia::RetornaOrgaoReguladorPassagem(*VelumarServidor->ConexaoMysqlGravacao(), id);
         std::string bilhete, descricao, erro;
         if (e.TaxaVirtual(empresa, agencia, orgao, std::trunc(Numero(src, "KMPercurso")), id, bilhete, descricao,
                           erro)) {

@@ -12,6 +12,7 @@
 #include "pricing/KaTarifa.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEvento.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 namespace consultasprecificacao {
 
@@ -52,7 +53,7 @@ TBuscaTarifaDesconto BuscarTarifaDesconto(
     using platform::Currency;
     TBuscaTarifaDesconto r;  // every amount starts at 0
 
-    const bool porViagem = pDataViagem.Value != 0 && Servidor().VendaPorDataViagemVigencia(pDataViagem);
+    const bool porViagem = pDataViagem.Value != 0 && consultasregrasvenda::VendaPorDataViagemVigencia(*Servidor().ConexaoMysqlLeitura(), pDataViagem);
     const platform::TDateTime dataTarifa = porViagem ? platform::DateOf(pDataViagem) : pDataOperacao;
 
     TKaTarifa k;

@@ -21,6 +21,7 @@
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -672,7 +673,7 @@ platform::Variant TConsultasVenda::ConsultarUFReducaoBaseCalculoICMS(const std::
 }
 
 platform::Variant TConsultasVenda::VendaBilheteAcaoPromocional(int32_t pId) {
-    return VelumarServidor->VendaBilheteAcaoPromocional(pId);
+    return dadosreferencia::VendaBilheteAcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), pId);
 }
 
 std::string TConsultasVenda::TipoPassageiroPrefixo(const std::string& PassagemTipo) {

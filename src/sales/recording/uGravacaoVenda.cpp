@@ -53,6 +53,9 @@
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
+#include "host/uDadosReferencia.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 namespace {
 
@@ -421,7 +424,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                         prefixos.clear();
                         Variant pv = Consultas().PrefixoLinhaTrecho(viagemId, ServicoReserva().SeccionamentoId(det.CodOrig),
                                                                     ServicoReserva().SeccionamentoId(det.CodDes), det.Categ,
-                                                                    VelumarServidor->TipoBilhete_Descricao(forcar));
+                                                                    dadosreferencia::TipoBilhete_Descricao(*VelumarServidor->ConexaoMysqlGravacao(), forcar));
                         if (!pv.IsNull()) {
                             platform::MemTable pt;
                             platform::DataPacket::FromVariant(pv)->LoadIntoMemTable(pt);
@@ -444,7 +447,7 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                         if (platform::Trim(forcar) == "02")
                             codigo = EhVoucher(modelo) ? L.S("Contrato_EmpresaCodigo") : empresaCodigo;
                         if (platform::Trim(codigo).empty())
-                            codigo = EhVoucher(modelo) ? VelumarServidor->Empresa_CodigoVoucher(p.Agencia_Codigo)
+                            codigo = EhVoucher(modelo) ? dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), p.Agencia_Codigo)
                                                        : empresaCodigo;
                         m.Codigo = codigo;
                     }
@@ -666,18 +669,18 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                         m.TipoBilh != "02") {
                         const std::string trecho =
                             Maiusculas(SMEvento()->VerificarIntermediacaoTipoTrecho(p.Sessao.Seccionamento_Codigo));
-                        const bool interestadual = Maiusculas(VelumarServidor->UF_Seccionamento(m.CodOrig)) !=
-                                                   Maiusculas(VelumarServidor->UF_Seccionamento(m.CodDes));
+                        const bool interestadual = Maiusculas(dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), m.CodOrig)) !=
+                                                   Maiusculas(dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), m.CodDes));
                         const bool aplica = trecho == "FEDERAL" ? interestadual : trecho == "ESTADUAL" ? !interestadual : true;
                         if (aplica && m.Tarifa > Currency()) {
-                            const Currency perc = VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(
+                            const Currency perc = consultasregrasvenda::EmpresaSeccionamentoPercentualIntermediacao(*VelumarServidor->ConexaoMysqlGravacao(),
                                 ServicoReserva().EmpresaCodigoVoucher(p.Sessao.Seccionamento_Codigo), p.Sessao.Seccionamento_Codigo);
                             if (perc != Currency()) {
                                 const Currency valor = L.C("IntermediacaoValor");
                                 const Currency base = valor != Currency() ? valor + m.Tarifa : m.Tarifa;
                                 const Currency inter = RoundTo(base * perc / 100.0, -2);
                                 const Currency tarifa = RoundTo(base - inter, -2);
-                                if (!VelumarServidor->AtualizarIntermediacaoPassagem(m.Id, tarifa, inter, perc))
+                                if (!consultasregrasvenda::AtualizarIntermediacaoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), m.Id, tarifa, inter, perc))
                                     throw platform::Exception("Erro ao emitir intermediação...");
                             }
                         }
@@ -741,8 +744,8 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                         }
                     }
                     if (ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", p.Sessao.Seccionamento_Codigo)) {
-                        VelumarServidor->GravarMovimentoFinanceiro(
-                            VelumarServidor->MovimentoFinanceiroEmAberto_Id(p.Sessao.Seccionamento_Id,
+                        movimentosvenda::GravarMovimentoFinanceiro(*VelumarServidor->ConexaoMysqlGravacao(),
+                            movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), p.Sessao.Seccionamento_Id,
                                                                             p.Sessao.Usuario_Id),
                             1, idRegistro, reg->Tarifa + reg->Seguro + reg->TaxaEmb + reg->Pedagio + reg->Balsa,
                             Currency());

@@ -36,6 +36,7 @@
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uVendasGanchos.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void TGravacaoVenda::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& ta
 std::unique_ptr<TBPe_Bilhete> TGravacaoVenda::BPe_CalcularSerieBilhete(const std::string& pAgencia,
                                                                        const std::string& pEmpresa,
                                                                        const std::string& pModelo) {
-    return VelumarServidor->BPe_CalcularSerieBilhete(pAgencia, pEmpresa, pModelo);
+    return dadosreferencia::BPe_CalcularSerieBilhete(*VelumarServidor->ConexaoMysqlGravacao(), pAgencia, pEmpresa, pModelo);
 }
 
 namespace {
@@ -118,9 +119,9 @@ void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pM
         vendastransacao::EmTransacaoLeituraConfirmada(*c, "ConfirmarPassagemEmAberto_Voucher", [&](platform::Connection&) {
             m = pMSGP50;
             for (int32_t i = 1; i <= pQtdPassagem; ++i) {
-                const std::string uf = VelumarServidor->UF_Seccionamento(m.CodOrig);
+                const std::string uf = dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), m.CodOrig);
                 auto serie =
-                    VelumarServidor->BPe_CalcularSerieBilheteUF(pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
+                    dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
                 // Without a number the voucher would be written as form 0 of no series.
                 if (!serie || platform::Trim(serie->Bilhete).empty())
                     throw platform::Exception("Série de VOUCHER não configurada para a agência " +

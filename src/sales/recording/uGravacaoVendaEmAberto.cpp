@@ -32,6 +32,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
                     throw platform::Exception("Erro ao atualizar passagem " + platform::MessageOf(e));
                 }
                 if (versao.v2) MSGPA50_Id = m.Id;
-                VelumarServidor->GravarHistoricoPassagem(m.Id, historico, c);
+                dadosreferencia::GravarHistoricoPassagem(m.Id, historico, c);
             } else {
                 platform::Query q(c);
                 const std::string sql = std::string("INSERT INTO DaROD.MSGPA50 SET ") + kColunasComuns +
@@ -288,7 +289,7 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
                     k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(m.CodEmb);
                     passagem.GravarMSGP50Complemento(k, c);
                 }
-                VelumarServidor->GravarHistoricoPassagem(m.Id, historico, c);
+                dadosreferencia::GravarHistoricoPassagem(m.Id, historico, c);
                 // The form belongs to the company that sells it, whatever company runs the line.
                 if (!platform::SameText(m.Empresa, m.Codigo)) m.Empresa = m.Codigo;
                 const int32_t numero = platform::StrToIntDef(platform::Trim(m.Bilhete), 0);

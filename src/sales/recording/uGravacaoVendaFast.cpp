@@ -55,6 +55,8 @@
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/uSMHorarios.h"
+#include "host/uDadosReferencia.h"
+#include "sales/queries/uConsultasRegrasVenda.h"
 
 namespace {
 
@@ -304,12 +306,12 @@ void GravarIntermediacaoFast(const std::function<void(const std::string&, const 
                 "LogIntermediacao/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt");
         return;
     }
-    const Currency perc = VelumarServidor->EmpresaSeccionamentoPercentualIntermediacao(
-        VelumarServidor->Empresa_CodigoVoucher(agencia), agencia);
+    const Currency perc = consultasregrasvenda::EmpresaSeccionamentoPercentualIntermediacao(*VelumarServidor->ConexaoMysqlGravacao(),
+        dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agencia), agencia);
     if (perc == Currency()) return;
     const Currency valor = Centavo(Currency::FromDouble(base.ToDouble() * perc.ToDouble() / 100.0));
     const Currency liquida = Centavo(base - valor);
-    if (!VelumarServidor->AtualizarIntermediacaoPassagem(I, liquida, valor, perc))
+    if (!consultasregrasvenda::AtualizarIntermediacaoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), I, liquida, valor, perc))
         throw platform::Exception("Erro ao emitir intermediação...");
 }
 
@@ -722,7 +724,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                     TMSGPA50 n;
                     const bool voucher = platform::SameText(platform::Trim(modelo), "VOUCHER");
                     const bool emAberto = Logico(d, "VendaEmAberto");
-                    n.Codigo = voucher ? VelumarServidor->Empresa_CodigoVoucher(agencia) : Campo(d, "Empresa_Codigo");
+                    n.Codigo = voucher ? dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agencia) : Campo(d, "Empresa_Codigo");
                     n.Empresa = Campo(d, "Bilhete_Empresa");
                     n.Modelo = sd.Modelo;
                     n.Serie = sd.Serie;

@@ -24,6 +24,7 @@
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
 #include "schedules/uSMHorarios.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -391,7 +392,7 @@ void TSMPassagem::IncluirHistorico(int32_t Passagem_Id, const std::string& Texto
     }
     // The host's writer numbers the entry under the ticket's row lock, as every other
     // history writer does: two sessions never take the same order number.
-    VelumarServidor->GravarHistoricoPassagem(Passagem_Id, Texto, FConexaoGravacao);
+    dadosreferencia::GravarHistoricoPassagem(Passagem_Id, Texto, FConexaoGravacao);
 }
 
 std::string TSMPassagem::TipoLinhaTrecho(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {

@@ -1,11 +1,13 @@
-// uSMVendasBPe: the series forwarder that gives clients the series and number of the next
-// form from the service object's series look-up.
+// uSMVendasBPe: the face's own member that gives clients the series and number of the next
+// form: the reference series look-up (host/uDadosReferencia.h) on the session's write
+// connection.
 #include <memory>
 #include <string>
 
 #include "base/uTipo_Passagem.h"
 #include "host/uSMContainer.h"
 #include "sales/uSMVendas.h"
+#include "host/uDadosReferencia.h"
 
 void TSMVendas::PublishBPe(platform::rpc::MethodTable<TSMVendas>& t) {
     namespace rule = platform::rpc::rule;
@@ -20,5 +22,5 @@ std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilheteUF(const std::s
                                                                     const std::string& pEmpresa,
                                                                     const std::string& pModelo,
                                                                     const std::string& pUF_Origem) {
-    return VelumarServidor->BPe_CalcularSerieBilheteUF(pAgencia, pEmpresa, pModelo, pUF_Origem);
+    return dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), pAgencia, pEmpresa, pModelo, pUF_Origem);
 }

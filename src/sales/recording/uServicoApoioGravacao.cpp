@@ -21,6 +21,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/recording/uMemoriaGravacao.h"
+#include "host/uDadosReferencia.h"
 
 void TServicoApoioGravacao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     auto t = table.Service<&TSMVendas::ApoioGravacao>();
@@ -99,7 +100,7 @@ void TServicoApoioGravacao::SubstituirReserva(const TDetalhePassagem& Passagem, 
                 "Modelo.......: " + platform::Trim(Passagem.Modelo) + "\r\n"
                 "Série........: " + platform::Trim(Passagem.Serie) + "\r\n"
                 "Bilhete......: " + PadLeft(Passagem.Bilhete, 10, U'0');
-            VelumarServidor->GravarHistoricoPassagem(reserva, texto, Conexao);
+            dadosreferencia::GravarHistoricoPassagem(reserva, texto, Conexao);
         } catch (const std::exception& e) {
             // A lost lock goes up as it is, for the retry of the transaction around.
             if (platform::IsLockConflict(e)) throw;
@@ -164,7 +165,7 @@ bool TServicoApoioGravacao::TrechoEstadual(const std::string& Origem_Codigo, con
 }
 
 std::string TServicoApoioGravacao::EmpresaCodigoVoucher(const std::string& Agencia_Codigo) {
-    return VelumarServidor->Empresa_CodigoVoucher(Agencia_Codigo);
+    return dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Codigo);
 }
 
 int32_t TServicoApoioGravacao::ViagemMotivoTipoId(const std::string& Motivo) {

@@ -23,6 +23,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ bool TServicoPassagem::ClonarPassagemTipoBilhete(int32_t pPassagem_Id, int32_t p
             v.ParamByName("Copia").SetAsInteger(copia);
             v.ExecSQL();
 
-            VelumarServidor->GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 copia,
                 "Operação.....: Atendimento Rápido de Criança\r\nServidor DS..: " +
                     std::to_string(VelumarServidor->ServidorDS()) + "\r\nData e hora..: " +

@@ -26,6 +26,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "sales/recording/uMemoriaGravacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -352,7 +353,7 @@ void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const s
     };
     const std::string modelo = CampoLinha(Linha, "Bilhete_Modelo");
     const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")
-                                    ? VelumarServidor->Empresa_CodigoVoucher(agencia)
+                                    ? dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agencia)
                                     : CampoLinha(Linha, "Bilhete_Empresa");
     const std::string serie = CampoLinha(Linha, "Bilhete_Serie"), numero = CampoLinha(Linha, "Bilhete_Numero");
     const std::pair<const char*, Currency> tipos[] = {

@@ -26,6 +26,7 @@
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
+#include "host/uDadosReferencia.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ bool TServicoVouchers::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const s
             p.ParamByName("Id").SetAsInteger(pPassagem_Id);
             p.Open();
             const std::string codigo =
-                PadLeft(platform::Trim(VelumarServidor->Empresa_CodigoVoucher(p.FieldByName("CodAgExt").AsString())), 5,
+                PadLeft(platform::Trim(dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), p.FieldByName("CodAgExt").AsString())), 5,
                         U'0');
             try {
                 platform::Query i(c);
@@ -173,7 +174,7 @@ bool TServicoVouchers::GravarVOUCHEROutrasReceitas(int32_t pPassagem_Id, const s
             } catch (const std::exception& e) {
                 RelancarComContexto(e, "Erro ao gerar passagem vinculo voucher outras receitas: ");
             }
-            VelumarServidor->GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 pVoucher_Id,
                 "Operação.......: VOUCHER Outras Receitas\r\nServidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
                     "\r\nTipo...........: " + std::to_string(pTipoPassagemVinculo) + "\r\nData e hora....: " +
@@ -315,7 +316,7 @@ bool TServicoVouchers::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32
             if (!serie || serie->Bilhete.empty()) {
                 return false;
             }
-            const std::string codigo = VelumarServidor->Empresa_CodigoVoucher(p.FieldByName("CodAgExt").AsString());
+            const std::string codigo = dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), p.FieldByName("CodAgExt").AsString());
             const std::string modelo = PadLeft(serie->Modelo, 10);
             platform::Query i(c);
             i.SetSQL(
@@ -341,13 +342,13 @@ bool TServicoVouchers::GravarVOUCHERInformatizadoECF(int32_t pPassagem_Id, int32
             const int32_t voucher = VelumarServidor->GetLastInsertId(c);
             InserirVinculo(c, voucher, pPassagem_Id, 10);
             const std::string porta = std::to_string(VelumarServidor->ServidorDS());
-            VelumarServidor->GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 pPassagem_Id,
                 "Operação.......: Vínculo VOUCHER Emitido\r\nServidor DS..: " + porta + "\r\nData e hora....: " +
                     platform::DateTimeToStr(DataHoraAtual(gravacao_)) + " ( Servidor ) \r\nVOUCHER Emidido: " + codigo + " " + modelo + " " + serie->Serie +
                     " " + serie->Bilhete,
                 c);
-            VelumarServidor->GravarHistoricoPassagem(
+            dadosreferencia::GravarHistoricoPassagem(
                 voucher,
                 "Operação.......: VOUCHER Emissão\r\nServidor DS..: " + porta + "\r\nData e hora....: " + platform::DateTimeToStr(DataHoraAtual(gravacao_)) +
                     " ( Servidor ) \r\nPassagem origem: " + ChaveGravada(p) + "\r\n",

@@ -1,40 +1,48 @@
-// uSMContainerVendasRegistro: the service object's writers of a sale's card-programme
-// movements and of an agent's cash-movement items (see uSMContainer.h, section "Card
-// programme and cash movement").
+// uMovimentosVenda: the card-programme and cash movements of a sale on the caller's
+// connection (see uMovimentosVenda.h).
+#include "sales/recording/uMovimentosVenda.h"
+
 #include <string>
 
-#include "host/uSMContainer.h"
+#include "host/uDadosReferencia.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
-#include "platform/db/Query.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+
+namespace movimentosvenda {
 
 namespace {
 
-void MovimentoCartao(TVelumarServidor& s, const char* tipo, int32_t iSeccionamento_Id, int32_t iDevolucao_Id,
+void MovimentoCartao(platform::Connection& c, const char* tipo, int32_t iSeccionamento_Id, int32_t iDevolucao_Id,
                      int32_t iVenda_Id, int32_t iALP_Id, platform::Currency cValor) {
     try {
-        platform::Query q(s.ConexaoMysqlGravacao());
+        platform::Query q(&c);
         int32_t conta = 0;
         if (iSeccionamento_Id != 0) {
             q.SetSQL("SELECT Id FROM SeccionamentoCartaoKacard WHERE Seccionamento_Id = :Agencia ORDER BY Id LIMIT 1");
             q.ParamByName("Agencia").SetAsInteger(iSeccionamento_Id);
         } else {
-            q.SetSQL("SELECT SeccionamentoCartaoKacard_Id FROM VendaTransacaoCartao "
-                     "WHERE (Venda_Id IS NULL OR Venda_Id = :Venda_Id) AND (ALP_Id IS NULL OR ALP_Id = :ALP_Id) "
-                     "ORDER BY Id LIMIT 1");
+            q.SetSQL(
+                "SELECT SeccionamentoCartaoKacard_Id FROM VendaTransacaoCartao "
+                "WHERE (Venda_Id IS NULL OR Venda_Id = :Venda_Id) AND (ALP_Id IS NULL OR ALP_Id = :ALP_Id) "
+                "ORDER BY Id LIMIT 1");
             q.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
             q.ParamByName("ALP_Id").SetAsInteger(iALP_Id);
         }
         q.Open();
         if (!q.Eof() && !q.Fields(0).IsNull()) conta = q.Fields(0).AsInteger();
-        q.SetSQL("INSERT INTO VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, ALP_Id, "
-                 "DevolucaoPassagem_Id, Valor, DataHoraRegistro) VALUES (:Tipo, :Conta, :Venda_Id, :ALP_Id, "
-                 ":Devolucao_Id, :Valor, :DataHora)");
+        q.SetSQL(
+            "INSERT INTO VendaTransacaoCartao (Tipo, SeccionamentoCartaoKacard_Id, Venda_Id, ALP_Id, "
+            "DevolucaoPassagem_Id, Valor, DataHoraRegistro) VALUES (:Tipo, :Conta, :Venda_Id, :ALP_Id, "
+            ":Devolucao_Id, :Valor, :DataHora)");
         auto idOuNulo = [&](const char* nome, int32_t v) {
-            if (v == 0) q.ParamByName(nome).Clear(platform::FieldType::Integer);
-            else q.ParamByName(nome).SetAsInteger(v);
+            if (v == 0)
+                q.ParamByName(nome).Clear(platform::FieldType::Integer);
+            else
+                q.ParamByName(nome).SetAsInteger(v);
         };
         q.ParamByName("Tipo").SetAsString(tipo);
         q.ParamByName("Conta").SetAsInteger(conta);
@@ -42,7 +50,7 @@ void MovimentoCartao(TVelumarServidor& s, const char* tipo, int32_t iSeccionamen
         idOuNulo("ALP_Id", iALP_Id);
         idOuNulo("Devolucao_Id", iDevolucao_Id);
         q.ParamByName("Valor").SetAsCurrency(cValor);
-        q.ParamByName("DataHora").SetAsDateTime(s.DataHoraSeccionamento(iSeccionamento_Id));
+        q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(c, iSeccionamento_Id));
         q.ExecSQL();
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao gravar VendaTransacaoCartao: " + platform::MessageOf(e));
@@ -51,25 +59,26 @@ void MovimentoCartao(TVelumarServidor& s, const char* tipo, int32_t iSeccionamen
 
 }  // namespace
 
-void TVelumarServidor::CancelamentoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
-                                                platform::Currency cValor) {
+void CancelamentoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
+                              platform::Currency cValor) {
     if (cValor == platform::Currency()) throw platform::Exception("Erro ao gravar VendaTransacaoCartão Valor = 0");
-    MovimentoCartao(*this, "Cancelamento", iSeccionamento_Id, 0, iVenda_Id, iALP_Id, cValor);
+    MovimentoCartao(c, "Cancelamento", iSeccionamento_Id, 0, iVenda_Id, iALP_Id, cValor);
 }
 
-void TVelumarServidor::DevolucaoCartaoKaCARD(int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id,
-                                             int32_t iVenda_Id, int32_t iALP_Id, platform::Currency cValor) {
-    MovimentoCartao(*this, "Devolução", iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor);
+void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id,
+                           int32_t iVenda_Id, int32_t iALP_Id, platform::Currency cValor) {
+    MovimentoCartao(c, "Devolução", iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor);
 }
 
-void TVelumarServidor::TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id) {
+void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id) {
     if (iMovimentoFinanceiro_Id == 0)
         throw platform::Exception(
             "Não há movimento financeiro aberto para o agente nesta agência: abra o caixa antes de lançar a operação.");
     platform::Query q(&c);
     // The locking read sees the latest closing, and a closing waits for this transaction.
-    q.SetSQL("SELECT DATE_FORMAT(DataHoraFechamento, '%d/%m/%Y %H:%i:%s') FROM MovimentoFinanceiro WHERE Id = :Id "
-             "FOR UPDATE");
+    q.SetSQL(
+        "SELECT DATE_FORMAT(DataHoraFechamento, '%d/%m/%Y %H:%i:%s') FROM MovimentoFinanceiro WHERE Id = :Id "
+        "FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(iMovimentoFinanceiro_Id);
     q.Open();
     if (q.Eof())
@@ -80,14 +89,15 @@ void TVelumarServidor::TravarMovimentoFinanceiroAberto(platform::Connection& c, 
                                   ": nada mais pode ser lançado nele nem alterado.");
 }
 
-bool TVelumarServidor::GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Id,
-                                                 int32_t iDocumentoFinanceiro_Documento_Id,
-                                                 platform::Currency vValorEntrada, platform::Currency vValorSaida) {
+bool GravarMovimentoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanceiro_Id,
+                               int32_t iDocumentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Documento_Id,
+                               platform::Currency vValorEntrada, platform::Currency vValorSaida) {
     // The column says which way the cash went; a sold ticket only brings cash in and a
     // refund only takes it out.
     if (vValorEntrada.Raw() < 0 || vValorSaida.Raw() < 0)
-        throw platform::Exception("Valor negativo não é aceito no movimento financeiro: a entrada e a saída são "
-                                  "lançadas cada uma com o seu valor, sem sinal.");
+        throw platform::Exception(
+            "Valor negativo não é aceito no movimento financeiro: a entrada e a saída são "
+            "lançadas cada uma com o seu valor, sem sinal.");
     if (iDocumentoFinanceiro_Id < 1 || iDocumentoFinanceiro_Id > 10)
         throw platform::Exception("Tipo de documento financeiro inválido: " + std::to_string(iDocumentoFinanceiro_Id) +
                                   " (os tipos vão de 1 a 10).");
@@ -95,14 +105,14 @@ bool TVelumarServidor::GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id
         throw platform::Exception("Passagem vendida só lança entrada no movimento financeiro.");
     if (iDocumentoFinanceiro_Id == 3 && vValorEntrada.Raw() != 0)
         throw platform::Exception("Devolução de passagem só lança saída no movimento financeiro.");
-    platform::Connection& c = *ConexaoMysqlGravacao();
     auto gravar = [&](platform::Connection& cx) {
         TravarMovimentoFinanceiroAberto(cx, iMovimentoFinanceiro_Id);
         try {
             platform::Query q(&cx);
-            q.SetSQL("INSERT INTO MovimentoFinanceiroItem (MovimentoFinanceiro_Id, DocumentoFinanceiro_Id, "
-                     "DocumentoFinanceiro_Documento_Id, ValorEntrada, ValorSaida) VALUES (:Movimento, :Documento, "
-                     ":DocumentoDocumento, :Entrada, :Saida)");
+            q.SetSQL(
+                "INSERT INTO MovimentoFinanceiroItem (MovimentoFinanceiro_Id, DocumentoFinanceiro_Id, "
+                "DocumentoFinanceiro_Documento_Id, ValorEntrada, ValorSaida) VALUES (:Movimento, :Documento, "
+                ":DocumentoDocumento, :Entrada, :Saida)");
             q.ParamByName("Movimento").SetAsInteger(iMovimentoFinanceiro_Id);
             q.ParamByName("Documento").SetAsInteger(iDocumentoFinanceiro_Id);
             // A movement item without a document (id 0) keeps the column empty.
@@ -110,10 +120,14 @@ bool TVelumarServidor::GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id
                 q.ParamByName("DocumentoDocumento").Clear(platform::FieldType::Integer);
             else
                 q.ParamByName("DocumentoDocumento").SetAsInteger(iDocumentoFinanceiro_Documento_Id);
-            if (vValorEntrada == platform::Currency()) q.ParamByName("Entrada").Clear(platform::FieldType::Currency);
-            else q.ParamByName("Entrada").SetAsCurrency(vValorEntrada);
-            if (vValorSaida == platform::Currency()) q.ParamByName("Saida").Clear(platform::FieldType::Currency);
-            else q.ParamByName("Saida").SetAsCurrency(vValorSaida);
+            if (vValorEntrada == platform::Currency())
+                q.ParamByName("Entrada").Clear(platform::FieldType::Currency);
+            else
+                q.ParamByName("Entrada").SetAsCurrency(vValorEntrada);
+            if (vValorSaida == platform::Currency())
+                q.ParamByName("Saida").Clear(platform::FieldType::Currency);
+            else
+                q.ParamByName("Saida").SetAsCurrency(vValorSaida);
             q.ExecSQL();
         } catch (const std::exception& e) {
             // The caller's transaction runs again after a lost lock conflict: it must see it.
@@ -133,14 +147,17 @@ bool TVelumarServidor::GravarMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id
     return true;
 }
 
-int32_t TVelumarServidor::MovimentoFinanceiroEmAberto_Id(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
-    platform::Query q(ConexaoMysqlGravacao());
+int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
+    platform::Query q(&c);
     // Locking read: inside a writer's transaction it finds the movement open now (not as
     // the transaction's first read saw it) and keeps it open until the commit.
-    q.SetSQL("SELECT Id FROM MovimentoFinanceiro WHERE Seccionamento_Id = :Agencia AND Usuario_Id = :Usuario "
-             "AND DataHoraFechamento IS NULL ORDER BY Id DESC LIMIT 1 FOR UPDATE");
+    q.SetSQL(
+        "SELECT Id FROM MovimentoFinanceiro WHERE Seccionamento_Id = :Agencia AND Usuario_Id = :Usuario "
+        "AND DataHoraFechamento IS NULL ORDER BY Id DESC LIMIT 1 FOR UPDATE");
     q.ParamByName("Agencia").SetAsInteger(iSeccionamento_Id);
     q.ParamByName("Usuario").SetAsInteger(iUsuario_Id);
     q.Open();
     return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
 }
+
+}  // namespace movimentosvenda

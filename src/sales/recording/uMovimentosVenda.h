@@ -1,0 +1,43 @@
+// uMovimentosVenda: the money movements a sale's recording, cancellation and refund write
+// beside the ticket, in sales and in the modules above it (payments, alp): the movement of a
+// card-programme account and the items of an agent's cash movement. Free functions on the
+// connection the caller passes (the session's write connection, where a recording's
+// transaction runs); they keep nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Currency.h"
+
+namespace platform {
+class Connection;
+}
+
+namespace movimentosvenda {
+
+// ---- Card programme ----
+// A "Cancelamento" (or "Devolução") movement of a card-programme account: the agency's first
+// account when the agency is given, else the account of the sale's or authorisation's first
+// movement (0 when none). A cancellation of 0 is refused; a database error raises
+// "Erro ao gravar VendaTransacaoCartao: ...".
+void CancelamentoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iVenda_Id,
+                              int32_t iALP_Id, platform::Currency cValor);
+void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id,
+                           int32_t iVenda_Id, int32_t iALP_Id, platform::Currency cValor);
+
+// ---- Cash movement ----
+// One item of an agent's cash movement (amounts of 0 stored as NULL); true. Written under
+// the movement's lock (inside the caller's transaction when one is open, else in its own,
+// run again after a lost lock) and refused, with nothing written, when the movement is
+// closed, missing or 0 (no open movement), when a value is negative, the kind is not 1 to
+// 10, a sold ticket (1) has an exit or a refund (3) an entry.
+bool GravarMovimentoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanceiro_Id,
+                               int32_t iDocumentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Documento_Id,
+                               platform::Currency vValorEntrada, platform::Currency vValorSaida);
+// The agent's newest open cash movement at the agency, read with a lock; 0 when none.
+int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iUsuario_Id);
+// Locks the movement's row on `c` (inside the caller's transaction) and raises unless it is
+// an open movement: a closed movement is never written again.
+void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id);
+
+}  // namespace movimentosvenda
