@@ -4,9 +4,15 @@
 //       answers a fixed body on another port; prints the ratios (targets: kept sessions at
 //       least 0.9, a new session per request at least 0.6);
 //   (b) TCP calls per second with 32 concurrent clients;
-//   (c) the process's CPU time while the server idles 10 s after that load (target: at
+//   (c) REST calls per second, p50 and p99 of 50 in-process callers on kept-alive
+//       connections, each keeping its session and sending its next request as soon as it
+//       has the answer (blocking threads of this process: they compete with the server for
+//       the cores, which a loop answering many of them in turn must not lose to);
+//   (d) the process's CPU time while the server idles 10 s after that load (target: at
 //       most 1 % of one core; the server is the only thing left running).
+// Per wrk load it also prints the server's CPU time and context switches per request.
 // Usage: bench_rpc [seconds=5] [wrk connections=64] [wrk threads=4] [I/O threads=4]
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +45,19 @@ double ProcessCpuSeconds() {
     ::getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+
+// What the process (every thread; wrk is a child and not counted) spent while one load ran:
+// only the server under load works then, so it is that server's cost.
+struct ProcessUse {
+    double cpu = 0;
+    long switches = 0;
+    static ProcessUse Now() {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return {double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6,
+                u.ru_nvcsw + u.ru_nivcsw};
+    }
+};
 
 class TSMBench : public ServerModule {
 public:
@@ -147,6 +166,7 @@ end
 
 std::optional<double> RunWrk(uint16_t port, const std::string& path, int seconds, int connections, int threads,
                              const std::string& script = "") {
+    const ProcessUse before = ProcessUse::Now();
     std::string cmd = "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) + " -d" +
                       std::to_string(seconds) + "s -H 'Authorization: Basic YmVuY2g6YmVuY2g=' " +
                       (script.empty() ? "" : "-s " + script + " ") + "http://127.0.0.1:" +
@@ -161,6 +181,12 @@ std::optional<double> RunWrk(uint16_t port, const std::string& path, int seconds
         if (std::sscanf(line, "Requests/sec: %lf", &v) == 1) rps = v;
     }
     pclose(f);
+    const ProcessUse after = ProcessUse::Now();
+    if (rps && *rps > 0) {
+        const double requests = *rps * seconds;
+        std::printf("Server side per request: %.1f us of CPU, %.2f context switches\n",
+                    1e6 * (after.cpu - before.cpu) / requests, double(after.switches - before.switches) / requests);
+    }
     return rps;
 }
 
@@ -245,7 +271,53 @@ int main(int argc, char** argv) {
     std::printf("TCP: %.0f calls/s (%lld calls, %lld client errors)\n", double(calls) / elapsed,
                 (long long)calls.load(), (long long)errors.load());
 
-    std::printf("== (c) idle after the load, 10 s ==\n");
+    constexpr int kRestCallers = 50;
+    std::printf("== (c) REST, %d in-process callers keeping their sessions, %d s ==\n", kRestCallers, seconds);
+    stop = false;
+    std::vector<std::vector<double>> latencies(kRestCallers);
+    std::atomic<int64_t> restErrors{0};
+    std::vector<std::thread> restClients;
+    for (int i = 0; i < kRestCallers; ++i) {
+        restClients.emplace_back([&, i] {
+            try {
+                asio::io_context ioc;
+                beast::tcp_stream stream(ioc);
+                stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.HttpPort()));
+                const std::string pragma = "dssession=" + OpenRestSession(server.HttpPort(), path);
+                beast::flat_buffer buffer;
+                while (!stop) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    http::request<http::empty_body> req{http::verb::get, path, 11};
+                    req.set(http::field::host, "127.0.0.1");
+                    req.set(http::field::authorization, "Basic YmVuY2g6YmVuY2g=");
+                    req.set(http::field::pragma, pragma);
+                    http::write(stream, req);
+                    http::response<http::string_body> res;
+                    http::read(stream, buffer, res);
+                    if (res.result_int() != 200) throw std::runtime_error("REST: " + res.body());
+                    latencies[size_t(i)].push_back(
+                        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                }
+            } catch (const std::exception& e) {
+                ++restErrors;
+                std::fprintf(stderr, "REST caller: %s\n", e.what());
+            }
+        });
+    }
+    start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    for (auto& t : restClients) t.join();
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<double> all;
+    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    if (!all.empty())
+        std::printf("REST in-process: %.0f calls/s, p50 %.0f us, p99 %.0f us (%lld caller errors)\n",
+                    double(all.size()) / elapsed, all[all.size() / 2], all[size_t(double(all.size() - 1) * 0.99)],
+                    (long long)restErrors.load());
+
+    std::printf("== (d) idle after the load, 10 s ==\n");
     const double cpu0 = ProcessCpuSeconds();
     const auto idle0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
