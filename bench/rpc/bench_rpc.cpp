@@ -2,11 +2,22 @@
 //   (a) REST requests per second of a trivial method over keep-alive connections, measured
 //       with wrk against the server and, in the same run, against a bare Beast server that
 //       answers a fixed body on another port; prints the ratios (targets: kept sessions at
-//       least 0.9, a new session per request at least 0.6);
+//       least 0.9, a new session per request at least 0.6), medians of rounds that each run
+//       the four loads in turn, so that a shift in the machine's other load falls on all.
+//       Callers that keep their session are a Lua script inside wrk, which costs the load
+//       generator about what the bare server spends on a request: their ratio is taken
+//       against the bare server under the same script (it ignores the Pragma), and the
+//       ratio against plain wrk is printed beside it;
 //   (b) TCP calls per second with 32 concurrent clients;
-//   (c) the process's CPU time while the server idles 10 s after that load (target: at
+//   (c) REST calls per second, p50 and p99 of 50 in-process callers on kept-alive
+//       connections, each keeping its session and sending its next request as soon as it
+//       has the answer (blocking threads of this process: they compete with the server for
+//       the cores, which a loop answering many of them in turn must not lose to);
+//   (d) the process's CPU time while the server idles 10 s after that load (target: at
 //       most 1 % of one core; the server is the only thing left running).
-// Usage: bench_rpc [seconds=5] [wrk connections=64] [wrk threads=4] [I/O threads=4]
+// Per wrk load it also prints the server's CPU time and context switches per request.
+// Usage: bench_rpc [seconds=5] [wrk connections=64] [wrk threads=4] [I/O threads=4] [rounds=3]
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +50,19 @@ double ProcessCpuSeconds() {
     ::getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+
+// What the process (every thread; wrk is a child and not counted) spent while one load ran:
+// only the server under load works then, so it is that server's cost.
+struct ProcessUse {
+    double cpu = 0;
+    long switches = 0;
+    static ProcessUse Now() {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return {double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6,
+                u.ru_nvcsw + u.ru_nivcsw};
+    }
+};
 
 class TSMBench : public ServerModule {
 public:
@@ -146,7 +170,9 @@ end
 }
 
 std::optional<double> RunWrk(uint16_t port, const std::string& path, int seconds, int connections, int threads,
-                             const std::string& script = "") {
+                             const std::string& script = "", const Server* server = nullptr) {
+    const uint64_t onLoops = server ? server->AnsweredOnLoops() : 0;
+    const ProcessUse before = ProcessUse::Now();
     std::string cmd = "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) + " -d" +
                       std::to_string(seconds) + "s -H 'Authorization: Basic YmVuY2g6YmVuY2g=' " +
                       (script.empty() ? "" : "-s " + script + " ") + "http://127.0.0.1:" +
@@ -161,7 +187,20 @@ std::optional<double> RunWrk(uint16_t port, const std::string& path, int seconds
         if (std::sscanf(line, "Requests/sec: %lf", &v) == 1) rps = v;
     }
     pclose(f);
+    const ProcessUse after = ProcessUse::Now();
+    if (rps && *rps > 0) {
+        const double requests = *rps * seconds;
+        std::printf("Server side per request: %.1f us of CPU, %.2f context switches",
+                    1e6 * (after.cpu - before.cpu) / requests, double(after.switches - before.switches) / requests);
+        if (server) std::printf("; %.0f %% answered on the I/O loops", 100.0 * double(server->AnsweredOnLoops() - onLoops) / requests);
+        std::printf("\n");
+    }
     return rps;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 }  // namespace
@@ -171,6 +210,7 @@ int main(int argc, char** argv) {
     int connections = argc > 2 ? std::atoi(argv[2]) : 64;
     int wrkThreads = argc > 3 ? std::atoi(argv[3]) : 4;
     const size_t ioThreads = argc > 4 ? size_t(std::atoi(argv[4])) : 4;
+    const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
 
     Registry registry;
     registry.Register<TSMBench>("DSCBench", "TSMBench");
@@ -197,23 +237,35 @@ int main(int argc, char** argv) {
     for (int i = 0; i < connections; ++i) sessions.push_back(OpenRestSession(server.HttpPort(), path));
     std::string script = WriteSessionScript(sessions, wrkThreads);
 
-    std::printf("== (a) REST, %d s, %d connections ==\n-- server, callers keep their sessions --\n", seconds,
-                connections);
-    auto kept = RunWrk(server.HttpPort(), path, seconds, connections, wrkThreads, script);
-    std::printf("-- bare Beast --\n");
-    auto ref = RunWrk(bare.Port(), path, seconds, connections, wrkThreads);
-    std::printf("-- server, a new session per request --\n");
-    auto fresh = RunWrk(server.HttpPort(), path, seconds, connections, wrkThreads);
+    std::printf("== (a) REST, %d s per load, %d connections, %d rounds ==\n", seconds, connections, rounds);
+    std::vector<double> keptRatio, keptPlainRatio, freshRatio;
+    for (int round = 1; round <= rounds; ++round) {
+        std::printf("-- round %d: server, callers keep their sessions --\n", round);
+        auto kept = RunWrk(server.HttpPort(), path, seconds, connections, wrkThreads, script, &server);
+        std::printf("-- round %d: bare Beast, the same callers --\n", round);
+        auto refScript = RunWrk(bare.Port(), path, seconds, connections, wrkThreads, script);
+        std::printf("-- round %d: bare Beast, plain wrk --\n", round);
+        auto ref = RunWrk(bare.Port(), path, seconds, connections, wrkThreads);
+        std::printf("-- round %d: server, a new session per request --\n", round);
+        auto fresh = RunWrk(server.HttpPort(), path, seconds, connections, wrkThreads, "", &server);
+        if (!kept || !fresh || !ref || !refScript || *ref <= 0 || *refScript <= 0) {
+            std::printf("REST: wrk did not report Requests/sec (is wrk installed?)\n");
+            break;
+        }
+        keptRatio.push_back(*kept / *refScript);
+        keptPlainRatio.push_back(*kept / *ref);
+        freshRatio.push_back(*fresh / *ref);
+        std::printf("round %d: kept %.0f req/s, bare (same callers) %.0f, ratio %.2f; a new session per request "
+                    "%.0f req/s, bare (plain wrk) %.0f, ratio %.2f; kept against plain wrk %.2f\n",
+                    round, *kept, *refScript, keptRatio.back(), *fresh, *ref, freshRatio.back(), keptPlainRatio.back());
+    }
     std::remove(script.c_str());
     std::printf("HTTP sessions open after the run: %zu (each request without a session opens one)\n",
                 server.Sessions().Count());
-    if (kept && fresh && ref && *ref > 0) {
-        std::printf("REST: bare %.0f req/s; server %.0f req/s with kept sessions, ratio %.2f (target >= 0.90); "
-                    "%.0f req/s with a new session per request, ratio %.2f (target >= 0.60)\n",
-                    *ref, *kept, *kept / *ref, *fresh, *fresh / *ref);
-    } else {
-        std::printf("REST: wrk did not report Requests/sec (is wrk installed?)\n");
-    }
+    if (!keptRatio.empty())
+        std::printf("REST (medians of %zu rounds): kept sessions %.2f of the bare server under the same callers "
+                    "(target >= 0.90; %.2f against plain wrk); a new session per request %.2f (target >= 0.60)\n",
+                    keptRatio.size(), Median(keptRatio), Median(keptPlainRatio), Median(freshRatio));
 
     std::printf("== (b) TCP, 32 clients, %d s ==\n", seconds);
     std::atomic<bool> stop{false};
@@ -245,7 +297,53 @@ int main(int argc, char** argv) {
     std::printf("TCP: %.0f calls/s (%lld calls, %lld client errors)\n", double(calls) / elapsed,
                 (long long)calls.load(), (long long)errors.load());
 
-    std::printf("== (c) idle after the load, 10 s ==\n");
+    constexpr int kRestCallers = 50;
+    std::printf("== (c) REST, %d in-process callers keeping their sessions, %d s ==\n", kRestCallers, seconds);
+    stop = false;
+    std::vector<std::vector<double>> latencies(kRestCallers);
+    std::atomic<int64_t> restErrors{0};
+    std::vector<std::thread> restClients;
+    for (int i = 0; i < kRestCallers; ++i) {
+        restClients.emplace_back([&, i] {
+            try {
+                asio::io_context ioc;
+                beast::tcp_stream stream(ioc);
+                stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.HttpPort()));
+                const std::string pragma = "dssession=" + OpenRestSession(server.HttpPort(), path);
+                beast::flat_buffer buffer;
+                while (!stop) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    http::request<http::empty_body> req{http::verb::get, path, 11};
+                    req.set(http::field::host, "127.0.0.1");
+                    req.set(http::field::authorization, "Basic YmVuY2g6YmVuY2g=");
+                    req.set(http::field::pragma, pragma);
+                    http::write(stream, req);
+                    http::response<http::string_body> res;
+                    http::read(stream, buffer, res);
+                    if (res.result_int() != 200) throw std::runtime_error("REST: " + res.body());
+                    latencies[size_t(i)].push_back(
+                        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                }
+            } catch (const std::exception& e) {
+                ++restErrors;
+                std::fprintf(stderr, "REST caller: %s\n", e.what());
+            }
+        });
+    }
+    start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    for (auto& t : restClients) t.join();
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<double> all;
+    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    if (!all.empty())
+        std::printf("REST in-process: %.0f calls/s, p50 %.0f us, p99 %.0f us (%lld caller errors)\n",
+                    double(all.size()) / elapsed, all[all.size() / 2], all[size_t(double(all.size() - 1) * 0.99)],
+                    (long long)restErrors.load());
+
+    std::printf("== (d) idle after the load, 10 s ==\n");
     const double cpu0 = ProcessCpuSeconds();
     const auto idle0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));

@@ -67,13 +67,13 @@ bool ParseBasic(std::string_view header, std::string& user, std::string& passwor
 }
 
 // The session named by "Pragma: dssession=<name>[,dssessionexpires=..]".
-std::string PragmaSession(std::string_view pragma) {
+std::string_view PragmaSession(std::string_view pragma) {
     constexpr std::string_view key = "dssession=";
     auto pos = pragma.find(key);
     if (pos == std::string_view::npos) return {};
     auto rest = pragma.substr(pos + key.size());
     auto end = rest.find_first_of(", ;");
-    return std::string(rest.substr(0, end));
+    return rest.substr(0, end);
 }
 
 int StatusFor(const std::string& cls) {
