@@ -16,6 +16,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/settlement/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
 
 using platform::Currency;
@@ -227,7 +228,7 @@ int32_t TSMAlp::InserirAlpTransacao(int32_t pALP_Id, const std::string& pStatusR
     q.ParamByName("ClearSaleStatus").SetAsString(pStatusRetorno);
     q.ParamByName("ClearSaleMensagem").SetAsString(pMsgRetorno);
     // Only the masked number is kept: the anti-fraud peer has already seen the card.
-    q.ParamByName("CartaoNumero").SetAsString(TSMVendas::MascararCartao(pNumeroCartao));
+    q.ParamByName("CartaoNumero").SetAsString(TServicoAcertoTEF::MascararCartao(pNumeroCartao));
     q.ExecSQL();
     return VelumarServidor->GetLastInsertId(&c);
 }

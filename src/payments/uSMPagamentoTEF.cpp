@@ -23,6 +23,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Session.h"
 #include "pricing/uSMEvento.h"
+#include "sales/settlement/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
 #include "host/uDadosReferencia.h"
 
@@ -34,7 +35,7 @@ std::string TraduzirTipo(const std::string& Tipo) {
     return Tipo;
 }
 
-std::string MascararNumeroCartao(const std::string& Numero) { return TSMVendas::MascararCartao(Numero); }
+std::string MascararNumeroCartao(const std::string& Numero) { return TServicoAcertoTEF::MascararCartao(Numero); }
 
 std::string Dinheiro(platform::Currency v) { return platform::FormatCurr("#,##0.00", v); }
 

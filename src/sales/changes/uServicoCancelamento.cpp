@@ -60,10 +60,6 @@ TServicoNaoEmbarque TSMVendas::NaoEmbarque() {
                                *SMPessoa());
 }
 
-void TSMVendas::CancelarReserva(int32_t Passagem_Id, const THistoricoPassagem& Historico) {
-    CancelamentoPassagem().CancelarReserva(Passagem_Id, Historico);
-}
-
 void TServicoCancelamento::GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao,
                                                       const std::string& pObs) {
     VerificarPrincipalSessao(pSessao);

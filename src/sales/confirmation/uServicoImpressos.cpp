@@ -108,10 +108,6 @@ TServicoImpressos TSMVendas::Impressos() {
 }
 
 // Kept for the in-process callers of other modules until they build the service themselves.
-bool TSMVendas::ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                               int32_t Numero, TImpressoPersistent& Impresso) {
-    return Impressos().ExisteImpresso(Empresa, Modelo, Serie, Numero, Impresso);
-}
 
 bool TServicoImpressos::ExisteImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                        int32_t Numero, TImpressoPersistent& Impresso) {

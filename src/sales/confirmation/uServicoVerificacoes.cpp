@@ -27,9 +27,6 @@ TServicoVerificacoes TSMVendas::Verificacoes() {
 }
 
 // Kept for the in-process callers of other modules until they build the service themselves.
-bool TSMVendas::VendaPorDataViagemVigencia(TDateTime DataViagem) {
-    return Verificacoes().VendaPorDataViagemVigencia(DataViagem);
-}
 
 bool TServicoVerificacoes::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
     return dadosreferencia::VerificarPermissao(leitura_, Permissao, IdUser);

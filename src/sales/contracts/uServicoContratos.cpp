@@ -348,4 +348,3 @@ TServicoContratos TSMVendas::Contratos() {
     return TServicoContratos(vendasconexoes::Gravacao, vendasconexoes::Leitura);
 }
 
-TSMVendas::Variant TSMVendas::DadosDaVenda(int32_t pVenda_Id) { return Contratos().DadosDaVenda(pVenda_Id); }

@@ -108,31 +108,3 @@ TServicoImpressao TSMVendas::Impressao() {
 
 // ---- Forwards other modules still call on the module in process ----
 
-std::string TSMVendas::FormasDePagamento(const std::string& pEmpresa, const std::string& pModelo,
-                                         const std::string& pSerie, const std::string& pBilhete) {
-    return Impressao().FormasDePagamento(pEmpresa, pModelo, pSerie, pBilhete);
-}
-bool TSMVendas::TipoBilheteAcaoPromocional(const std::string& pTipoBilhete) {
-    return Impressao().TipoBilheteAcaoPromocional(pTipoBilhete);
-}
-void TSMVendas::GerarLayoutImpressao_NEW(const std::string& Empresa, const std::string& Modelo,
-                                         const std::string& Serie, const std::string& Bilhete, int32_t Terminal_Id,
-                                         std::unique_ptr<TLayout>& LayoutImpressao,
-                                         const std::vector<std::string>& pTipoPagamento, const std::string& pICMS,
-                                         const std::string& pOutros, bool bReimpressao) {
-    Impressao().GerarLayoutImpressao_NEW(Empresa, Modelo, Serie, Bilhete, Terminal_Id, LayoutImpressao,
-                                         pTipoPagamento, pICMS, pOutros, bReimpressao);
-}
-void TSMVendas::GerarLayoutImpressao(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
-                                     const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout,
-                                     std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
-                                     const std::string& pTipoPagamento, const std::string& pICMS,
-                                     const std::string& pOutros) {
-    Impressao().GerarLayoutImpressao(Empresa, Modelo, Serie, Bilhete, Terminal_Id, Layout, Impressora, LPP, Altura,
-                                     Largura, pTipoPagamento, pICMS, pOutros);
-}
-bool TSMVendas::BPe_VerificarEReimprimir(const std::string& pEmpresa, const std::string& pModelo,
-                                         const std::string& pSerie, const std::string& pBilhete, int32_t& AVenda_Id,
-                                         bool pRetransmitir) {
-    return Impressao().BPe_VerificarEReimprimir(pEmpresa, pModelo, pSerie, pBilhete, AVenda_Id, pRetransmitir);
-}

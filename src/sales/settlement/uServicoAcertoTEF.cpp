@@ -143,8 +143,6 @@ void TServicoAcertoTEF::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
               {"pMSGPA50_Id"}).Reads();
 }
 
-std::string TSMVendas::MascararCartao(const std::string& Numero) { return TServicoAcertoTEF::MascararCartao(Numero); }
-
 TServicoAcertoTEF TSMVendas::AcertoTEF() {
     return TServicoAcertoTEF(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura(),
                              [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });

@@ -103,8 +103,6 @@ TServicoFechamento TSMVendas::Fechamento() {
                               [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
-void TSMVendas::FinalizarVenda(int32_t Venda_Id) { Fechamento().FinalizarVenda(Venda_Id); }
-
 void TServicoFechamento::Confirmar(int32_t venda, int32_t agencia, bool comDatas) {
     platform::Query q(&gravacao_);
     if (comDatas) {
