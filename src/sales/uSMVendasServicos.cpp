@@ -1,6 +1,6 @@
 // uSMVendasServicos: the face's accessors of the recording topics' services, each built
 // with the session's connections, its companions and the services of the other topics it
-// calls, and the forwards the neighbour modules still call.
+// calls.
 #include <memory>
 #include <string>
 #include <utility>
@@ -73,6 +73,3 @@ TServicoDigitacao TSMVendas::Digitacao() {
                              SMEvento(), SMTarifa(),
                              [this](const std::string& p, int32_t u) { return Verificacoes().VerificarPermissao(p, u); });
 }
-
-// ---- neighbour forwards ----
-

@@ -105,6 +105,3 @@ TServicoImpressao TSMVendas::Impressao() {
     return TServicoImpressao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
                              {SMEvento(), SMDesconto(), SMTarifa(), SMPessoa()}, std::move(passos));
 }
-
-// ---- Forwards other modules still call on the module in process ----
-
