@@ -12,11 +12,14 @@
 // request as soon as it has the answer, and handing each request from the I/O thread to a
 // worker puts a thread wake-up on every request's path, which costs more than a cheap
 // call. So:
-//  - A request of a kept session whose target has lately been cheap is answered on the
-//    I/O loop that read it, while the loop has few busy callers and few requests wait
-//    behind it (ChooseInline, IoLoop.h); the connection then stays on the loop. A loop
-//    stuck in a long answer is taken over by the stand-in thread (IoLoop.h), which reads
-//    its other connections and hands their requests to the workers.
+//  - A request whose target has lately been cheap is answered on the I/O loop that read
+//    it, while the loop has few busy callers and few requests wait behind it (ChooseInline,
+//    IoLoop.h); the connection then stays on the loop. A request that names no session
+//    opens one (the connect hook, the cap's end of an older one-off session): what that
+//    costs is counted apart, so a target cheap for callers that keep their session stays
+//    off the loop for one-off callers until opening sessions for it has proved cheap too.
+//    A loop stuck in a long answer is taken over by the stand-in thread (IoLoop.h), which
+//    reads its other connections and hands their requests to the workers.
 //  - Anything else goes to the worker pool. The worker that answered gives a cheap
 //    target's connection back to its loop once the loop's busy callers are few again
 //    (BackToLoop); otherwise it waits a short while on the connection for the next request
@@ -144,32 +147,35 @@ private:
         // What is known before the request's turn on the loop: a request the rule sends to
         // the workers already goes there now, without queueing on the loop first.
         InlineFacts facts;
-        facts.keptSession = !req[http::field::pragma].empty();
+        const bool opens = req[http::field::pragma].empty();
         facts.ownLoop = OwnLoop() == &loop_;
         facts.busyCallers = loop_.busy.Count(now);
-        facts.cheapTarget = facts.keptSession && facts.ownLoop &&
-                            impl_.targetCosts.Cheap(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
+        facts.cheapTarget = facts.ownLoop && CostsOf(opens).Cheap(RestTargetKey(
+                                                 std::string_view(req.target().data(), req.target().size())));
         if (ChooseInline(facts)) {
             // Decided again on its turn, once the requests read with it in the same wake-up
             // have been counted as waiting.
             loop_.waiting.fetch_add(1, std::memory_order_relaxed);
-            return asio::post(loop_.io, [self = shared_from_this(), req = std::move(req)]() mutable {
-                self->ServeOnLoopOrPool(std::move(req));
+            return asio::post(loop_.io, [self = shared_from_this(), req = std::move(req), opens]() mutable {
+                self->ServeOnLoopOrPool(std::move(req), opens);
             });
         }
         ToPool(std::move(req));
     }
+
+    // The run times that decide whether a request is cheap: of its target when it names its
+    // session, of opening a session with it when it names none.
+    TargetCosts& CostsOf(bool opensSession) { return opensSession ? impl_.openingCosts : impl_.targetCosts; }
 
     void ToPool(Request req) {
         impl_.pool.Post([self = shared_from_this(), req = std::move(req)]() mutable { self->Serve(std::move(req)); });
     }
 
     // A cheap request's turn on the loop (or on the stand-in, which never serves one).
-    void ServeOnLoopOrPool(Request req) {
+    void ServeOnLoopOrPool(Request req, bool opens) {
         const uint32_t behind = loop_.waiting.fetch_sub(1, std::memory_order_relaxed) - 1;
         const auto t0 = std::chrono::steady_clock::now();
         InlineFacts facts;
-        facts.keptSession = true;
         facts.cheapTarget = true;  // checked as it was read
         facts.ownLoop = OwnLoop() == &loop_;
         facts.waitingBehind = behind;
@@ -187,7 +193,7 @@ private:
             } answering(*impl_.standIn, loop_);
             Handle(std::move(req));
         }
-        impl_.targetCosts.Note(key, std::chrono::steady_clock::now() - t0);
+        CostsOf(opens).Note(key, std::chrono::steady_clock::now() - t0);
     }
 
     // Worker thread: the request, then each next one that arrives while this worker waits
@@ -197,9 +203,8 @@ private:
         for (;;) {
             Serving serving{this};
             bool cheap = false;
-            std::string key;
-            if (!req[http::field::pragma].empty())
-                key = RestTargetKey(std::string_view(req.target().data(), req.target().size()));
+            const bool opens = req[http::field::pragma].empty();
+            std::string key(RestTargetKey(std::string_view(req.target().data(), req.target().size())));
             {
                 struct Scope {
                     Serving* outer = tServing;
@@ -208,7 +213,7 @@ private:
                 } scope(&serving);
                 const auto t0 = std::chrono::steady_clock::now();
                 Handle(std::move(req));
-                cheap = impl_.targetCosts.Note(key, std::chrono::steady_clock::now() - t0);
+                cheap = CostsOf(opens).Note(key, std::chrono::steady_clock::now() - t0);
             }
             // Not set: the reading went on elsewhere (the session's call ran on another
             // worker), or the connection closed.

@@ -44,7 +44,7 @@ uint32_t BusyCallers::Count(std::chrono::steady_clock::time_point now) const {
 }
 
 bool ChooseInline(const InlineFacts& f) {
-    return f.keptSession && f.cheapTarget && f.ownLoop && f.waitingBehind <= kMaxWaitingBehind &&
+    return f.cheapTarget && f.ownLoop && f.waitingBehind <= kMaxWaitingBehind &&
            f.busyCallers <= kMaxInlineCallers;
 }
 

@@ -77,8 +77,9 @@ void RunLoop(IoLoop& loop);
 
 // What decides where a request read by a loop is served.
 struct InlineFacts {
-    bool keptSession = false;  // the request names a session (a caller that keeps one)
-    bool cheapTarget = false;  // its target's recent runs were all short (TargetCosts)
+    // Its recent runs were all short (TargetCosts): the target's runs for a request that
+    // names its session, the runs that opened a session for one that names none.
+    bool cheapTarget = false;
     bool ownLoop = false;      // this thread is the loop that read it (not the stand-in)
     uint32_t waitingBehind = 0;  // requests read on the loop, waiting their turn after it
     uint32_t busyCallers = 0;    // IoLoop::busy as this turn came
@@ -86,15 +87,18 @@ struct InlineFacts {
 // A loop answers its callers itself only while they are few: a handful of busy callers
 // (a web front's kept connections) it answers in turn sooner than a worker wakes up for
 // each, while dozens of busy callers would each wait for all the others on the loop's one
-// thread, where the workers spread over every core answer them side by side. A dozen
-// short answers in turn (some 25 us each) cost the last caller about what a worker's
-// wake-up costs on a busy machine; beyond that the callers go to the workers before they
-// queue on the loop.
-inline constexpr uint32_t kMaxInlineCallers = 12;
-// And at most this many requests may wait behind one served on the loop (a burst on a
-// loop whose callers are few): the last of them then waits about as long as a worker
-// takes to wake up.
-inline constexpr uint32_t kMaxWaitingBehind = 8;
+// thread, where the workers spread over every core answer them side by side. Sixteen short
+// answers in turn cost the last caller about what a worker's wake-up costs on a busy
+// machine, and each answer on the loop costs about half the CPU of one handed to a worker
+// (the hand-off's wake-up and the worker's wait on the connection: 64 callers over four
+// loops took 35-40 us and 0.35 context switches per request on the loops, 60-65 us and 0.93
+// on the workers); beyond that the callers go to the workers before they queue on the
+// loop (50 callers over two loops do).
+inline constexpr uint32_t kMaxInlineCallers = 16;
+// And at most as many requests may wait behind one served on the loop as it has callers it
+// answers itself: those may all send at once and be read in one wake-up. More waiting means
+// the loop is behind; the rest go to the workers.
+inline constexpr uint32_t kMaxWaitingBehind = kMaxInlineCallers;
 bool ChooseInline(const InlineFacts& f);
 
 // After a worker answered a cheap target on a kept connection: whether the connection goes

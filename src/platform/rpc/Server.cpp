@@ -230,8 +230,9 @@ uint64_t Server::AnsweredOnLoops() const {
     for (auto& l : impl_->loops) n += l->served.load();
     return n;
 }
-void Server::CountAsCheap(std::string_view target) {
-    for (uint32_t i = 0; i < TargetCosts::kScoreMax; ++i) impl_->targetCosts.Note(target, {});
+void Server::CountAsCheap(std::string_view target, bool opening) {
+    TargetCosts& costs = opening ? impl_->openingCosts : impl_->targetCosts;
+    for (uint32_t i = 0; i < TargetCosts::kScoreMax; ++i) costs.Note(target, {});
 }
 SessionManager& Server::Sessions() { return impl_->sessions; }
 const Dispatcher& Server::GetDispatcher() const { return impl_->dispatcher; }

@@ -127,8 +127,9 @@ public:
     uint64_t AnsweredOnLoops() const;
     // Counts the REST target ("Class/Method") as cheap from now on, as if its recent runs had
     // all been short: a test that needs its next call answered on the loop, however slow
-    // the machine runs the calls that would have made it so.
-    void CountAsCheap(std::string_view target);
+    // the machine runs the calls that would have made it so. For requests that name their
+    // session; with `opening`, for those that open one (counted apart).
+    void CountAsCheap(std::string_view target, bool opening = false);
 
     SessionManager& Sessions();
     const Dispatcher& GetDispatcher() const;

@@ -49,7 +49,9 @@ struct Server::Impl {
     std::vector<std::unique_ptr<IoLoop>> loops;
     std::atomic<size_t> nextLoop{0};
     std::unique_ptr<LoopStandIn> standIn;
+    // Run times per target of requests that name their session, and of those that open one.
     TargetCosts targetCosts;
+    TargetCosts openingCosts;
     std::unique_ptr<tcp::acceptor> tcpAcceptor;
     std::unique_ptr<tcp::acceptor> httpAcceptor;
     std::unique_ptr<asio::steady_timer> sweepTimer;

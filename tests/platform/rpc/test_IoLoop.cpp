@@ -11,23 +11,22 @@ using namespace platform::rpc;
 
 namespace {
 
-TEST(IoLoopRule, OnlyACheapKeptRequestOnItsOwnLoopWithFewBusyCallersIsServedThere) {
+TEST(IoLoopRule, OnlyACheapRequestOnItsOwnLoopWithFewBusyCallersIsServedThere) {
     struct Case {
         const char* what;
         InlineFacts facts;
         bool inlineExpected;
     };
     const Case cases[] = {
-        {"cheap, kept, own loop, nothing waiting, one caller", {true, true, true, 0, 1}, true},
-        {"as many waiting as the loop lets wait", {true, true, true, kMaxWaitingBehind, 4}, true},
-        {"one more waiting: the loop is behind", {true, true, true, kMaxWaitingBehind + 1, 4}, false},
-        {"a web front's 16 connections over two loops", {true, true, true, 3, 8}, true},
-        {"as many busy callers as the loop answers itself", {true, true, true, 0, kMaxInlineCallers}, true},
-        {"one busy caller more: they go to the workers", {true, true, true, 0, kMaxInlineCallers + 1}, false},
-        {"50 busy callers over two loops, though none waits this turn", {true, true, true, 0, 25}, false},
-        {"no session named: opening one is the workers' job", {false, true, true, 0, 1}, false},
-        {"target not known to be cheap", {true, false, true, 0, 1}, false},
-        {"read by the stand-in while the loop's thread is stuck", {true, true, false, 0, 1}, false},
+        {"cheap, own loop, nothing waiting, one caller", {true, true, 0, 1}, true},
+        {"as many waiting as the loop lets wait", {true, true, kMaxWaitingBehind, 4}, true},
+        {"one more waiting: the loop is behind", {true, true, kMaxWaitingBehind + 1, 4}, false},
+        {"a web front's 16 connections over two loops", {true, true, 3, 8}, true},
+        {"as many busy callers as the loop answers itself", {true, true, 0, kMaxInlineCallers}, true},
+        {"one busy caller more: they go to the workers", {true, true, 0, kMaxInlineCallers + 1}, false},
+        {"50 busy callers over two loops, though none waits this turn", {true, true, 0, 25}, false},
+        {"target not known to be cheap", {false, true, 0, 1}, false},
+        {"read by the stand-in while the loop's thread is stuck", {true, false, 0, 1}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseInline(c.facts), c.inlineExpected) << c.what;
 }

@@ -667,6 +667,46 @@ TEST_F(ServerTest, ALongAnswerOnTheLoopLeavesItsOtherConnectionsServed) {
     EXPECT_EQ(stuck.get().status, 200);
 }
 
+// What a request that opens a session costs (the connect hook, the cap's end of an older
+// one-off session) is counted apart from its target's runs in kept sessions: a target
+// cheap there is still answered on the workers for one-off callers, until opening sessions
+// with it has been cheap too. On the loop, each one-off request still gets a session and a
+// module of its own, and the connect hook still refuses. One I/O thread, so every
+// connection is on that loop.
+TEST_F(ServerTest, OneOffRequestsAreAnsweredOnTheLoopOnlyOnceOpeningTheirSessionsIsCheap) {
+    ServerOptions o;
+    o.ioThreads = 1;
+    Start(o);
+    const std::string target = "/datasnap/rest/TSMTeste/Instancia";
+    const std::string kept = SessionOf(Get(target).pragma);
+    server->CountAsCheap("TSMTeste/Instancia");
+    uint64_t onLoop = server->AnsweredOnLoops();
+    HttpReply again = Get(target, "dssession=" + kept);
+    EXPECT_EQ(SessionOf(again.pragma), kept);
+    EXPECT_EQ(server->AnsweredOnLoops(), ++onLoop) << "a cheap target in a kept session";
+    HttpReply oneOff = Get(target);
+    EXPECT_EQ(oneOff.status, 200) << oneOff.raw;
+    EXPECT_EQ(server->AnsweredOnLoops(), onLoop) << "opening a session with it was never timed";
+
+    server->CountAsCheap("TSMTeste/Instancia", true);
+    std::set<std::string> names{kept, SessionOf(oneOff.pragma)};
+    std::vector<json::value> instances{again.body, oneOff.body};
+    for (int i = 0; i < 3; ++i) {
+        HttpReply r = Get(target);
+        ASSERT_EQ(r.status, 200) << r.raw;
+        EXPECT_TRUE(names.insert(SessionOf(r.pragma)).second) << "a session already given out: " << r.pragma;
+        for (const auto& seen : instances) EXPECT_NE(r.body, seen) << "a module already used";
+        instances.push_back(r.body);
+    }
+    EXPECT_EQ(server->AnsweredOnLoops(), onLoop += 3);
+
+    HttpReply refused = HttpCall(server->HttpPort(), http::verb::get, target, "", Basic("webfechado", "segredo"));
+    EXPECT_EQ(refused.status, 403) << refused.raw;
+    EXPECT_TRUE(SessionOf(refused.pragma).empty()) << refused.pragma;
+    EXPECT_EQ(server->AnsweredOnLoops(), onLoop + 1);
+    ASSERT_TRUE(Observer::Get().WaitFor([&](Observer&) { return server->Sessions().Count() == names.size(); }));
+}
+
 TEST_F(ServerTest, RestSessionUsedOnceIdlesOutSoonerThanAKeptOne) {
     ServerOptions o;
     o.httpSessionIdle = std::chrono::seconds(3600);
