@@ -688,10 +688,12 @@ TEST_F(ServerTest, OneOffRequestsAreAnsweredOnTheLoopOnlyOnceOpeningTheirSession
     EXPECT_EQ(oneOff.status, 200) << oneOff.raw;
     EXPECT_EQ(server->AnsweredOnLoops(), onLoop) << "opening a session with it was never timed";
 
-    server->CountAsCheap("TSMTeste/Instancia", true);
+    // Counted cheap again before each request: a run the loaded machine makes long would
+    // otherwise send the next one to the workers, which is the rule, not what is tested here.
     std::set<std::string> names{kept, SessionOf(oneOff.pragma)};
     std::vector<json::value> instances{again.body, oneOff.body};
     for (int i = 0; i < 3; ++i) {
+        server->CountAsCheap("TSMTeste/Instancia", true);
         HttpReply r = Get(target);
         ASSERT_EQ(r.status, 200) << r.raw;
         EXPECT_TRUE(names.insert(SessionOf(r.pragma)).second) << "a session already given out: " << r.pragma;
@@ -700,6 +702,7 @@ TEST_F(ServerTest, OneOffRequestsAreAnsweredOnTheLoopOnlyOnceOpeningTheirSession
     }
     EXPECT_EQ(server->AnsweredOnLoops(), onLoop += 3);
 
+    server->CountAsCheap("TSMTeste/Instancia", true);
     HttpReply refused = HttpCall(server->HttpPort(), http::verb::get, target, "", Basic("webfechado", "segredo"));
     EXPECT_EQ(refused.status, 403) << refused.raw;
     EXPECT_TRUE(SessionOf(refused.pragma).empty()) << refused.pragma;
