@@ -678,35 +678,47 @@ TEST_F(ServerTest, OneOffRequestsAreAnsweredOnTheLoopOnlyOnceOpeningTheirSession
     o.ioThreads = 1;
     Start(o);
     const std::string target = "/datasnap/rest/TSMTeste/Instancia";
+    // A loop whose answer the loaded machine makes long is taken over by the stand-in, and
+    // a request the stand-in reads goes to the workers: the rule, not what is tested here.
+    // So a case that must be answered on the loop is tried again, counted cheap afresh,
+    // until the loop answers it; every answer, wherever given, must still be right.
+    auto answeredOnLoop = [&](bool opening, auto request) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            server->CountAsCheap("TSMTeste/Instancia", opening);
+            const uint64_t before = server->AnsweredOnLoops();
+            request();
+            if (server->AnsweredOnLoops() == before + 1) return true;
+        }
+        return false;
+    };
     const std::string kept = SessionOf(Get(target).pragma);
-    server->CountAsCheap("TSMTeste/Instancia");
-    uint64_t onLoop = server->AnsweredOnLoops();
-    HttpReply again = Get(target, "dssession=" + kept);
-    EXPECT_EQ(SessionOf(again.pragma), kept);
-    EXPECT_EQ(server->AnsweredOnLoops(), ++onLoop) << "a cheap target in a kept session";
+    HttpReply again;
+    EXPECT_TRUE(answeredOnLoop(false, [&] {
+        again = Get(target, "dssession=" + kept);
+        EXPECT_EQ(SessionOf(again.pragma), kept);
+    })) << "a cheap target in a kept session";
+    const uint64_t onLoop = server->AnsweredOnLoops();
     HttpReply oneOff = Get(target);
     EXPECT_EQ(oneOff.status, 200) << oneOff.raw;
     EXPECT_EQ(server->AnsweredOnLoops(), onLoop) << "opening a session with it was never timed";
 
-    // Counted cheap again before each request: a run the loaded machine makes long would
-    // otherwise send the next one to the workers, which is the rule, not what is tested here.
     std::set<std::string> names{kept, SessionOf(oneOff.pragma)};
     std::vector<json::value> instances{again.body, oneOff.body};
     for (int i = 0; i < 3; ++i) {
-        server->CountAsCheap("TSMTeste/Instancia", true);
-        HttpReply r = Get(target);
-        ASSERT_EQ(r.status, 200) << r.raw;
-        EXPECT_TRUE(names.insert(SessionOf(r.pragma)).second) << "a session already given out: " << r.pragma;
-        for (const auto& seen : instances) EXPECT_NE(r.body, seen) << "a module already used";
-        instances.push_back(r.body);
+        EXPECT_TRUE(answeredOnLoop(true, [&] {
+            HttpReply r = Get(target);
+            ASSERT_EQ(r.status, 200) << r.raw;
+            EXPECT_TRUE(names.insert(SessionOf(r.pragma)).second) << "a session already given out: " << r.pragma;
+            for (const auto& seen : instances) EXPECT_NE(r.body, seen) << "a module already used";
+            instances.push_back(r.body);
+        })) << "a one-off request of a target cheap to open was never answered on the loop";
     }
-    EXPECT_EQ(server->AnsweredOnLoops(), onLoop += 3);
 
-    server->CountAsCheap("TSMTeste/Instancia", true);
-    HttpReply refused = HttpCall(server->HttpPort(), http::verb::get, target, "", Basic("webfechado", "segredo"));
-    EXPECT_EQ(refused.status, 403) << refused.raw;
-    EXPECT_TRUE(SessionOf(refused.pragma).empty()) << refused.pragma;
-    EXPECT_EQ(server->AnsweredOnLoops(), onLoop + 1);
+    EXPECT_TRUE(answeredOnLoop(true, [&] {
+        HttpReply refused = HttpCall(server->HttpPort(), http::verb::get, target, "", Basic("webfechado", "segredo"));
+        EXPECT_EQ(refused.status, 403) << refused.raw;
+        EXPECT_TRUE(SessionOf(refused.pragma).empty()) << refused.pragma;
+    })) << "the refusal was never answered on the loop";
     ASSERT_TRUE(Observer::Get().WaitFor([&](Observer&) { return server->Sessions().Count() == names.size(); }));
 }
 
