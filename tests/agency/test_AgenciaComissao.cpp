@@ -15,6 +15,7 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
@@ -42,6 +43,11 @@ protected:
     // The tests share the partner agencies' items and sum what was paid on them: one at a
     // time, cleanup included.
     velumar::test::TravaBanco vez{"velumar_teste_comissao"};
+    // Other programs write the same agencies and item tables at once: a statement here can
+    // lose a deadlock, which the database rolled back, so it runs again.
+    void Executar(const std::string& sql) {
+        platform::RetryOnLockConflict("dados de comissão", [&] { db->ExecSQL(sql); });
+    }
     void SetUp() override {
         pasta = velumar::test::CriarPastaInstancia("agencia");
         ServidorModuloTest::SetUp();
@@ -50,7 +56,7 @@ protected:
                  "'C681', 'Parceira Comissão 1', 'G681'), (68202, 'C682', 'Parceira Comissão 2', 'G682')",
                  "INSERT IGNORE INTO VRK.Comissao (Id, Descricao) VALUES (68201, 'Comissão parceira')",
                  "INSERT IGNORE INTO VRK.TipoBilhete (Codigo, Descricao) VALUES ('01', 'Normal')"})
-            db->ExecSQL(sql);
+            Executar(sql);
         diaC681 = DiaDeFechamento(68201);
         diaC682 = DiaDeFechamento(68202);
     }
@@ -65,14 +71,14 @@ protected:
             "DELETE I FROM VRK.FechamentoParceiroItem I JOIN VRK.FechamentoParceiro F ON F.Id = I.FechamentoParceiro_Id "
             "WHERE F.Seccionamento_Id = " + a,
             "DELETE FROM VRK.FechamentoParceiro WHERE Seccionamento_Id = " + a};
-        for (const std::string& sql : limpar) db->ExecSQL(sql);
+        for (const std::string& sql : limpar) Executar(sql);
         // The list runs newest first: the payments, then the days, then the closing.
         for (auto i = std::rbegin(limpar); i != std::rend(limpar); ++i) Limpeza.push_back(*i);
-        db->ExecSQL("INSERT INTO VRK.FechamentoParceiro (Empresa_Id, Seccionamento_Id, DataFechamentoInicial, "
-                    "DataFechamentoFinal, ValorEmDinheiro) VALUES (2201, " + a + ", '2031-09-01', '2031-09-30', 100)");
+        Executar("INSERT INTO VRK.FechamentoParceiro (Empresa_Id, Seccionamento_Id, DataFechamentoInicial, "
+                 "DataFechamentoFinal, ValorEmDinheiro) VALUES (2201, " + a + ", '2031-09-01', '2031-09-30', 100)");
         const std::string f = std::to_string(db->LastInsertId());
-        db->ExecSQL("INSERT INTO VRK.FechamentoParceiroItem (FechamentoParceiro_Id, DataFechamento, ValorEmDinheiro) "
-                    "VALUES (" + f + ", '2031-09-15', 100)");
+        Executar("INSERT INTO VRK.FechamentoParceiroItem (FechamentoParceiro_Id, DataFechamento, ValorEmDinheiro) "
+                 "VALUES (" + f + ", '2031-09-15', 100)");
         return int32_t(db->LastInsertId());
     }
     std::string Pago(int32_t dia, int32_t movimento) {

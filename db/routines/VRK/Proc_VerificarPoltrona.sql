@@ -7,8 +7,13 @@ CREATE OR REPLACE PROCEDURE VRK.Proc_VerificarPoltrona(
   IN pPoltrona INT, IN pPodeSobreporReserva INT, IN pPassagem_Id INT, IN pSemaforo_Id INT)
 BEGIN
   DECLARE vMensagem VARCHAR(255);
-  DROP TEMPORARY TABLE IF EXISTS Proc_VerificarPoltrona;
-  CREATE TEMPORARY TABLE Proc_VerificarPoltrona (Mensagem VARCHAR(255) NULL);
+  -- Emptied rather than dropped and made again, and kept in memory: every ticket written
+  -- checks its seat, and making an InnoDB temporary table costs twice the check itself.
+  BEGIN
+    DECLARE CONTINUE HANDLER FOR 1146
+      CREATE TEMPORARY TABLE Proc_VerificarPoltrona (Mensagem VARCHAR(255) NULL) ENGINE=MEMORY;
+    DELETE FROM Proc_VerificarPoltrona;
+  END;
   SET vMensagem = VRK.Func_PoltronaOcupada(pLinha, pDataSaida, pHoraSaida, pSentido, pEmbarque, pDesembarque,
                                            pPoltrona, pPodeSobreporReserva, pPassagem_Id, pSemaforo_Id);
   IF vMensagem IS NOT NULL THEN

@@ -3,19 +3,29 @@ CREATE OR REPLACE PROCEDURE VRK.Proc_VerificarViagemRestricaoVenda(
   IN pViagem_Id INT, IN pOrigem VARCHAR(10), IN pDestino VARCHAR(10), IN pEmbarque VARCHAR(10),
   IN pDesembarque VARCHAR(10), IN pPoltrona INT, IN pTipo VARCHAR(20), IN pTipoRestricao VARCHAR(10))
 BEGIN
-  DROP TEMPORARY TABLE IF EXISTS Proc_VerificarViagemRestricaoVenda;
-  CREATE TEMPORARY TABLE Proc_VerificarViagemRestricaoVenda (
-    BloquearAproveitamento INT NOT NULL DEFAULT 0,
-    Mensagem VARCHAR(255) NULL
-  );
-  INSERT INTO Proc_VerificarViagemRestricaoVenda
-  SELECT r.BloquearAproveitamento, r.Mensagem FROM VRK.ViagemRestricaoVenda r
-  LEFT JOIN VRK.Seccionamento so ON so.Id = r.Seccionamento_Id_Origem
-  LEFT JOIN VRK.Seccionamento sd ON sd.Id = r.Seccionamento_Id_Destino
-  WHERE r.Viagem_Id = pViagem_Id
-    AND (r.TipoRestricao = 'Ambos' OR r.TipoRestricao = pTipoRestricao)
-    AND (r.Seccionamento_Id_Origem IS NULL OR so.Codigo = IF(IFNULL(pEmbarque, '') = '', pOrigem, pEmbarque))
-    AND (r.Seccionamento_Id_Destino IS NULL OR sd.Codigo = IF(IFNULL(pDesembarque, '') = '', pDestino, pDesembarque))
-  ORDER BY r.Id LIMIT 1;
+  DECLARE vId INT DEFAULT NULL;
+  -- Emptied rather than dropped and made again, and kept in memory: every ticket written
+  -- asks, and making an InnoDB temporary table costs several times the question.
+  BEGIN
+    DECLARE CONTINUE HANDLER FOR 1146
+      CREATE TEMPORARY TABLE Proc_VerificarViagemRestricaoVenda (
+        BloquearAproveitamento INT NOT NULL DEFAULT 0,
+        Mensagem VARCHAR(255) NULL
+      ) ENGINE=MEMORY;
+    DELETE FROM Proc_VerificarViagemRestricaoVenda;
+  END;
+  -- The restriction found by a read, copied only when there is one: most trips have none.
+  SET vId = (SELECT r.Id FROM VRK.ViagemRestricaoVenda r
+               LEFT JOIN VRK.Seccionamento so ON so.Id = r.Seccionamento_Id_Origem
+               LEFT JOIN VRK.Seccionamento sd ON sd.Id = r.Seccionamento_Id_Destino
+              WHERE r.Viagem_Id = pViagem_Id
+                AND (r.TipoRestricao = 'Ambos' OR r.TipoRestricao = pTipoRestricao)
+                AND (r.Seccionamento_Id_Origem IS NULL OR so.Codigo = IF(IFNULL(pEmbarque, '') = '', pOrigem, pEmbarque))
+                AND (r.Seccionamento_Id_Destino IS NULL OR sd.Codigo = IF(IFNULL(pDesembarque, '') = '', pDestino, pDesembarque))
+              ORDER BY r.Id LIMIT 1);
+  IF vId IS NOT NULL THEN
+    INSERT INTO Proc_VerificarViagemRestricaoVenda
+    SELECT r.BloquearAproveitamento, r.Mensagem FROM VRK.ViagemRestricaoVenda r WHERE r.Id = vId;
+  END IF;
 END //
 DELIMITER ;
