@@ -7,8 +7,10 @@
 // restriction function, the legs procedure) still run per row. Every value is bound.
 #include "schedules/KaHorario.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/KaUtils.h"
@@ -713,63 +715,72 @@ void TKaHorarioVerifica::VerificarFrequencia() {
 }
 
 void TKaHorarioVerifica::VerificarItinerario() {
+    // Every stop's mark in one statement: each is a join of seven tables that costs the
+    // database more to plan than to run, and a sale checks its stops once per ticket.
+    std::vector<std::string> codigos;
+    for (const std::string& c : {Origem, Destino, Embarque(), Desembarque()})
+        if (std::none_of(codigos.begin(), codigos.end(), [&](const std::string& x) { return EqualsIgnoreCase(x, c); }))
+            codigos.push_back(c);
+    std::string lista;
+    for (size_t i = 0; i < codigos.size(); ++i) lista += (i ? ", :C" : ":C") + std::to_string(i);
+    Query q(Connection);
+    if (FViagem_Id != 0) {
+        q.SetSQL(
+            "SELECT Seccionamento.Codigo, LinhaKmTempo.KmPercurso FROM ViagemItem "
+            "JOIN Viagem ON Viagem.Id = ViagemItem.Viagem_Id "
+            "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
+            "JOIN ComplementoRota ON ComplementoRota.Id = ViagemItem.ComplementoRota_Id "
+            "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
+            "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
+            "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
+            "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
+            "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
+            "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
+            "WHERE ViagemItem.Viagem_Id = :Id AND ViagemItem.Ativa = 1 AND Seccionamento.Codigo IN (" + lista + ")");
+        q.ParamByName("Id").SetAsInteger(FViagem_Id);
+    } else {
+        q.SetSQL(
+            "SELECT Seccionamento.Codigo, LinhaKmTempo.KmPercurso FROM HorarioItem "
+            "JOIN Horario ON Horario.Id = HorarioItem.Horario_Id "
+            "JOIN ComplementoRota ON ComplementoRota.Id = HorarioItem.ComplementoRota_Id "
+            "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
+            "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
+            "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
+            "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
+            "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
+            "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
+            "WHERE HorarioItem.Horario_Id = :Id AND Seccionamento.Codigo IN (" + lista + ") "
+            "AND EXISTS (SELECT 1 FROM HorarioItemDetalhe "
+            "JOIN Vigencia ON Vigencia.Id = HorarioItemDetalhe.Vigencia_Id "
+            "WHERE HorarioItemDetalhe.HorarioItem_Id = HorarioItem.Id "
+            "AND (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= :Data) "
+            "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Data) "
+            "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = "
+            "Vigencia.Id))");
+        q.ParamByName("Id").SetAsInteger(FHorario_Id);
+        q.ParamByName("Data").SetAsDate(platform::DateOf(DataSaida));
+    }
+    for (size_t i = 0; i < codigos.size(); ++i) q.ParamByName("C" + std::to_string(i)).SetAsString(codigos[i]);
+    q.Open();
+    // The first row of each stop, as a look-up of that stop alone would take.
+    std::vector<std::optional<double>> marcas(codigos.size());
+    for (; !q.Eof(); q.Next())
+        for (size_t i = 0; i < codigos.size(); ++i)
+            if (!marcas[i] && EqualsIgnoreCase(q.Fields(0).AsString(), codigos[i])) marcas[i] = q.Fields(1).AsFloat();
     auto km = [&](const std::string& codigo) {
-        Query q(Connection);
-        if (FViagem_Id != 0) {
-            q.SetSQL(
-                "SELECT LinhaKmTempo.KmPercurso FROM ViagemItem "
-                "JOIN Viagem ON Viagem.Id = ViagemItem.Viagem_Id "
-                "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
-                "JOIN ComplementoRota ON ComplementoRota.Id = ViagemItem.ComplementoRota_Id "
-                "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
-                "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
-                "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
-                "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
-                "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
-                "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
-                "WHERE ViagemItem.Viagem_Id = :Id AND ViagemItem.Ativa = 1 AND Seccionamento.Codigo = "
-                ":Codigo "
-                "LIMIT 1");
-            q.ParamByName("Id").SetAsInteger(FViagem_Id);
-        } else {
-            q.SetSQL(
-                "SELECT LinhaKmTempo.KmPercurso FROM HorarioItem "
-                "JOIN Horario ON Horario.Id = HorarioItem.Horario_Id "
-                "JOIN ComplementoRota ON ComplementoRota.Id = HorarioItem.ComplementoRota_Id "
-                "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
-                "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
-                "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
-                "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
-                "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
-                "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
-                "WHERE HorarioItem.Horario_Id = :Id AND Seccionamento.Codigo = :Codigo "
-                "AND EXISTS (SELECT 1 FROM HorarioItemDetalhe "
-                "JOIN Vigencia ON Vigencia.Id = HorarioItemDetalhe.Vigencia_Id "
-                "WHERE HorarioItemDetalhe.HorarioItem_Id = HorarioItem.Id "
-                "AND (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= :Data) "
-                "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Data) "
-                "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = "
-                "Vigencia.Id)) "
-                "LIMIT 1");
-            q.ParamByName("Id").SetAsInteger(FHorario_Id);
-            q.ParamByName("Data").SetAsDate(platform::DateOf(DataSaida));
-        }
-        q.ParamByName("Codigo").SetAsString(codigo);
-        q.Open();
-        if (q.IsEmpty())
-            throw EKaHorarioVerifica(FViagem_Id != 0 ? "O seccionamento " + codigo + " não está na viagem."
-                                                     : "O seccionamento " + codigo + " não está no horário.");
-        return q.Fields(0).AsFloat();
+        for (size_t i = 0; i < codigos.size(); ++i)
+            if (EqualsIgnoreCase(codigos[i], codigo)) {
+                if (marcas[i]) return *marcas[i];
+                break;
+            }
+        throw EKaHorarioVerifica(FViagem_Id != 0 ? "O seccionamento " + codigo + " não está na viagem."
+                                                 : "O seccionamento " + codigo + " não está no horário.");
     };
+    // A stop missing from the route is named in the order the stops were looked up one by one.
     const double o = km(Origem);
     const double d = km(Destino);
-    auto marco = [&](const std::string& codigo) {
-        if (EqualsIgnoreCase(codigo, Origem)) return o;
-        if (EqualsIgnoreCase(codigo, Destino)) return d;
-        return km(codigo);
-    };
-    const double e = marco(Embarque());
-    const double a = marco(Desembarque());
+    const double e = km(Embarque());
+    const double a = km(Desembarque());
     if (AutorizarRecursoDesembarqueAposDestino) return;
     if (o >= d)
         throw EKaHorarioVerifica("O itinerário " + Origem + " x " + Destino + " não está disponível.");

@@ -1,6 +1,7 @@
 // The schedule validator against the private database: a table of cases, each on a
 // fresh fixture trip (line A-B-C-D, 08:00 outbound, trip on 2030-01-15, a Tuesday) with
 // the rows its case needs, giving true, false with the operator's text, or a raise.
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +190,19 @@ TEST(KaHorarioVerificaTest, AnswersOfTheChecks) {
              v.AutorizarRecursoDesembarqueAposDestino = true;
          },
          false, "O seccionamento {Z} não está na viagem."},
+        {"of two stops off the trip the boarding one is named",
+         [](TDados& d, TViagemTeste&, TKaHorarioVerifica& v) {
+             v.SetEmbarque(d.Codigo("Z"));
+             v.SetDesembarque(d.Codigo("Y"));
+         },
+         false, "O seccionamento {Z} não está na viagem."},
+        {"a stop is found whatever the case of its code",
+         [](TDados&, TViagemTeste& f, TKaHorarioVerifica& v) {
+             std::string embarque = f.codigo[1];
+             for (char& c : embarque) c = char(std::tolower(static_cast<unsigned char>(c)));
+             v.SetEmbarque(embarque);
+         },
+         true, ""},
         {"an inactive stop is not on the trip",
          [](TDados& d, TViagemTeste& f, TKaHorarioVerifica&) {
              d.Db().ExecSQL("UPDATE ViagemItem SET Ativa = 0 WHERE Id = " + std::to_string(f.itemViagem[2]));
