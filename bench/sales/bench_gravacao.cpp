@@ -32,9 +32,9 @@ namespace {
 // form checks, the ticket with its history, its complement, the sale item, one look-up of
 // the form's discounts and the reservations the seat replaces.
 const std::map<std::string, int> kOrcamento = {
-    {"ConfirmarPassagem_v3/1", 42},
-    {"ConfirmarPassagem_v3/10", 204},
-    {"ConfirmarPassagem_v3/40", 744}};
+    {"ConfirmarPassagem_v3/1", 40},
+    {"ConfirmarPassagem_v3/10", 202},
+    {"ConfirmarPassagem_v3/40", 742}};
 
 velumar::bench::Bancada g_bancada("velumar_bench_gravacao");
 

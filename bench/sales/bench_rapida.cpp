@@ -35,9 +35,9 @@ namespace {
 // discount (one look-up, the discount and its item) and the reservations the seat
 // replaces; the BP-e items of the call and its child tickets' look-up once at the end.
 const std::map<std::string, int> kOrcamento = {
-    {"ConfirmarPassagemFast/1", 47},
-    {"ConfirmarPassagemFast/10", 218},
-    {"ConfirmarPassagemFast/40", 788}};
+    {"ConfirmarPassagemFast/1", 45},
+    {"ConfirmarPassagemFast/10", 216},
+    {"ConfirmarPassagemFast/40", 786}};
 
 using platform::Currency;
 using platform::Variant;

@@ -575,6 +575,7 @@ bool TKaHorarioVerifica::Executar() {
     FViagem_Id = 0;
     FMsgErro.clear();
     FExtra = false;
+    FNaFrequencia.reset();
     try {
         Localizar();
         if (!PodeMarcarHorarioBloqueado) {
@@ -650,16 +651,17 @@ void TKaHorarioVerifica::Localizar() {
     Query q(Connection);
     q.SetSQL(
         "SELECT Viagem.Id, Viagem.Horario_Id, Viagem.Tipo AS Viagem_Tipo, TipoVeiculo.CategoriaSAT, "
-        "Func_ViagemMapaPoltrona_Categoria(Viagem.MapaPoltrona_Id) AS CategoriaSAT_Lista "
+        "Func_ViagemMapaPoltrona_Categoria(Viagem.MapaPoltrona_Id) AS CategoriaSAT_Lista, "
+        "Func_HorarioNaFrequencia(Viagem.Horario_Id, :DataSaida) AS NaFrequencia "
         "FROM Viagem JOIN Horario ON Horario.Id = Viagem.Horario_Id "
         "JOIN Linha ON Linha.Id = Horario.Linha_Id "
         "LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = Viagem.TipoVeiculo_Id "
         "WHERE Viagem.Confirmado = 1 AND Viagem.DataSaida = :DataSaida AND Viagem.HoraSaida = :HoraSaida "
         "AND Linha.Codigo = :Linha AND Horario.Sentido = :Sentido "
         // Two schedules of a line may leave at one time: the trip of the one that runs on
-        // the date (the rule the schedule search lists by) is the departure meant.
-        "ORDER BY Viagem.Tipo IN ('Extra', 'Deslocamento') OR Func_HorarioNaFrequencia(Viagem.Horario_Id, "
-        ":DataSaida) DESC, Viagem.Id LIMIT 1");
+        // the date (the rule the schedule search lists by) is the departure meant. The
+        // frequency answer is kept for the frequency check, which then asks nothing more.
+        "ORDER BY Viagem.Tipo IN ('Extra', 'Deslocamento') OR NaFrequencia DESC, Viagem.Id LIMIT 1");
     q.ParamByName("DataSaida").SetAsDate(platform::DateOf(DataSaida));
     q.ParamByName("HoraSaida").SetAsTime(platform::TimeOf(HoraSaida));
     q.ParamByName("Linha").SetAsString(Linha);
@@ -669,6 +671,7 @@ void TKaHorarioVerifica::Localizar() {
         FViagem_Id = q.FieldByName("Id").AsInteger();
         FHorario_Id = q.FieldByName("Horario_Id").AsInteger();
         FExtra = Extra(q.FieldByName("Viagem_Tipo").AsString());
+        if (!q.FieldByName("NaFrequencia").IsNull()) FNaFrequencia = q.FieldByName("NaFrequencia").AsInteger() != 0;
         const Estado v = EstadoDe(Connection, "ViagemSituacao", "Viagem_Id", FViagem_Id, DataRef);
         FViagemSituacao = v.Situacao;
         Viagem_TipoBloqueio = v.TipoBloqueio;
@@ -705,6 +708,10 @@ void TKaHorarioVerifica::Localizar() {
 
 // The one frequency rule, shared with the schedule search (Func_HorarioNaFrequencia).
 void TKaHorarioVerifica::VerificarFrequencia() {
+    if (FNaFrequencia) {
+        if (!*FNaFrequencia) throw EKaHorarioVerifica("A data informada não está na frequência do horário.");
+        return;
+    }
     Query f(Connection);
     f.SetSQL("SELECT Func_HorarioNaFrequencia(:Horario_Id, :Data)");
     f.ParamByName("Horario_Id").SetAsInteger(FHorario_Id);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -215,6 +216,9 @@ private:
     std::string FEmbarque, FDesembarque, FSentido, FMsgErro;
     bool FCategHorarioDifCategMapa = false;
     bool FExtra = false;
+    // Whether the departure's schedule runs on its date, when the trip's look-up already
+    // asked (it orders two schedules leaving at one time by it).
+    std::optional<bool> FNaFrequencia;
     int32_t FHorario_Id = 0, FViagem_Id = 0;
     std::string FHorarioSituacao, FViagemSituacao;
 };
