@@ -669,8 +669,9 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                         m.TipoBilh != "02") {
                         const std::string trecho =
                             Maiusculas(SMEvento()->VerificarIntermediacaoTipoTrecho(p.Sessao.Seccionamento_Codigo));
-                        const bool interestadual = Maiusculas(dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), m.CodOrig)) !=
-                                                   Maiusculas(dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), m.CodDes));
+                        const bool interestadual =
+                            Maiusculas(TServicoApoioGravacao::UFNaGravacao(*VelumarServidor->ConexaoMysqlGravacao(), m.CodOrig)) !=
+                            Maiusculas(TServicoApoioGravacao::UFNaGravacao(*VelumarServidor->ConexaoMysqlGravacao(), m.CodDes));
                         const bool aplica = trecho == "FEDERAL" ? interestadual : trecho == "ESTADUAL" ? !interestadual : true;
                         if (aplica && m.Tarifa > Currency()) {
                             const Currency perc = consultasregrasvenda::EmpresaSeccionamentoPercentualIntermediacao(*VelumarServidor->ConexaoMysqlGravacao(),

@@ -119,7 +119,7 @@ void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pM
         vendastransacao::EmTransacaoLeituraConfirmada(*c, "ConfirmarPassagemEmAberto_Voucher", [&](platform::Connection&) {
             m = pMSGP50;
             for (int32_t i = 1; i <= pQtdPassagem; ++i) {
-                const std::string uf = dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), m.CodOrig);
+                const std::string uf = TServicoApoioGravacao::UFNaGravacao(*VelumarServidor->ConexaoMysqlGravacao(), m.CodOrig);
                 auto serie =
                     dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), pSessao.Seccionamento_Codigo, m.Empresa, "VOUCHER", uf);
                 // Without a number the voucher would be written as form 0 of no series.

@@ -126,7 +126,7 @@ bool Existe(platform::Connection* c, const std::string& sql, const std::vector<s
 }
 
 std::string UFDoSeccionamento(platform::Connection* c, const std::string& codigo) {
-    return SiglaUFDoSeccionamento(*c, codigo);
+    return TServicoApoioGravacao::UFNaGravacao(*c, codigo);
 }
 
 // What one call keeps from row to row.

@@ -145,7 +145,11 @@ int32_t TServicoApoioGravacao::SeccionamentoId(const std::string& Codigo) {
 }
 
 std::string TServicoApoioGravacao::SeccionamentoUFSigla(const std::string& Codigo) {
-    return LembrarNaGravacao("uf\x1f" + Codigo, [&] { return SiglaUFDoSeccionamento(*leitura_(), Codigo); });
+    return UFNaGravacao(*leitura_(), Codigo);
+}
+
+std::string TServicoApoioGravacao::UFNaGravacao(platform::Connection& Conexao, const std::string& Codigo) {
+    return LembrarNaGravacao("uf\x1f" + Codigo, [&] { return SiglaUFDoSeccionamento(Conexao, Codigo); });
 }
 
 bool TServicoApoioGravacao::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {

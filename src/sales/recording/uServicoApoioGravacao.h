@@ -55,6 +55,9 @@ public:
     // The agency's id by its code; 0 when none.
     int32_t SeccionamentoId(const std::string& Codigo);
     std::string SeccionamentoUFSigla(const std::string& Codigo);
+    // An agency's state, read once per round of a recording on the connection given (the
+    // same answer SeccionamentoUFSigla keeps: an agency's code names one agency).
+    static std::string UFNaGravacao(platform::Connection& Conexao, const std::string& Codigo);
     // True when both agencies exist and lie in the state RO.
     bool TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo);
     std::string EmpresaCodigoVoucher(const std::string& Agencia_Codigo);
