@@ -18,7 +18,6 @@
 #include "base/KaDBClient.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
-#include "base/uSeccionamento.h"
 #include "base/uClassDetalhePassagem.h"
 #include "base/uClassHistoricoPassagem.h"
 #include "base/uTipo_Passagem.h"
