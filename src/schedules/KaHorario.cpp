@@ -721,6 +721,16 @@ void TKaHorarioVerifica::VerificarFrequencia() {
         throw EKaHorarioVerifica("A data informada não está na frequência do horário.");
 }
 
+// From a stop's route item (ComplementoRota, with Horario joined) to its agency and its
+// kilometre mark on the schedule's line in the schedule's direction.
+constexpr const char* kMarcaDaParada =
+    "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
+    "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
+    "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
+    "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
+    "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
+    "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') ";
+
 void TKaHorarioVerifica::VerificarItinerario() {
     // Every stop's mark in one statement: each is a join of seven tables that costs the
     // database more to plan than to run, and a sale checks its stops once per ticket.
@@ -736,26 +746,16 @@ void TKaHorarioVerifica::VerificarItinerario() {
             "SELECT Seccionamento.Codigo, LinhaKmTempo.KmPercurso FROM ViagemItem "
             "JOIN Viagem ON Viagem.Id = ViagemItem.Viagem_Id "
             "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
-            "JOIN ComplementoRota ON ComplementoRota.Id = ViagemItem.ComplementoRota_Id "
-            "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
-            "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
-            "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
-            "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
-            "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
-            "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
+            "JOIN ComplementoRota ON ComplementoRota.Id = ViagemItem.ComplementoRota_Id " +
+            std::string(kMarcaDaParada) +
             "WHERE ViagemItem.Viagem_Id = :Id AND ViagemItem.Ativa = 1 AND Seccionamento.Codigo IN (" + lista + ")");
         q.ParamByName("Id").SetAsInteger(FViagem_Id);
     } else {
         q.SetSQL(
             "SELECT Seccionamento.Codigo, LinhaKmTempo.KmPercurso FROM HorarioItem "
             "JOIN Horario ON Horario.Id = HorarioItem.Horario_Id "
-            "JOIN ComplementoRota ON ComplementoRota.Id = HorarioItem.ComplementoRota_Id "
-            "JOIN Seccionamento ON Seccionamento.Id = ComplementoRota.Seccionamento_Id "
-            "JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Horario.Linha_Id "
-            "AND ItinerarioLinhaRota.Rota_Id = ComplementoRota.Rota_Id "
-            "JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id "
-            "AND LinhaKmTempo.ComplementoRota_Id = ComplementoRota.Id "
-            "AND LinhaKmTempo.Sentido = IF(Horario.Sentido = 'Ida', '1', '2') "
+            "JOIN ComplementoRota ON ComplementoRota.Id = HorarioItem.ComplementoRota_Id " +
+            std::string(kMarcaDaParada) +
             "WHERE HorarioItem.Horario_Id = :Id AND Seccionamento.Codigo IN (" + lista + ") "
             "AND EXISTS (SELECT 1 FROM HorarioItemDetalhe "
             "JOIN Vigencia ON Vigencia.Id = HorarioItemDetalhe.Vigencia_Id "

@@ -14,15 +14,9 @@ BEGIN
       ) ENGINE=MEMORY;
     DELETE FROM Proc_VerificarViagemRestricaoVenda;
   END;
-  -- The restriction found by a read, copied only when there is one: most trips have none.
-  SET vId = (SELECT r.Id FROM VRK.ViagemRestricaoVenda r
-               LEFT JOIN VRK.Seccionamento so ON so.Id = r.Seccionamento_Id_Origem
-               LEFT JOIN VRK.Seccionamento sd ON sd.Id = r.Seccionamento_Id_Destino
-              WHERE r.Viagem_Id = pViagem_Id
-                AND (r.TipoRestricao = 'Ambos' OR r.TipoRestricao = pTipoRestricao)
-                AND (r.Seccionamento_Id_Origem IS NULL OR so.Codigo = IF(IFNULL(pEmbarque, '') = '', pOrigem, pEmbarque))
-                AND (r.Seccionamento_Id_Destino IS NULL OR sd.Codigo = IF(IFNULL(pDesembarque, '') = '', pDestino, pDesembarque))
-              ORDER BY r.Id LIMIT 1);
+  -- Copied only when one applies: most trips have none.
+  SET vId = VRK.Func_ViagemRestricaoVendaAplicada(pViagem_Id, pOrigem, pDestino, pEmbarque, pDesembarque,
+                                                  pTipoRestricao);
   IF vId IS NOT NULL THEN
     INSERT INTO Proc_VerificarViagemRestricaoVenda
     SELECT r.BloquearAproveitamento, r.Mensagem FROM VRK.ViagemRestricaoVenda r WHERE r.Id = vId;
