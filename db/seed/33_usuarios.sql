@@ -1,12 +1,13 @@
 -- Demo data of the user module: the "Administrador" profile of the login's demo data holds
 -- the administration of users (so its operator "admin" may reset other users' passwords)
--- and two point-of-sale objects; the demo agency belongs to a pole of a regional office,
+-- and three point-of-sale objects (selling, the queries, moving a ticket onto a schedule
+-- of a higher least fare); the demo agency belongs to a pole of a regional office,
 -- and the demo operator's employee has a function. Idempotent: reloading changes nothing.
 
 INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio)
   SELECT 3001, 'ZUVIVO', o.ObjName, 0
     FROM (SELECT 'actAdministrarUsuarios' AS ObjName UNION ALL SELECT 'actVenderPassagem'
-          UNION ALL SELECT 'mnuConsultas') AS o
+          UNION ALL SELECT 'mnuConsultas' UNION ALL SELECT 'actMarcarPassagemTarifaMaior') AS o
    WHERE NOT EXISTS (SELECT 1 FROM VRK.Permissoes p
                       WHERE p.IdUser = 3001 AND p.Modulo = 'ZUVIVO' AND p.ObjName = o.ObjName);
 

@@ -9,7 +9,8 @@
 --   schedule list shows it) on the 48-seat layout 4002; on 2030-09-16 it runs as trip
 --   4601. Line 1000's fares and its own pricing rule (0001 -> 0120, 30.00) price it.
 -- - Operator "vendedor", password "velumar", of agency 0001 with the point-of-sale profile
---   "Operador" and an employee record (SAT code 4601), which a sale needs.
+--   "Operador", a grant of her own to transfer onto a dearer schedule, and an employee
+--   record (SAT code 4601), which a sale needs.
 -- - Paper forms 00001 / BPR / 1 numbers 460001 to 460010 (the demo paper-form product),
 --   in the stock of agency 0001 held by that operator: the walk sells 460001.
 -- - Idempotent.
@@ -40,6 +41,12 @@ INSERT IGNORE INTO VRK.Usuarios
    Pessoa_Id_Funcionario)
   VALUES (4601, 'vendedor', 'MRM129YVnB', SHA2('velumar', 512), 'Vendedora de Balcão',
           'vendedor@exemplo.com.br', 'U', 1, 1, 1, 3003, 4601);
+-- A grant of her own beyond the profile's: moving a ticket onto a schedule of a higher least
+-- fare (the walk's transfer), which the plain "operador" of the same profile may not.
+INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio)
+  SELECT 4601, 'ZUVIVO', 'actMarcarPassagemTarifaMaior', 0
+   WHERE NOT EXISTS (SELECT 1 FROM VRK.Permissoes p
+                      WHERE p.IdUser = 4601 AND p.Modulo = 'ZUVIVO' AND p.ObjName = 'actMarcarPassagemTarifaMaior');
 
 -- The boarding list of agency 0001 for the walk's departure, opened by the back office and
 -- held by the operator "vendedor" (boarding marks come only from the list's holder).

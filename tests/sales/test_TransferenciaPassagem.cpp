@@ -187,6 +187,45 @@ TEST_F(TransferenciaTest, MinimumFare) {
     }
 }
 
+// Skipping the least fare is the principal's right, not the client's word: a plain
+// operator, or the administrator with the object blocked for him alone, sending the flag
+// is refused before anything moves (the administrator's profile holds the right: the
+// table above moves with it).
+TEST_F(TransferenciaTest, SkippingTheLeastFareNeedsThePrincipalsPermission) {
+    struct Caso {
+        int32_t usuario;
+        const char* login;
+        bool bloqueado;  // the object blocked for this user alone
+    };
+    const int poltrona = 43;
+    for (const Caso& c : {Caso{3004, "operador", false}, Caso{3002, "admin", true}}) {
+        SCOPED_TRACE(c.login);
+        if (c.bloqueado) {
+            const std::string bloqueio = "FROM VRK.Permissoes WHERE IdUser = " + std::to_string(c.usuario) +
+                                         " AND ObjName = 'actMarcarPassagemTarifaMaior'";
+            db->ExecSQL("INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio) VALUES (" +
+                        std::to_string(c.usuario) + ", 'ZUVIVO', 'actMarcarPassagemTarifaMaior', 1)");
+            Limpeza.push_back("DELETE " + bloqueio);
+        }
+        velumar::test::RpcClient terminal;
+        platform::rpc::Principal principal = Operador;
+        principal.Usuario_Id = c.usuario;
+        principal.Usuario_Login = c.login;
+        Conectar(terminal, principal);
+        const int32_t id = Passagem({{"TipoBilh", "01"}, {"Tarifa", "0.01"}});
+        LinhaTransferencia l{Numero(id), poltrona, Segurar(poltrona)};
+        sessao.Usuario_Id = c.usuario;
+        const std::string erro = Transferir({l}, true, &terminal);
+        sessao.Usuario_Id = Operador.Usuario_Id;
+        EXPECT_EQ(erro,
+                  "3488 ConfirmarOperacaoTransferirPassagem - Usuário sem permissão para transferir passagem para "
+                  "horário de tarifa maior. Exception");
+        EXPECT_EQ(Coluna(id, "Poltrona"), "05");
+        EXPECT_EQ(Semaforos(l.semaforo), 1);
+        db->ExecSQL("DELETE FROM DaROD.MSGPA90 WHERE Id = " + std::to_string(l.semaforo));
+    }
+}
+
 // A half-fare ticket (the client's partial-ticket flag) needs only half the minimum: with
 // the new stretch's fare as the fare module gives it (the demo discount rules of line 4000
 // bring the minimum between 60 % and 75 % of it), a ticket that paid 60 % moves only as a

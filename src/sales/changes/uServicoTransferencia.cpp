@@ -408,10 +408,11 @@ void TServicoTransferencia::Publish(platform::rpc::MethodTable<TSMVendas>& table
     t.Publish("ConfirmarOperacaoTransferirPassagem", &TServicoTransferencia::ConfirmarOperacaoTransferirPassagem,
               {"Passagem", "Sessao", "actMarcarPassagemTarifaMaior", "TipoBilheteParcial", "DataViagem", "DataVenda",
                "Autorizacao"})
-        .Writes(rule::Owner | rule::State,
+        .Writes(rule::Owner | rule::State | rule::Permission,
                 "the TSessao must be the principal's; each ticket moved, locked, must be the principal's "
                 "(its issuing agency or a sale holding it) and neither cancelled nor refunded; only a "
-                "seat hold of the principal's agency is released");
+                "seat hold of the principal's agency is released; skipping the least fare needs the "
+                "principal's permission actMarcarPassagemTarifaMaior");
     t.Publish("ConfirmarOperacaoRemarcarPassagem", &TServicoTransferencia::ConfirmarOperacaoRemarcarPassagem,
               {"Passagem", "Sessao", "actMarcarPassagemTarifaMaior", "TipoBilheteIdosoParcial", "DataViagem",
                "DataVenda", "Autorizacao"})
@@ -454,6 +455,15 @@ void TServicoTransferencia::ConfirmarOperacaoTransferirPassagem(const platform::
                                                                 const std::string& Autorizacao) {
     try {
         VerificarPrincipalSessao(Sessao);
+        // Moving a ticket onto a schedule whose least fare is above what it paid is a right
+        // of the acting user (on TCP the principal), not the client's word: without it the
+        // flag would let any terminal move cheap tickets onto dear schedules.
+        if (actMarcarPassagemTarifaMaior) {
+            const auto principal = PrincipalAtual();
+            const int32_t usuario = principal ? principal->Usuario_Id : Sessao.Usuario_Id;
+            if (!servicos_.Verificacoes.VerificarPermissao("actMarcarPassagemTarifaMaior", usuario))
+                throw platform::Exception("Usuário sem permissão para transferir passagem para horário de tarifa maior.");
+        }
         TServicoTransferencia(gravacao_, Sessao, companheiros_, servicos_)
             .Mover(Passagem, Modo(false, actMarcarPassagemTarifaMaior, TipoBilheteParcial, DataViagem, DataVenda,
                                   Autorizacao));
