@@ -483,8 +483,9 @@ TEST_F(ImpressosHistoricoTest, ASecondCopyCarriesItsTaxSharesAndWritesHistoryOnl
         const int32_t local = Inserir("INSERT INTO VRK.Localidade (Nome, Uf_Id) VALUES ('Cidade teste', " +
                                       std::to_string(uf) + ")");
         Limpeza.push_back("DELETE FROM VRK.Localidade WHERE Id = " + std::to_string(local));
-        // The tax share is looked up by the first four characters of the agency text.
-        const std::string codigo = CodigoUnico("Q", 4);
+        // The tax share is looked up by the first four characters of the agency text. A prefix
+        // per case: the first case's agency is still there when the second makes its own.
+        const std::string codigo = CodigoUnico(c.icms > 1 ? "Q8" : "Q9", 4);
         const int32_t agencia = Inserir("INSERT INTO VRK.Seccionamento (Codigo, Nome, Tipo, Localidade_Id) VALUES ('" +
                                         codigo + "', 'Agência ICMS', 'Agência', " + std::to_string(local) + ")");
         Limpeza.push_back("DELETE FROM VRK.Seccionamento WHERE Id = " + std::to_string(agencia));
