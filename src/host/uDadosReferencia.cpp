@@ -6,6 +6,7 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "base/uSeccionamento.h"
 #include "base/uUtil.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
@@ -102,14 +103,9 @@ std::string Seccionamento_Descricao(platform::Connection& c, const std::string& 
     return TextoOuVazio(q);
 }
 
+// An agency's code names one agency: the look-up the agency unit already has.
 std::string UF_Seccionamento(platform::Connection& c, const std::string& pAgencia) {
-    platform::Query q(&c);
-    q.SetSQL(
-        "SELECT UF.Sigla FROM Seccionamento JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-        "JOIN UF ON UF.Id = Localidade.UF_Id WHERE Seccionamento.Codigo = :Codigo");
-    q.ParamByName("Codigo").SetAsString(pAgencia);
-    q.Open();
-    return TextoOuVazio(q);
+    return SiglaUFDoSeccionamento(c, pAgencia);
 }
 
 double AliquotaUF(platform::Connection& c, const std::string& pUF) {

@@ -211,7 +211,7 @@ public:
 
     // ---- Excess baggage (uSMImpressosExcessoBagagem.cpp) ----
 
-    // The steps of the modules above (a hook, base/uGancho.h, set at start).
+    // The ticket-issuing steps of the modules above (a hook, base/uGancho.h, set at start).
     static void DefinirServicosEmissao(TServicosEmissao s);
     // The services set at start; raises "Emissão de passagens indisponível neste servidor."
     // before they are.

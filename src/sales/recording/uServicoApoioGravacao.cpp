@@ -125,23 +125,14 @@ int32_t TServicoApoioGravacao::VerificarVendaEmAberto(int32_t TipoVenda, const s
 }
 
 platform::TDateTime TServicoApoioGravacao::DataHoraSeccionamento(int32_t Agencia) {
-    platform::Query q(gravacao_());
-    q.SetSQL("SELECT Func_HoraLocalSecc(:Agencia, CURRENT_TIMESTAMP) AS DataHora");
-    q.ParamByName("Agencia").SetAsInteger(Agencia);
-    q.Open();
-    return q.Fields(0).IsNull() ? TDateTime() : q.Fields(0).AsDateTime();
+    return dadosreferencia::DataHoraSeccionamento(*gravacao_(), Agencia);
 }
 
 platform::TDateTime TServicoApoioGravacao::DataHoraBanco() { return DataHoraAtual(*gravacao_()); }
 
 int32_t TServicoApoioGravacao::SeccionamentoId(const std::string& Codigo) {
-    return LembrarNaGravacao("seccionamento\x1f" + Codigo, [&] {
-    platform::Query q(leitura_());
-    q.SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
-    q.ParamByName("Codigo").SetAsString(Codigo);
-    q.Open();
-    return q.Eof() ? 0 : int32_t(q.Fields(0).AsInteger());
-    });
+    return LembrarNaGravacao("seccionamento\x1f" + Codigo,
+                             [&] { return dadosreferencia::Seccionamento_Id(*leitura_(), Codigo); });
 }
 
 std::string TServicoApoioGravacao::SeccionamentoUFSigla(const std::string& Codigo) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "host/uDadosReferencia.h"
 #include "host/uPrincipal.h"
 #include "host/uDonoVenda.h"
 #include "host/uSMContainer.h"
@@ -85,13 +86,8 @@ void VerificarReservaDoPrincipal(platform::Connection& c, int32_t Reserva) {
 }  // namespace
 
 TServicoItens::TServicoItens(platform::Connection& Gravacao)
-    : TServicoItens(Gravacao, [&Gravacao](int32_t Agencia) {
-          platform::Query q(&Gravacao);
-          q.SetSQL("SELECT Func_HoraLocalSecc(:Agencia, CURRENT_TIMESTAMP) AS DataHora");
-          q.ParamByName("Agencia").SetAsInteger(Agencia);
-          q.Open();
-          return q.Fields(0).IsNull() ? TDateTime() : q.Fields(0).AsDateTime();
-      }) {}
+    : TServicoItens(Gravacao,
+                    [&Gravacao](int32_t Agencia) { return dadosreferencia::DataHoraSeccionamento(Gravacao, Agencia); }) {}
 
 int32_t TServicoItens::NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Vendedor, int32_t Usuario,
                                  int32_t Solicitante, int32_t AgenteSolicitante) {
