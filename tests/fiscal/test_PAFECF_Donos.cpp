@@ -186,7 +186,8 @@ TEST_F(PAFECFDonosTest, CancellationsActOnlyOnCouponsOfTheCashiersPrinters) {
 }
 
 TEST_F(PAFECFDonosTest, ReducaoZAndCouponRecordsGoOnlyToTheCashiersPrinters) {
-    const std::string crzAlheio = Coo(), crzNovo = Coo(), crzOrfa = Coo(), crzDemo = Coo(), crzProprio = Coo();
+    const std::string crzAlheio = Coo(), crzNovo = Coo(), crzOrfa = Coo(), crzDemo = Coo(), crzProprio = Coo(),
+                      crzInexistente = Coo();
     const std::string zAlheio = ReducoesZ(kECF2, crzAlheio), zNovo = ReducoesZ(kECF2, crzNovo), zOrfa = ReducoesZ(kECFOrfa, crzOrfa),
                       zDemo = ReducoesZ(71002, crzDemo), zProprio = ReducoesZ(kECF1, crzProprio);
     // Another agency's filed report, its P2 flag cleared: a foreign update must not set it.
@@ -221,8 +222,10 @@ TEST_F(PAFECFDonosTest, ReducaoZAndCouponRecordsGoOnlyToTheCashiersPrinters) {
          kOutraImpressora, linha(zDemo)},
         {"Redução Z for a printer of no agency", z("InserirReducaoZ", kSerialOrfa, crzOrfa), kOutraImpressora,
          linha(zOrfa)},
-        {"Redução Z for a printer that does not exist", z("InserirReducaoZ", "NAOEXISTE", crzOrfa),
-         "Impressora fiscal não encontrada.", linha("SELECT COUNT(*) FROM VRK.ECFItemReducaoZ WHERE ECFItem_Id = 0")},
+        // Counted by its own CRZ: the Bloco X test of this file adds rows of no printer while this one runs.
+        {"Redução Z for a printer that does not exist", z("InserirReducaoZ", "NAOEXISTE", crzInexistente),
+         "Impressora fiscal não encontrada.",
+         linha("SELECT COUNT(*) FROM VRK.ECFItemReducaoZ WHERE CRZ = '" + crzInexistente + "'")},
         {"P2 flag of another agency's report", z("AtualizarReducaoZ", kSerial2, crzAlheio), kOutraImpressora,
          linha(zAlheio)},
         {"Redução Z for the cashier's printer", z("InserirReducaoZ", kSerial1, crzProprio), "", nullptr},
