@@ -228,8 +228,10 @@ bool TSMBPe::ConverterVoucher(int32_t iVoucher_Id, int32_t& iBPe_Id, const TSess
     } else {
         if (platform::Trim(V("Serie")).size() > 3)
             ConversaoPasso("Problemas ao atualizar venda item bp-e processado: ", [&] {
-                ConversaoExecutar("UPDATE VendaItemBPe SET Processado = NULL WHERE Id = (SELECT Id FROM (SELECT MIN(Id) AS Id "
-                         "FROM VendaItemBPe WHERE MSGPA50_Id = :Id) x) AND Processado IS NOT NULL",
+                // Joined so that only the one row is read and locked (see AplicarResiduoPagamento).
+                ConversaoExecutar("UPDATE VendaItemBPe AS T JOIN (SELECT MIN(Id) AS Id FROM VendaItemBPe "
+                         "WHERE MSGPA50_Id = :Id) AS x ON x.Id = T.Id SET T.Processado = NULL "
+                         "WHERE T.Processado IS NOT NULL",
                          {{"Id", platform::Variant(int64_t(iVoucher_Id))}});
             });
         iBPe_Id = iVoucher_Id;

@@ -252,10 +252,13 @@ void TSMPagamento::AplicarResiduoPagamento(int32_t Venda_Id) {
     if (residuo == Currency() || residuo > limite || residuo < -limite) return;
     try {
         platform::Query u(&c);
-        u.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = Tarifa + :Residuo WHERE Id = (SELECT Id FROM ("
+        // Joined, not "WHERE Id = (subquery)": the database walks and locks every ticket for that
+        // form, so two cashiers closing sales at once deadlocked.
+        u.SetSQL("UPDATE DaROD.MSGPA50 AS T JOIN ("
                  " SELECT P.Id FROM VendaItemBPe AS VI JOIN DaROD.MSGPA50 AS P ON P.Id = VI.MSGPA50_Id "
                  " WHERE VI.Venda_Id = :Venda AND P.Modelo = LPAD('VOUCHER', 10, ' ') AND P.SitBilh IN ('N', 'E') "
-                 " AND P.TipoBilh NOT IN ('13', '24', '25', '27') AND P.Tarifa > 0 ORDER BY P.Id DESC LIMIT 1) AS U)");
+                 " AND P.TipoBilh NOT IN ('13', '24', '25', '27') AND P.Tarifa > 0 ORDER BY P.Id DESC LIMIT 1) AS U "
+                 "ON U.Id = T.Id SET T.Tarifa = T.Tarifa + :Residuo");
         u.ParamByName("Residuo").SetAsCurrency(residuo);
         u.ParamByName("Venda").SetAsInteger(Venda_Id);
         u.ExecSQL();

@@ -448,6 +448,26 @@ TEST_F(PagamentoTest, ClosingAPaidSale) {
     EXPECT_EQ(Pagar("VendaLinkDePagamento", {link}), json::value(true));
 }
 
+// Closing a sale with a residue while another cashier holds a ticket of another sale: the
+// residue's write reads and locks this sale's tickets only, so it neither waits nor deadlocks.
+TEST_F(PagamentoTest, ClosingASaleWithAResidueLeavesOtherSalesTicketsAlone) {
+    platform::rpc::Principal caixa = Operador;
+    caixa.Seccionamento_Id = agencia;
+    caixa.Seccionamento_Codigo = agenciaCodigo;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, caixa));
+    Venda({30});
+    const int32_t alheia = passagens.back();
+    passagens.clear();
+    const int32_t v = Venda({60, 40});
+    LimparPagamentos(v);
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(v)}, {"Tipo", V("Dinheiro")}, {"Valor", D(100.01)}});
+
+    EXPECT_EQ(ComOutroBloqueio("SELECT Id FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia) + " FOR UPDATE",
+                               [&] { return ErroPagamento("ConfirmarVenda", {v}); }),
+              "");
+    EXPECT_EQ(Linhas("SELECT Tarifa FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(passagens[1])), "40,01;");
+}
+
 // The forms of a sale come from its settlement plans when it has any (demo sale 86004),
 // else from its payment rows; the sale total counts a ticket without a complement.
 TEST_F(PagamentoTest, PaymentFormsAndSaleTotals) {

@@ -188,6 +188,29 @@ protected:
         q.ExecSQL();
     }
 
+    // Sets the lock wait of the database session `Pdv` writes through; returns that session.
+    uint64_t TempoDeEsperaDaGravacao(const char* valor) {
+        auto escopo = Escopo();
+        platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+        c->ExecSQL(std::string("SET SESSION innodb_lock_wait_timeout = ") + valor);
+        return c->ThreadId();
+    }
+    // Runs `chamada` (a call of `Pdv`) while another session holds the rows `bloqueio`
+    // (a SELECT ... FOR UPDATE) locks, with the client session's lock wait cut to a second:
+    // a write that reads or locks rows beyond its own fails instead of going through.
+    // Returns the call's error text ("" when it answered).
+    std::string ComOutroBloqueio(const std::string& bloqueio, const std::function<std::string()>& chamada) {
+        TempoDeEsperaDaGravacao("1");
+        std::string erro;
+        {
+            auto outra = velumar::test::OpenTestDb();
+            platform::Transaction t(*outra);
+            platform::Query(outra.get()).Open(bloqueio);
+            erro = chamada();
+        }
+        TempoDeEsperaDaGravacao("DEFAULT");
+        return erro;
+    }
     // Runs `chamada` (a call of `Pdv`) while another session holds the rows `bloqueio`
     // (a SELECT ... FOR UPDATE) locks, with the client session's lock wait cut to a
     // second. The lock goes only once the session waits again on its statement with
@@ -195,13 +218,7 @@ protected:
     // runs again succeeds. Returns the call's error text ("" when it answered).
     std::string ComBloqueioAteNovaRodada(const std::string& bloqueio, const std::string& trecho,
                                          const std::function<std::string()>& chamada) {
-        auto tempoDeEspera = [&](const char* valor) {
-            auto escopo = Escopo();
-            platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-            c->ExecSQL(std::string("SET SESSION innodb_lock_wait_timeout = ") + valor);
-            return c->ThreadId();
-        };
-        const uint64_t sessao = tempoDeEspera("1");
+        const uint64_t sessao = TempoDeEsperaDaGravacao("1");
         auto outra = velumar::test::OpenTestDb();
         platform::Transaction t(*outra);
         platform::Query(outra.get()).Open(bloqueio);
@@ -233,7 +250,7 @@ protected:
         }
         t.Rollback();
         th.join();
-        tempoDeEspera("DEFAULT");
+        TempoDeEsperaDaGravacao("DEFAULT");
         return erro;
     }
 

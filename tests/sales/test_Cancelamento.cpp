@@ -461,8 +461,27 @@ TEST_F(CancelamentoTest, ConfirmTakesEverythingAlongOnce) {
     const int32_t s1 = Seguro(seguroFilho.Passagem), s2 = Seguro(seguroX.Passagem);
     // The BP-e chain: baggage of the voucher above it goes too, and a loop ends.
     Vinculo(x.Passagem, voucher.Passagem, 10);
+    // A discount coupon's items: the ticket's goes, another sale's ticket's stays.
+    const BilheteCancelamento outro = Passagem(false);
+    const int32_t cupom = Inserir("INSERT INTO CupomDesconto (Cupom, Passagem_Id) VALUES ('T" + Digitos(8) + "', " +
+                                  Id(outro.Passagem) + ")");
+    Limpeza.Primeiro("DELETE FROM CupomDescontoItem WHERE CupomDesconto_Id = " + Id(cupom));
+    for (int32_t p : {x.Passagem, outro.Passagem})
+        db->ExecSQL("INSERT INTO CupomDescontoItem (CupomDesconto_Id, MSGPA50_Id, Valor) VALUES (" + Id(cupom) + ", " +
+                    Id(p) + ", 1)");
 
-    auto r = ChamarTudo("ConfirmarCancelamentoDePassagem", Confirmar(x.Passagem));
+    // Another cashier holds the other ticket's coupon item: the cancellation neither waits for
+    // it nor touches it.
+    velumar::test::RpcReply r;
+    EXPECT_EQ(ComOutroBloqueio("SELECT Id FROM CupomDescontoItem WHERE MSGPA50_Id = " + Id(outro.Passagem) +
+                                   " FOR UPDATE",
+                               [&] {
+                                   r = ChamarTudo("ConfirmarCancelamentoDePassagem", Confirmar(x.Passagem));
+                                   return std::string();
+                               }),
+              "");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(MSGPA50_Id) FROM CupomDescontoItem WHERE CupomDesconto_Id = " + Id(cupom)),
+              Id(outro.Passagem));
     EXPECT_TRUE(r.Result.as_bool());
     ASSERT_EQ(r.Out.size(), 2u);
     EXPECT_FALSE(r.Out[0].as_string().empty());

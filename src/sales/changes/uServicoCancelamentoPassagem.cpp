@@ -196,8 +196,9 @@ void TServicoCancelamentoPassagem::CancelarRegistroPassagem(int32_t Passagem_Id,
     if (platform::SameText(tipo, "17")) apagar("DELETE FROM CortesiaAutorizacaoPassagem WHERE MSGPA50_Id = :Passagem");
     apagar("DELETE FROM CupomDesconto WHERE Passagem_Id = :Passagem");
     platform::Query c(&gravacao_);
-    c.SetSQL(std::string("DELETE FROM CupomDescontoItem WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 "
-                         "WHERE Codigo = :Empresa AND ") + kCondicaoChave + ")");
+    // A join, not "IN (subquery)", which walks and locks the whole coupon item table.
+    c.SetSQL(std::string("DELETE I FROM CupomDescontoItem AS I JOIN DaROD.MSGPA50 AS P ON P.Id = I.MSGPA50_Id "
+                         "WHERE P.Codigo = :Empresa AND ") + kCondicaoChave);
     c.ParamByName("Empresa").SetAsString(empresa);
     ChaveParametros(c, modelo, serie, bilhete);
     c.ExecSQL();

@@ -666,8 +666,9 @@ bool TServicoSeguro::CancelarSeguroViagemPDV(const std::string& Empresa, const s
             const int32_t id = int32_t(q.FieldByName("Id").AsInteger());
             for (const char* sql : {"DELETE FROM VendaItemBPe WHERE MSGPA50_Id = :Id",
                                     "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id AND Tipo = 11",
-                                    "DELETE FROM SeguroViagemPassagemCancelamento WHERE SeguroViagemPassagem_Id IN "
-                                    "(SELECT Id FROM SeguroViagemPassagem WHERE Passagem_Id = :Id)",
+                                    // a join: "IN (subquery)" walks and locks the whole table
+                                    "DELETE C FROM SeguroViagemPassagemCancelamento AS C JOIN SeguroViagemPassagem "
+                                    "AS S ON S.Id = C.SeguroViagemPassagem_Id WHERE S.Passagem_Id = :Id",
                                     "DELETE FROM SeguroViagemPassagem WHERE Passagem_Id = :Id",
                                     "DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Id",
                                     "DELETE FROM DaROD.MSGPA50 WHERE Id = :Id"}) {
