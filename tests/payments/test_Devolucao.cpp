@@ -837,6 +837,30 @@ TEST_F(DevolucaoConfirmacaoTest, ConcurrentRefundsAreSerialised) {
     }
 }
 
+// A refund locks the payments of its own ticket's sale only: another cashier holding a
+// payment of another sale neither holds it up nor is touched.
+TEST_F(DevolucaoConfirmacaoTest, ARefundLeavesOtherSalesPaymentsAlone) {
+    const VendaBPe outra = Cenario();
+    const VendaBPe v = Cenario();
+    auto linhas = Verificar(v.passagem, false, true);
+    int32_t id = 0;
+    EXPECT_EQ(ComOutroBloqueio("SELECT Id FROM VRK.VendaPagamento WHERE Id = " + std::to_string(outra.dinheiro) +
+                                   " FOR UPDATE",
+                               [&] {
+                                   try {
+                                       id = Confirmar(*linhas, Cabecalho());
+                                   } catch (const velumar::test::RpcError& e) {
+                                       return e.Message;
+                                   }
+                                   return std::string();
+                               }),
+              "");
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id IN (" + std::to_string(v.passagem) + "," +
+                     std::to_string(outra.passagem) + ") ORDER BY Id"),
+              v.passagem < outra.passagem ? "D;N;" : "N;D;");
+}
+
 // SCD: identifiers for the agency part and the release date; a wallet refund credits the
 // customer for 365 days and refuses customer 0; a request queues the desk's e-mail with
 // three detail lines and the masked card; the card-programme row refuses 0.

@@ -470,11 +470,12 @@ TEST_F(CancelamentoTest, ConfirmTakesEverythingAlongOnce) {
         db->ExecSQL("INSERT INTO CupomDescontoItem (CupomDesconto_Id, MSGPA50_Id, Valor) VALUES (" + Id(cupom) + ", " +
                     Id(p) + ", 1)");
 
-    // Another cashier holds the other ticket's coupon item: the cancellation neither waits for
-    // it nor touches it.
+    // Another cashier holds the other ticket's coupon and coupon item: the cancellation neither
+    // waits for them nor touches them.
     velumar::test::RpcReply r;
-    EXPECT_EQ(ComOutroBloqueio("SELECT Id FROM CupomDescontoItem WHERE MSGPA50_Id = " + Id(outro.Passagem) +
-                                   " FOR UPDATE",
+    EXPECT_EQ(ComOutroBloqueio("SELECT C.Id FROM CupomDesconto C JOIN CupomDescontoItem I ON I.CupomDesconto_Id = "
+                                   "C.Id WHERE C.Passagem_Id = " + Id(outro.Passagem) + " AND I.MSGPA50_Id = " +
+                                   Id(outro.Passagem) + " FOR UPDATE",
                                [&] {
                                    r = ChamarTudo("ConfirmarCancelamentoDePassagem", Confirmar(x.Passagem));
                                    return std::string();

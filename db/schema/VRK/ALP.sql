@@ -86,7 +86,9 @@ CREATE TABLE IF NOT EXISTS VRK.AlpRequisicao (
   AlpPassagem_Id INT NULL,
   Requisicao_Id INT NULL,
   RequisitadaItinerario_Id INT NULL,
-  PRIMARY KEY (Id)
+  PRIMARY KEY (Id),
+  KEY IX_AlpRequisicao_Passagem (AlpPassagem_Id),
+  KEY IX_AlpRequisicao_Requisicao (Requisicao_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The passages of an ALP and the tickets issued for them.

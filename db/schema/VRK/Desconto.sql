@@ -32,7 +32,8 @@ CREATE TABLE IF NOT EXISTS VRK.CupomDesconto (
   -- Discount coupons: how one was issued; a code is never given twice.
   OpcaoEmissao INT NULL,
   PRIMARY KEY (Id),
-  KEY IX_CupomDesconto_Cupom (Cupom)
+  KEY IX_CupomDesconto_Cupom (Cupom),
+  KEY IX_CupomDesconto_Passagem (Passagem_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.CupomDescontoCancelado (

@@ -31,5 +31,6 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPassagemNFSe (
   Bairro VARCHAR(100) NULL,
   CEP VARCHAR(10) NULL,
   PRIMARY KEY (Id),
-  KEY IX_VendaPassagemNFSe_Passagem (MSGPA50_Id)
+  KEY IX_VendaPassagemNFSe_Passagem (MSGPA50_Id),
+  KEY IX_VendaPassagemNFSe_Venda (Venda_Id)
 );

@@ -62,7 +62,8 @@ CREATE TABLE IF NOT EXISTS VRK.PessoaPasseVigencia (
   PessoaPasse_Id INT NOT NULL,
   Vigencia_Id INT NOT NULL,
   PRIMARY KEY (Id),
-  KEY IX_PessoaPasseVigencia_Passe (PessoaPasse_Id)
+  KEY IX_PessoaPasseVigencia_Passe (PessoaPasse_Id),
+  KEY IX_PessoaPasseVigencia_Vigencia (Vigencia_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.PessoaPasseCategoria (

@@ -44,7 +44,8 @@ CREATE TABLE IF NOT EXISTS VRK.VendaRemarcacao (
   -- The agents' cash closing the rebooking fee is counted in (support corrections move it).
   DataCaixa DATE NULL,
   PRIMARY KEY (Id),
-  KEY IX_VendaRemarcacao_Passagem (Msgpa50_Id)
+  KEY IX_VendaRemarcacao_Passagem (Msgpa50_Id),
+  KEY IX_VendaRemarcacao_Venda (Venda_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicao (
@@ -62,7 +63,8 @@ CREATE TABLE IF NOT EXISTS VRK.VendaSubstituicao (
   ValorRestituirViaAgencia DECIMAL(12,2) NOT NULL DEFAULT 0,
   -- The agents' cash closing the substitution is counted in (support corrections move it).
   DataCaixa DATE NULL,
-  PRIMARY KEY (Id)
+  PRIMARY KEY (Id),
+  KEY IX_VendaSubstituicao_Venda (Venda_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The SCD identifier sequence.
@@ -160,7 +162,8 @@ CREATE TABLE IF NOT EXISTS VRK.VendaItemTerceiro (
   Venda_Id INT NOT NULL,
   MSGPA50_Id INT NULL,
   PRIMARY KEY (Id),
-  KEY IX_VendaItemTerceiro_Venda (Venda_Id)
+  KEY IX_VendaItemTerceiro_Venda (Venda_Id),
+  KEY IX_VendaItemTerceiro_Passagem (MSGPA50_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Instalment exceptions of an agency and the sales that used them.
@@ -180,7 +183,8 @@ CREATE TABLE IF NOT EXISTS VRK.VendaParcelamentoExcecaoItem (
   VendaParcelamentoExcecao_Id INT NOT NULL,
   Venda_Id INT NOT NULL,
   PRIMARY KEY (Id),
-  KEY IX_VendaParcelamentoExcecaoItem_Excecao (VendaParcelamentoExcecao_Id)
+  KEY IX_VendaParcelamentoExcecaoItem_Excecao (VendaParcelamentoExcecao_Id),
+  KEY IX_VendaParcelamentoExcecaoItem_Venda (Venda_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.VendaTrechoItem (

@@ -160,7 +160,8 @@ CREATE TABLE IF NOT EXISTS VRK.AcertoTEF (
   PRIMARY KEY (Id),
   KEY IX_AcertoTEF_NSU (NSU, DataRegistro),
   KEY IX_AcertoTEF_Venda (Venda_Id),
-  KEY IX_AcertoTEF_ALP (ALP_Id)
+  KEY IX_AcertoTEF_ALP (ALP_Id),
+  KEY IX_AcertoTEF_Autorizacao (CodigoAutorizacao)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.AcertoTEFPIX (

@@ -79,12 +79,14 @@ void Travar(platform::Connection& c, std::vector<int32_t> ids) {
     q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Id IN (" + Lista(ids) + ") ORDER BY Id FOR UPDATE");
     Ligar(q, ids);
     q.Open();
-    // The sales the payment procedure reads a ticket's payments from.
+    // The sales the payment procedure reads a ticket's payments from. Joined to the sales, not
+    // "Venda_Id IN (subquery)": the database walked and locked every payment row for that form.
     const std::string l = Lista(ids);
-    q.SetSQL("SELECT VP.Id FROM VendaPagamento AS VP WHERE VP.Venda_Id IN (SELECT Venda_Id FROM VendaItemBPe WHERE "
-             "MSGPA50_Id IN (" + l + ") UNION SELECT Venda_Id FROM VendaItem WHERE MSGPA50_Id IN (" + l +
+    q.SetSQL("SELECT VP.Id FROM (SELECT Venda_Id FROM VendaItemBPe WHERE MSGPA50_Id IN (" + l +
+             ") UNION SELECT Venda_Id FROM VendaItem WHERE MSGPA50_Id IN (" + l +
              ") UNION SELECT Venda_Id FROM VendaItemECF WHERE MSGPA50_Id IN (" + l +
-             ") UNION SELECT Venda_Id FROM VendaItemTerceiro WHERE MSGPA50_Id IN (" + l + ")) ORDER BY VP.Id FOR UPDATE");
+             ") UNION SELECT Venda_Id FROM VendaItemTerceiro WHERE MSGPA50_Id IN (" + l +
+             ")) AS S JOIN VendaPagamento AS VP ON VP.Venda_Id = S.Venda_Id ORDER BY VP.Id FOR UPDATE");
     Ligar(q, ids);
     q.Open();
 }
