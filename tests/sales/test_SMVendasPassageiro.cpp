@@ -228,6 +228,24 @@ TEST_F(PassageiroTest, CorrectionsKeepNothingHalfWritten) {
         }
         EXPECT_EQ(Nascimento(id), c.nascimentoFinal);
     }
+
+    // Another terminal holds the complement past the lock wait: the correction runs again
+    // and is written once, with one history entry.
+    const int32_t id = Passagem();
+    TDadosPassageiro d;
+    d.Id = id;
+    d.Passageiro_Nome = "Nome Corrigido";
+    d.Passageiro_Documento = "456";
+    d.Passageiro_TipoDoc = "SSP";
+    d.Passageiro_DataNascimento = EncodeDate(1985, 1, 2);
+    EXPECT_EQ(ComBloqueioAteNovaRodada(
+                  "SELECT Id FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + std::to_string(id) + " FOR UPDATE",
+                  "UPDATE DaROD.MSGPA50Complemento SET PassageiroDataNascimento",
+                  [&] { return ErroDe("AlterarDadosPassageiroPassagem", {TransferToJson(d), TransferToJson(Historico(id))}); }),
+              "");
+    EXPECT_EQ(Nome(id), "Nome Corrigido");
+    EXPECT_EQ(Historicos(id), 1);
+    EXPECT_EQ(Nascimento(id), "1985-01-02");
 }
 
 // On TCP the history entry and the session object speak for the principal: another

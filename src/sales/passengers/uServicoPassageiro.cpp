@@ -29,6 +29,7 @@
 #include "sales/passengers/uServicoPassageiro.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
+#include "sales/uVendasTransacao.h"
 
 namespace {
 
@@ -210,32 +211,52 @@ void TServicoPassageiro::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDado
     pDados.TipoBilh = q.FieldByName("TipoBilh").AsString();
 }
 
+namespace {
+
+// A correction lost to another terminal's lock (the history and the complement's index are
+// written by every sale) runs again whole; what finally fails reaches the caller worded,
+// unless a caller's own transaction has to run it again.
+template <class Work>
+void CorrecaoEmRodadas(platform::Connection& c, std::string& mensagem, Work&& work) {
+    const bool daChamadora = c.InTransaction();
+    try {
+        vendastransacao::EmTransacao(c, "Correção do passageiro", [&](platform::Connection& t) {
+            mensagem.clear();
+            work(t);
+        });
+    } catch (const std::exception& e) {
+        if (daChamadora && platform::IsLockConflict(e)) throw;
+        throw platform::Exception(mensagem.empty() ? platform::MessageOf(e) : mensagem);
+    }
+}
+
+}  // namespace
+
 void TServicoPassageiro::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico) {
     VerificarHistoricoDoPrincipal(leitura_, pHistorico);
-    platform::Connection* c = &gravacao_;
     // One level with its history entry: a correction nobody can trace is not kept.
-    platform::Transaction t(*c);
-    VerificarCorrecaoDoPrincipal(*c, pMSGP50.Id, pHistorico);
-    try {
-        AtualizarPassageiro(c, pMSGP50.Id, pMSGP50.NomePass, pMSGP50.NumDoc, pMSGP50.OrgExp, pMSGP50.Fone);
-        GravarHistoricoOperacao(*c, pHistorico);
-        t.Commit();
-    } catch (const std::exception& e) {
-        throw platform::Exception(kMsgErroDadosPassageiro + platform::MessageOf(e));
-    }
+    std::string mensagem;
+    CorrecaoEmRodadas(gravacao_, mensagem, [&](platform::Connection& c) {
+        VerificarCorrecaoDoPrincipal(c, pMSGP50.Id, pHistorico);
+        try {
+            AtualizarPassageiro(&c, pMSGP50.Id, pMSGP50.NomePass, pMSGP50.NumDoc, pMSGP50.OrgExp, pMSGP50.Fone);
+            GravarHistoricoOperacao(c, pHistorico);
+        } catch (const std::exception& e) {
+            mensagem = kMsgErroDadosPassageiro + platform::MessageOf(e);
+            throw;
+        }
+    });
 }
 
 void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico) {
     VerificarHistoricoDoPrincipal(leitura_, pHistorico);
-    platform::Connection* c = &gravacao_;
     std::string mensagem;
-    try {
-        platform::Transaction t(*c);
-        VerificarCorrecaoDoPrincipal(*c, pDados.Id, pHistorico);
+    CorrecaoEmRodadas(gravacao_, mensagem, [&](platform::Connection& c) {
+        VerificarCorrecaoDoPrincipal(c, pDados.Id, pHistorico);
         try {
-            AtualizarPassageiro(c, pDados.Id, pDados.Passageiro_Nome, pDados.Passageiro_Documento,
+            AtualizarPassageiro(&c, pDados.Id, pDados.Passageiro_Nome, pDados.Passageiro_Documento,
                                 pDados.Passageiro_TipoDoc, pDados.Passageiro_Telefone);
-            GravarHistoricoOperacao(*c, pHistorico);
+            GravarHistoricoOperacao(c, pHistorico);
         } catch (const std::exception& e) {
             mensagem = kMsgErroDadosPassageiro + platform::MessageOf(e);
             throw;
@@ -243,7 +264,7 @@ void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& 
         // No birth date (0, or absent) keeps the one the complement has.
         if (!pDados.Passageiro_DataNascimento.IsUnset() && pDados.Passageiro_DataNascimento.Value != 0) {
             try {
-                platform::Query q(c);
+                platform::Query q(&c);
                 q.SetSQL("UPDATE DaROD.MSGPA50Complemento SET PassageiroDataNascimento = :Nascimento "
                          "WHERE MSGPA50_Id = :Id");
                 q.ParamByName("Nascimento").SetAsDate(pDados.Passageiro_DataNascimento);
@@ -254,10 +275,7 @@ void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& 
                 throw;
             }
         }
-        t.Commit();
-    } catch (const std::exception& e) {
-        throw platform::Exception(mensagem.empty() ? platform::MessageOf(e) : mensagem);
-    }
+    });
 }
 
 void TServicoPassageiro::AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora) {
