@@ -17,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "pricing/uSMEvento.h"
+#include "sales/uVendasTransacao.h"
 
 namespace {
 
@@ -107,30 +108,34 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
                           : modo == TModoConfirmacao::SoPagamento ? "Erro ao confirmar pagamentos: "
                                                                   : "Erro ao confirmar venda: ";
     if (modo == TModoConfirmacao::Completa) VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+    const bool daChamadora = conexao.InTransaction();
     try {
-        platform::Transaction t(c);
-        // One closing of a sale at a time: a second waits and then sees the first's rows.
-        TravarVendaPagamento(c, Venda_Id);
-        VerificarVendaDoPrincipal(c, Venda_Id);
-        if (modo == TModoConfirmacao::SoVenda) {
-            if (!VendaLinkDePagamento(Venda_Id)) {
-                VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
-                ExigirPagamento(c, Venda_Id);
-                ConfirmarVendaSeSemLink(c, Venda_Id);
+        // A closing lost to another terminal's lock runs again whole (a caller's transaction
+        // runs it again itself).
+        vendastransacao::EmTransacao(conexao, prefixo, [&](platform::Connection& c) {
+            // One closing of a sale at a time: a second waits and then sees the first's rows.
+            TravarVendaPagamento(c, Venda_Id);
+            VerificarVendaDoPrincipal(c, Venda_Id);
+            if (modo == TModoConfirmacao::SoVenda) {
+                if (!VendaLinkDePagamento(Venda_Id)) {
+                    VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
+                    ExigirPagamento(c, Venda_Id);
+                    ConfirmarVendaSeSemLink(c, Venda_Id);
+                    AplicarResiduoPagamento(Venda_Id);
+                }
+            } else {
+                if (modo == TModoConfirmacao::Completa && !MultiEmpresa && !VendaLinkDePagamento(Venda_Id)) {
+                    ExigirPagamento(c, Venda_Id);
+                    ConfirmarVendaSeSemLink(c, Venda_Id);
+                }
+                Ratear(c, Venda_Id, ValorDesconto, DescontoPercentual, ValorAcrescimo, MultiEmpresa, EmpresaCodigo,
+                       DescontoMsg);
                 AplicarResiduoPagamento(Venda_Id);
             }
-        } else {
-            if (modo == TModoConfirmacao::Completa && !MultiEmpresa && !VendaLinkDePagamento(Venda_Id)) {
-                ExigirPagamento(c, Venda_Id);
-                ConfirmarVendaSeSemLink(c, Venda_Id);
-            }
-            Ratear(c, Venda_Id, ValorDesconto, DescontoPercentual, ValorAcrescimo, MultiEmpresa, EmpresaCodigo,
-                   DescontoMsg);
-            AplicarResiduoPagamento(Venda_Id);
-        }
-        t.Commit();
+        });
     } catch (const std::exception& e) {
+        if (daChamadora && platform::IsLockConflict(e)) throw;
         throw platform::Exception(prefixo + std::string(e.what()));
     }
 }
@@ -263,6 +268,7 @@ void TSMPagamento::AplicarResiduoPagamento(int32_t Venda_Id) {
         u.ParamByName("Venda").SetAsInteger(Venda_Id);
         u.ExecSQL();
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;  // the closing runs again
         VelumarServidor->LogServidor(
             std::string("Erro ao aplicar residuo de pagamento sobre o último item da venda: ") + e.what());
         throw platform::Exception("Erro ao aplicar residuo de pagamento sobre o último item da venda!");

@@ -449,7 +449,8 @@ TEST_F(PagamentoTest, ClosingAPaidSale) {
 }
 
 // Closing a sale with a residue while another cashier holds a ticket of another sale: the
-// residue's write reads and locks this sale's tickets only, so it neither waits nor deadlocks.
+// residue's write reads and locks this sale's tickets only, so it neither waits nor deadlocks;
+// a closing that does lose its lock runs again whole.
 TEST_F(PagamentoTest, ClosingASaleWithAResidueLeavesOtherSalesTicketsAlone) {
     platform::rpc::Principal caixa = Operador;
     caixa.Seccionamento_Id = agencia;
@@ -466,6 +467,19 @@ TEST_F(PagamentoTest, ClosingASaleWithAResidueLeavesOtherSalesTicketsAlone) {
                                [&] { return ErroPagamento("ConfirmarVenda", {v}); }),
               "");
     EXPECT_EQ(Linhas("SELECT Tarifa FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(passagens[1])), "40,01;");
+
+    // Another terminal holds the sale past the lock wait: the closing runs again, and the
+    // residue lands once.
+    passagens.clear();
+    const int32_t esperada = Venda({60, 40});
+    LimparPagamentos(esperada);
+    dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(esperada)}, {"Tipo", V("Dinheiro")}, {"Valor", D(100.01)}});
+    EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM VRK.Venda WHERE Id = " + std::to_string(esperada) + " FOR UPDATE",
+                                       "SELECT Seccionamento_Id FROM Venda WHERE Id",
+                                       [&] { return ErroPagamento("ConfirmarVenda", {esperada}); }),
+              "");
+    EXPECT_EQ(Linhas("SELECT Tarifa FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(passagens[1])), "40,01;");
+    EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(esperada)), "True;");
 }
 
 // The forms of a sale come from its settlement plans when it has any (demo sale 86004),
