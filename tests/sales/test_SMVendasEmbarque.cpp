@@ -185,6 +185,13 @@ TEST_F(EmbarqueTest, BPeFromAVoucherSwitchesTheVouchersCashback) {
     EXPECT_EQ(De(cb, "SELECT Ativo + 0 FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "0");
     ASSERT_EQ(Confirmar({{bpe, true, "03", "BPE"}}), "");
     EXPECT_EQ(De(cb, "SELECT Ativo + 0 FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "1");
+    // Another terminal holds the cashback past the lock wait: the list runs again.
+    EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM VRK.CarteiraDigitalItemCashback WHERE Id = " +
+                                           std::to_string(cb) + " FOR UPDATE",
+                                       "UPDATE CarteiraDigitalItemCashback SET Ativo",
+                                       [&] { return Confirmar({{bpe, false, "03", "BPE"}}); }),
+              "");
+    EXPECT_EQ(De(cb, "SELECT Ativo + 0 FROM VRK.CarteiraDigitalItemCashback WHERE Id ="), "0");
 }
 
 TEST_F(EmbarqueTest, RefusalsLeaveEverythingAsItWas) {

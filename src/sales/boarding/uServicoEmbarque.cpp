@@ -269,7 +269,8 @@ private:
             q.ParamByName("Id").SetAsInteger(passagem);
             q.ExecSQL();
         } catch (const std::exception& e) {
-            throw platform::Exception("Erro ao liberar cashback cliente: " + platform::MessageOf(e));
+            // A lost lock goes up as it is: the boarding round runs again.
+            vendastransacao::RelancarComContexto(e, "Erro ao liberar cashback cliente: ");
         }
         return true;
     }
@@ -304,7 +305,8 @@ private:
             q.ParamByName("Id").SetAsInteger(seguro);
             q.ExecSQL();
         } catch (const std::exception& e) {
-            throw platform::Exception("Erro ao inserir cancelamento do seguro viagem: " + platform::MessageOf(e));
+            // A lost lock goes up as it is: the boarding round runs again.
+            vendastransacao::RelancarComContexto(e, "Erro ao inserir cancelamento do seguro viagem: ");
         }
         platform::Query u(c_);
         u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"C\" WHERE Id = :Id");
