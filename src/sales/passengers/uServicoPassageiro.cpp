@@ -213,16 +213,29 @@ void TServicoPassageiro::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDado
 
 namespace {
 
-// A correction lost to another terminal's lock (the history and the complement's index are
-// written by every sale) runs again whole; what finally fails reaches the caller worded,
-// unless a caller's own transaction has to run it again.
-template <class Work>
-void CorrecaoEmRodadas(platform::Connection& c, std::string& mensagem, Work&& work) {
-    const bool daChamadora = c.InTransaction();
+// The passenger's name, document and phone on ticket `id` with its history entry, then
+// `depois(c, mensagem)` for what the member writes besides, in one level: a correction
+// nobody can trace is not kept. A correction lost to another terminal's lock (the history
+// and the complement's index are written by every sale) runs again whole; what finally
+// fails reaches the caller worded, unless a caller's own transaction has to run it again.
+template <class Depois>
+void CorrigirEmRodadas(platform::Connection& conexao, int32_t id, const std::string& nome, const std::string& documento,
+                       const std::string& tipoDocumento, const std::string& telefone, const THistoricoPassagem& h,
+                       Depois&& depois) {
+    const bool daChamadora = conexao.InTransaction();
+    std::string mensagem;
     try {
-        vendastransacao::EmTransacao(c, "Correção do passageiro", [&](platform::Connection& t) {
+        vendastransacao::EmTransacao(conexao, "Correção do passageiro", [&](platform::Connection& c) {
             mensagem.clear();
-            work(t);
+            VerificarCorrecaoDoPrincipal(c, id, h);
+            try {
+                AtualizarPassageiro(&c, id, nome, documento, tipoDocumento, telefone);
+                GravarHistoricoOperacao(c, h);
+            } catch (const std::exception& e) {
+                mensagem = kMsgErroDadosPassageiro + platform::MessageOf(e);
+                throw;
+            }
+            depois(c, mensagem);
         });
     } catch (const std::exception& e) {
         if (daChamadora && platform::IsLockConflict(e)) throw;
@@ -234,35 +247,17 @@ void CorrecaoEmRodadas(platform::Connection& c, std::string& mensagem, Work&& wo
 
 void TServicoPassageiro::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico) {
     VerificarHistoricoDoPrincipal(leitura_, pHistorico);
-    // One level with its history entry: a correction nobody can trace is not kept.
-    std::string mensagem;
-    CorrecaoEmRodadas(gravacao_, mensagem, [&](platform::Connection& c) {
-        VerificarCorrecaoDoPrincipal(c, pMSGP50.Id, pHistorico);
-        try {
-            AtualizarPassageiro(&c, pMSGP50.Id, pMSGP50.NomePass, pMSGP50.NumDoc, pMSGP50.OrgExp, pMSGP50.Fone);
-            GravarHistoricoOperacao(c, pHistorico);
-        } catch (const std::exception& e) {
-            mensagem = kMsgErroDadosPassageiro + platform::MessageOf(e);
-            throw;
-        }
-    });
+    CorrigirEmRodadas(gravacao_, pMSGP50.Id, pMSGP50.NomePass, pMSGP50.NumDoc, pMSGP50.OrgExp, pMSGP50.Fone, pHistorico,
+                      [](platform::Connection&, std::string&) {});
 }
 
 void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico) {
     VerificarHistoricoDoPrincipal(leitura_, pHistorico);
-    std::string mensagem;
-    CorrecaoEmRodadas(gravacao_, mensagem, [&](platform::Connection& c) {
-        VerificarCorrecaoDoPrincipal(c, pDados.Id, pHistorico);
-        try {
-            AtualizarPassageiro(&c, pDados.Id, pDados.Passageiro_Nome, pDados.Passageiro_Documento,
-                                pDados.Passageiro_TipoDoc, pDados.Passageiro_Telefone);
-            GravarHistoricoOperacao(c, pHistorico);
-        } catch (const std::exception& e) {
-            mensagem = kMsgErroDadosPassageiro + platform::MessageOf(e);
-            throw;
-        }
-        // No birth date (0, or absent) keeps the one the complement has.
-        if (!pDados.Passageiro_DataNascimento.IsUnset() && pDados.Passageiro_DataNascimento.Value != 0) {
+    CorrigirEmRodadas(
+        gravacao_, pDados.Id, pDados.Passageiro_Nome, pDados.Passageiro_Documento, pDados.Passageiro_TipoDoc,
+        pDados.Passageiro_Telefone, pHistorico, [&](platform::Connection& c, std::string& mensagem) {
+            // No birth date (0, or absent) keeps the one the complement has.
+            if (pDados.Passageiro_DataNascimento.IsUnset() || pDados.Passageiro_DataNascimento.Value == 0) return;
             try {
                 platform::Query q(&c);
                 q.SetSQL("UPDATE DaROD.MSGPA50Complemento SET PassageiroDataNascimento = :Nascimento "
@@ -274,8 +269,7 @@ void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& 
                 mensagem = kMsgErroComplemento + platform::MessageOf(e);
                 throw;
             }
-        }
-    });
+        });
 }
 
 void TServicoPassageiro::AtualizarDataHora(int32_t Passagem_Id, TDateTime DataHora) {
