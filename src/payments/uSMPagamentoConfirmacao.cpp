@@ -109,10 +109,9 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
                                                                   : "Erro ao confirmar venda: ";
     if (modo == TModoConfirmacao::Completa) VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
     platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
-    const bool daChamadora = conexao.InTransaction();
     try {
         // A closing lost to another terminal's lock runs again whole (a caller's transaction
-        // runs it again itself).
+        // runs it again itself, so the conflict goes up unworded).
         vendastransacao::EmTransacao(conexao, prefixo, [&](platform::Connection& c) {
             // One closing of a sale at a time: a second waits and then sees the first's rows.
             TravarVendaPagamento(c, Venda_Id);
@@ -135,8 +134,7 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
             }
         });
     } catch (const std::exception& e) {
-        if (daChamadora && platform::IsLockConflict(e)) throw;
-        throw platform::Exception(prefixo + std::string(e.what()));
+        vendastransacao::RelancarComContexto(e, prefixo);
     }
 }
 

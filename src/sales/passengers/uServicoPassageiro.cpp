@@ -214,32 +214,27 @@ void TServicoPassageiro::CarregarDadosPassageiroPassagem(TDadosPassageiro& pDado
 namespace {
 
 // The passenger's name, document and phone on ticket `id` with its history entry, then
-// `depois(c, mensagem)` for what the member writes besides, in one level: a correction
-// nobody can trace is not kept. A correction lost to another terminal's lock (the history
-// and the complement's index are written by every sale) runs again whole; what finally
-// fails reaches the caller worded, unless a caller's own transaction has to run it again.
+// `depois(c)` for what the member writes besides, in one level: a correction nobody can
+// trace is not kept. A correction lost to another terminal's lock (the history and the
+// complement's index are written by every sale) runs again whole, so each step words its
+// failure with RelancarComContexto, which lets such a conflict through.
 template <class Depois>
 void CorrigirEmRodadas(platform::Connection& conexao, int32_t id, const std::string& nome, const std::string& documento,
                        const std::string& tipoDocumento, const std::string& telefone, const THistoricoPassagem& h,
                        Depois&& depois) {
-    const bool daChamadora = conexao.InTransaction();
-    std::string mensagem;
     try {
         vendastransacao::EmTransacao(conexao, "Correção do passageiro", [&](platform::Connection& c) {
-            mensagem.clear();
             VerificarCorrecaoDoPrincipal(c, id, h);
             try {
                 AtualizarPassageiro(&c, id, nome, documento, tipoDocumento, telefone);
                 GravarHistoricoOperacao(c, h);
             } catch (const std::exception& e) {
-                mensagem = kMsgErroDadosPassageiro + platform::MessageOf(e);
-                throw;
+                vendastransacao::RelancarComContexto(e, kMsgErroDadosPassageiro);
             }
-            depois(c, mensagem);
+            depois(c);
         });
     } catch (const std::exception& e) {
-        if (daChamadora && platform::IsLockConflict(e)) throw;
-        throw platform::Exception(mensagem.empty() ? platform::MessageOf(e) : mensagem);
+        vendastransacao::RelancarComContexto(e, "");
     }
 }
 
@@ -248,14 +243,14 @@ void CorrigirEmRodadas(platform::Connection& conexao, int32_t id, const std::str
 void TServicoPassageiro::AlterarDadosPassageiro(const TMSGPA50& pMSGP50, const THistoricoPassagem& pHistorico) {
     VerificarHistoricoDoPrincipal(leitura_, pHistorico);
     CorrigirEmRodadas(gravacao_, pMSGP50.Id, pMSGP50.NomePass, pMSGP50.NumDoc, pMSGP50.OrgExp, pMSGP50.Fone, pHistorico,
-                      [](platform::Connection&, std::string&) {});
+                      [](platform::Connection&) {});
 }
 
 void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& pDados, const THistoricoPassagem& pHistorico) {
     VerificarHistoricoDoPrincipal(leitura_, pHistorico);
     CorrigirEmRodadas(
         gravacao_, pDados.Id, pDados.Passageiro_Nome, pDados.Passageiro_Documento, pDados.Passageiro_TipoDoc,
-        pDados.Passageiro_Telefone, pHistorico, [&](platform::Connection& c, std::string& mensagem) {
+        pDados.Passageiro_Telefone, pHistorico, [&](platform::Connection& c) {
             // No birth date (0, or absent) keeps the one the complement has.
             if (pDados.Passageiro_DataNascimento.IsUnset() || pDados.Passageiro_DataNascimento.Value == 0) return;
             try {
@@ -266,8 +261,7 @@ void TServicoPassageiro::AlterarDadosPassageiroPassagem(const TDadosPassageiro& 
                 q.ParamByName("Id").SetAsInteger(pDados.Id);
                 q.ExecSQL();
             } catch (const std::exception& e) {
-                mensagem = kMsgErroComplemento + platform::MessageOf(e);
-                throw;
+                vendastransacao::RelancarComContexto(e, kMsgErroComplemento);
             }
         });
 }
