@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -24,6 +25,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 namespace velumar::test {
 
@@ -37,9 +39,17 @@ inline std::string RequireEnv(const char* name) {
     return v;
 }
 
-// Write account (creates tables) or the read account.
-inline platform::ConnectionParams TestDbParams(bool readAccount = false) {
+// How many times a test's statement sent outside a transaction is sent when it loses a
+// lock conflict: every test runs beside the others against one database, so a set-up or
+// clean-up statement may meet a writer of another test program on a shared table.
+inline constexpr unsigned kTestLockConflictRounds = 10;
+
+// Write account (creates tables) or the read account. `lockConflictRounds` 1 sends each
+// statement once, for a test that waits for the conflict itself.
+inline platform::ConnectionParams TestDbParams(bool readAccount = false,
+                                               unsigned lockConflictRounds = kTestLockConflictRounds) {
     platform::ConnectionParams p;
+    p.LockConflictRounds = lockConflictRounds;
     p.Server = RequireEnv("VELUMAR_TEST_DB_HOST");
     p.Port = unsigned(std::stoul(RequireEnv("VELUMAR_TEST_DB_PORT")));
     p.Database = RequireEnv("VELUMAR_TEST_DB_DATABASE");
@@ -48,11 +58,23 @@ inline platform::ConnectionParams TestDbParams(bool readAccount = false) {
     return p;
 }
 
-// An open connection of the write account.
-inline std::unique_ptr<platform::Connection> OpenTestDb(bool readAccount = false) {
-    auto c = std::make_unique<platform::Connection>(TestDbParams(readAccount), "Test");
+// An open connection of the write account. Test code writes the database through such
+// connections: a statement that loses a lock conflict outside a transaction is sent again
+// (TestDbParams), and a block of set-up statements that must land together runs in
+// RepetirBloco.
+inline std::unique_ptr<platform::Connection> OpenTestDb(bool readAccount = false,
+                                                        unsigned lockConflictRounds = kTestLockConflictRounds) {
+    auto c = std::make_unique<platform::Connection>(TestDbParams(readAccount, lockConflictRounds), "Test");
     c->Open();
     return c;
+}
+
+// Runs `bloco(db)` in a transaction of its own and commits it, again from the start when it
+// lost a lock conflict to another test program (at most ten rounds): for set-up statements
+// that must land together. The connection must not be in a transaction already.
+template <class Bloco>
+void RepetirBloco(platform::Connection& db, const std::string& oque, Bloco&& bloco) {
+    platform::RetryTransaction(db, oque, std::forward<Bloco>(bloco));
 }
 
 // A named lock of the database server held for the object's life: tests of different

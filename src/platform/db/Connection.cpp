@@ -16,12 +16,14 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <mutex>
 
 #include "platform/core/LogSink.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/db/ReadMemo.h"
+#include "platform/db/Transaction.h"
 
 namespace platform {
 
@@ -43,6 +45,18 @@ bool IsLostCode(unsigned code) {
 // The statement never reached a live session: safe to send again after reconnecting.
 bool StatementNotRun(unsigned code) {
     return code == CR_SERVER_GONE_ERROR || code == ER_CONNECTION_KILLED;
+}
+
+// A CALL of a stored routine: its statements commit one by one outside a transaction, so a
+// lost lock may leave the earlier ones done.
+bool IsCallStatement(std::string_view sql) {
+    size_t i = 0;
+    while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n')) ++i;
+    const std::string_view call = "CALL";
+    if (sql.size() - i < call.size()) return false;
+    for (size_t k = 0; k < call.size(); ++k)
+        if ((sql[i + k] & ~0x20) != call[k]) return false;
+    return sql.size() - i == call.size() || !std::isalnum(static_cast<unsigned char>(sql[i + call.size()]));
 }
 
 // Between statements the server sends nothing; input waiting on an idle connection is
@@ -331,7 +345,17 @@ void Connection::ReadyLocked(const char* initiator) {
 void Connection::SendLocked(std::string_view sql, const char* initiator, Observation& seen) {
     escritas::Enviado(sql);
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
-        const unsigned code = mysql_errno(mysql_);
+        unsigned code = mysql_errno(mysql_);
+        // Outside a transaction a statement that lost a lock conflict was rolled back
+        // alone, so sending it again cannot apply it twice.
+        for (unsigned round = 1; round < params_.LockConflictRounds && depth_ == 0 &&
+                                 (code == ER_LOCK_DEADLOCK || code == ER_LOCK_WAIT_TIMEOUT) && !IsCallStatement(sql);
+             ++round) {
+            detail::PauseBeforeRetry(int(round));
+            seen.Restart();
+            if (mysql_real_query(mysql_, sql.data(), sql.size()) == 0) return;
+            code = mysql_errno(mysql_);
+        }
         if (!(IsLostCode(code) && depth_ == 0)) RaiseError(initiator);
         // Outside a transaction the session held nothing: open a new one. The statement
         // is sent again only when the old session cannot have run it.

@@ -38,6 +38,13 @@ struct ConnectionParams {
     std::string UserName;
     std::string Password;
     unsigned ConnectTimeoutSeconds = 10;
+    // How many times a statement sent outside a transaction is sent when it loses a lock
+    // conflict (deadlock or lock wait time-out). The server's writers run their rounds
+    // again whole (RetryTransaction), so they keep 1; the test support's connections,
+    // whose set-up and clean-up statements meet the writers of other test programs on
+    // shared tables, send such a statement again. A CALL is never sent again: the
+    // statements of a routine commit one by one outside a transaction.
+    unsigned LockConflictRounds = 1;
 };
 
 // Frees a stored result set.

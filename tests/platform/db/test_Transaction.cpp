@@ -230,20 +230,21 @@ TEST_F(DbTest, NamedChecksTellRealServerErrorsApart) {
     EXPECT_TRUE(kindsOf(std::runtime_error("outro")).empty());
     EXPECT_TRUE(kindsOf(Exception("Erro de negócio")).empty());
 
-    // A real lock wait: another session holds the row and this one gives up after a second.
+    // A real lock wait: another session holds the row and this one gives up after a second
+    // (a connection that sends its statement once).
     auto other = velumar::test::OpenTestDb();
+    auto once = velumar::test::OpenTestDb(false, 1);
     other->StartTransaction();
     other->ExecSQL("UPDATE " + parent + " SET Id = 1 WHERE Id = 1");
-    db->ExecSQL("SET SESSION innodb_lock_wait_timeout = 1");
+    once->ExecSQL("SET SESSION innodb_lock_wait_timeout = 1");
     try {
-        db->ExecSQL("UPDATE " + parent + " SET Id = 1 WHERE Id = 1");
+        once->ExecSQL("UPDATE " + parent + " SET Id = 1 WHERE Id = 1");
         ADD_FAILURE() << "lock wait: no error";
     } catch (const EMySQLNativeException& e) {
         EXPECT_EQ(kindsOf(e), std::vector<Kind>{LockWait}) << e.what();
         EXPECT_TRUE(IsLockConflict(e));
     }
     other->Rollback();
-    db->ExecSQL("SET SESSION innodb_lock_wait_timeout = DEFAULT");
 
     // A real deadlock: each session holds one row and asks for the other's; the server
     // picks one of them as the victim.
@@ -408,4 +409,77 @@ TEST_F(DbTest, RetryTransactionRefusesToRunInsideTheCallersTransaction) {
     // A procedure's work: nothing to return.
     RetryTransaction(*db, "Fora", [&](Connection&) { ++calls; });
     EXPECT_EQ(calls, 1);
+}
+
+// A connection that says so sends a statement again when it lost a lock conflict outside a
+// transaction (the database undid that statement alone), and only then: inside a
+// transaction the conflict undid the caller's work too, and a routine's statements commit
+// one by one.
+TEST_F(DbTest, LostLockOutsideATransactionIsSentAgainOnlyWhereThatIsSafe) {
+    const std::string t = CreateTable("Vez", "(Id INT PRIMARY KEY, N INT NOT NULL) ENGINE=InnoDB");
+    const std::string proc = velumar::test::UniqueName("ProcVez");
+    db->ExecSQL("INSERT INTO " + t + " VALUES (1, 0)");
+    db->ExecSQL("CREATE PROCEDURE " + proc + "() UPDATE " + t + " SET N = N + 1 WHERE Id = 1");
+    struct Removida {
+        Connection& db;
+        std::string proc;
+        ~Removida() {
+            try {
+                db.ExecSQL("DROP PROCEDURE IF EXISTS " + proc);
+            } catch (...) {
+            }
+        }
+    } removida{*db, proc};
+
+    struct Case {
+        const char* what;
+        unsigned rounds;
+        bool inTransaction;
+        bool call;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"sent again until the holder lets go", 5, false, false, true},
+        {"a connection that sends once", 1, false, false, false},
+        {"inside a transaction", 5, true, false, false},
+        {"a routine's call", 5, false, true, false},
+    };
+    auto holder = velumar::test::OpenTestDb();
+    for (const Case& c : cases) {
+        auto conn = velumar::test::OpenTestDb(false, c.rounds);
+        conn->ExecSQL("SET SESSION innodb_lock_wait_timeout = 1");
+        holder->StartTransaction();
+        holder->ExecSQL("UPDATE " + t + " SET N = N WHERE Id = 1");
+        // The holder lets go after the first wait has run out, before the second has.
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            holder->Rollback();
+        });
+        struct Joiner {
+            std::thread& t;
+            ~Joiner() {
+                if (t.joinable()) t.join();
+            }
+        } joiner{letGo};
+        const std::string before = [&] {
+            Query q(db.get());
+            q.Open("SELECT N FROM " + t + " WHERE Id = 1");
+            return q.Fields(0).AsString();
+        }();
+        bool landed = true;
+        try {
+            if (c.inTransaction) conn->StartTransaction();
+            conn->ExecSQL(c.call ? "CALL " + proc + "()" : "UPDATE " + t + " SET N = N + 1 WHERE Id = 1");
+            if (c.inTransaction) conn->Commit();
+        } catch (const EMySQLNativeException& e) {
+            landed = false;
+            EXPECT_TRUE(IsLockWaitTimeout(e)) << c.what << ": " << e.what();
+            if (conn->InTransaction()) conn->Rollback();
+        }
+        letGo.join();
+        EXPECT_EQ(landed, c.lands) << c.what;
+        Query q(db.get());
+        q.Open("SELECT N FROM " + t + " WHERE Id = 1");
+        EXPECT_EQ(q.Fields(0).AsInteger(), std::stoll(before) + (c.lands ? 1 : 0)) << c.what;
+    }
 }
