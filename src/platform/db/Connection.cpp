@@ -20,6 +20,7 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/core/CallEffects.h"
 #include "platform/core/LogSink.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/db/ReadMemo.h"
@@ -57,6 +58,29 @@ bool IsCallStatement(std::string_view sql) {
     for (size_t k = 0; k < call.size(); ++k)
         if ((sql[i + k] & ~0x20) != call[k]) return false;
     return sql.size() - i == call.size() || !std::isalnum(static_cast<unsigned char>(sql[i + call.size()]));
+}
+
+// Whether a statement sent outside a transaction may leave something behind (platform/core/
+// CallEffects.h): anything but a plain read or a session statement is taken as a write.
+bool MayWrite(std::string_view sql) {
+    size_t i = 0;
+    for (;;) {
+        while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+        if (sql.substr(i, 2) == "/*") {
+            const size_t end = sql.find("*/", i + 2);
+            i = end == std::string_view::npos ? sql.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])) && word.size() < 10)
+        word += char(std::toupper(static_cast<unsigned char>(sql[i++])));
+    static const char* const kReads[] = {"SELECT", "SET", "SHOW", "DO", "EXPLAIN", "DESCRIBE", "DESC", "WITH",
+                                         "START", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "USE"};
+    for (const char* r : kReads)
+        if (word == r) return false;
+    return true;
 }
 
 // Between statements the server sends nothing; input waiting on an idle connection is
@@ -220,6 +244,7 @@ void Connection::Report(const char* initiator, const Exception& e) {
 
 void Connection::RaiseError(const char* initiator) {
     EMySQLNativeException e(mysql_error(mysql_), mysql_errno(mysql_), mysql_sqlstate(mysql_));
+    if (e.IsDeadlock() || e.IsLockWaitTimeout()) effects::NoteLockConflict();
     if (e.IsConnectionLost()) {
         if (depth_ > 0) lostInTransaction_ = true;
         CloseLocked();
@@ -344,6 +369,17 @@ void Connection::ReadyLocked(const char* initiator) {
 
 void Connection::SendLocked(std::string_view sql, const char* initiator, Observation& seen) {
     escritas::Enviado(sql);
+    // Outside a transaction a write is durable once it ran; a routine's statements commit
+    // one by one, so its call counts before it is sent, whatever it answers.
+    const bool mayWrite = depth_ == 0 && MayWrite(sql);
+    if (mayWrite && IsCallStatement(sql)) effects::NoteDurable();
+    struct Landed {
+        bool note;
+        int exceptions = std::uncaught_exceptions();
+        ~Landed() {
+            if (note && std::uncaught_exceptions() == exceptions) effects::NoteDurable();
+        }
+    } landed{mayWrite && !IsCallStatement(sql)};
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         unsigned code = mysql_errno(mysql_);
         // Outside a transaction a statement that lost a lock conflict was rolled back
@@ -493,6 +529,8 @@ std::vector<StatementResult> Connection::RunBatch(const std::vector<std::string>
     }
     std::lock_guard lock(mutex_);
     ReadyLocked(initiator);
+    if (depth_ == 0 && std::any_of(statements.begin(), statements.end(), [](const std::string& st) { return MayWrite(st); }))
+        effects::NoteDurable();
     if (mysql_set_server_option(mysql_, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) RaiseError(initiator);
     // Whatever happens, the session goes back to one statement per text.
     struct Single {
@@ -583,6 +621,7 @@ void Connection::StartTransaction() {
     } else {
         Exec("SAVEPOINT VELUMAR_SP" + std::to_string(depth_));
     }
+    if (depth_ == 0) effects::NoteTransactionOpened();
     ++depth_;
 }
 
@@ -602,6 +641,8 @@ void Connection::Commit() {
     }
     Exec("COMMIT");
     depth_ = 0;
+    effects::NoteTransactionEnded();
+    effects::NoteDurable();
     std::vector<Pending> queue;
     queue.swap(afterCommit_);
     lock.unlock();
@@ -622,6 +663,7 @@ void Connection::Rollback() {
     if (depth_ == 0) return;
     const int level = depth_;
     --depth_;
+    if (depth_ == 0) effects::NoteTransactionEnded();
     std::erase_if(afterCommit_, [level](const Pending& p) { return p.depth >= level; });
     if (lostInTransaction_) {
         // The server already dropped the transaction with the session.

@@ -21,6 +21,8 @@
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <boost/url/url_view.hpp>
 
+#include "platform/core/CallEffects.h"
+
 namespace platform::net {
 
 namespace {
@@ -282,6 +284,7 @@ HttpResponse SendOnce(const HttpRequest& request, std::string* redirectUrl) {
     list.reset(raw);
     SetOpt(h, CURLOPT_HTTPHEADER, list.get());
 
+    effects::NoteOutsideCall();
     CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK && bodySink.overflow)
         throw HttpError(HttpErrorKind::Protocol,

@@ -2,8 +2,9 @@
 // registry, refuses a TCP session without login outside the allowed methods, gets or
 // creates the session's module instance, reads the arguments, calls the method with the
 // session and request context current on the thread, and turns any exception into an
-// error with the exception's class name and message. Transports call it from the
-// session's queue, so calls of one session never overlap.
+// error with the exception's class name and message. A call that lost a lock conflict to
+// another session, and left nothing behind, runs again whole (Dispatcher.cpp). Transports
+// call it from the session's queue, so calls of one session never overlap.
 #pragma once
 
 #include <functional>
@@ -30,6 +31,13 @@ struct DispatchResult {
 // Fixed texts of the errors the platform itself raises.
 inline constexpr const char* kMsgNotAuthenticated = "Sessão não autenticada.";
 inline constexpr const char* kMsgSessionClosed = "Sessão encerrada.";
+// A call that kept losing a lock conflict to other sessions, with nothing of it kept; and
+// one that lost it after part of its work was kept.
+inline constexpr const char* kMsgUsoSimultaneo =
+    "Não foi possível concluir a operação: os mesmos dados estão em uso por outro terminal. Tente novamente.";
+inline constexpr const char* kMsgUsoSimultaneoParcial =
+    "Não foi possível concluir a operação: os mesmos dados estão em uso por outro terminal. Confira o que já foi "
+    "gravado antes de repetir.";
 
 class Dispatcher {
 public:

@@ -3,9 +3,13 @@
 #define VELUMAR_TRANSFER_DEFINITIONS
 #include "TestModule.h"
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
+#include "platform/core/CallEffects.h"
 #include "platform/core/Exception.h"
+#include "platform/db/DbError.h"
 #include "platform/rpc/Session.h"
 
 namespace rpctest {
@@ -148,6 +152,34 @@ void TSMTeste::Falhar(const std::string& mensagem) { throw platform::Exception(m
 
 void TSMTeste::FalharStd() { throw std::runtime_error("quebrou"); }
 
+int32_t TSMTeste::Rodadas(const std::string& plano) {
+    if (plano != plano_) {
+        plano_ = plano;
+        rodada_ = 0;
+    }
+    std::vector<std::string> passos;
+    for (size_t i = 0;;) {
+        const size_t fim = plano.find('|', i);
+        passos.push_back(plano.substr(i, fim - i));
+        if (fim == std::string::npos) break;
+        i = fim + 1;
+    }
+    const int32_t rodada = ++rodada_;
+    const std::string passo = passos.at(size_t(std::min<int32_t>(rodada, int32_t(passos.size())) - 1));
+    const platform::EMySQLNativeException conflito("Deadlock found when trying to get lock", 1213);
+    if (passo == "ok") return rodada;
+    if (passo == "c") throw conflito;
+    if (passo == "w") {
+        platform::effects::NoteLockConflict();
+        throw platform::Exception("Erro ao gravar a venda!", "EFalhaTeste");
+    }
+    if (passo == "dc") platform::effects::NoteDurable();
+    if (passo == "tc") platform::effects::NoteTransactionOpened();
+    if (passo == "hc") platform::effects::NoteOutsideCall();
+    if (passo == "dc" || passo == "tc" || passo == "hc") throw conflito;
+    throw platform::Exception("Saldo insuficiente.", "EFalhaTeste");
+}
+
 std::string TSMTeste::SessaoAtual() {
     auto* s = platform::rpc::Session::Current();
     return s ? s->Name() : "(nenhuma)";
@@ -209,6 +241,7 @@ void TSMTeste::Publish(platform::rpc::MethodTable<TSMTeste>& t) {
         .Publish("Json", &TSMTeste::Json, {"v"})
         .Publish("Falhar", &TSMTeste::Falhar, {"mensagem"})
         .Publish("FalharStd", &TSMTeste::FalharStd)
+        .Publish("Rodadas", &TSMTeste::Rodadas, {"plano"})
         .Publish("Instancia", &TSMTeste::Instancia)
         .Publish("SessaoAtual", &TSMTeste::SessaoAtual)
         .Publish("Outro", &TSMTeste::Outro)

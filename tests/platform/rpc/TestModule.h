@@ -148,6 +148,12 @@ public:
     json::value Json(const json::value& v);
     void Falhar(const std::string& mensagem);
     void FalharStd();
+    // Runs one round of `plano` ("c|w|ok": one step per round, each call the next round;
+    // a new plan starts at its first): "ok" answers the round's number, "c" loses a lock
+    // conflict, "w" loses one and words it as its own failure, "dc", "tc" and "hc" lose one
+    // after a durable write, with a transaction left open and after an outside request,
+    // "e" fails for another reason.
+    int32_t Rodadas(const std::string& plano);
     int64_t Instancia() { return instance_; }
     std::string SessaoAtual();
     std::string Outro();
@@ -166,6 +172,8 @@ public:
 
 private:
     int64_t instance_;
+    std::string plano_;
+    int32_t rodada_ = 0;
 };
 
 }  // namespace rpctest

@@ -387,6 +387,43 @@ TEST_F(InProcess, WrongCallsGetClearErrorsAndTheSessionGoesOn) {
     EXPECT_EQ(*ok.outcome.result, 5);
 }
 
+// A call that lost a lock conflict runs again whole while its rounds leave nothing behind,
+// a few rounds at most, and then answers in words a cashier can act on; a round that kept
+// something, left a transaction open or called out is never run again.
+TEST_F(InProcess, ACallThatLostALockRunsAgainOnlyWhenItsRoundLeftNothing) {
+    struct Case {
+        const char* plano;
+        bool ok;
+        int rounds;            // the answer's round, or the rounds run before the error
+        const char* errorClass;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"c|ok", true, 2, "", ""},
+        {"w|c|ok", true, 3, "", ""},
+        {"c|c|c|ok", false, 3, "EUsoSimultaneo", kMsgUsoSimultaneo},
+        {"dc|ok", false, 1, "EUsoSimultaneo", kMsgUsoSimultaneoParcial},
+        {"tc|ok", false, 1, "EUsoSimultaneo", kMsgUsoSimultaneoParcial},
+        {"hc|ok", false, 1, "EUsoSimultaneo", kMsgUsoSimultaneoParcial},
+        {"e|ok", false, 1, "EFalhaTeste", "Saldo insuficiente."},
+        {"c|w|w", false, 3, "EFalhaTeste", "Erro ao gravar a venda!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plano);
+        DispatchResult r = Call("TSMTeste", "Rodadas", std::string("[\"") + c.plano + "\"]");
+        ASSERT_EQ(r.ok, c.ok) << r.error.message;
+        if (c.ok) {
+            EXPECT_EQ(*r.outcome.result, c.rounds);
+            continue;
+        }
+        EXPECT_EQ(r.error.className, c.errorClass);
+        EXPECT_EQ(r.error.message, c.message);
+        // The next call of the same plan is the round after the last one run.
+        DispatchResult next = Call("TSMTeste", "Rodadas", std::string("[\"") + c.plano + "\"]");
+        if (next.ok) EXPECT_EQ(*next.outcome.result, c.rounds + 1);
+    }
+}
+
 TEST_F(InProcess, LoginRequiredRefusesTcpSessionsUntilAPrincipalIsSet) {
     registry.SetLoginRequired(true);
     registry.AllowBeforeLogin("TSMTeste", "Versao");
