@@ -160,8 +160,9 @@ void TSMMovimentoFinanceiro::Publish(platform::rpc::MethodTable<TSMMovimentoFina
     namespace rule = platform::rpc::rule;
     t.Publish("InserirMovimentoFinanceiro", &TSMMovimentoFinanceiro::InserirMovimentoFinanceiro,
               {"MovimentoFinanceiro"})
-        .Writes(rule::Owner,
-                "the movement opened is the principal's own agency's and user's");
+        .Writes(rule::Owner | rule::State,
+                "the movement opened is the principal's own agency's and user's; refused while that agent "
+                "already has an open movement at the agency");
     t.Publish("FecharMovimentoFinanceiro", &TSMMovimentoFinanceiro::FecharMovimentoFinanceiro,
               {"iMovimentoFinanceiro_Id"})
         .Writes(rule::Owner | rule::State,
@@ -188,14 +189,28 @@ void TSMMovimentoFinanceiro::Publish(platform::rpc::MethodTable<TSMMovimentoFina
 bool TSMMovimentoFinanceiro::InserirMovimentoFinanceiro(const TMovimentoFinanceiroAbertura& m) {
     VerificarPrincipalSeccionamento(m.Seccionamento_Id);
     VerificarPrincipalUsuario(m.Usuario_Id);
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
-    q.SetSQL(" INSERT INTO MovimentoFinanceiro (Seccionamento_Id, Usuario_Id, Observacao) VALUES (:Seccionamento_Id, "
-             ":Usuario_Id, :Observacao) ");
-    q.ParamByName("Seccionamento_Id").SetAsInteger(m.Seccionamento_Id);
-    q.ParamByName("Usuario_Id").SetAsInteger(m.Usuario_Id);
-    if (m.Observacao.empty()) q.ParamByName("Observacao").Clear(platform::FieldType::String);
-    else q.ParamByName("Observacao").SetAsString(m.Observacao);
-    q.ExecSQL();
+    platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+    vendastransacao::EmTransacao(conexao, "abertura do movimento financeiro", [&](platform::Connection& c) {
+        // One open movement per agent and agency: the day's items go to the newest open one,
+        // so a second would split the day in two and the closing of one would leave the
+        // other open. The agent's row serialises two terminals opening at once.
+        platform::Query trava(&c);
+        trava.SetSQL("SELECT IdUser FROM Usuarios WHERE IdUser = :Usuario_Id FOR UPDATE");
+        trava.ParamByName("Usuario_Id").SetAsInteger(m.Usuario_Id);
+        trava.Open();
+        const int32_t aberto = movimentosvenda::MovimentoFinanceiroEmAberto_Id(c, m.Seccionamento_Id, m.Usuario_Id);
+        if (aberto != 0)
+            throw platform::Exception("O agente já tem o movimento financeiro " + std::to_string(aberto) +
+                                      " aberto nesta agência: feche-o antes de abrir outro.");
+        platform::Query q(&c);
+        q.SetSQL(" INSERT INTO MovimentoFinanceiro (Seccionamento_Id, Usuario_Id, Observacao) VALUES (:Seccionamento_Id, "
+                 ":Usuario_Id, :Observacao) ");
+        q.ParamByName("Seccionamento_Id").SetAsInteger(m.Seccionamento_Id);
+        q.ParamByName("Usuario_Id").SetAsInteger(m.Usuario_Id);
+        if (m.Observacao.empty()) q.ParamByName("Observacao").Clear(platform::FieldType::String);
+        else q.ParamByName("Observacao").SetAsString(m.Observacao);
+        q.ExecSQL();
+    });
     return true;
 }
 
@@ -275,9 +290,9 @@ platform::Variant TSMMovimentoFinanceiro::ListarMovimentoFinanceiro(int32_t iSec
             "MAX(X.VendaTotalDinheiro) AS VendaTotalDinheiro, MAX(X.ALPTotalDinheiro) AS ALPTotalDinheiro, "
             "MAX(X.SubstituicaoTotalDinheiro) AS SubstituicaoTotalDinheiro, "
             "MAX(X.VendaTotalDinheiro) + SUM(X.ALPTotalDinheiro) + SUM(X.SubstituicaoTotalDinheiro) AS TotalDinheiro, "
-            "SUM(X.VendaTotalCartaoDebito + X.ALPTotalCartaoDebito + X.SubstituicaoTotalCartaoDebito) AS "
+            "MAX(X.VendaTotalCartaoDebito) + SUM(X.ALPTotalCartaoDebito + X.SubstituicaoTotalCartaoDebito) AS "
             "TotalCartaoDebito, "
-            "SUM(X.VendaTotalCartaoCredito + X.ALPTotalCartaoCredito + X.SubstituicaoTotalCartaoCredito) AS "
+            "MAX(X.VendaTotalCartaoCredito) + SUM(X.ALPTotalCartaoCredito + X.SubstituicaoTotalCartaoCredito) AS "
             "TotalCartaoCredito "
             "FROM (SELECT DISTINCT VRK.Func_Venda_Id(I.DocumentoFinanceiro_Documento_Id) AS Venda_Id, "
             "M.Id AS MovimentoFinanceiro_Id, M.DataHoraAbertura, M.DataHoraFechamento, I.DocumentoFinanceiro_Id, "
@@ -301,16 +316,23 @@ platform::Variant TSMMovimentoFinanceiro::ListarMovimentoFinanceiro(int32_t iSec
             "  AND PA.PlanoPagto_Id = 10 AND V.DataOperacao >= DATE(M.DataHoraAbertura) "
             "  AND NOT EXISTS (SELECT 1 FROM VendaCancelamento VC WHERE VC.Venda_Id = V.Id)), 0) AS "
             "VendaTotalDinheiro, "
-            "IF(I.DocumentoFinanceiro_Id = 1, VRK.Func_VendaValor_CartaoDebito((SELECT B.Venda_Id FROM VendaItemBPe B "
-            "  WHERE B.MSGPA50_Id = I.DocumentoFinanceiro_Documento_Id ORDER BY B.Id LIMIT 1)), 0) AS "
-            "VendaTotalCartaoDebito, "
-            "IF(I.DocumentoFinanceiro_Id = 1, VRK.Func_VendaValor_CartaoCredito((SELECT B.Venda_Id FROM VendaItemBPe B "
-            "  WHERE B.MSGPA50_Id = I.DocumentoFinanceiro_Documento_Id ORDER BY B.Id LIMIT 1)), 0) AS "
-            "VendaTotalCartaoCredito "
+            "IF(I.DocumentoFinanceiro_Id = 1, S.CartaoDebito, 0) AS VendaTotalCartaoDebito, "
+            "IF(I.DocumentoFinanceiro_Id = 1, S.CartaoCredito, 0) AS VendaTotalCartaoCredito "
             "FROM MovimentoFinanceiro M JOIN MovimentoFinanceiroItem I ON I.MovimentoFinanceiro_Id = M.Id "
             "JOIN DocumentoFinanceiro DF ON DF.Id = I.DocumentoFinanceiro_Id "
             "LEFT JOIN VendaSubstituicao VS ON I.DocumentoFinanceiro_Id = 4 AND VS.Id = "
             "I.DocumentoFinanceiro_Documento_Id "
+            // The card totals of the movements' ticket sales, each sale once however many of
+            // its tickets are items (the same total on every ticket row, as the cash total).
+            "CROSS JOIN (SELECT IFNULL(SUM(VRK.Func_VendaValor_CartaoDebito(V.Venda_Id)), 0) AS CartaoDebito, "
+            "  IFNULL(SUM(VRK.Func_VendaValor_CartaoCredito(V.Venda_Id)), 0) AS CartaoCredito "
+            "  FROM (SELECT DISTINCT (SELECT B.Venda_Id FROM VendaItemBPe B WHERE B.MSGPA50_Id = "
+            "    I2.DocumentoFinanceiro_Documento_Id ORDER BY B.Id LIMIT 1) AS Venda_Id "
+            "    FROM MovimentoFinanceiro M2 JOIN MovimentoFinanceiroItem I2 ON I2.MovimentoFinanceiro_Id = M2.Id "
+            "    WHERE M2.Seccionamento_Id = :Seccionamento_Id AND M2.Usuario_Id = :Usuario_Id "
+            "    AND M2.DataHoraFechamento IS NULL AND I2.DocumentoFinanceiro_Id = 1 AND EXISTS (SELECT 1 FROM "
+            "    DaROD.MSGPA50 P2 WHERE P2.Id = I2.DocumentoFinanceiro_Documento_Id AND P2.SitBilh IN ('N', 'C', 'D'))) V "
+            "  WHERE V.Venda_Id IS NOT NULL) S "
             "WHERE M.Seccionamento_Id = :Seccionamento_Id AND M.Usuario_Id = :Usuario_Id AND M.DataHoraFechamento IS "
             "NULL AND (I.DocumentoFinanceiro_Id <> 1 OR EXISTS (SELECT 1 FROM DaROD.MSGPA50 P WHERE P.Id = "
             "I.DocumentoFinanceiro_Documento_Id AND P.SitBilh IN ('N', 'C', 'D')))) X "

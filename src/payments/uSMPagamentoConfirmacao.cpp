@@ -2,6 +2,7 @@
 // ConfirmarPagamento and ConfirmarVenda are one routine) and the rounding residue. See
 // the header.
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "pricing/uSMEvento.h"
+#include "sales/recording/uMovimentosVenda.h"
 #include "sales/uVendasTransacao.h"
 
 namespace {
@@ -79,6 +81,50 @@ std::vector<TRateio> RatearTotal(platform::Connection& c, int32_t Venda_Id, Curr
     return r;
 }
 
+// The cash-movement entries (kind 1) of the sale's tickets and what each ticket is worth now:
+// its five fare parts and the surcharge the closing put on it.
+std::map<int32_t, Currency> ValoresComEntradaNoCaixa(platform::Connection& c, int32_t Venda_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT P.Id, IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + "
+             "IFNULL(P.Balsa, 0) + IFNULL((SELECT SUM(A.Valor) FROM VendaPagamentoAcrescimo A WHERE A.Venda_Id = "
+             ":Venda AND A.Passagem_Id = P.Id), 0) AS Valor FROM DaROD.MSGPA50 P JOIN (SELECT MSGPA50_Id FROM "
+             "VendaItemBPe WHERE Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItem WHERE Venda_Id = :Venda) V "
+             "ON V.MSGPA50_Id = P.Id WHERE EXISTS (SELECT 1 FROM MovimentoFinanceiroItem I WHERE "
+             "I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id)");
+    q.ParamByName("Venda").SetAsInteger(Venda_Id);
+    q.Open();
+    std::map<int32_t, Currency> r;
+    for (; !q.Eof(); q.Next()) r[q.Fields(0).AsInteger()] = q.Fields(1).AsCurrency();
+    return r;
+}
+
+// A discount, surcharge or residue given at the closing changes what the agent took for a
+// ticket already in the cash: its entry moves by as much, in the closing's transaction, so
+// the movement keeps matching the payments. A closed movement is immutable: the closing
+// is refused with its message.
+void MoverEntradasDoCaixa(platform::Connection& c, int32_t Venda_Id, const std::map<int32_t, Currency>& antes) {
+    if (antes.empty()) return;
+    for (const auto& [passagem, agora] : ValoresComEntradaNoCaixa(c, Venda_Id)) {
+        const auto it = antes.find(passagem);
+        if (it == antes.end() || it->second == agora) continue;
+        const Currency diferenca = agora - it->second;
+        platform::Query q(&c);
+        q.SetSQL("SELECT Id, MovimentoFinanceiro_Id FROM MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Id = 1 "
+                 "AND DocumentoFinanceiro_Documento_Id = :Passagem ORDER BY Id");
+        q.ParamByName("Passagem").SetAsInteger(passagem);
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            movimentosvenda::TravarMovimentoFinanceiroAberto(c, q.Fields(1).AsInteger());
+            platform::Query u(&c);
+            u.SetSQL("UPDATE MovimentoFinanceiroItem SET ValorEntrada = GREATEST(IFNULL(ValorEntrada, 0) + :Diferenca, 0) "
+                     "WHERE Id = :Id");
+            u.ParamByName("Diferenca").SetAsCurrency(diferenca);
+            u.ParamByName("Id").SetAsInteger(q.Fields(0).AsInteger());
+            u.ExecSQL();
+        }
+    }
+}
+
 }  // namespace
 
 bool TSMPagamento::ConfirmarVendaPagamento_Id(const TFormaPagamentoPDV& ADados) {
@@ -116,6 +162,7 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
             // One closing of a sale at a time: a second waits and then sees the first's rows.
             TravarVendaPagamento(c, Venda_Id);
             VerificarVendaDoPrincipal(c, Venda_Id);
+            const std::map<int32_t, Currency> noCaixa = ValoresComEntradaNoCaixa(c, Venda_Id);
             if (modo == TModoConfirmacao::SoVenda) {
                 if (!VendaLinkDePagamento(Venda_Id)) {
                     VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
@@ -132,6 +179,7 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
                        DescontoMsg);
                 AplicarResiduoPagamento(Venda_Id);
             }
+            MoverEntradasDoCaixa(c, Venda_Id, noCaixa);
         });
     } catch (const std::exception& e) {
         vendastransacao::RelancarComContexto(e, prefixo);

@@ -55,12 +55,25 @@ protected:
     int bilhetes = 0;
 };
 
-// Opening, the open movement (0 without one, the newest of two), items with a value or a
+// Opening (refused while the agent has an open movement there), the open movement (0
+// without one, the newest of two a database may hold from before), items with a value or a
 // document of 0 stored as NULL, closing, and another agent's movement refused.
 TEST_F(MovimentoFinanceiroTest, OpeningItemsAndClosing) {
     EXPECT_EQ(Chamar("MovimentoFinanceiroEmAberto", {agencia, Operador.Usuario_Id}), json::value(0));
     const int32_t primeiro = Abrir();
-    const int32_t segundo = Abrir("Turno da tarde");
+    TMovimentoFinanceiroAbertura outra;
+    outra.Seccionamento_Id = agencia;
+    outra.Usuario_Id = Operador.Usuario_Id;
+    outra.Observacao = "Segunda abertura";
+    EXPECT_EQ(Erro("InserirMovimentoFinanceiro", {platform::rpc::TransferToJson(outra)}),
+              "O agente já tem o movimento financeiro " + std::to_string(primeiro) +
+                  " aberto nesta agência: feche-o antes de abrir outro.");
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + std::to_string(agencia)),
+              "1;");
+    const int32_t segundo = dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agencia)},
+                                                                        {"Usuario_Id", V(Operador.Usuario_Id)},
+                                                                        {"Observacao", V("Turno da tarde")}});
+    EXPECT_EQ(Chamar("MovimentoFinanceiroEmAberto", {agencia, Operador.Usuario_Id}), json::value(segundo));
     EXPECT_GT(segundo, primeiro);
     EXPECT_EQ(Linhas("SELECT IFNULL(Observacao, '<vazio>'), DataHoraAbertura IS NOT NULL FROM VRK.MovimentoFinanceiro "
                      "WHERE Seccionamento_Id = " + std::to_string(agencia) + " ORDER BY Id"),
@@ -224,6 +237,37 @@ TEST_F(MovimentoFinanceiroTest, SummaryAndItemLists) {
     for (int kind = 2; kind <= 10; ++kind)
         EXPECT_TRUE(Chamar("ListarItensMovimentoFinanceiro", {movimento, kind}).is_object()) << kind;
     for (int kind : {0, 11, -1}) EXPECT_TRUE(Chamar("ListarItensMovimentoFinanceiro", {movimento, kind}).is_null()) << kind;
+}
+
+// A sale of two tickets paid by card is one settlement: the summary's card totals count it
+// once however many of its tickets are items; a second sale adds its own.
+TEST_F(MovimentoFinanceiroTest, CardTotalsCountEachSaleOnce) {
+    const int32_t movimento = Abrir();
+    auto venda = [&](double credito, double debito, int bilhetes) {
+        const int32_t v = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(agencia)}});
+        if (credito > 0)
+            dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(v)}, {"Tipo", V("CC")}, {"Valor", D(credito)}});
+        if (debito > 0)
+            dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(v)}, {"Tipo", V("CD")}, {"Valor", D(debito)}});
+        for (int i = 0; i < bilhetes; ++i) {
+            const int32_t p = Passagem("N", 14.8);
+            dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(v)}, {"MSGPA50_Id", V(p)}});
+            Item(movimento, 1, p, 19.8, 0);
+        }
+    };
+    venda(39.6, 0, 2);
+    auto resumo = velumar::test::PacoteDe(Chamar("ListarMovimentoFinanceiro", {agencia, Operador.Usuario_Id}));
+    ASSERT_EQ(resumo->RowCount(), 1u);
+    EXPECT_EQ(resumo->Value(0, "Qtd").AsLargeInt(), 2);
+    EXPECT_DOUBLE_EQ(resumo->Value(0, "TotalCartaoCredito").AsFloat(), 39.6);
+    EXPECT_DOUBLE_EQ(resumo->Value(0, "TotalCartaoDebito").AsFloat(), 0.0);
+    venda(0, 20, 1);
+    venda(10, 9.8, 3);
+    resumo = velumar::test::PacoteDe(Chamar("ListarMovimentoFinanceiro", {agencia, Operador.Usuario_Id}));
+    ASSERT_EQ(resumo->RowCount(), 1u);
+    EXPECT_EQ(resumo->Value(0, "Qtd").AsLargeInt(), 6);
+    EXPECT_DOUBLE_EQ(resumo->Value(0, "TotalCartaoCredito").AsFloat(), 49.6);
+    EXPECT_DOUBLE_EQ(resumo->Value(0, "TotalCartaoDebito").AsFloat(), 29.8);
 }
 
 // The demo movement of agency 5601 answers the summary with its three kinds.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -480,6 +481,82 @@ TEST_F(PagamentoTest, ClosingASaleWithAResidueLeavesOtherSalesTicketsAlone) {
               "");
     EXPECT_EQ(Linhas("SELECT Tarifa FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(passagens[1])), "40,01;");
     EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(esperada)), "True;");
+}
+
+// What the closing changes on a ticket already in the agent's cash (a discount, a surcharge,
+// a residue) moves the ticket's entry with it, so the movement keeps matching what was paid;
+// a ticket whose entry is in a closed movement is not changed: the closing is refused whole.
+TEST_F(PagamentoTest, AClosingMovesTheCashEntriesOfItsTickets) {
+    platform::rpc::Principal caixa = Operador;
+    caixa.Seccionamento_Id = agencia;
+    caixa.Seccionamento_Codigo = agenciaCodigo;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, caixa));
+    const int32_t aberto = dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agencia)},
+                                                                       {"Usuario_Id", V(Operador.Usuario_Id)}});
+    const int32_t fechado = dados->Inserir("VRK.MovimentoFinanceiro",
+                                           {{"Seccionamento_Id", V(agencia)}, {"Usuario_Id", V(Operador.Usuario_Id)},
+                                            {"DataHoraFechamento", V("2026-12-01 18:00:00")}});
+    for (int32_t m : {aberto, fechado})
+        Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " + std::to_string(m));
+    // A sale of the given fares, paid `pago` in cash, each ticket's entry in `movimento`.
+    auto vendaNoCaixa = [&](const std::vector<double>& tarifas, double pago, int32_t movimento) {
+        passagens.clear();
+        const int32_t v = Venda(tarifas);
+        LimparPagamentos(v);
+        dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(v)}, {"Tipo", V("Dinheiro")}, {"Valor", D(pago)}});
+        for (size_t i = 0; i < tarifas.size(); ++i)
+            dados->Inserir("VRK.MovimentoFinanceiroItem",
+                           {{"MovimentoFinanceiro_Id", V(movimento)}, {"DocumentoFinanceiro_Id", V(1)},
+                            {"DocumentoFinanceiro_Documento_Id", V(passagens[i])}, {"ValorEntrada", D(tarifas[i])}});
+        return v;
+    };
+    auto entradas = [&] {
+        std::string r;
+        for (int32_t p : passagens)
+            r += Linhas("SELECT P.Tarifa, I.ValorEntrada FROM DaROD.MSGPA50 P JOIN VRK.MovimentoFinanceiroItem "
+                        "I ON I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id WHERE P.Id = " +
+                        std::to_string(p));
+        return r;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<double> tarifas;
+        double pago;
+        const char* metodo;
+        std::function<json::array(int32_t)> args;
+        const char* depois;
+    };
+    auto forma = [](int32_t v, double desconto) {
+        TFormaPagamentoPDV f;
+        f.Venda_Id = v;
+        f.ValorDesconto = platform::Currency::FromDouble(desconto);
+        return json::array{platform::rpc::TransferToJson(f)};
+    };
+    const std::vector<Caso> casos{
+        {"desconto no fechamento", {36}, 33, "ConfirmarVendaPagamento_Id", [&](int32_t v) { return forma(v, 3); },
+         "33|33;"},
+        {"desconto em duas passagens", {60, 40}, 90, "ConfirmarVendaPagamento_Id",
+         [&](int32_t v) { return forma(v, 10); }, "54|54;36|36;"},
+        {"acréscimo", {60, 40}, 105, "ConfirmarPagamento",
+         [](int32_t v) { return json::array{v, 0.0, 0.0, 5.0, false, "", ""}; }, "60|63;40|42;"},
+        {"resíduo de um centavo", {60, 40}, 100.01, "ConfirmarVenda", [](int32_t v) { return json::array{v}; },
+         "60|60;40,01|40,01;"},
+        {"sem mudança", {36}, 36, "ConfirmarVenda", [](int32_t v) { return json::array{v}; }, "36|36;"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t v = vendaNoCaixa(c.tarifas, c.pago, aberto);
+        EXPECT_EQ(ErroPagamento(c.metodo, c.args(v)), "");
+        EXPECT_EQ(entradas(), c.depois);
+    }
+
+    // The entry is in a closed movement: nothing of the closing is kept.
+    const int32_t v = vendaNoCaixa({36}, 33, fechado);
+    EXPECT_EQ(ErroPagamento("ConfirmarVendaPagamento_Id", forma(v, 3)),
+              "Erro ao confirmar venda e pagamentos: O movimento financeiro " + std::to_string(fechado) +
+                  " foi fechado em 01/12/2026 18:00:00: nada mais pode ser lançado nele nem alterado.");
+    EXPECT_EQ(entradas(), "36|36;");
+    EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(v)), "False;");
 }
 
 // The forms of a sale come from its settlement plans when it has any (demo sale 86004),

@@ -580,6 +580,21 @@ TEST_F(ConfirmacaoTest, NumberedFormTakesTheSecondNumber) {
     EXPECT_EQ(TextoOuNULL(linhas[0].at("Bilhete_Numero")), std::to_string(antes + 2));
     EXPECT_EQ(TextoOuNULL(linhas[0].at("Bilhete_Serie")), "7");
     EXPECT_EQ(TextoOuNULL(linhas[0].at("Bilhete_Modelo")), "BPE0001SP");
+
+    // A company without a series at the agency: the cashier is told which series is missing.
+    auto semSerie = VendaObjeto<THorarioConfirmarFastPrecificacaoV3>();
+    semSerie.Modelo_Codigo = "TURISMO";
+    semSerie.FImpresso.Empresa_Codigo = "0S9Z";
+    std::string erro;
+    try {
+        ConfirmarObjeto(kMembros[7], semSerie);
+    } catch (const velumar::test::RpcError& x) {
+        erro = x.Message;
+    }
+    EXPECT_NE(erro.find("A agência 0001 não tem série de turismo cadastrada para a empresa 0S9Z: cadastre a série da "
+                        "agência antes de vender neste formulário."),
+              std::string::npos)
+        << erro;
 }
 
 // The JSON of the PDV sale docs/operations.md shows (null when the section is gone).

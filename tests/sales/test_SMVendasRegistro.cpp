@@ -404,6 +404,51 @@ TEST_F(RegistroTest, ReservationsOfTheSoldSeatAreReplaced) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = 82001"), "1");
 }
 
+// A departure with no trip row yet: the sale over a reserved seat still ends the
+// reservation (the seat map would show it reserved and sold, and the reservation could
+// become a second ticket on the seat); one of another seat or day stays.
+TEST_F(RegistroTest, AReservationIsReplacedOnADepartureWithoutATripRow) {
+    const int diaDoMes = 3 + ::getpid() % 5;
+    const std::string dia = "2031-03-0" + std::to_string(diaDoMes);
+    ASSERT_EQ(Valor("SELECT COUNT(*) FROM VRK.Viagem WHERE DataSaida = '" + dia + "'"), "0");
+    auto reserva = [&](const char* poltrona, const std::string& saida) {
+        const int32_t id = dados->Inserir(
+            "DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPE")},
+                              {"Serie", V("    1")}, {"Bilhete", V(dados->Codigo("R"))}, {"CodLin", V("1000")},
+                              {"Sentido", V("1")}, {"Saida", V(saida)}, {"HorInic", V("07:30:00")}, {"Viagem", V(saida)},
+                              {"HorPart", V("07:00:00")}, {"Poltrona", V(poltrona)}, {"CodEmb", V("0001")},
+                              {"Desemb", V("0002")}, {"TipoBilh", V("04")}, {"SitBilh", V("N")}, {"NomePass", V("Reserva")}});
+        Limpeza.Primeiro("DELETE FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal = " + Id(id));
+        Limpeza.Primeiro("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '00001' AND cBilhet = (SELECT Bilhete FROM "
+                         "DaROD.MSGPA50 WHERE Id = " + Id(id) + ")");
+        return id;
+    };
+    const int32_t vendidaPorCima = reserva("05", dia);
+    const int32_t outraPoltrona = reserva("06", dia);
+    const int vendida = Passagem(dados->Codigo("V"));
+    auto escopo = Escopo();
+    TDetalhePassagem d;
+    d.Codigo = kEmpresaRegistro;
+    d.Modelo = "TESTE";
+    d.Serie = "1";
+    d.Bilhete = "1";
+    d.CodLin = "1000";
+    d.Saida = platform::EncodeDate(2031, 3, diaDoMes);
+    d.HorInic = platform::EncodeTime(7, 30, 0);
+    d.Sentido = "1";
+    d.CodEmb = "0001";
+    d.Desemb = "0002";
+    d.Poltrona = "5";
+    d.CodAgExt = "0001";
+    d.Operador = "3001";
+    ServicoReserva().SubstituirReserva(d, VelumarServidor->ConexaoMysqlGravacao(), vendida);
+    EXPECT_EQ(Valor("SELECT CONCAT(SitBilh, '/', (SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Passagem_Id_Principal "
+                    "= M.Id AND Passagem_Id_Vinculada = " + Id(vendida) + " AND Tipo = 6)) FROM DaROD.MSGPA50 M "
+                    "WHERE M.Id = " + Id(vendidaPorCima)),
+              "S/1");
+    EXPECT_EQ(Valor("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + Id(outraPoltrona)), "N");
+}
+
 TEST_F(RegistroTest, GratuityTicketTypes) {
     struct Caso {
         const char* tipo;

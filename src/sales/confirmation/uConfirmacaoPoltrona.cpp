@@ -175,7 +175,17 @@ std::unique_ptr<TBPe_Bilhete> TConfirmacao::Numerar(const std::string& empresa, 
         m = modelo;
     else
         m = apoio.Verificacoes.VerificarEmpresaEmitente(empresaEmitente, origem) ? "BPE" : "VOUCHER";
-    return apoio.BPe_CalcularSerieBilheteUF(E.Sessao.Seccionamento_Codigo, empresa, m, UFSeccionamento(origem));
+    std::unique_ptr<TBPe_Bilhete> b =
+        apoio.BPe_CalcularSerieBilheteUF(E.Sessao.Seccionamento_Codigo, empresa, m, UFSeccionamento(origem));
+    // No series row answers an empty number: the form could not be numbered, and the
+    // cashier must hear which series is missing rather than a failed conversion.
+    if (!b || platform::Trim(b->Bilhete).empty())
+        throw platform::Exception("A agência " + E.Sessao.Seccionamento_Codigo + " não tem série de " +
+                                  (m == "BPE" ? std::string("BP-e") : m == "VOUCHER" ? std::string("voucher")
+                                                                                      : std::string("turismo")) +
+                                  " cadastrada para a empresa " + platform::Trim(empresa) +
+                                  ": cadastre a série da agência antes de vender neste formulário.");
+    return b;
 }
 
 void TConfirmacao::Preparar(bool vc, bool ie, int qtd) {

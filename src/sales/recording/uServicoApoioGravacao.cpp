@@ -36,11 +36,14 @@ void TServicoApoioGravacao::SubstituirReserva(const TDetalhePassagem& Passagem, 
     if (!Conexao) throw platform::Exception("Conexão não informada.");
     platform::Query q(Conexao);
     q.SetSQL(
+        // The trip is looked up only for an ALP reservation's boarding check: a departure
+        // without a trip row still ends the reservation its seat was sold over, or the seat
+        // map would show the seat reserved and sold and the reservation could be sold again.
         "SELECT DISTINCT Reserva.Id FROM DaRod.MSGPA50 AS Reserva "
-        "JOIN Linha ON Linha.Codigo = Reserva.CodLin "
-        "JOIN Horario ON Horario.Linha_Id = Linha.Id "
+        "LEFT JOIN Linha ON Linha.Codigo = Reserva.CodLin "
+        "LEFT JOIN Horario ON Horario.Linha_Id = Linha.Id "
         "  AND Horario.Sentido = IF(Reserva.Sentido = '1', 'Ida', 'Volta') "
-        "JOIN Viagem ON Viagem.Horario_Id = Horario.Id AND Viagem.DataSaida = Reserva.Saida "
+        "LEFT JOIN Viagem ON Viagem.Horario_Id = Horario.Id AND Viagem.DataSaida = Reserva.Saida "
         "  AND Viagem.HoraSaida = Reserva.HorInic "
         "LEFT JOIN Seccionamento AS Embarque ON Embarque.Codigo = Reserva.CodEmb "
         "WHERE Reserva.CodLin = :CodLin AND Reserva.Saida = :Saida AND Reserva.HorInic = :HorInic "
@@ -51,7 +54,7 @@ void TServicoApoioGravacao::SubstituirReserva(const TDetalhePassagem& Passagem, 
         "  AND Reserva.SitBilh = 'N' "
         "  AND (TIMESTAMP(Reserva.Viagem, Reserva.HorPart) >= Func_HoraLocalSecc(Embarque.Id, CURRENT_TIMESTAMP) "
         "       OR (EXISTS (SELECT 1 FROM AlpPassagemReserva WHERE AlpPassagemReserva.MSGPA50_Id = Reserva.Id) "
-        "           AND NOT Func_ExisteDigitacaoCarro(Viagem.Id, Embarque.Id))) "
+        "           AND (Viagem.Id IS NULL OR NOT Func_ExisteDigitacaoCarro(Viagem.Id, Embarque.Id)))) "
         "ORDER BY Reserva.Id");
     q.ParamByName("CodLin").SetAsString(Passagem.CodLin);
     q.ParamByName("Saida").SetAsDate(platform::DateOf(Passagem.Saida));
