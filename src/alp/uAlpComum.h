@@ -29,6 +29,15 @@ namespace alp {
 // and in-process callers pass.
 void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id);
 
+// A write that adds rows under an ALP: the ALP must exist, whoever calls, since rows hung
+// on an id not yet used would belong to the ALP that later takes it ("ALP N não
+// encontrada."); then, on TCP, it must be the principal's as above.
+void VerificarAlpExistenteDoPrincipal(platform::Connection& c, int32_t Alp_Id);
+
+// The same for rows added under an ALP's itinerary: the itinerary must exist ("Itinerário
+// N da ALP não encontrado."), then its ALP be the principal's.
+void VerificarItinerarioExistenteDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id);
+
 // A TCP write that serves an ALP (converts its reservations, issues its tickets, vouchers
 // or counterpart, closes its web check-in): the ALP is served where the attendance search
 // offers it, so the principal's agency must be its destination or issuing agency, any
