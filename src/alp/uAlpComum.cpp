@@ -49,15 +49,23 @@ bool AlpComumExiste(platform::Connection& c, const char* sql, int32_t id) {
 
 }  // namespace
 
-void VerificarAlpExistenteDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
+void ExigirAlp(platform::Connection& c, int32_t Alp_Id) {
     if (!AlpComumExiste(c, "SELECT 1 FROM Alp WHERE Id = :Id", Alp_Id))
         throw platform::Exception("ALP " + std::to_string(Alp_Id) + " não encontrada.");
+}
+
+void ExigirItinerario(platform::Connection& c, int32_t AlpPassagem_Id) {
+    if (!AlpComumExiste(c, "SELECT 1 FROM AlpPassagem WHERE Id = :Id", AlpPassagem_Id))
+        throw platform::Exception("Itinerário " + std::to_string(AlpPassagem_Id) + " da ALP não encontrado.");
+}
+
+void VerificarAlpExistenteDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
+    ExigirAlp(c, Alp_Id);
     VerificarAlpDoPrincipal(c, Alp_Id);
 }
 
 void VerificarItinerarioExistenteDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id) {
-    if (!AlpComumExiste(c, "SELECT 1 FROM AlpPassagem WHERE Id = :Id", AlpPassagem_Id))
-        throw platform::Exception("Itinerário " + std::to_string(AlpPassagem_Id) + " da ALP não encontrado.");
+    ExigirItinerario(c, AlpPassagem_Id);
     VerificarAlpPassagemDoPrincipal(c, AlpPassagem_Id);
 }
 

@@ -29,13 +29,16 @@ namespace alp {
 // and in-process callers pass.
 void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id);
 
-// A write that adds rows under an ALP: the ALP must exist, whoever calls, since rows hung
-// on an id not yet used would belong to the ALP that later takes it ("ALP N não
-// encontrada."); then, on TCP, it must be the principal's as above.
+// A write that adds rows under an ALP or one of its itineraries refuses an id that names
+// none, whoever calls: rows hung on an id not yet used would belong to the row that later
+// takes it. "ALP N não encontrada." / "Itinerário N da ALP não encontrado.", read on `c`.
+void ExigirAlp(platform::Connection& c, int32_t Alp_Id);
+void ExigirItinerario(platform::Connection& c, int32_t AlpPassagem_Id);
+
+// ExigirAlp, then VerificarAlpDoPrincipal.
 void VerificarAlpExistenteDoPrincipal(platform::Connection& c, int32_t Alp_Id);
 
-// The same for rows added under an ALP's itinerary: the itinerary must exist ("Itinerário
-// N da ALP não encontrado."), then its ALP be the principal's.
+// ExigirItinerario, then the itinerary's ALP must be the principal's (its issuing agency).
 void VerificarItinerarioExistenteDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id);
 
 // A TCP write that serves an ALP (converts its reservations, issues its tickets, vouchers

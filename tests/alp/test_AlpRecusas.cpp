@@ -235,5 +235,76 @@ TEST_F(AlpRecusasTest, RowsUnderAnAlpNeedOneThatExistsAndIsTheAgencys) {
               "1|1|1|1|Intrusa");
 }
 
+// Nor is an ALP refunded, contested, given its counterpart or a confirmation history line,
+// nor an itinerary given an issued ticket, ahead of the row: the ALP that later took the id
+// would be born refunded or served. Each refusal writes nothing.
+TEST_F(AlpRecusasTest, RefundsCounterpartsAndTicketsNeedTheirAlpToExist) {
+    const int32_t alpLivre = std::stoi(Valor("SELECT IFNULL(MAX(Id), 0) + 100000 FROM VRK.Alp"));
+    const int32_t itinerarioLivre = std::stoi(Valor("SELECT IFNULL(MAX(Id), 0) + 100000 FROM VRK.AlpPassagem"));
+    const int32_t passagemLivre = std::stoi(Valor("SELECT IFNULL(MAX(Id), 0) + 100000 FROM DaROD.MSGPA50"));
+    const std::string a = std::to_string(alpLivre);
+    for (const char* t : {"AlpDevolucao", "AlpContraPartida", "ALPContestada"})
+        Limpeza.push_back(std::string("DELETE FROM VRK.") + t + " WHERE Alp_Id = " + a);
+    Limpeza.push_back("DELETE FROM Historico.Historico WHERE Entidade = 'ALP' AND Chave = " + a);
+    Limpeza.push_back("DELETE FROM VRK.AlpPassagemEmitida WHERE ALPPassagem_Id = " + std::to_string(itinerarioLivre));
+    // A ticket of the agency and an itinerary of its own ALP, for the ids that do exist.
+    const int32_t alp = Alp("Agência", 1);
+    const int32_t itinerario = Itinerario(alp, 40.0);
+    const int32_t passagem = dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Modelo", V("       BPE")},
+                                                               {"Serie", V("  001")}, {"Bilhete", V(dados->Codigo("M"))},
+                                                               {"SitBilh", V("N")}, {"CodAgExt", V(agenciaCodigo)}});
+    Limpeza.push_back("DELETE FROM VRK.AlpPassagemEmitida WHERE MSGPA50_Id = " + std::to_string(passagem));
+    const std::string retrato =
+        "SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM VRK.AlpDevolucao WHERE Alp_Id = " + a +
+        "), (SELECT COUNT(*) FROM VRK.AlpContraPartida WHERE Alp_Id = " + a +
+        "), (SELECT COUNT(*) FROM VRK.ALPContestada WHERE Alp_Id = " + a +
+        "), (SELECT COUNT(*) FROM Historico.Historico WHERE Entidade = 'ALP' AND Chave = " + a +
+        "), (SELECT COUNT(*) FROM VRK.AlpPassagemEmitida WHERE ALPPassagem_Id = " + std::to_string(itinerarioLivre) +
+        " OR MSGPA50_Id IN (" + std::to_string(passagem) + ", " + std::to_string(passagemLivre) + ")))";
+    EXPECT_EQ(Valor(retrato), "0|0|0|0|0");
+
+    TSessao contestante = sessao;
+    contestante.Usuario_Login = "admin";
+    contestante.Seccionamento_Codigo = agenciaCodigo;
+    contestante.Funcionario_CodigoSAT = "3001";
+    const std::string naoEncontrada = "ALP " + a + " não encontrada.";
+    const struct {
+        const char* metodo;
+        json::array args;
+        std::string erro;
+    } casos[] = {
+        {"InserirAlpDevolucao",
+         {platform::rpc::TransferToJson(sessao), alpLivre, "1", "Desistência", "2026-12-14T00:00:00.000",
+          "2026-12-14T10:30:00.000", false},
+         "Erro ao devolver ALP: " + naoEncontrada},
+        {"DevolucaoALPPorCancelamentoTEF", {alpLivre, 555, Operador.Usuario_Id, 3001, agencia, "COMPROVANTE", "x"},
+         naoEncontrada},
+        {"DevolucaoPosterior", {alpLivre, Operador.Usuario_Id, 3001, agencia, "Desistiu", "2026-12-14T10:30:00.000"},
+         naoEncontrada},
+        {"ALPContestarCompra", {false, alpLivre, "Não reconhece", platform::rpc::TransferToJson(contestante)},
+         "Erro ao contestar ALP " + naoEncontrada},
+        {"GerarContraPartida",
+         {alpLivre, 3001, agencia, Operador.Usuario_Id, true, "2026-12-14T10:30:00.000",
+          platform::rpc::TransferToJson(TImpressoPersistent{})},
+         naoEncontrada},
+        {"ALPConfirmarVoltarPendente", {true, alpLivre, platform::rpc::TransferToJson(sessao)}, naoEncontrada},
+        {"InserirPassagemManual", {itinerarioLivre, passagem},
+         "Itinerário " + std::to_string(itinerarioLivre) + " da ALP não encontrado."},
+        {"InserirPassagemManual", {itinerario, passagemLivre},
+         "Passagem " + std::to_string(passagemLivre) + " não encontrada."},
+    };
+    for (const auto& c : casos) EXPECT_EQ(Erro(c.metodo, c.args), c.erro) << c.metodo;
+    EXPECT_EQ(Valor(retrato), "0|0|0|0|0");
+
+    // Beside them: the agency's own ALP records its confirmation and takes the ticket.
+    Limpeza.push_back("DELETE FROM Historico.Historico WHERE Entidade = 'ALP' AND Chave = " + std::to_string(alp));
+    EXPECT_TRUE(Chamar("ALPConfirmarVoltarPendente", {true, alp, platform::rpc::TransferToJson(sessao)}).as_bool());
+    Chamar("InserirPassagemManual", {itinerario, passagem});
+    EXPECT_EQ(Valor("SELECT CONCAT((SELECT COUNT(*) FROM Historico.Historico WHERE Entidade = 'ALP' AND Chave = " +
+                    std::to_string(alp) + "), '/', (SELECT ALPPassagem_Id FROM VRK.AlpPassagemEmitida WHERE "
+                    "MSGPA50_Id = " + std::to_string(passagem) + "))"),
+              "1/" + std::to_string(itinerario));
+}
+
 }  // namespace
 }  // namespace alptest
