@@ -91,15 +91,16 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
 
     t.Publish("GravarEmbarque", &TSMAgencia::GravarEmbarque, {"Agencia_Id", "Viagem_Id", "Usuario_Id"})
         .Writes(rule::Owner,
-                "the boarding agency and the opening user are the principal's own");
+                "the boarding agency and the opening user are the principal's own; an agency or trip id "
+                "that names no row is refused");
     t.Publish("FecharEmbarque", &TSMAgencia::FecharEmbarque, {"Embarque_Id", "Usuario_Id"})
         .Writes(rule::Owner,
                 "the boarding's agency is the principal's (a boarding recording none is refused) and the "
                 "closing user is the principal");
     t.Publish("GravarEmbarqueSituacao", &TSMAgencia::GravarEmbarqueSituacao, {"Embarque_Id", "Usuario_Id", "Situacao"})
         .Writes(rule::Owner,
-                "the boarding's agency is the principal's (a boarding recording none is refused) and the "
-                "user is the principal");
+                "the boarding must exist (an id that names no boarding is refused), its agency is the "
+                "principal's (a boarding recording none is refused) and the user is the principal");
     t.Publish("AjustarEmbarquesBloqueados", &TSMAgencia::AjustarEmbarquesBloqueados, {})
         .Writes(rule::State,
                 "names no row: it only moves situations blocked for more than an hour, and still the "

@@ -172,11 +172,25 @@ const char* const kAgenciaDoDesembarque =
     "LEFT JOIN DaROD.MSGPA50 P ON P.Id = EI.MSGPA50_Id LEFT JOIN VRK.Seccionamento S ON S.Codigo = P.Desemb "
     "WHERE B.Id = :Id";
 
+// A row that names its parent by id is written only under a parent that exists, for every
+// caller: a row hung on an id not yet used would be inherited by whatever row takes it.
+void ExigirPaiDoEmbarque(platform::Connection& c, const char* sql, int32_t id, const std::string& recusa) {
+    platform::Query q(&c);
+    q.SetSQL(sql);
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    if (q.Eof()) throw platform::Exception(recusa);
+}
+
 }  // namespace
 
 int32_t TSMAgencia::GravarEmbarque(int32_t Agencia_Id, int32_t Viagem_Id, int32_t Usuario_Id) {
     VerificarPrincipalSeccionamento(Agencia_Id);
     VerificarPrincipalUsuario(Usuario_Id);
+    ExigirPaiDoEmbarque(*Servidor().ConexaoMysqlGravacao(), "SELECT 1 FROM VRK.Seccionamento WHERE Id = :Id", Agencia_Id,
+              "Agência " + std::to_string(Agencia_Id) + " não encontrada.");
+    ExigirPaiDoEmbarque(*Servidor().ConexaoMysqlGravacao(), "SELECT 1 FROM VRK.Viagem WHERE Id = :Id", Viagem_Id,
+              "Viagem " + std::to_string(Viagem_Id) + " não encontrada.");
     const platform::TDateTime agora = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), Agencia_Id);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::Query q(&c);
@@ -209,13 +223,14 @@ void TSMAgencia::GravarEmbarqueSituacao(int32_t Embarque_Id, int32_t Usuario_Id,
     if (Usuario_Id <= 0)
         throw platform::Exception("Erro ao gravar situação do embarque, o ID do usuário deve ser informado!");
     VerificarPrincipalUsuario(Usuario_Id);
-    VerificarEmbarqueDoPrincipal(*Servidor().ConexaoMysqlGravacao(), kAgenciaDoEmbarque, Embarque_Id);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL("SELECT Agencia_Id FROM VRK.Embarque WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(Embarque_Id);
     q->Open();
-    const int32_t agencia = q->Eof() ? 0 : q->Fields(0).AsInteger();
+    if (q->Eof()) throw platform::Exception("Embarque " + std::to_string(Embarque_Id) + " não encontrado.");
+    const int32_t agencia = q->Fields(0).IsNull() ? 0 : q->Fields(0).AsInteger();
     q->Close();
+    VerificarEmbarqueDoPrincipal(*Servidor().ConexaoMysqlGravacao(), kAgenciaDoEmbarque, Embarque_Id);
     const platform::TDateTime agora = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), agencia);
     q->SetSQL(
         "INSERT INTO VRK.EmbarqueSituacao (Embarque_Id, Usuario_Id, Situacao, Obs, DataHoraRegistro) VALUES (:Embarque, "

@@ -2,8 +2,10 @@
 #include "alp/uAlpComum.h"
 
 #include <optional>
+#include <string>
 
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
@@ -33,6 +35,38 @@ void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
     // An ALP that records no issuing agency cannot be told to be anyone's: refused.
     if (!q.IsEmpty() && (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != p->Seccionamento_Id))
         throw platform::Exception(kMsgAlpOutroSeccionamento);
+}
+
+namespace {
+
+bool AlpComumExiste(platform::Connection& c, const char* sql, int32_t id) {
+    platform::Query q(&c);
+    q.SetSQL(sql);
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+}  // namespace
+
+void ExigirAlp(platform::Connection& c, int32_t Alp_Id) {
+    if (!AlpComumExiste(c, "SELECT 1 FROM Alp WHERE Id = :Id", Alp_Id))
+        throw platform::Exception("ALP " + std::to_string(Alp_Id) + " não encontrada.");
+}
+
+void ExigirItinerario(platform::Connection& c, int32_t AlpPassagem_Id) {
+    if (!AlpComumExiste(c, "SELECT 1 FROM AlpPassagem WHERE Id = :Id", AlpPassagem_Id))
+        throw platform::Exception("Itinerário " + std::to_string(AlpPassagem_Id) + " da ALP não encontrado.");
+}
+
+void VerificarAlpExistenteDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
+    ExigirAlp(c, Alp_Id);
+    VerificarAlpDoPrincipal(c, Alp_Id);
+}
+
+void VerificarItinerarioExistenteDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id) {
+    ExigirItinerario(c, AlpPassagem_Id);
+    VerificarAlpPassagemDoPrincipal(c, AlpPassagem_Id);
 }
 
 void VerificarAtendimentoDoPrincipal(platform::Connection& c, int32_t Alp_Id) {

@@ -29,6 +29,18 @@ namespace alp {
 // and in-process callers pass.
 void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id);
 
+// A write that adds rows under an ALP or one of its itineraries refuses an id that names
+// none, whoever calls: rows hung on an id not yet used would belong to the row that later
+// takes it. "ALP N não encontrada." / "Itinerário N da ALP não encontrado.", read on `c`.
+void ExigirAlp(platform::Connection& c, int32_t Alp_Id);
+void ExigirItinerario(platform::Connection& c, int32_t AlpPassagem_Id);
+
+// ExigirAlp, then VerificarAlpDoPrincipal.
+void VerificarAlpExistenteDoPrincipal(platform::Connection& c, int32_t Alp_Id);
+
+// ExigirItinerario, then the itinerary's ALP must be the principal's (its issuing agency).
+void VerificarItinerarioExistenteDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id);
+
 // A TCP write that serves an ALP (converts its reservations, issues its tickets, vouchers
 // or counterpart, closes its web check-in): the ALP is served where the attendance search
 // offers it, so the principal's agency must be its destination or issuing agency, any

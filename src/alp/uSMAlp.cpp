@@ -83,7 +83,8 @@ void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
               {"pConfirmar", "pALP_Id", "pSessao"})
         .Writes(rule::Owner,
                 "writes only a history line in the session's name: the session's user, agency and "
-                "terminal must be the principal's");
+                "terminal must be the principal's, and the ALP must exist (an id that names no ALP is "
+                "refused) and its issuing agency be the principal's (none recorded: refused)");
     t.Publish("LogHistorico", &TSMAlp::LogHistorico,
               {"Operacao", "Entidade", "Atributo", "Valor", "Chave", "Tipo", "Usuario"})
         .Writes(rule::Owner,
@@ -174,6 +175,9 @@ void TSMAlp::AlterarAgenciaEmitenteDevolucacao(int32_t Alp_Id, int32_t Seccionam
 
 bool TSMAlp::ALPConfirmarVoltarPendente(bool pConfirmar, int32_t pALP_Id, const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
+    // The line records a change made to the ALP by its issuing agency (through dspAlp); one
+    // for an id not yet used would be the history of the ALP that takes it.
+    alp::VerificarAlpExistenteDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pALP_Id);
     VelumarServidor->LogHistorico(pSessao.Usuario_Id, "ALP", "Confirmada", pALP_Id, opAlteracao,
                                   pConfirmar ? "1" : "0");
     return true;

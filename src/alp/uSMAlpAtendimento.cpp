@@ -102,8 +102,9 @@ void TSMAlp::PublishAtendimento(platform::rpc::MethodTable<TSMAlp>& t) {
                 "claimed once");
     t.Publish("InserirPassagemManual", &TSMAlp::InserirPassagemManual, {"AlpPassagem_Id", "Passagem_Id"})
         .Writes(rule::Owner,
-                "the ticket must be the principal's agency's (issuing agency or its sale's agencies) and "
-                "the ALP must be one the principal's agency may serve (its destination or issuing agency, "
+                "the ticket must exist and be the principal's agency's (issuing agency or its sale's "
+                "agencies), the itinerary must exist (an id that names no itinerary is refused) and its ALP be one the "
+                "principal's agency may serve (its destination or issuing agency, "
                 "any agency for a web ALP; none recorded: refused); a ticket is registered for one "
                 "itinerary at most");
     t.Publish("AlterarStatusCheckIn", &TSMAlp::AlterarStatusCheckIn, {"pALP_Id", "pVenda_Id"})
@@ -265,7 +266,15 @@ void TSMAlp::InserirPassagemManual(int32_t AlpPassagem_Id, int32_t Passagem_Id) 
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     // Tickets are registered where the ALP is served, not where it was issued: the ticket
     // must be of the serving terminal's agency.
+    {
+        platform::Query p(&c);
+        p.SetSQL("SELECT 1 FROM DaROD.MSGPA50 WHERE Id = :Id");
+        p.ParamByName("Id").SetAsInteger(Passagem_Id);
+        p.Open();
+        if (p.IsEmpty()) throw platform::Exception("Passagem " + std::to_string(Passagem_Id) + " não encontrada.");
+    }
     VerificarPassagemDoPrincipal(c, Passagem_Id);
+    alp::ExigirItinerario(c, AlpPassagem_Id);
     alp::VerificarAtendimentoDoPrincipal(c, alp::AlpDoItinerario(c, AlpPassagem_Id));
     // A ticket belongs to one itinerary at most; the unique ticket key holds that when two
     // sessions register it at once.

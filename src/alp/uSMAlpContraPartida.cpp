@@ -25,8 +25,8 @@ void TSMAlp::PublishContraPartida(platform::rpc::MethodTable<TSMAlp>& t) {
               {"pAlp_Id", "pFuncionario_Id", "pSeccionamento_Id", "pUsuario_Id", "pInformatizada", "pDataHora",
                "pImpresso"})
         .Writes(rule::Owner | rule::State,
-                "the user, agency and agent named must be the principal's and the ALP must be one the "
-                "principal's agency may serve (its destination or issuing agency, any agency for a web "
+                "the user, agency and agent named must be the principal's and the ALP must exist (an id "
+                "that names no ALP is refused) and be one the principal's agency may serve (its destination or issuing agency, any agency for a web "
                 "ALP; none recorded: refused); issued once, under the ALP's lock, only when no itinerary "
                 "has tickets left to issue");
 }
@@ -42,6 +42,7 @@ void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_
     try {
         platform::RetryTransaction(c, "contra partida da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, pAlp_Id);
+            alp::ExigirAlp(cx, pAlp_Id);
             alp::VerificarAtendimentoDoPrincipal(cx, pAlp_Id);
             VerificarPassagemPendenteCX(pAlp_Id, cx);
             platform::Query q(&cx);

@@ -64,26 +64,28 @@ void TSMAlp::PublishDevolucao(platform::rpc::MethodTable<TSMAlp>& t) {
     t.Publish("InserirAlpDevolucao", &TSMAlp::InserirAlpDevolucao,
               {"Sessao", "iAPL_Id", "sSituacao", "sMotivo", "dDataOperacao", "dDataRegistro", "eCobrarValorDespesas"})
         .Writes(rule::Owner | rule::State,
-                "the session and agent must be the principal's and the ALP's issuing agency the "
-                "principal's (none recorded: refused); under the ALP's lock a served ALP (a valid issued "
+                "the session and agent must be the principal's, the ALP must exist (an id that names no "
+                "ALP is refused) and its issuing agency be the principal's (none recorded: refused); under "
+                "the ALP's lock a served ALP (a valid issued "
                 "ticket or a counterpart) is refused, and a second refund row is never written");
     t.Publish("DevolucaoALPPorCancelamentoTEF", &TSMAlp::DevolucaoALPPorCancelamentoTEF,
               {"pALP_Id", "pAcertoTEF_Id", "pUsuario_Id", "pFuncionario_Id", "pSeccionamento_Id", "pComprovanteTEF",
                "pObs"})
         .Writes(rule::Owner | rule::State,
-                "the user, agency and agent named must be the principal's and the ALP's issuing agency "
-                "the principal's (none recorded: refused); under the ALP's lock an ALP already refunded "
-                "writes nothing");
+                "the user, agency and agent named must be the principal's, the ALP must exist (an id that "
+                "names no ALP is refused) and its issuing agency be the principal's (none recorded: "
+                "refused); under the ALP's lock an ALP already refunded writes nothing");
     t.Publish("DevolucaoPosterior", &TSMAlp::DevolucaoPosterior,
               {"Alp_Id", "Usuario_Id", "Funcionario_Id", "Seccionamento_Id", "Motivo", "DataHoraSeccionamento"})
         .Writes(rule::Owner | rule::State,
-                "the user, agency and agent named must be the principal's and the ALP's issuing agency "
-                "the principal's (none recorded: refused); under the ALP's lock a served or already "
-                "refunded ALP writes nothing");
+                "the user, agency and agent named must be the principal's, the ALP must exist (an id that "
+                "names no ALP is refused) and its issuing agency be the principal's (none recorded: "
+                "refused); under the ALP's lock a served or already refunded ALP writes nothing");
     t.Publish("ALPContestarCompra", &TSMAlp::ALPContestarCompra, {"pContestada", "pALP_Id", "sMotivo", "pSessao"})
         .Writes(rule::Owner,
-                "the session and its employee must be the principal's and the ALP's issuing agency the "
-                "principal's (none recorded: refused), judged under the ALP's lock; only reservations "
+                "the session and its employee must be the principal's, the ALP must exist (an id that "
+                "names no ALP is refused) and its issuing agency be the principal's (none recorded: "
+                "refused), judged under the ALP's lock; only reservations "
                 "still valid are cancelled");
 }
 
@@ -99,7 +101,7 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
     try {
         return platform::RetryTransaction(c, "devolução da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, iAPL_Id);
-            alp::VerificarAlpDoPrincipal(cx, iAPL_Id);
+            alp::VerificarAlpExistenteDoPrincipal(cx, iAPL_Id);
             // Judged under the ALP's lock, before any ticket is touched: an ALP already
             // served (tickets issued and still valid, or its counterpart issued) is not
             // paid back.
@@ -176,7 +178,7 @@ void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "devolução da ALP por cancelamento TEF", [&](platform::Connection& cx) {
         alp::TravarAlp(cx, pALP_Id);
-        alp::VerificarAlpDoPrincipal(cx, pALP_Id);
+        alp::VerificarAlpExistenteDoPrincipal(cx, pALP_Id);
         // An ALP is refunded once: a refund already recorded (at the agency, later or by an
         // earlier cancellation) leaves nothing more to write.
         if (TemDevolucao(cx, pALP_Id)) return;
@@ -220,7 +222,7 @@ void TSMAlp::DevolucaoPosterior(int32_t Alp_Id, int32_t Usuario_Id, int32_t Func
     // and a second terminal refunding the same ALP finds the first one's refund.
     platform::RetryTransaction(c, "devolução posterior da ALP", [&](platform::Connection& cx) {
         alp::TravarAlp(cx, Alp_Id);
-        alp::VerificarAlpDoPrincipal(cx, Alp_Id);
+        alp::VerificarAlpExistenteDoPrincipal(cx, Alp_Id);
         Validar(cx, Alp_Id);
         if (TemDevolucao(cx, Alp_Id)) return;
         platform::Query q(&cx);
@@ -257,7 +259,7 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
     try {
         platform::RetryTransaction(c, "contestação da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, pALP_Id);
-            alp::VerificarAlpDoPrincipal(cx, pALP_Id);
+            alp::VerificarAlpExistenteDoPrincipal(cx, pALP_Id);
             // Read inside the transaction: a reservation another terminal issued meanwhile
             // is no longer "N" and stays as it is.
             platform::Query r(&cx);

@@ -134,16 +134,16 @@ void TSMAlp::PublishItinerario(platform::rpc::MethodTable<TSMAlp>& t) {
                 "is priced by the server from the reservation ticket");
     t.Publish("InserirAdicionais", &TSMAlp::InserirAdicionais, {"AlpPassagem_Id", "TipoAdicionalTarifa_Id", "Valor"})
         .Writes(rule::Owner,
-                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
-                "recorded: refused)");
+                "the itinerary must exist (an id that names no itinerary is refused) and its ALP be "
+                "of the principal's agency (its issuing agency; none recorded: refused)");
     t.Publish("DeletarAdicionais", &TSMAlp::DeletarAdicionais, {"AlpPassagem_Id"})
         .Writes(rule::Owner,
                 "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
                 "recorded: refused)");
     t.Publish("InserirDescontos", &TSMAlp::InserirDescontos, {"AlpPassagem_Id", "Tipo", "TipoTarifa", "Valor"})
         .Writes(rule::Owner,
-                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
-                "recorded: refused)");
+                "the itinerary must exist (an id that names no itinerary is refused) and its ALP be "
+                "of the principal's agency (its issuing agency; none recorded: refused)");
     t.Publish("DeletarDescontos", &TSMAlp::DeletarDescontos, {"AlpPassagem_Id"})
         .Writes(rule::Owner,
                 "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
@@ -152,8 +152,8 @@ void TSMAlp::PublishItinerario(platform::rpc::MethodTable<TSMAlp>& t) {
         .Reads();
     t.Publish("InserirPassageirosAlp", &TSMAlp::InserirPassageirosAlp, {"cds", "AlpPassagem_Id", "Tipo"})
         .Writes(rule::Owner,
-                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
-                "recorded: refused)");
+                "the itinerary must exist (an id that names no itinerary is refused) and its ALP be "
+                "of the principal's agency (its issuing agency; none recorded: refused)");
     t.Publish("VerificarIncluirPassageirosAlpReserva", &TSMAlp::VerificarIncluirPassageirosAlpReserva,
               {"Reserva_Id", "Nome", "Documento", "NumDoc", "OrgExp", "DataNascimento"})
         .Writes(rule::Owner,
@@ -389,7 +389,7 @@ void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t
 
 void TSMAlp::InserirAdicionais(int32_t AlpPassagem_Id, int32_t TipoAdicionalTarifa_Id, Currency Valor) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    VerificarAlpPassagemDoPrincipal(c, AlpPassagem_Id);
+    alp::VerificarItinerarioExistenteDoPrincipal(c, AlpPassagem_Id);
     platform::Query q(&c);
     q.SetSQL("INSERT INTO AlpPassagemAdicional (AlpPassagem_Id, TipoAdicionalTarifa_Id, Valor) VALUES "
              "(:AlpPassagem_Id, :TipoAdicionalTarifa_Id, :Valor)");
@@ -408,7 +408,7 @@ void TSMAlp::DeletarAdicionais(int32_t AlpPassagem_Id) {
 void TSMAlp::InserirDescontos(int32_t AlpPassagem_Id, const std::string& Tipo, const std::string& TipoTarifa,
                               Currency Valor) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    VerificarAlpPassagemDoPrincipal(c, AlpPassagem_Id);
+    alp::VerificarItinerarioExistenteDoPrincipal(c, AlpPassagem_Id);
     platform::Query q(&c);
     q.SetSQL("INSERT INTO AlpPassagemDesconto (AlpPassagem_Id, Tipo, TipoTarifa, Valor) VALUES (:AlpPassagem_Id, "
              ":Tipo, :TipoTarifa, :Valor)");
@@ -434,7 +434,7 @@ Variant TSMAlp::CarregarPassageirosAlp(int32_t AlpPassagem_Id, const std::string
 
 void TSMAlp::InserirPassageirosAlp(const Variant& cds, int32_t AlpPassagem_Id, const std::string& Tipo) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    VerificarAlpPassagemDoPrincipal(c, AlpPassagem_Id);
+    alp::VerificarItinerarioExistenteDoPrincipal(c, AlpPassagem_Id);
     auto p = platform::DataPacket::FromVariant(cds);
     const std::string tabela = TabelaPassageiros(Tipo);
     platform::Transaction t(c);

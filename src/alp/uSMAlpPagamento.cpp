@@ -59,14 +59,15 @@ void TSMAlp::PublishPagamento(platform::rpc::MethodTable<TSMAlp>& t) {
         .Reads();
     t.Publish("GravarAlpPagamentoLink", &TSMAlp::GravarAlpPagamentoLink, {"cds"})
         .Writes(rule::Owner,
-                "the link's ALP must be named and its issuing agency the principal's (none recorded: "
-                "refused); a short link is stored once");
+                "the link's ALP must be named and exist (an id that names no ALP is refused) and its "
+                "issuing agency be the principal's (none recorded: refused); a short link is stored once");
     t.Publish("CarregarAlpPagamentoLink", &TSMAlp::CarregarAlpPagamentoLink, {"pAlp_Id", "IncluirExpirado"})
         .Reads();
     t.Publish("InserirAlpTransacao", &TSMAlp::InserirAlpTransacao,
               {"pALP_Id", "pStatusRetorno", "pMsgRetorno", "pNumeroCartao"})
         .Writes(rule::Owner,
-                "the ALP's issuing agency must be the principal's (none recorded: refused)");
+                "the ALP must exist (an id that names no ALP is refused) and its issuing agency be the "
+                "principal's (none recorded: refused)");
     t.Publish("AtualizarStatusTransacao", &TSMAlp::AtualizarStatusTransacao,
               {"ALP_Id", "Transacao_Id", "ClearSaleStatus", "ClearSaleMensagem"})
         .Writes(rule::Owner,
@@ -186,9 +187,10 @@ void TSMAlp::GravarAlpPagamentoLink(const Variant& cds) {
     if (!p || p->RowCount() == 0) return;
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     const Variant alpId = p->Value(0, "ALP_Id");
-    // A link is stored for an ALP, whose agency it is: one naming none is no one's.
+    // A link is stored for an ALP, whose agency it is: one naming none is no one's, and one
+    // naming an id not yet used would show the link to the customer of the ALP that takes it.
     if (alpId.IsEmpty() || alpId.IsNull()) throw platform::Exception("Link de pagamento sem ALP informada.");
-    alp::VerificarAlpDoPrincipal(c, int32_t(alpId.AsLargeInt()));
+    alp::VerificarAlpExistenteDoPrincipal(c, int32_t(alpId.AsLargeInt()));
     // The short link is unique: a second store of it, even at the same moment, writes nothing.
     platform::Query q(&c);
     q.SetSQL("INSERT INTO AlpPagamentoLink (Alp_Id, LinkCurto, Link, DataHoraCriacao, DataHoraExpiracao, "
@@ -219,7 +221,7 @@ Variant TSMAlp::CarregarAlpPagamentoLink(int32_t pAlp_Id, bool IncluirExpirado) 
 int32_t TSMAlp::InserirAlpTransacao(int32_t pALP_Id, const std::string& pStatusRetorno,
                                     const std::string& pMsgRetorno, const std::string& pNumeroCartao) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    alp::VerificarAlpDoPrincipal(c, pALP_Id);
+    alp::VerificarAlpExistenteDoPrincipal(c, pALP_Id);
     platform::Query q(&c);
     q.SetSQL("INSERT INTO AlpTransacao (ALP_Id, DataRegistro, HoraRegistro, ClearSaleStatus, ClearSaleMensagem, "
              "CartaoNumero) VALUES (:ALP_Id, CURRENT_DATE, CURRENT_TIME, :ClearSaleStatus, :ClearSaleMensagem, "

@@ -50,13 +50,16 @@ const char* const kSqlDonoEncomenda =
 }  // namespace
 
 void VerificarEncomendaDoPrincipal(platform::Connection& c, int32_t encomenda, bool exigir) {
-    if (!SessaoVinculadaAoPrincipal()) return;
+    // A leg hung on a parcel id not yet used would travel with the parcel that takes it,
+    // whoever wrote it: the parcel's existence is asked of every caller.
+    const bool tcp = SessaoVinculadaAoPrincipal();
+    if (!tcp && !exigir) return;
     const TDonoEncomenda d = LerDono(c, kSqlDonoEncomenda, encomenda);
     if (!d.Existe) {
         if (exigir) RaiseError(kMsgEncomendaNaoEncontrada);
         return;
     }
-    ExigirDono(d);
+    if (tcp) ExigirDono(d);
 }
 
 void VerificarExpedicaoDoPrincipal(platform::Connection& c, int32_t expedicao) {

@@ -54,7 +54,8 @@ inline constexpr const char* kSqlPernaDe =
 // kMsgEncomendaOutroSeccionamento unless that agency is the principal's; a parcel with no
 // agency recorded is refused. An id that names nothing passes (the writer answers its own
 // "not found"), unless `exigir`: then it is refused with kMsgEncomendaNaoEncontrada, for a
-// leg that would hang on no parcel. Web and in-process callers pass.
+// leg that would hang on no parcel, for every caller. Web and in-process callers pass the
+// owner check.
 void VerificarEncomendaDoPrincipal(platform::Connection& c, int32_t encomenda, bool exigir = false);
 void VerificarExpedicaoDoPrincipal(platform::Connection& c, int32_t expedicao);
 // A save of a parcel's row, on `c` inside the caller's transaction: a stored parcel (id

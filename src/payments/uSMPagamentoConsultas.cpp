@@ -187,16 +187,18 @@ constexpr const char* kMsgEncomendaOutroSeccionamento = "Operação recusada: a 
 bool TSMPagamento::GravarEncomendaPagamento(int32_t pEncomenda_Id, const std::string& cTipo, Currency vValor) {
     if (vValor < Currency()) throw platform::Exception("Valor do pagamento da encomenda não pode ser negativo.");
     platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
-    // A parcel is paid at the agency that sends it. An id naming no parcel passes, as the
-    // sale checks let one through.
+    // The payment hangs on its parcel: one written for an id not yet used would be carried
+    // by the parcel that later takes it, so the parcel must exist whoever calls. On TCP it
+    // is paid at the agency that sends it.
+    q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM Encomenda WHERE Id = :Encomenda");
+    q.ParamByName("Encomenda").SetAsInteger(pEncomenda_Id);
+    q.Open();
+    if (q.Eof()) throw platform::Exception("Encomenda " + std::to_string(pEncomenda_Id) + " não encontrada.");
+    const int32_t agencia = q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+    q.Close();
     if (const auto p = PrincipalAtual(); SessaoVinculadaAoPrincipal()) {
         if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
-        q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM Encomenda WHERE Id = :Encomenda");
-        q.ParamByName("Encomenda").SetAsInteger(pEncomenda_Id);
-        q.Open();
-        if (!q.Eof() && (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != p->Seccionamento_Id))
-            throw platform::Exception(kMsgEncomendaOutroSeccionamento);
-        q.Close();
+        if (agencia == 0 || agencia != p->Seccionamento_Id) throw platform::Exception(kMsgEncomendaOutroSeccionamento);
     }
     // The parcel's row is unique: when another client wrote it between the read and the
     // insert, its row is judged like one found by the read.

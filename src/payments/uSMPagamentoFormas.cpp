@@ -142,8 +142,9 @@ void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
               {"iVenda_Id", Out("eTelevenda")}).Reads();
     t.Publish("GravarEncomendaPagamento", &TSMPagamento::GravarEncomendaPagamento, {"pEncomenda_Id", "cTipo", "vValor"})
         .Writes(rule::Owner | rule::State,
-                "a parcel is paid at its sending agency, which must be the principal's; it has one payment "
-                "row: a second call finds it and writes nothing (refused when it would pay more)");
+                "the parcel must exist (an id that names no parcel is refused); it is paid at its sending "
+                "agency, which must be the principal's (none recorded: refused); it has one payment row: a "
+                "second call finds it and writes nothing (refused when it would pay more)");
 }
 
 TAgenciaVenda TravarVendaPagamento(platform::Connection& c, int32_t Venda_Id) {

@@ -173,14 +173,26 @@ TEST_F(EmbarqueAgenciaTest, AbreRegistraSituacaoEFechaEmNomeDoPrincipal) {
                     "'/', DataHoraFechamento IS NULL) FROM VRK.Embarque WHERE Id = " + e),
               "Agência/68101/68101/1/1");
 
+    // A situation written ahead for a boarding id not yet used would be the situation of the
+    // boarding that takes it, refusing its own confirmation: refused, nothing written.
+    const int livre = std::stoi(Texto("SELECT IFNULL(MAX(Id), 0) + 100000 FROM VRK.Embarque"));
+    Limpeza.push_back("DELETE FROM VRK.EmbarqueSituacao WHERE Embarque_Id = " + std::to_string(livre));
     struct Caso {
         int embarque, usuario;
-        const char* erro;
+        std::string erro;
     };
     for (const Caso& c : std::vector<Caso>{
              {0, 0, "Erro ao gravar situação do embarque, o ID do embarque deve ser informado!"},
-             {int(id), 0, "Erro ao gravar situação do embarque, o ID do usuário deve ser informado!"}})
+             {int(id), 0, "Erro ao gravar situação do embarque, o ID do usuário deve ser informado!"},
+             {livre, 68101, "Embarque " + std::to_string(livre) + " não encontrado."}})
         EXPECT_EQ(Erro("GravarEmbarqueSituacao", {c.embarque, c.usuario, "Bloqueado"}), c.erro);
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM VRK.EmbarqueSituacao WHERE Embarque_Id = " + std::to_string(livre)), "0");
+    // Nor is a boarding opened for a trip id that names no trip.
+    const int viagemLivre = std::stoi(Texto("SELECT IFNULL(MAX(Id), 0) + 100000 FROM VRK.Viagem"));
+    Limpeza.push_back("DELETE FROM VRK.Embarque WHERE Viagem_Id = " + std::to_string(viagemLivre));
+    EXPECT_EQ(Erro("GravarEmbarque", {68101, viagemLivre, 68101}),
+              "Viagem " + std::to_string(viagemLivre) + " não encontrada.");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM VRK.Embarque WHERE Viagem_Id = " + std::to_string(viagemLivre)), "0");
     Chamar("GravarEmbarqueSituacao", {id, 68101, "Bloqueado"});
     EXPECT_EQ(Texto("SELECT CONCAT(Situacao, '/', Obs, '/', Usuario_Id) FROM VRK.EmbarqueSituacao WHERE Embarque_Id = " +
                     e),

@@ -643,9 +643,15 @@ TEST_F(PagamentoManualTest, PaymentFormAndInstalmentQueries) {
 // A parcel's payment row: the same value twice writes one row, a higher one is refused
 // with the stored value, two clients at once write one row.
 TEST_F(PagamentoManualTest, ParcelPayment) {
-    const int32_t encomenda = 2000000000 - int32_t(::getpid() % 100000);
-    Limpeza.push_back("DELETE FROM VRK.EncomendaPagamento WHERE Encomenda_Id IN (" + std::to_string(encomenda) + ", " +
-                      std::to_string(encomenda - 1) + ")");
+    auto parcela = [&](const platform::Variant& agenciaEmitente) {
+        const int32_t e = dados->Inserir("VRK.Encomenda", {{"DataRegistro", V("2026-12-16")}, {"HoraRegistro", V("10:00:00")},
+                                                          {"Seccionamento_Id_AgenciaEmitente", agenciaEmitente},
+                                                          {"Pessoa_Id_AgenteEmitente", V(2201)},
+                                                          {"Pessoa_Id_Remetente", V(2201)}});
+        Limpeza.Primeiro("DELETE FROM VRK.EncomendaPagamento WHERE Encomenda_Id = " + std::to_string(e));
+        return e;
+    };
+    const int32_t encomenda = parcela(V(agencia)), disputada = parcela(V(agencia));
     for (int vez = 0; vez < 2; ++vez)
         EXPECT_EQ(Chamar("GravarEncomendaPagamento", {encomenda, "Dinheiro", 50}), json::value(true));
     EXPECT_EQ(Chamar("GravarEncomendaPagamento", {encomenda, "Dinheiro", 40}), json::value(true));
@@ -656,29 +662,36 @@ TEST_F(PagamentoManualTest, ParcelPayment) {
 
     auto segundo = Segundo();
     EXPECT_EQ(pagamentostest::AoMesmoTempo(Pdv, *segundo, [&](velumar::test::RpcClient& c) {
-                  c.Call("TSMPagamento", "GravarEncomendaPagamento", {encomenda - 1, "Dinheiro", 30});
+                  c.Call("TSMPagamento", "GravarEncomendaPagamento", {disputada, "Dinheiro", 30});
               }),
               2);
     segundo->Close();
-    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.EncomendaPagamento WHERE Encomenda_Id = " + std::to_string(encomenda - 1)),
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.EncomendaPagamento WHERE Encomenda_Id = " + std::to_string(disputada)),
               "1;");
 
-    // A parcel is paid at the agency that sends it: another agency's parcel is refused,
-    // nothing written; the own agency's parcel beside it is paid.
-    auto parcela = [&](int32_t agenciaEmitente) {
-        const int32_t e = dados->Inserir("VRK.Encomenda", {{"DataRegistro", V("2026-12-16")}, {"HoraRegistro", V("10:00:00")},
-                                                          {"Seccionamento_Id_AgenciaEmitente", V(agenciaEmitente)},
-                                                          {"Pessoa_Id_AgenteEmitente", V(2201)},
-                                                          {"Pessoa_Id_Remetente", V(2201)}});
-        Limpeza.Primeiro("DELETE FROM VRK.EncomendaPagamento WHERE Encomenda_Id = " + std::to_string(e));
-        return e;
+    // A parcel is paid at the agency that sends it, and only a parcel that exists is paid:
+    // a payment written ahead for an id not yet used would be carried by the parcel that
+    // later takes it. Each refusal writes nothing; the own agency's parcel beside them is paid.
+    const int32_t alheia = parcela(V(1)), semAgencia = parcela(V(0)),
+                  propria = parcela(V(agencia));
+    const int32_t livre = std::stoi(Linhas("SELECT IFNULL(MAX(Id), 0) + 100000 FROM VRK.Encomenda"));
+    Limpeza.push_back("DELETE FROM VRK.EncomendaPagamento WHERE Encomenda_Id = " + std::to_string(livre));
+    struct Caso {
+        const char* ataque;
+        int32_t encomenda;
+        std::string erro;
     };
-    const int32_t alheia = parcela(1), propria = parcela(agencia);
-    EXPECT_EQ(Erro("GravarEncomendaPagamento", {alheia, "Dinheiro", 30}),
-              "Operação recusada: a encomenda pertence a outro seccionamento.");
+    const std::string outra = "Operação recusada: a encomenda pertence a outro seccionamento.";
+    for (const Caso& c : std::vector<Caso>{
+             {"parcela de outra agência", alheia, outra},
+             {"parcela sem agência emitente (0)", semAgencia, outra},
+             {"id de parcela ainda não usado", livre, "Encomenda " + std::to_string(livre) + " não encontrada."},
+             {"id zero", 0, "Encomenda 0 não encontrada."}})
+        EXPECT_EQ(Erro("GravarEncomendaPagamento", {c.encomenda, "Dinheiro", 9999}), c.erro) << c.ataque;
     EXPECT_EQ(Chamar("GravarEncomendaPagamento", {propria, "Dinheiro", 30}), json::value(true));
-    EXPECT_EQ(Linhas("SELECT Encomenda_Id = " + std::to_string(propria) + " FROM VRK.EncomendaPagamento WHERE "
-                     "Encomenda_Id IN (" + std::to_string(alheia) + ", " + std::to_string(propria) + ")"),
+    EXPECT_EQ(Linhas("SELECT GROUP_CONCAT(Encomenda_Id = " + std::to_string(propria) + ") FROM VRK.EncomendaPagamento "
+                     "WHERE Encomenda_Id IN (" + std::to_string(alheia) + ", " + std::to_string(semAgencia) + ", " +
+                     std::to_string(propria) + ", " + std::to_string(livre) + ", 0)"),
               "1;");
 }
 
