@@ -46,9 +46,10 @@ void TSMCarteiraDigital::Publish(platform::rpc::MethodTable<TSMCarteiraDigital>&
     using platform::rpc::Out;
     t.Publish("CadastrarClienteCarteiraDigital", &TSMCarteiraDigital::CadastrarClienteCarteiraDigital,
               {"iPessoa_Id", Out("iCarteiraDigital_Id")})
-        .Writes(rule::None,
-                "adds an empty wallet for the person named: it holds no credit until a sale or a refund "
-                "credits it through their own checks");
+        .Writes(rule::State,
+                "one wallet per person, under the person's lock: a person who has one gets it back (0 "
+                "when blocked), an unknown person is refused, and a new wallet is empty until a sale or "
+                "a refund credits it through their own checks");
     t.Publish("CadastrarClienteCarteiraDigitalUsuario", &TSMCarteiraDigital::CadastrarClienteCarteiraDigitalUsuario,
               {"iPessoa_Id", "iUsuario_Id", Out("iCarteiraDigital_Id")})
         .Writes(rule::Owner | rule::State,
@@ -70,15 +71,7 @@ void TSMCarteiraDigital::Publish(platform::rpc::MethodTable<TSMCarteiraDigital>&
 
 
 bool TSMCarteiraDigital::CadastrarClienteCarteiraDigital(int32_t iPessoa_Id, int32_t& iCarteiraDigital_Id) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    try {
-        platform::Transaction t(c);
-        iCarteiraDigital_Id = NovaCarteira(c, iPessoa_Id);
-        t.Commit();
-    } catch (const std::exception& e) {
-        throw platform::Exception(std::string("Erro ao cadastrar cliente na carteira digital: ") + e.what());
-    }
-    return true;
+    return Registrar(iPessoa_Id, 0, false, iCarteiraDigital_Id);
 }
 
 bool TSMCarteiraDigital::CadastrarClienteCarteiraDigitalUsuario(int32_t iPessoa_Id, int32_t iUsuario_Id,
@@ -88,6 +81,13 @@ bool TSMCarteiraDigital::CadastrarClienteCarteiraDigitalUsuario(int32_t iPessoa_
 }
 
 bool TSMCarteiraDigital::CadastrarCarteira(int32_t iPessoa_Id, int32_t iUsuario_Id, int32_t& iCarteiraDigital_Id) {
+    return Registrar(iPessoa_Id, iUsuario_Id, true, iCarteiraDigital_Id);
+}
+
+// One wallet per person: every reader takes a person's first wallet, so a second one
+// would hold credits nobody reaches. A registration of a person who has one answers it.
+bool TSMCarteiraDigital::Registrar(int32_t iPessoa_Id, int32_t iUsuario_Id, bool situacaoNormal,
+                                   int32_t& iCarteiraDigital_Id) {
     iCarteiraDigital_Id = 0;
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     try {
@@ -98,6 +98,7 @@ bool TSMCarteiraDigital::CadastrarCarteira(int32_t iPessoa_Id, int32_t iUsuario_
         trava.SetSQL("SELECT Id FROM Pessoa WHERE Id = :Pessoa_Id FOR UPDATE");
         trava.ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
         trava.Open();
+        if (trava.Eof()) throw platform::Exception("Pessoa " + std::to_string(iPessoa_Id) + " não encontrada.");
         platform::Query q(&c);
         q.SetSQL("SELECT Id, (SELECT Situacao FROM CarteiraDigitalSituacao WHERE CarteiraDigital_Id = CarteiraDigital.Id "
                  "ORDER BY Id DESC LIMIT 1) AS Situacao FROM CarteiraDigital WHERE Pessoa_Id = :Pessoa_Id "
@@ -109,12 +110,14 @@ bool TSMCarteiraDigital::CadastrarCarteira(int32_t iPessoa_Id, int32_t iUsuario_
             iCarteiraDigital_Id = bloqueada ? 0 : q.FieldByName("Id").AsInteger();
         } else {
             iCarteiraDigital_Id = NovaCarteira(c, iPessoa_Id);
-            platform::Query s(&c);
-            s.SetSQL("INSERT INTO CarteiraDigitalSituacao (CarteiraDigital_Id, Usuario_Id, Situacao, Obs) "
-                     "VALUES (:Carteira, :Usuario, 'Normal', 'Inclusão automática Velumar PDV')");
-            s.ParamByName("Carteira").SetAsInteger(iCarteiraDigital_Id);
-            s.ParamByName("Usuario").SetAsInteger(iUsuario_Id);
-            s.ExecSQL();
+            if (situacaoNormal) {
+                platform::Query s(&c);
+                s.SetSQL("INSERT INTO CarteiraDigitalSituacao (CarteiraDigital_Id, Usuario_Id, Situacao, Obs) "
+                         "VALUES (:Carteira, :Usuario, 'Normal', 'Inclusão automática Velumar PDV')");
+                s.ParamByName("Carteira").SetAsInteger(iCarteiraDigital_Id);
+                s.ParamByName("Usuario").SetAsInteger(iUsuario_Id);
+                s.ExecSQL();
+            }
         }
         t.Commit();
     } catch (const std::exception& e) {

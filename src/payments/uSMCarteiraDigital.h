@@ -35,7 +35,8 @@ public:
 
     static void Publish(platform::rpc::MethodTable<TSMCarteiraDigital>& t);
 
-    // A new wallet on every call (no situation row).
+    // The person's wallet: the one it has (0 when blocked), or a new one without a
+    // situation row. A person has one wallet; an unknown person is refused.
     bool CadastrarClienteCarteiraDigital(int32_t iPessoa_Id, int32_t& iCarteiraDigital_Id);
     // The customer's wallet, created "Normal" when there is none; 0 when it is blocked.
     // On TCP the user must be the session's. Two calls for one customer at once make one
@@ -59,4 +60,7 @@ public:
     static void CreditarDevolucao(platform::Connection& c, int32_t Pessoa_Id, int32_t Usuario_Id, int32_t Agencia_Id,
                                   int32_t Referencia_Id, const std::string& Tipo, Currency Valor,
                                   platform::TDateTime Validade);
+
+private:
+    static bool Registrar(int32_t iPessoa_Id, int32_t iUsuario_Id, bool situacaoNormal, int32_t& iCarteiraDigital_Id);
 };

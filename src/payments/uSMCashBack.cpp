@@ -28,42 +28,52 @@ Currency MoedaCb(const platform::Field& f) {
     return f.IsNull() ? Currency() : RoundTo(f.AsCurrency(), -4);
 }
 
-// The consumed cashback items a selection names, credited back to the wallet. The query
-// gives each item with the value to credit in ValorCredito.
-void Restituir(platform::Connection& c, platform::Query& itens, int32_t Seccionamento_Id, int32_t Usuario_Id,
-               bool saltarEstornados) {
-    const platform::TDateTime agora = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Seccionamento_Id);
-    for (itens.First(); !itens.Eof(); itens.Next()) {
-        const bool estornado = itens.FieldByName("Estornado").AsInteger() != 0;
-        if (estornado && saltarEstornados) continue;
-        platform::Query q(&c);
-        q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, Tipo, "
-                 "Valor, Utilizado, DataHoraRegistro, DataValidade, Observacao) VALUES (:Carteira, :Usuario, :Agencia, "
-                 ":Referencia, :Tipo, :Valor, 'Não', :Agora, :Validade, 'Cashback restituído')");
-        q.ParamByName("Carteira").SetAsInteger(itens.FieldByName("CarteiraDigital_Id").AsInteger());
-        q.ParamByName("Usuario").SetAsInteger(Usuario_Id);
-        q.ParamByName("Agencia").SetAsInteger(Seccionamento_Id);
-        q.ParamByName("Referencia").SetValue(itens.FieldByName("Referencia_Id").Value());
-        q.ParamByName("Tipo").SetValue(itens.FieldByName("Tipo").Value());
-        q.ParamByName("Valor").SetAsCurrency(MoedaCb(itens.FieldByName("ValorCredito")));
-        q.ParamByName("Agora").SetAsDateTime(agora);
-        q.ParamByName("Validade").SetValue(itens.FieldByName("DataValidade").Value());
+// One give-back: a new unused credit for `Valor` in the spent credit's wallet, with its
+// cashback origin, linked to the spent credit (and to the refund share that returned it,
+// when one did); the spent credit is marked given back.
+void Restituir(platform::Connection& c, platform::Query& item, Currency Valor, int32_t Reembolso_Id,
+               int32_t Seccionamento_Id, int32_t Usuario_Id, platform::TDateTime agora) {
+    platform::Query q(&c);
+    q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, Tipo, "
+             "Valor, Utilizado, DataHoraRegistro, DataValidade, Observacao, CarteiraDigitalItem_Id_Estornado, "
+             "VendaPagamentoReembolso_Id) VALUES (:Carteira, :Usuario, :Agencia, :Referencia, :Tipo, :Valor, 'Não', "
+             ":Agora, :Validade, 'Cashback restituído', :Origem, :Reembolso)");
+    q.ParamByName("Carteira").SetAsInteger(item.FieldByName("CarteiraDigital_Id").AsInteger());
+    q.ParamByName("Usuario").SetAsInteger(Usuario_Id);
+    q.ParamByName("Agencia").SetAsInteger(Seccionamento_Id);
+    q.ParamByName("Referencia").SetValue(item.FieldByName("Referencia_Id").Value());
+    q.ParamByName("Tipo").SetValue(item.FieldByName("Tipo").Value());
+    q.ParamByName("Valor").SetAsCurrency(Valor);
+    q.ParamByName("Agora").SetAsDateTime(agora);
+    q.ParamByName("Validade").SetValue(item.FieldByName("DataValidade").Value());
+    q.ParamByName("Origem").SetAsInteger(item.FieldByName("Id").AsInteger());
+    if (Reembolso_Id == 0) q.ParamByName("Reembolso").Clear(platform::FieldType::Integer);
+    else q.ParamByName("Reembolso").SetAsInteger(Reembolso_Id);
+    q.ExecSQL();
+    const int32_t novo = int32_t(c.LastInsertId());
+    q.SetSQL("INSERT INTO CarteiraDigitalItemCashback (CarteiraDigitalItem_Id, Cashback_Id, Passagem_Id, Percentual, "
+             "Ativo, Sistema, DataHoraRegistro) VALUES (:Item, :Cashback, :Passagem, :Percentual, 1, 'VRK', :Agora)");
+    q.ParamByName("Item").SetAsInteger(novo);
+    q.ParamByName("Cashback").SetValue(item.FieldByName("Cashback_Id").Value());
+    q.ParamByName("Passagem").SetValue(item.FieldByName("Passagem_Id").Value());
+    q.ParamByName("Percentual").SetValue(item.FieldByName("Percentual").Value());
+    q.ParamByName("Agora").SetAsDateTime(agora);
+    q.ExecSQL();
+    if (item.FieldByName("Estornado").AsInteger() == 0) {
+        q.SetSQL("UPDATE CarteiraDigitalItem SET Estornado = 1 WHERE Id = :Id ");
+        q.ParamByName("Id").SetAsInteger(item.FieldByName("Id").AsInteger());
         q.ExecSQL();
-        const int32_t novo = int32_t(c.LastInsertId());
-        q.SetSQL("INSERT INTO CarteiraDigitalItemCashback (CarteiraDigitalItem_Id, Cashback_Id, Passagem_Id, Percentual, "
-                 "Ativo, Sistema, DataHoraRegistro) VALUES (:Item, :Cashback, :Passagem, :Percentual, 1, 'VRK', :Agora)");
-        q.ParamByName("Item").SetAsInteger(novo);
-        q.ParamByName("Cashback").SetValue(itens.FieldByName("Cashback_Id").Value());
-        q.ParamByName("Passagem").SetValue(itens.FieldByName("Passagem_Id").Value());
-        q.ParamByName("Percentual").SetValue(itens.FieldByName("Percentual").Value());
-        q.ParamByName("Agora").SetAsDateTime(agora);
-        q.ExecSQL();
-        if (!estornado) {
-            q.SetSQL("UPDATE CarteiraDigitalItem SET Estornado = 1 WHERE Id = :Id ");
-            q.ParamByName("Id").SetAsInteger(itens.FieldByName("Id").AsInteger());
-            q.ExecSQL();
-        }
     }
+}
+
+// What the give-backs already written took, by the spent credit or by the refund share.
+// A locking read: a second give-back waiting on the credit's lock sees the first's rows.
+Currency JaRestituido(platform::Connection& c, const char* coluna, int32_t Id) {
+    platform::Query q(&c);
+    q.SetSQL(std::string("SELECT SUM(Valor) FROM CarteiraDigitalItem WHERE ") + coluna + " = :Id LOCK IN SHARE MODE");
+    q.ParamByName("Id").SetAsInteger(Id);
+    q.Open();
+    return MoedaCb(q.Fields(0));
 }
 
 // The consumed cashback items behind a set of wallet payments (the FROM part picks them).
@@ -88,12 +98,15 @@ void TSMCashBack::Publish(platform::rpc::MethodTable<TSMCashBack>& t) {
         .Writes(rule::Owner | rule::State,
                 "the user and agency are the principal's and the ticket is the principal's agency's (its "
                 "issuing agency or its sale's agencies; one recording none is refused); only a valid "
-                "ticket earns it, once, at its rule's share of what was paid");
+                "ticket earns it, once, at its rule's share of what was paid, and only into the wallet "
+                "of the ticket's passenger or of a customer of a sale holding it");
     t.Publish("EstornarCashback", &TSMCashBack::EstornarCashback,
               {"AtivarTransacao", "pDevolucao_Id", "pSeccionamento_Id", "pUsuario_Id"})
         .Writes(rule::Owner | rule::State,
                 "the user and agency are the principal's and the refund is the principal's agency's (one "
-                "recording no agency is refused); a consumed credit is marked given back once");
+                "recording no agency is refused); under the spent credit's lock, a refund share gives "
+                "back at most its value and a spent credit at most what it held, so a repeated call "
+                "adds nothing");
     t.Publish("EstornarCreditoDigitalCashBack", &TSMCashBack::EstornarCreditoDigitalCashBack,
               {"cdsCashback", "AtivarTransacao", "pSeccionamento_Id", "pUsuario_Id"})
         .Writes(rule::Owner | rule::State,
@@ -251,10 +264,27 @@ bool TSMCashBack::GravarCredito(platform::Connection& c, TGerarCashback& pParam)
             return true;
         }
 
-        q.SetSQL("SELECT Id FROM CarteiraDigital WHERE Id = :Id FOR UPDATE");
+        q.SetSQL("SELECT IFNULL(Pessoa_Id, 0) FROM CarteiraDigital WHERE Id = :Id FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(pParam.CarteiraDigital_Id);
         q.Open();
         if (q.Eof()) throw platform::Exception("Carteira digital não encontrada: " + std::to_string(pParam.CarteiraDigital_Id));
+        const int32_t dono = q.Fields(0).AsInteger();
+        q.Close();
+        // The ticket's cashback belongs to whom the ticket records: its passenger or the
+        // customer of a sale it was sold in, never a wallet the caller picks.
+        q.SetSQL("SELECT 1 FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = :Passagem "
+                 "  AND (Passageiro_Id = :Pessoa OR Pessoa_Id = :Pessoa) "
+                 "UNION ALL SELECT 1 FROM Venda JOIN (SELECT Venda_Id FROM VendaItem WHERE MSGPA50_Id = :Passagem "
+                 "  UNION SELECT Venda_Id FROM VendaItemBPe WHERE MSGPA50_Id = :Passagem "
+                 "  UNION SELECT Venda_Id FROM VendaItemECF WHERE MSGPA50_Id = :Passagem) AS Itens "
+                 "  ON Itens.Venda_Id = Venda.Id WHERE Venda.Pessoa_Id_Cliente = :Pessoa LIMIT 1");
+        q.ParamByName("Passagem").SetAsInteger(pParam.Passagem_Id);
+        q.ParamByName("Pessoa").SetAsInteger(dono);
+        q.Open();
+        if (dono == 0 || q.Eof())
+            throw platform::Exception("A carteira digital " + std::to_string(pParam.CarteiraDigital_Id) +
+                                      " não é do passageiro nem do comprador da passagem " +
+                                      std::to_string(pParam.Passagem_Id) + ": o cashback vai para a carteira de um deles.");
         q.Close();
 
         q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, "
@@ -295,34 +325,53 @@ void TSMCashBack::EstornarCashback(bool AtivarTransacao, int32_t pDevolucao_Id, 
     VerificarPrincipalSeccionamento(pSeccionamento_Id);
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
-    if (!AtivarTransacao) {
-        EstornarCashbackNaConexao(c, pDevolucao_Id, pSeccionamento_Id, pUsuario_Id);
-        return;
-    }
     auto estornar = [&](platform::Connection& cx) {
         EstornarCashbackNaConexao(cx, pDevolucao_Id, pSeccionamento_Id, pUsuario_Id);
     };
     if (c.InTransaction()) {
+        if (!AtivarTransacao) {
+            estornar(c);
+            return;
+        }
         platform::Transaction t(c);
         estornar(c);
         t.Commit();
     } else {
+        // With no transaction to join, the credits' locks must still hold until the
+        // give-backs are written: it opens its own either way.
         platform::RetryTransaction(c, "Estorno de cashback", estornar);
     }
 }
 
 void TSMCashBack::EstornarCashbackNaConexao(platform::Connection& c, int32_t pDevolucao_Id, int32_t pSeccionamento_Id,
                                             int32_t pUsuario_Id) {
+    // The spent credits locked before anything is summed: a refund confirmed twice, or two
+    // terminals giving back one refund at once, meet on them and the later one finds the
+    // give-backs already written.
     platform::Query itens(&c);
     itens.SetSQL(std::string(kItensConsumidos) +
-                 "Reembolso.Valor AS ValorCredito FROM VendaPagamentoReembolso AS Reembolso "
+                 "Reembolso.Id AS Reembolso_Id, Reembolso.Valor AS ValorCredito FROM VendaPagamentoReembolso AS Reembolso "
                  "JOIN VendaPagamento ON VendaPagamento.Id = Reembolso.VendaPagamento_Id " +
-                 kJuncaoItens + "AND Reembolso.DevolucaoPassagem_Id = :Devolucao ORDER BY Reembolso.Id, Item.Id");
+                 kJuncaoItens + "AND Reembolso.DevolucaoPassagem_Id = :Devolucao ORDER BY Reembolso.Id, Item.Id FOR UPDATE");
     itens.ParamByName("Devolucao").SetAsInteger(pDevolucao_Id);
     itens.Open();
     if (itens.Eof()) return;
     try {
-        Restituir(c, itens, pSeccionamento_Id, pUsuario_Id, false);
+        const platform::TDateTime agora =
+            dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id);
+        for (itens.First(); !itens.Eof(); itens.Next()) {
+            // A refund share gives back at most its value over all the credits its payment
+            // spent, and a credit never gets back more than it held, whatever refunds of
+            // its payment come: each is what is left of both.
+            const int32_t reembolso = itens.FieldByName("Reembolso_Id").AsInteger();
+            const Currency doReembolso =
+                MoedaCb(itens.FieldByName("ValorCredito")) - JaRestituido(c, "VendaPagamentoReembolso_Id", reembolso);
+            const Currency doCredito = MoedaCb(itens.FieldByName("Valor")) -
+                                       JaRestituido(c, "CarteiraDigitalItem_Id_Estornado", itens.FieldByName("Id").AsInteger());
+            const Currency valor = doReembolso < doCredito ? doReembolso : doCredito;
+            if (valor <= Currency()) continue;
+            Restituir(c, itens, valor, reembolso, pSeccionamento_Id, pUsuario_Id, agora);
+        }
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao clonar crédito digital de cashback: " + platform::MessageOf(e));
@@ -353,7 +402,12 @@ void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, boo
                                         "FOR UPDATE");
             itens.ParamByName("Venda").SetAsInteger(venda);
             itens.Open();
-            Restituir(c, itens, pSeccionamento_Id, pUsuario_Id, true);
+            const platform::TDateTime agora =
+                dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id);
+            for (itens.First(); !itens.Eof(); itens.Next()) {
+                if (itens.FieldByName("Estornado").AsInteger() != 0) continue;
+                Restituir(c, itens, MoedaCb(itens.FieldByName("ValorCredito")), 0, pSeccionamento_Id, pUsuario_Id, agora);
+            }
             if (t) t->Commit();
         };
         try {

@@ -10,7 +10,8 @@
 // GerarCreditoDigitalCashBack) a writer groups its statements in one transaction, a
 // savepoint inside a caller's; with false it joins the caller's transaction. The credit
 // locks the ticket's row before it looks for an existing credit, so two clients crediting
-// one ticket make one item. One instance serves one session.
+// one ticket make one item; the give-backs lock the spent credits before they sum what was
+// already given back. One instance serves one session.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +41,9 @@ public:
     // rule's (Cashback_Id) on what was paid for the ticket and comes back in pParam.Valor;
     // the sent value is not read. A ticket already credited (also one whose credit was
     // spent, split or given back) gets nothing more and the answer is still true. Refused:
-    // an unknown ticket, rule or wallet, a ticket that is not valid ("N", "E"); on TCP
-    // another agency's ticket, user or agency.
+    // an unknown ticket, rule or wallet, a ticket that is not valid ("N", "E"), a wallet
+    // that is neither the ticket's passenger's nor the customer's of a sale holding it; on
+    // TCP another agency's ticket, user or agency.
     bool GerarCreditoDigitalCashBack(TGerarCashback& pParam);
     static bool GerarCredito(TGerarCashback& pParam);
     // A rule's cashback on what was paid: "Percentual" rules take that percentage to the
@@ -49,7 +51,10 @@ public:
     // was. Any other rule type is refused.
     static Currency ValorCashback(const std::string& TipoRegra, Currency ValorRegra, Currency Pago);
     // What the refund's wallet payments took from cashback credits goes back to the wallet
-    // as new credits "Cashback restituído"; the consumed items are marked reversed.
+    // as new credits "Cashback restituído"; the consumed items are marked reversed. Each
+    // refund share gives back at most its value, and each spent credit at most what it
+    // held, under the spent credit's lock: a refund given back again adds nothing. With
+    // no transaction to join it opens its own, whatever AtivarTransacao says.
     void EstornarCashback(bool AtivarTransacao, int32_t pDevolucao_Id, int32_t pSeccionamento_Id,
                           int32_t pUsuario_Id);
     // The same for whole sales (rows with Venda_Id); an item already reversed is skipped.

@@ -370,7 +370,13 @@ TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
     Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE CarteiraDigitalItem_Id IN (SELECT Id FROM "
                      "VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira) + ")");
     Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira));
-    const int32_t p = Passagem(50);
+    // The customer is the passenger of the tickets credited: their cashback is theirs.
+    auto passagemDoCliente = [&]() {
+        const int32_t id = Passagem(50);
+        dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(id)}, {"Passageiro_Id", V(cliente)}});
+        return id;
+    };
+    const int32_t p = passagemDoCliente();
     // 0,25 % of the 50,00 paid is 0,125: credited as 0,12, whatever value the call sends.
     const int32_t regra = dados->Inserir("VRK.Cashback", {{"Linha_Id", V(4001)}, {"Descricao", V("Quarto por cento")},
                                                           {"Tipo", V("Percentual")}, {"Valor", D(0.25)}});
@@ -397,7 +403,7 @@ TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
     // Two clients crediting one ticket at once make one item (0,75 % of 50,00: 0,38).
     g.Cashback_Id = dados->Inserir("VRK.Cashback", {{"Linha_Id", V(4001)}, {"Descricao", V("Tres quartos")},
                                                     {"Tipo", V("Percentual")}, {"Valor", D(0.75)}});
-    g.Passagem_Id = g.Referencia_Id = Passagem(50);
+    g.Passagem_Id = g.Referencia_Id = passagemDoCliente();
     g.Valor = platform::Currency::FromDouble(0.375);
     velumar::test::RpcClient outro;
     Conectar(outro);

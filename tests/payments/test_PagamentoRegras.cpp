@@ -378,7 +378,7 @@ protected:
     void SetUp() override {
         AgenciaPropriaTest::SetUp();
         if (HasFatalFailure()) return;
-        const int32_t pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Cliente cashback")}});
+        pessoa = dados->Inserir("VRK.Pessoa", {{"Nome", V("Cliente cashback")}});
         carteira = dados->Inserir("VRK.CarteiraDigital", {{"Pessoa_Id", V(pessoa)}});
         dados->Inserir("VRK.CarteiraDigitalSituacao", {{"CarteiraDigital_Id", V(carteira)}, {"Situacao", V("Normal")}});
         const std::string w = std::to_string(carteira);
@@ -392,15 +392,18 @@ protected:
         return dados->Inserir("VRK.Cashback", {{"Linha_Id", V(4001)}, {"Descricao", V("Regra do teste")},
                                                {"Tipo", V(tipo)}, {"Valor", D(valor)}});
     }
-    // A ticket issued by the agency of code `codigo` (the test's own when empty).
+    // A ticket issued by the agency of code `codigo` (the test's own when empty), whose
+    // passenger is the wallet's owner.
     int32_t Passagem(double tarifa, const std::string& codigo = "", const char* situacao = "N") {
         const std::string emissora = codigo.empty() ? agenciaCodigo : codigo;
-        return dados->Inserir(
+        const int32_t p = dados->Inserir(
             "DaROD.MSGPA50",
             {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPE")}, {"Serie", V("1")},
              {"Bilhete", V(dados->Codigo(std::to_string(++bilhetes)))}, {"Agencia", V(emissora)},
              {"CodAgExt", V(emissora)},
              {"Tarifa", D(tarifa)}, {"TaxaEmb", D(0)}, {"Seguro", D(0)}, {"Pedagio", D(0)}, {"SitBilh", V(situacao)}});
+        dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(p)}, {"Passageiro_Id", V(pessoa)}});
+        return p;
     }
     json::array Credito(int32_t passagem, int32_t regra, double valor) {
         TGerarCashback g;
@@ -431,6 +434,7 @@ protected:
         return {};
     }
 
+    int32_t pessoa = 0;
     int32_t carteira = 0;
     int32_t dezPorCento = 0;
     int32_t mil = 0;

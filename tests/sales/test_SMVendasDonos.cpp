@@ -336,6 +336,60 @@ TEST_F(DonosTest, CardMovementsAndWalletCreditsComeFromTheConfirmedSale) {
               "60");
 }
 
+// Every credit of a sale counts against what it was paid less what went back, whatever the
+// type the caller gives it: the credits written against it in any letter case and the
+// cashback its tickets earned. Repeating a credit typed "Cashback" once put four times the
+// sale's payment in the wallet.
+TEST_F(DonosTest, EveryCreditOfASaleCountsWhateverItsType) {
+    const int32_t cliente = Cliente();
+    const int32_t venda = VendaPaga(1, "36.00", 1, cliente);
+    const std::string v = std::to_string(venda);
+    // 6,00 of it went back by a refund, and its ticket earned a cashback of 1,80: 28,20 left.
+    const int32_t pagamento = std::stoi(Valor("SELECT MIN(Id) FROM VRK.VendaPagamento WHERE Venda_Id = " + v));
+    dados->Inserir("VRK.VendaPagamentoReembolso", {{"VendaPagamento_Id", V(pagamento)}, {"Valor", V("6.00")}});
+    const int32_t passagem = Passagem("0001");
+    dados->Inserir("VRK.VendaItemBPE", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(passagem)}});
+    const int32_t carteira = dados->Inserir("VRK.CarteiraDigital", {{"Pessoa_Id", V(cliente)}});
+    dados->Inserir("VRK.CarteiraDigitalSituacao", {{"CarteiraDigital_Id", V(carteira)}, {"Situacao", V("Normal")}});
+    const int32_t cashback = dados->Inserir(
+        "VRK.CarteiraDigitalItem", {{"CarteiraDigital_Id", V(carteira)}, {"Referencia_Id", V(passagem)},
+                                    {"Tipo", V("Cashback")}, {"Valor", V("1.80")}, {"Utilizado", V("Não")}});
+    dados->Inserir("VRK.CarteiraDigitalItemCashback",
+                   {{"CarteiraDigitalItem_Id", V(cashback)}, {"Passagem_Id", V(passagem)}, {"Ativo", V(1)}});
+    // A later cashback row of the ticket (what a refund gave back) is not a second credit.
+    const int32_t devolvido = dados->Inserir(
+        "VRK.CarteiraDigitalItem", {{"CarteiraDigital_Id", V(carteira)}, {"Referencia_Id", V(passagem)},
+                                    {"Tipo", V("Cashback")}, {"Valor", V("1.80")}, {"Utilizado", V("Não")}});
+    dados->Inserir("VRK.CarteiraDigitalItemCashback",
+                   {{"CarteiraDigitalItem_Id", V(devolvido)}, {"Passagem_Id", V(passagem)}, {"Ativo", V(1)}});
+    auto credito = [&](const char* tipo, double valor) {
+        return json::array{cliente, 3002, 1, venda, tipo, valor, 47000.0};
+    };
+    auto acima = [&](const char* maximo) {
+        return "Crédito acima do valor pago na venda " + v + ": no máximo " + maximo + ".";
+    };
+    struct Caso {
+        const char* tipo;
+        double valor;
+        std::string erro;  // "" when credited
+    };
+    const std::vector<Caso> casos = {
+        {"Cashback", 28.21, acima("28,20")}, {"cashback", 28.21, acima("28,20")},
+        {"CASHBACK", 28.21, acima("28,20")}, {"Devolução", 28.21, acima("28,20")},
+        {"Cashback", 36.00, acima("28,20")}, {"Cashback", 20.00, ""},
+        {"CashBack", 8.21, acima("8,20")},   {"Cashback", 20.00, acima("8,20")},
+        {"Reembolso", 8.20, ""},             {"cashback", 0.01, acima("0,00")},
+        {"Cashback", 36.00, acima("0,00")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " " + std::to_string(c.valor));
+        EXPECT_EQ(Erro("GravarCreditoCarteiraDigital", credito(c.tipo, c.valor)), c.erro);
+    }
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(Tipo, ':', CAST(Valor AS DECIMAL(12,2))) ORDER BY Id) FROM "
+                    "VRK.CarteiraDigitalItem WHERE Referencia_Id = " + v),
+              "Cashback:20.00,Reembolso:8.20");
+}
+
 // Two terminals take money from one sale at once: the sale row's lock lets one through
 // and shows the other what the first took.
 TEST_F(DonosTest, TwoTerminalsTakingFromOneSaleGetItOnce) {
@@ -349,6 +403,10 @@ TEST_F(DonosTest, TwoTerminalsTakingFromOneSaleGetItOnce) {
          "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.VendaTransacaoCartao WHERE Venda_Id = "},
         {"GravarCreditoCarteiraDigital",
          [](int32_t v, int32_t c) { return json::array{c, 3002, 1, v, "Devolução", 60.0, 47000.0}; },
+         "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.CarteiraDigitalItem WHERE Referencia_Id = "},
+        // A credit typed as cashback is a credit of the sale like any other.
+        {"GravarCreditoCarteiraDigital",
+         [](int32_t v, int32_t c) { return json::array{c, 3002, 1, v, "cashBACK", 60.0, 47000.0}; },
          "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.CarteiraDigitalItem WHERE Referencia_Id = "},
     };
     auto outro = OutroTerminal();

@@ -90,9 +90,15 @@ CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItem (
   DataValidade DATETIME NULL,
   Observacao VARCHAR(255) NULL,
   Estornado TINYINT(1) NOT NULL DEFAULT 0,
+  -- A cashback given back: the spent credit it returns and the refund share that returned
+  -- it, so that one refund gives a credit back once and never more than the credit held.
+  CarteiraDigitalItem_Id_Estornado INT NULL,
+  VendaPagamentoReembolso_Id INT NULL,
   PRIMARY KEY (Id),
   KEY IX_CarteiraDigitalItem_Carteira (CarteiraDigital_Id),
-  KEY IX_CarteiraDigitalItem_Referencia (Referencia_Id)
+  KEY IX_CarteiraDigitalItem_Referencia (Referencia_Id),
+  KEY IX_CarteiraDigitalItem_Estornado (CarteiraDigitalItem_Id_Estornado),
+  KEY IX_CarteiraDigitalItem_Reembolso (VendaPagamentoReembolso_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.CarteiraDigitalItemCashback (

@@ -37,7 +37,7 @@ struct ValoresDaVenda {
     bool Existe = false;
     bool Confirmada = false;
     int32_t Cliente_Id = 0;
-    platform::Currency Pago, VendasCartao, EstornosCartao, Creditado;
+    platform::Currency Pago, VendasCartao, EstornosCartao, Devolvido, Creditado;
 };
 
 ValoresDaVenda TravarValoresDaVenda(platform::Connection& c, int32_t Venda_Id) {
@@ -62,8 +62,22 @@ ValoresDaVenda TravarValoresDaVenda(platform::Connection& c, int32_t Venda_Id) {
     v.VendasCartao = soma("SELECT SUM(Valor) FROM VendaTransacaoCartao WHERE Venda_Id = :Id AND Tipo = 'Venda'");
     v.EstornosCartao =
         soma("SELECT SUM(Valor) FROM VendaTransacaoCartao WHERE Venda_Id = :Id AND NOT (Tipo <=> 'Venda')");
-    v.Creditado = soma("SELECT SUM(Valor) FROM CarteiraDigitalItem WHERE Referencia_Id = :Id AND "
-                       "NOT (Tipo <=> 'Cashback')");
+    v.Devolvido = soma("SELECT SUM(Reembolso.Valor) FROM VendaPagamentoReembolso AS Reembolso JOIN VendaPagamento "
+                       "ON VendaPagamento.Id = Reembolso.VendaPagamento_Id WHERE VendaPagamento.Venda_Id = :Id");
+    // Every credit of the sale, whatever the type it was given: those written against it
+    // (a ticket's cashback names its ticket, not a sale, and carries its cashback row) and
+    // the cashback its tickets earned (each ticket's first cashback row is its credit; the
+    // later ones are what is left of it or what a refund gave back).
+    v.Creditado =
+        soma("SELECT SUM(Item.Valor) FROM CarteiraDigitalItem AS Item WHERE Item.Referencia_Id = :Id AND NOT EXISTS "
+             "(SELECT 1 FROM CarteiraDigitalItemCashback AS Cashback WHERE Cashback.CarteiraDigitalItem_Id = Item.Id)") +
+        soma("SELECT SUM(Item.Valor) FROM CarteiraDigitalItemCashback AS Cashback "
+             "JOIN CarteiraDigitalItem AS Item ON Item.Id = Cashback.CarteiraDigitalItem_Id "
+             "WHERE Cashback.Id IN (SELECT MIN(Primeiro.Id) FROM CarteiraDigitalItemCashback AS Primeiro "
+             "  WHERE Primeiro.Passagem_Id IN (SELECT MSGPA50_Id FROM VendaItem WHERE Venda_Id = :Id "
+             "    UNION SELECT MSGPA50_Id FROM VendaItemBPe WHERE Venda_Id = :Id "
+             "    UNION SELECT MSGPA50_Id FROM VendaItemECF WHERE Venda_Id = :Id) "
+             "  GROUP BY Primeiro.Passagem_Id)");
     return v;
 }
 
@@ -98,8 +112,9 @@ void TServicoCartoes::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
                "pTotalCredito", "pDataValidade"})
         .Writes(rule::Owner | rule::State,
                 "over TCP the user and agency are the principal's, the sale a confirmed one of "
-                "that agency, the customer the sale's, and the credit within what the sale was "
-                "paid less what was already credited");
+                "that agency, the customer the sale's, and the credit, under the sale's lock, within "
+                "what the sale was paid less what went back and every credit of the sale of any type "
+                "(its tickets' cashback included)");
     t.Publish("VerificarEIncluirCashbackVenda", &TServicoCartoes::VerificarEIncluirCashbackVenda,
               {"iVenda_Id", "pDados", "FSessao"})
         .Writes(rule::Owner,
@@ -209,7 +224,7 @@ bool TServicoCartoes::VendaCartaoKaCARD(int32_t iVenda_Id, platform::Currency& v
 
 // A negative amount is refused. On TCP the user and the agency are the session's, and the
 // reference is a confirmed sale of that agency: the credit goes to its customer and, with
-// the credits already made against it, stays within what it was paid.
+// every credit already made of the sale, stays within what it was paid less what went back.
 void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
                                              int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
                                              platform::Currency pTotalCredito,
@@ -227,12 +242,13 @@ void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t 
         platform::Connection* c = &cx;
         if (vinculada) {
             // An operator credits what a confirmed sale of its agency paid (its reference),
-            // to that sale's customer, once: the credits already made against it count.
+            // to that sale's customer, once: what went back and every credit already made
+            // of the sale, of any type, count.
             const ValoresDaVenda v = VendaConfirmadaDoPrincipal(*c, pReferencia_Id, "o crédito na carteira digital");
             if (v.Cliente_Id != 0 && v.Cliente_Id != pCliente_Id)
                 throw platform::Exception("O crédito da venda " + std::to_string(pReferencia_Id) +
                                           " vai para o cliente da venda.");
-            const Currency limite = v.Pago - v.Creditado;
+            const Currency limite = v.Pago - v.Devolvido - v.Creditado;
             if (pTotalCredito > limite)
                 throw platform::Exception("Crédito acima do valor pago na venda " + std::to_string(pReferencia_Id) +
                                           ": no máximo " + Dinheiro(limite < Currency() ? Currency() : limite) + ".");
@@ -302,15 +318,14 @@ bool TServicoCartoes::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, cons
         q.ParamByName("Bilhete").SetAsString(texto(i, "Bilhete_Numero"));
         q.Open();
         const int32_t passagem = q.Eof() ? 0 : q.Fields(0).AsInteger();
+        // The CPF the caller sends names no one the ticket records: the credit goes to the
+        // ticket's passenger or, without one, to its sale's customer.
         q.SetSQL("SELECT COALESCE(NULLIF(Complemento.Passageiro_Id, 0), NULLIF(Complemento.Pessoa_Id, 0), "
-                 "  (SELECT PessoaFisica.Pessoa_Id FROM PessoaFisica WHERE PessoaFisica.CPF = :CPF "
-                 "    ORDER BY PessoaFisica.Id LIMIT 1), "
                  "  (SELECT Venda.Pessoa_Id_Cliente FROM VendaItemBPe JOIN Venda ON Venda.Id = VendaItemBPe.Venda_Id "
                  "    WHERE VendaItemBPe.MSGPA50_Id = Complemento.MSGPA50_Id ORDER BY VendaItemBPe.Id LIMIT 1), 0) "
                  "  AS Beneficiario "
                  "FROM DaROD.MSGPA50Complemento AS Complemento WHERE Complemento.MSGPA50_Id = :Passagem "
                  "ORDER BY Complemento.Id LIMIT 1");
-        q.ParamByName("CPF").SetAsString(cpf);
         q.ParamByName("Passagem").SetAsInteger(passagem);
         q.Open();
         const int32_t beneficiario = q.Eof() ? 0 : q.Fields(0).AsInteger();

@@ -57,13 +57,15 @@ public:
     // A credit to the customer's wallet (created when missing), all or nothing; a wallet
     // that is not "Normal" gets nothing, silently. A negative amount is refused. On TCP the
     // user and the agency are the session's, and the reference is a confirmed sale of that
-    // agency: the credit goes to its customer and, with the credits already made against
-    // it, stays within what it was paid.
+    // agency: the credit goes to its customer and, with every credit already made of the
+    // sale whatever its type (its tickets' cashback too), stays within what it was paid
+    // less what went back to it.
     void GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
                                       int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
                                       platform::Currency pTotalCredito, platform::TDateTime pDataValidade);
     // The cashback of each ticket row of pDados that carries a rule and a passenger CPF,
-    // credited to the beneficiary's wallet through the cashback service. On TCP FSessao
+    // credited through the cashback service to the wallet of the ticket's passenger or,
+    // without one, its sale's customer (the row's CPF picks no one). On TCP FSessao
     // must be the session's. iVenda_Id is not read (the rows name their tickets).
     bool VerificarEIncluirCashbackVenda(int32_t iVenda_Id, const platform::Variant& pDados, const TSessao& FSessao);
     // The one query a usable wallet is known by: true with its id when the person's wallet
