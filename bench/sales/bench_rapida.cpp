@@ -80,7 +80,7 @@ void BM_ConfirmarPassagemFast(benchmark::State& state) {
     s.Usuario_Id = 3002;
     s.Seccionamento_Id = 1;
     s.Seccionamento_Codigo = "0001";
-    s.Funcionario_CodigoSAT = "0007";
+    s.Funcionario_CodigoSAT = "3001";
     const boost::json::value sessao = platform::rpc::TransferToJson(s);
     auto& c = g_bancada.Cliente();
     auto chamar = [&] {

@@ -243,6 +243,80 @@ TEST_F(DonosTest, EveryOtherWriterByIdRefusesAnotherAgencysRow) {
     }
 }
 
+// An item puts a ticket into a sale, and every owner check of a ticket follows the sales
+// that hold it: the operator's sale takes in only a ticket that is already his agency's
+// (issued by it, or held by a sale it made or asked for), by id or by form. Another
+// agency's ticket, one that records no agency, and an id that names no ticket yet write no
+// item anywhere.
+TEST_F(DonosTest, ItemWritersTakeOnlyTheOperatorsTicketsIntoHisSale) {
+    enum Tabela { kBPe, kECF, kImpresso };
+    using Args = std::function<json::array(int32_t venda, int32_t passagem, const std::string& bilhete)>;
+    struct Caso {
+        const char* metodo;
+        const char* via;
+        Tabela tabela;
+        Args args;
+    };
+    const Caso casos[] = {
+        {"GravarVendaItemBPe", "id", kBPe,
+         [](int32_t v, int32_t p, const std::string&) { return json::array{v, "", "", "", "", p}; }},
+        {"GravarVendaItemBPe", "formulário", kBPe,
+         [](int32_t v, int32_t, const std::string& b) { return json::array{v, "82001", "TESTE", "1", b, 0}; }},
+        {"GravarVendaItemECF", "id", kECF,
+         [](int32_t v, int32_t p, const std::string&) { return json::array{v, "", "", "", "", p}; }},
+        {"GravarVendaItemECF", "formulário", kECF,
+         [](int32_t v, int32_t, const std::string& b) { return json::array{v, "82001", "TESTE", "1", b, 0}; }},
+        {"GravarVendaItem", "formulário", kImpresso,
+         [](int32_t v, int32_t, const std::string& b) { return json::array{v, "82001", "TESTE", "1", b}; }},
+    };
+    const char* const tabelas[] = {"VRK.VendaItemBPe", "VRK.VendaItemECF", "VRK.VendaItem"};
+    // A ticket of `agencia` whose number is its id, on the line company's form too.
+    auto passagem = [&](const char* agencia) {
+        const int32_t id = Passagem(agencia);
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET Empresa = '82001', Bilhete = LPAD(Id, 10, '0') WHERE Id = " +
+                    std::to_string(id));
+        return std::make_pair(id, Valor("SELECT Bilhete FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(id)));
+    };
+    auto itens = [&](int32_t passagem) {
+        std::string n;
+        for (const char* t : tabelas)
+            n += (n.empty() ? "" : "|") +
+                 Valor(std::string("SELECT COUNT(*) FROM ") + t + " WHERE MSGPA50_Id = " + std::to_string(passagem));
+        return n;
+    };
+    // A sale of agency 0120 that the operator's agency asked for, holding a ticket of 0120.
+    const int32_t solicitada = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(kOutraAgencia)},
+                                                            {"Seccionamento_Id_Solicitante", V(1)},
+                                                            {"Confirmada", V(0)},
+                                                            {"Tipo", V("Venda")}});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.metodo) + " por " + c.via);
+        const int32_t venda = Venda(1);
+        for (const char* t : tabelas) Limpeza.push_back(std::string("DELETE FROM ") + t + " WHERE Venda_Id = " + std::to_string(venda));
+        for (const char* agencia : {"0120", ""}) {
+            const auto [id, bilhete] = passagem(agencia);
+            EXPECT_EQ(Erro(c.metodo, c.args(venda, id, bilhete)), kMsgVendaOutroSeccionamento) << agencia;
+            EXPECT_EQ(itens(id), "0|0|0") << agencia;
+        }
+        if (std::string(c.via) == "id") {
+            EXPECT_EQ(Erro(c.metodo, c.args(venda, 2000000000, "")), "Passagem não encontrada no sistema.");
+            EXPECT_EQ(itens(2000000000), "0|0|0");
+        }
+        // The operator's own ticket, and 0120's ticket of the sale his agency asked for.
+        const auto propria = passagem("0001");
+        const auto pedida = passagem("0120");
+        Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(solicitada));
+        dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(solicitada)}, {"MSGPA50_Id", V(pedida.first)}});
+        for (const auto& [id, bilhete] : {propria, pedida}) {
+            EXPECT_EQ(Erro(c.metodo, c.args(venda, id, bilhete)), "") << id;
+            EXPECT_EQ(Valor(std::string("SELECT COUNT(*) FROM ") + tabelas[c.tabela] + " WHERE Venda_Id = " +
+                            std::to_string(venda) + " AND MSGPA50_Id = " + std::to_string(id)),
+                      "1")
+                << id;
+        }
+    }
+}
+
 // Open-date vouchers rewrite the ticket and fill the sale their object names and take
 // their passengers from an ALP ticket: all three must be the operator's agency's.
 TEST_F(DonosTest, OpenDateVouchersNameOnlyTheOperatorsRows) {

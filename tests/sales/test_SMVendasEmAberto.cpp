@@ -270,6 +270,87 @@ TEST_F(EmAbertoTest, FailureLeavesNothing) {
     EXPECT_EQ(Utilizado(kModelo, 7), "0");
 }
 
+// The issuing agency the record writes decides whose the ticket is, and its sale gets the
+// new ticket as an item: another agency's code (or none) is refused, so is another
+// agency's sale and a rewrite that moves the operator's ticket to another agency; nothing
+// of the call stays. A ticket issued by 0120 in a sale the operator's agency asked of 0120
+// is written.
+TEST_F(EmAbertoTest, IssuingAgencyAndSaleOfTheRecordAreTheOperators) {
+    const int32_t alheia = dados->Inserir("VRK.Venda", {{"Tipo", V(5)}, {"Confirmada", V(0)},
+                                                        {"Seccionamento_Id", V(kOutraAgencia)}});
+    const int32_t pedida = dados->Inserir("VRK.Venda", {{"Tipo", V(5)}, {"Confirmada", V(0)},
+                                                        {"Seccionamento_Id", V(kOutraAgencia)},
+                                                        {"Seccionamento_Id_Solicitante", V(1)}});
+    for (int32_t v : {alheia, pedida})
+        Limpeza.push_back("DELETE FROM VRK.VendaItem WHERE Venda_Id = " + std::to_string(v));
+    // The operator's own ticket on form 9, which a case tries to move to 0120.
+    const std::string bilhete9 = "0000000009";
+    const int32_t propria = dados->Inserir("DaROD.MSGPA50", {{"Codigo", V(kCodigo)},
+                                                             {"Empresa", V(kCodigo)},
+                                                             {"Modelo", V(PadLeft(kModelo, 10, U' '))},
+                                                             {"Serie", V("    1")},
+                                                             {"Bilhete", V(bilhete9)},
+                                                             {"CodAgExt", V("0001")},
+                                                             {"Tarifa", V("30.00")}});
+    const std::string recusaEmitente = "Operação recusada: a agência emitente da passagem não é a agência da sessão.";
+    struct Caso {
+        const char* metodo;
+        const char* numero;
+        const char* agencia;  // the record's CodAgExt
+        int32_t venda;
+        std::string erro;     // "" when written
+    };
+    const Caso casos[] = {
+        {"ConfirmarPassagemEmAberto_v2", "4", "0120", venda, recusaEmitente},
+        {"ConfirmarPassagemEmAberto_v2", "5", "", venda, recusaEmitente},
+        {"ConfirmarPassagemEmAberto", "6", "0120", venda, recusaEmitente},
+        {"ConfirmarPassagemEmAberto_v2", "7", "0001", alheia, kMsgVendaOutroSeccionamento},
+        {"ConfirmarPassagemEmAberto_v2", "9", "0120", venda, recusaEmitente},
+        {"ConfirmarPassagemEmAberto_v2", "8", "0120", pedida, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.metodo) + " " + c.numero);
+        const bool v2 = std::string(c.metodo) == "ConfirmarPassagemEmAberto_v2";
+        json::value registro;
+        if (v2) {
+            TMSGPA50_v2 r = Registro<TMSGPA50_v2>(c.numero);
+            r.CodAgExt = c.agencia;
+            r.Venda_Id = c.venda;
+            r.Tarifa = Currency::FromPlainString("0.01");
+            registro = platform::rpc::TransferToJson(r);
+        } else {
+            TMSGPA50 r = Registro<TMSGPA50>(c.numero);
+            r.CodAgExt = c.agencia;
+            r.Venda_Id = c.venda;
+            registro = platform::rpc::TransferToJson(r);
+        }
+        const std::string erro = Erro(c.metodo, {registro, platform::rpc::TransferToJson(sessao), 0});
+        const std::string bilhete = std::string(9, '0') + c.numero;
+        const std::string historico =
+            "SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '85002' AND cBilhet = '" + bilhete + "'";
+        if (!c.erro.empty()) {
+            EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
+            EXPECT_EQ(Valor(historico), "0");
+            EXPECT_EQ(Utilizado(kModelo, std::stoi(c.numero)), "0");
+            if (std::string(c.numero) == "9")
+                EXPECT_EQ(Valor("SELECT CONCAT_WS('|', CodAgExt, CAST(Tarifa AS DECIMAL(12,2))) FROM DaROD.MSGPA50 "
+                                "WHERE Id = " + std::to_string(propria)),
+                          "0001|30.00");
+            else
+                EXPECT_EQ(Id(c.numero), "");
+        } else {
+            EXPECT_EQ(erro, "");
+            const std::string id = Id(c.numero);
+            EXPECT_EQ(Valor("SELECT CodAgExt FROM DaROD.MSGPA50 WHERE Id = " + id), c.agencia);
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItem WHERE Venda_Id = " + std::to_string(c.venda) +
+                            " AND MSGPA50_Id = " + id),
+                      "1");
+        }
+    }
+    for (int32_t v : {venda, alheia})
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItem WHERE Venda_Id = " + std::to_string(v)), "0") << v;
+}
+
 // The second version finds an existing ticket by its form number and rewrites it: only a
 // ticket of the operator's agency. Another agency's ticket, and one that records no agency
 // and no sale, keep their passenger, fare and history; the operator's own is rewritten.

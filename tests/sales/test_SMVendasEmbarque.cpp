@@ -13,6 +13,7 @@
 #include "VendasTeste.h"
 #include "base/uTipo_Sessao.h"
 #include "host/uDonoVenda.h"
+#include "host/uPermissaoUsuario.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
 
@@ -401,6 +402,40 @@ TEST_F(VendaEmbarcadaTest, MovingToAnotherAgencyReturnsAndChargesTheCashOnce) {
     // A sale without boarded tickets: nothing, no error.
     const int32_t vazia = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(idVelha)}});
     EXPECT_EQ(Erro("AlterarAgenciaEmitenteVendaEmbarcada", {vazia, agenciaNova, platform::rpc::TransferToJson(sessao)}), "");
+}
+
+// Moving a boarded sale or a ticket to another agency's books is a back-office correction:
+// a plain operator of the sale's own agency is refused, and no ticket, sale, card-programme
+// row or history line moves.
+TEST_F(VendaEmbarcadaTest, OnlyAnAdministratorMovesToAnotherAgency) {
+    velumar::test::RpcClient operador;
+    platform::rpc::Principal p = Operador;
+    p.Usuario_Id = 3004;
+    p.Usuario_Login = "operador";
+    p.Seccionamento_Id = idVelha;
+    p.Seccionamento_Codigo = agenciaVelha;
+    Conectar(operador, p);
+    TSessao s = sessao;
+    s.Usuario_Id = 3004;
+    const int32_t avulsa = Passagem("", "BPE", "01", agenciaVelha);
+    struct Caso {
+        const char* metodo;
+        int32_t alvo;
+    };
+    for (const Caso& c : {Caso{"AlterarAgenciaEmitenteVendaEmbarcada", venda},
+                          Caso{"AlterarAgenciaEmitentePassagem", vouchers[0]},
+                          Caso{"AlterarAgenciaEmitentePassagem", avulsa}}) {
+        SCOPED_TRACE(std::string(c.metodo) + " " + std::to_string(c.alvo));
+        EXPECT_EQ(Erro(operador, c.metodo, {c.alvo, agenciaNova, platform::rpc::TransferToJson(s)}),
+                  kMsgSomenteAdministrador);
+    }
+    for (int32_t t : {vouchers[0], vouchers[1], emitida, avulsa}) {
+        EXPECT_EQ(De(t, "SELECT CodAgExt FROM DaROD.MSGPA50 WHERE Id ="), agenciaVelha) << t;
+        EXPECT_EQ(Historico(t), "") << t;
+    }
+    EXPECT_EQ(De(venda, "SELECT Seccionamento_Id FROM VRK.Venda WHERE Id ="), std::to_string(idVelha));
+    EXPECT_EQ(Movimentos(), "");
+    operador.Close();
 }
 
 // One ticket moved to another issuing agency: its agency and its history change; another

@@ -3,6 +3,7 @@
 // in a later row leaving nothing of the call, the session's principal, and the cash-payment
 // fare reduction; on the demo departure, two clients recording one seat and a blocked
 // trip judged by the principal's own profile.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "LinhasGravadas.h"
 #include "VendasTeste.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
@@ -41,7 +43,7 @@ protected:
         sessao.Seccionamento_Id = 1;
         sessao.Seccionamento_Codigo = "0001";
         sessao.Seccionamento_Nome = "Agência Central";
-        sessao.Funcionario_CodigoSAT = "0007";
+        sessao.Funcionario_CodigoSAT = "3001";
         Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = 85001");
         Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001");
         Limpeza.push_back("DELETE V FROM VRK.PassagemVinculo V JOIN DaROD.MSGPA50 P ON P.Id = V.Passagem_Id_Principal "
@@ -63,9 +65,10 @@ protected:
         std::string msg;
         int64_t venda = -1, passagem = -1;
     };
-    Resposta Fast(const std::vector<Linha>& linhas, int32_t passagemAntes = -1, const TSessao* s = nullptr) {
+    Resposta Fast(const std::vector<Linha>& linhas, int32_t passagemAntes = -1, const TSessao* s = nullptr,
+                  int32_t venda = 85001) {
         auto r = ChamarTudo("ConfirmarPassagemFast", {Pacote(linhas), platform::rpc::TransferToJson(s ? *s : sessao),
-                                                      85001, "", -1, passagemAntes, false});
+                                                      venda, "", -1, passagemAntes, false});
         Resposta a;
         a.ok = r.Result.as_bool();
         a.msg = std::string(r.Out.at(0).as_string());
@@ -202,14 +205,53 @@ TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
               "1");
 }
 
-// Another operator's session records nothing; the client is told why.
-TEST_F(FastTest, ForeignSessionRecordsNothing) {
-    TSessao alheia = sessao;
-    alheia.Usuario_Id = 3001;
-    Resposta r = Fast({LinhaBase("30")}, -1, &alheia);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.msg, "");
-    EXPECT_EQ(Id("30"), "");
+// The tickets take their issuing agency and operator from the session object and join the
+// sale named: another user, an agency code that is not the principal's (under the
+// principal's agency id), another employee's code, or another agency's open sale records
+// nothing, and the client is told why. A sale the operator's agency asked of 0120 takes
+// the ticket.
+TEST_F(FastTest, ForeignSessionAgencyAgentOrSaleRecordsNothing) {
+    const int32_t alheia = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(kOutraAgencia)},
+                                                        {"Confirmada", V(0)},
+                                                        {"Tipo", V("Venda")}});
+    const int32_t pedida = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(kOutraAgencia)},
+                                                        {"Seccionamento_Id_Solicitante", V(1)},
+                                                        {"Confirmada", V(0)},
+                                                        {"Tipo", V("Venda")}});
+    for (int32_t v : {alheia, pedida})
+        Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(v));
+    struct Caso {
+        const char* numero;
+        std::function<void(TSessao&)> muda;
+        int32_t venda;
+        std::string erro;
+    };
+    const Caso casos[] = {
+        {"30", [](TSessao& s) { s.Usuario_Id = 3001; }, 85001, "Operação recusada: a sessão pertence a outro usuário."},
+        {"31", [](TSessao& s) { s.Seccionamento_Codigo = "0120"; }, 85001,
+         "Operação recusada: a sessão pertence a outro seccionamento."},
+        {"32", [](TSessao& s) { s.Funcionario_CodigoSAT = "S3101"; }, 85001,
+         "Operação recusada: a sessão pertence a outro usuário."},
+        {"33", [](TSessao&) {}, alheia, kMsgVendaOutroSeccionamento},
+        {"34", [](TSessao&) {}, pedida, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.numero);
+        TSessao s = sessao;
+        c.muda(s);
+        const Resposta r = Fast({LinhaBase(c.numero)}, -1, &s, c.venda);
+        EXPECT_EQ(r.msg, c.erro);
+        EXPECT_EQ(r.ok, c.erro.empty());
+        const std::string id = Id(c.numero);
+        EXPECT_EQ(id.empty(), !c.erro.empty());
+        if (!id.empty()) {
+            EXPECT_EQ(Valor("SELECT CodAgExt FROM DaROD.MSGPA50 WHERE Id = " + id), "0001");
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(c.venda) +
+                            " AND MSGPA50_Id = " + id),
+                      "1");
+        }
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(alheia)), "0");
 }
 
 // 5 % off 100.00: fare 95.00, the complement's discount grows by 5.00 and a 5.00/5
@@ -371,6 +413,8 @@ TEST_F(FastViagemTest, BlockedTripByThePrincipalsProfile) {
     const int perfilAlheio = Usuario(0, "P");
     Permissao(perfilAlheio, "ZUVIVO", "actPermitirVenderHorarioBloqueado", 0);
     const int usuario = Usuario(perfilProprio);
+    // The session's employee code must be the user's own: the demo operator's employee.
+    db->ExecSQL("UPDATE VRK.Usuarios SET Pessoa_Id_Funcionario = 3001 WHERE IdUser = " + std::to_string(usuario));
     Vincular(usuario, "operador-fast");
     sessao.Usuario_Id = usuario;
     sessao.Perfil_Id = perfilAlheio;

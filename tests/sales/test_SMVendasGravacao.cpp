@@ -357,7 +357,7 @@ protected:
         sessao.Seccionamento_Id = 1;
         sessao.Seccionamento_Codigo = "0001";
         sessao.Seccionamento_Nome = "Agência Central";
-        sessao.Funcionario_CodigoSAT = "0007";
+        sessao.Funcionario_CodigoSAT = "3001";
     }
     void TearDown() override {
         GravacaoTest::TearDown();

@@ -529,6 +529,7 @@ TEST_F(RegistroTest, PrintedFormItemOncePerSaleUnlessFiscalPrinter) {
                        {{"Produto_Id", V(produto)}, {"ModeloImpresso_Id", V(modeloId)}, {"SerieImpresso_Id", V(serieId)}});
         const int individual = dados->Inserir("ProdutoIndividual", {{"Produto_Id", V(produto)}, {"Numero", V(5)}});
         const int passagem = dados->Inserir("DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")},
+                                                              {"CodAgExt", V("0001")},
                                                               {"Modelo", V(PadLeft(modelo, 10, U' '))},
                                                               {"Serie", V("    1")}, {"Bilhete", V("0000000005")}});
         for (int i = 0; i < 2; ++i) Chamar("GravarVendaItem", {venda, "00001", modelo, "1", "5"});

@@ -416,13 +416,17 @@ void TServicoEmbarque::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
                 "agency's; only tickets not yet cancelled are read");
     t.Publish("AlterarAgenciaEmitenteVendaEmbarcada", &TServicoEmbarque::AlterarAgenciaEmitenteVendaEmbarcada,
               {"pVenda_Id", "pAgencia_Codigo", "pSessao"})
-        .Writes(rule::Owner,
-                "the session is the principal's and every ticket moved is the principal's "
-                "agency's");
+        .Writes(rule::Owner | rule::Permission,
+                "on a TCP session the principal must hold the user administration permission the support "
+                "module's corrections need: moving a sale and its tickets to another agency's books is a "
+                "back-office correction; the session is the principal's and every ticket moved is the "
+                "principal's agency's");
     t.Publish("AlterarAgenciaEmitentePassagem", &TServicoEmbarque::AlterarAgenciaEmitentePassagem,
               {"pPassagem_Id", "pAgencia_Codigo", "pSessao"})
-        .Writes(rule::Owner,
-                "the session is the principal's and the ticket is the principal's agency's");
+        .Writes(rule::Owner | rule::Permission,
+                "on a TCP session the principal must hold the user administration permission the support "
+                "module's corrections need (a back-office correction); the session is the principal's and "
+                "the ticket is the principal's agency's");
 }
 
 TServicoEmbarque TSMVendas::Embarque() {
@@ -664,6 +668,8 @@ void TServicoEmbarque::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& 
 void TServicoEmbarque::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, const std::string& pAgencia_Codigo,
                                                       const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
+    // Another issuing agency changes whose the ticket is and whose books its cash is on.
+    ExigirAdministradorDeUsuarios();
     VerificarPassagemDoPrincipal(*Gravacao(), pPassagem_Id);
     std::string anterior;
     {
@@ -687,6 +693,8 @@ void TServicoEmbarque::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, cons
 void TServicoEmbarque::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
                                                             const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
+    // The sale's cash goes back to one agency's card programme and is charged to another's.
+    ExigirAdministradorDeUsuarios();
     try {
         const int32_t nova = dadosreferencia::Seccionamento_Id(*VelumarServidor->ConexaoMysqlGravacao(), pAgencia_Codigo);
         platform::Transaction t(*Gravacao());

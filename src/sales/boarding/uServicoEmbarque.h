@@ -63,7 +63,8 @@ public:
     // principal agency's.
     void CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& pSessao);
     // Every voucher of the boarded sale (and the boarding ticket issued for it) moved to
-    // the new issuing agency, the cash moved between the agencies' card accounts once.
+    // the new issuing agency, the cash moved between the agencies' card accounts once. Both
+    // moves are back-office corrections: on TCP the principal must administer users.
     void AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
                                               const TSessao& pSessao);
     // On TCP the ticket must be the principal agency's.

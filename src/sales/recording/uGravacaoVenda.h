@@ -113,7 +113,8 @@ public:
     // The fast route: the priced ticket rows of an open sale (new tickets with their
     // satellite, item and side rows, existing tickets rewritten, then the child and
     // companion links). Never raises: False with the reason in Msg and nothing written.
-    // On TCP Sessao must be the session's.
+    // On TCP Sessao must be the session's, its agency and employee codes included, and
+    // FVenda_Id the principal agency's sale (or one it asked for).
     bool ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Sessao, int32_t FVenda_Id, std::string& Msg,
                                int32_t& pVenda_Id, int32_t& pPassagem_Id, bool pSeccionamentoUFEmiteBPe);
     // Lowers a ticket's fare by a percentage (rounded to the cent), with its complement and
@@ -124,8 +125,10 @@ public:
     // second version also finds the ticket by its form key) or a rewrite of the named row,
     // with history, form marked used, sale item and discount rows; zero trip dates and
     // times are written as NULL. Raised as "4174 ConfirmarPassagemEmAberto - <text>
-    // <class>". On TCP pSessao must be the session's. The second version adds the
-    // complement row and one net-discount row.
+    // <class>". On TCP pSessao must be the session's, the record's sale the principal
+    // agency's, and its issuing agency (CodAgExt) the principal's, the one a sale asked by
+    // the principal's agency is issued by, or on a rewrite the ticket's own. The second
+    // version adds the complement row and one net-discount row.
     void ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
     void ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id);
 

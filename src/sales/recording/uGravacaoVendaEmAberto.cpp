@@ -196,6 +196,32 @@ int32_t IdPorFormulario(platform::Connection* c, const std::string& codigo, cons
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 
+constexpr const char* kMsgEmitenteOutraAgencia =
+    "Operação recusada: a agência emitente da passagem não é a agência da sessão.";
+
+// The issuing agency the record writes (CodAgExt) decides whose the ticket is. On a TCP
+// session it is the principal's own agency, or the issuing agency of the record's sale when
+// the principal's agency asked that sale of it (a sale for another agency); a rewrite may
+// also keep the agency the ticket already has.
+void VerificarEmitenteEmAberto(platform::Connection* c, const std::string& CodAgExt, int32_t Venda_Id,
+                               int32_t Passagem_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const auto principal = PrincipalAtual();
+    if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    const std::string codigo = platform::Trim(CodAgExt);
+    if (!codigo.empty() && codigo == platform::Trim(principal->Seccionamento_Codigo)) return;
+    platform::Query q(c);
+    q.SetSQL("SELECT 1 FROM DaROD.MSGPA50 WHERE Id = :P AND TRIM(CodAgExt) = :C "
+             "UNION ALL SELECT 1 FROM VRK.Venda JOIN VRK.Seccionamento ON Seccionamento.Id = Venda.Seccionamento_Id "
+             "WHERE Venda.Id = :V AND Venda.Seccionamento_Id_Solicitante = :A AND TRIM(Seccionamento.Codigo) = :C");
+    q.ParamByName("P").SetAsInteger(Passagem_Id);
+    q.ParamByName("C").SetAsString(codigo);
+    q.ParamByName("V").SetAsInteger(Venda_Id);
+    q.ParamByName("A").SetAsInteger(principal->Seccionamento_Id);
+    q.Open();
+    if (q.IsEmpty()) throw platform::Exception(kMsgEmitenteOutraAgencia);
+}
+
 template <class R>
 void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TServicoApoioGravacao reserva,
                     TSMEvento* evento, R m, const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
@@ -218,6 +244,9 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
             }
             // Rewriting a ticket, named by id or by form number, is for its own agency only.
             if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
+            // The sale the new ticket joins is the principal's agency's (or asked by it).
+            if (m.Venda_Id != 0) VerificarVendaDoPrincipal(*c, m.Venda_Id);
+            VerificarEmitenteEmAberto(c, m.CodAgExt, m.Venda_Id, m.Id);
             vendasoperador::RecusarRegistroInvalido(m, c);
             // A record that names a seat of a departure writes that seat: it takes the seat as
             // every other route does.
@@ -326,12 +355,16 @@ void TGravacaoVenda::PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& tabl
               {"pMSGP50", "pSessao", Out("MSGPA50_Id")})
         .Writes(rule::Owner,
                 "the TSessao must be the principal's; a ticket rewritten by id or by form number must be "
-                "the principal's; seats and forms are taken under their guards");
+                "the principal's; the sale named is the principal's agency's (or asked by it); the issuing "
+                "agency written is the principal's, the agency a sale asked by the principal's agency is "
+                "issued by, or on a rewrite the ticket's own; seats and forms are taken under their guards");
     t.Publish("ConfirmarPassagemEmAberto_v2", &TGravacaoVenda::ConfirmarPassagemEmAberto_v2,
               {"pMSGP50", "pSessao", Out("MSGPA50_Id")})
         .Writes(rule::Owner,
                 "the TSessao must be the principal's; a ticket rewritten by id or by form number must be "
-                "the principal's; seats and forms are taken under their guards");
+                "the principal's; the sale named is the principal's agency's (or asked by it); the issuing "
+                "agency written is the principal's, the agency a sale asked by the principal's agency is "
+                "issued by, or on a rewrite the ticket's own; seats and forms are taken under their guards");
 }
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {

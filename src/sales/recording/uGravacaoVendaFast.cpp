@@ -150,7 +150,9 @@ void TGravacaoVenda::PublishFast(platform::rpc::MethodTable<TSMVendas>& table) {
               {"Passagem", "Sessao", "FVenda_Id", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
                "pSeccionamentoUFEmiteBPe"})
         .Writes(rule::Owner,
-                "the recording's TSessao must be the principal's; seats are taken under the seat guard");
+                "the recording's TSessao must be the principal's, its agency code and employee code "
+                "included, and the sale named must be the principal's agency's (or asked by it); seats are "
+                "taken under the seat guard");
     t.Publish("ReduzirTarifaPassagem", &TGravacaoVenda::ReduzirTarifaPassagem, {"pPassagem_Id", "pPercentual"})
         .Writes(rule::Owner,
                 "the ticket must be the principal's (its issuing agency or its sale's agency); the "
@@ -560,14 +562,20 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                                            bool /*pSeccionamentoUFEmiteBPe*/) {
     Msg.clear();
     pVenda_Id = 0;
+    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     try {
         VerificarPrincipalSessao(Sessao);
+        // The tickets take their issuing agency and operator from the session object and
+        // join the sale named: all three are the operator's own on a terminal, as on the
+        // main route.
+        VerificarPrincipalSeccionamentoCodigo(Sessao.Seccionamento_Codigo);
+        VerificarPrincipalCodigoSAT(Sessao.Funcionario_CodigoSAT);
+        VerificarVendaDoPrincipal(*c, FVenda_Id);
     } catch (const std::exception& x) {
         Msg = platform::MessageOf(x);
         return false;
     }
     VelumarServidor->InserirLog("ConfirmarPassagem_v3 - Utilizado");
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
     // A round lost to another session's lock starts again from the call as it came, each
     // round reading what others committed: the seat check after the guard must see the
     // ticket the guard's previous holder committed.

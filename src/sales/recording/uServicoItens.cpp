@@ -59,6 +59,20 @@ void InserirItem(platform::Connection* c, const char* tabela, int32_t Venda_Id, 
     q.ExecSQL();
 }
 
+// The ticket an item ties to a sale must name a ticket, and on a TCP session one that is
+// the principal's already: issued by its agency or held by one of its sales. Every owner
+// check of a ticket follows the sales that hold it, so taking another agency's ticket into
+// one's own sale would hand it over. An item for an id that names no ticket yet would hand
+// over the ticket that later takes that id.
+void VerificarPassagemDoItem(platform::Connection& c, int32_t Passagem) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT 1 FROM DaROD.MSGPA50 WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(Passagem);
+    q.Open();
+    if (q.IsEmpty()) throw platform::Exception(kMsgPassagemNaoEncontrada);
+    VerificarPassagemDoPrincipal(c, Passagem);
+}
+
 // A reservation a sale takes in: on a TCP session, one made at the principal's agency or
 // at a digital agency, whose reservations every agency may sell (the seat map shows them
 // free to all); another agency's reservation is theirs to sell.
@@ -136,15 +150,21 @@ void TServicoItens::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
                 "principal's");
     t.Publish("GravarVendaItem", &TServicoItens::GravarVendaItem, {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"})
         .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it)");
+                "the sale is the principal's agency's (or was asked by it) and the ticket is already the "
+                "principal's (issued by its agency or held by one of its sales); a ticket id that names no "
+                "ticket is refused");
     t.Publish("GravarVendaItemBPe", &TServicoItens::GravarVendaItemBPe,
               {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMSGPA50_Id"})
         .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it)");
+                "the sale is the principal's agency's (or was asked by it) and the ticket is already the "
+                "principal's (issued by its agency or held by one of its sales); a ticket id that names no "
+                "ticket is refused");
     t.Publish("GravarVendaItemECF", &TServicoItens::GravarVendaItemECF,
               {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMsgpA50_Id"})
         .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it)");
+                "the sale is the principal's agency's (or was asked by it) and the ticket is already the "
+                "principal's (issued by its agency or held by one of its sales); a ticket id that names no "
+                "ticket is refused");
     t.Publish("GravarVendaItemReservaPublic", &TServicoItens::GravarVendaItemReservaPublic, {"Venda", "Reserva"})
         .Writes(rule::Owner,
                 "the sale is the principal's agency's and the reservation was made at that "
@@ -206,6 +226,7 @@ void TServicoItens::GravarVendaItem(int32_t Venda, const std::string& Empresa, c
     const int32_t passagem = IdPassagem(c, "Empresa", Empresa, PadLeft(modelo, 10, U' '), PadLeft(serie, 5, U' '),
                                         PadLeft(platform::Trim(Bilhete), 10, U'0'));
     if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
+    VerificarPassagemDoPrincipal(*c, passagem);
     q.SetSQL(std::string("INSERT INTO VendaItem SET MSGPA50_Id = :MSGPA50_Id, Venda_Id = :Venda, "
                          "ProdutoIndividual_Id = (SELECT ProdutoIndividual.Id ") +
              kFormaImpressa + "ORDER BY ProdutoIndividual.Id LIMIT 1)");
@@ -221,15 +242,22 @@ void TServicoItens::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEm
     platform::Connection* c = &gravacao_;
     VerificarVendaDoPrincipal(*c, pVenda_Id);
     if (pMSGPA50_Id != 0) {
+        VerificarPassagemDoItem(*c, pMSGPA50_Id);
         InserirItem(c, "VendaItemBPE", pVenda_Id, pMSGPA50_Id);
         VelumarServidor->InserirLog("Venda BPE / VOUCHER " + std::to_string(pVenda_Id) + " item gerada MSGPA50 Id " +
                                     std::to_string(pMSGPA50_Id));
         return;
     }
+    int32_t passagem = 0;
     try {
-        const int32_t passagem =
-            IdPassagem(c, "Codigo", pEmpresa, PadLeft(pModelo, 10, U' '), PadLeft(pSerie, 5, U' '), pBilhete);
+        passagem = IdPassagem(c, "Codigo", pEmpresa, PadLeft(pModelo, 10, U' '), PadLeft(pSerie, 5, U' '), pBilhete);
         if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
+    } catch (const std::exception& e) {
+        throw platform::Exception("Erro ao vincular venda item BPE: " + platform::MessageOf(e));
+    }
+    // Another agency's ticket is refused in the owner checks' own words.
+    VerificarPassagemDoPrincipal(*c, passagem);
+    try {
         InserirItem(c, "VendaItemBPE", pVenda_Id, passagem);
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao vincular venda item BPE: " + platform::MessageOf(e));
@@ -244,6 +272,7 @@ void TServicoItens::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEm
     platform::Connection* c = &gravacao_;
     VerificarVendaDoPrincipal(*c, pVenda_Id);
     if (pMsgpA50_Id != 0) {
+        VerificarPassagemDoItem(*c, pMsgpA50_Id);
         InserirItem(c, "VendaItemECF", pVenda_Id, pMsgpA50_Id);
         VelumarServidor->InserirLog("Venda ECF " + std::to_string(pVenda_Id) + " item gerada MSGPA50 Id " +
                                     std::to_string(pMsgpA50_Id));
@@ -252,6 +281,7 @@ void TServicoItens::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEm
     const int32_t passagem =
         IdPassagem(c, "Codigo", pEmpresa, PadLeft(pModelo, 10, U' '), PadLeft(pSerie, 5, U' '), pBilhete);
     if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
+    VerificarPassagemDoPrincipal(*c, passagem);
     InserirItem(c, "VendaItemECF", pVenda_Id, passagem);
     VelumarServidor->InserirLog("Venda ECF " + std::to_string(pVenda_Id) + " item gerada bilhete " + pBilhete);
 }

@@ -45,10 +45,11 @@ public:
     // must be the principal's.
     int32_t GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agencia_Solicitante, int32_t Agencia_Emitente,
                                     int32_t Agente_Solicitante, int32_t Agente_Emitente, int32_t Usuario);
-    // Item writers, one row each. A form key that matches no ticket raises "Passagem não
-    // encontrada no sistema." and writes nothing. A printed form is tied to a sale once,
-    // unless its model begins with "ECF". On TCP the sale (and a reservation taken in,
-    // unless a digital agency's) must be the principal's agency's.
+    // Item writers, one row each. A form key or a ticket id that matches no ticket raises
+    // "Passagem não encontrada no sistema." and writes nothing. A printed form is tied to a
+    // sale once, unless its model begins with "ECF". On TCP the sale (and a reservation taken
+    // in, unless a digital agency's) must be the principal's agency's, and the printed-form,
+    // BP-e and fiscal-printer writers take in only a ticket that is the principal's already.
     void GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
                          const std::string& Serie, const std::string& Bilhete);
     void GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEmpresa, const std::string& pModelo,
