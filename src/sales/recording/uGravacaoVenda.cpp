@@ -744,14 +744,10 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                                                       platform::MessageOf(e));
                         }
                     }
-                    if (ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", p.Sessao.Seccionamento_Codigo)) {
-                        movimentosvenda::GravarMovimentoFinanceiro(*VelumarServidor->ConexaoMysqlGravacao(),
-                            movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), p.Sessao.Seccionamento_Id,
-                                                                            p.Sessao.Usuario_Id),
-                            1, idRegistro, reg->Tarifa + reg->Seguro + reg->TaxaEmb + reg->Pedagio + reg->Balsa,
-                            Currency());
-                    }
                 }
+                // Both versions: the sold ticket's value into the agent's open cash.
+                movimentosvenda::LancarPassagemVendidaNoCaixa(*c, p.Sessao.Seccionamento_Codigo, p.Sessao.Seccionamento_Id,
+                                                              p.Sessao.Usuario_Id, idRegistro);
 
                 // Paired outbound and return: the return is this row's ticket (by its key, else
                 // the id this row wrote or confirmed); the outbound is the one the row names,

@@ -35,6 +35,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uVendasGanchos.h"
+#include "sales/recording/uMovimentosVenda.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "host/uDadosReferencia.h"
 
@@ -146,6 +147,8 @@ void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pM
                 h.Texto = "Linha........: " + m.CodLin + "\r\n" + "Descrição....: " + SMPrincipal()->Linha_Descricao(m.CodLin);
                 int32_t id = 0;
                 BPe_GravarPassagem(m, h, id, c);
+                movimentosvenda::LancarPassagemVendidaNoCaixa(*c, pSessao.Seccionamento_Codigo, pSessao.Seccionamento_Id,
+                                                              pSessao.Usuario_Id, id);
             }
         });
     } catch (const std::exception& e) {

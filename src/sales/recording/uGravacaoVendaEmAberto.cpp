@@ -31,6 +31,7 @@
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
+#include "sales/recording/uMovimentosVenda.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "host/uDadosReferencia.h"
 
@@ -237,6 +238,7 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
         vendastransacao::EmTransacaoLeituraConfirmada(*c, "ConfirmarPassagemEmAberto", [&](platform::Connection&) {
             m = recebido;
             MSGPA50_Id = idRecebido;
+            int32_t novaPassagem = 0;
             const bool ecf = platform::UpperCase(m.Modelo.substr(0, 3)) == "ECF";
             if (versao.v2) {
                 if (const int32_t existente = IdPorFormulario(c, m.Codigo, m.Modelo, m.Serie, m.Bilhete))
@@ -297,6 +299,7 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
                     throw platform::Exception("Erro ao inserir passagem " + platform::MessageOf(e));
                 }
                 m.Id = MSGPA50_Id = int32_t(c->LastInsertId());
+                novaPassagem = m.Id;
                 if constexpr (kV2) {
                     TMSGPA50Complemento k;
                     k.MSGPA50_Id = m.Id;
@@ -337,6 +340,8 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
                 if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency())
                     GravarDescontoLiquidoEmAberto(c, m.Id, m.DescontoValor);
             }
+            movimentosvenda::LancarPassagemVendidaNoCaixa(*c, sessao.Seccionamento_Codigo, sessao.Seccionamento_Id,
+                                                          sessao.Usuario_Id, novaPassagem);
         });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;

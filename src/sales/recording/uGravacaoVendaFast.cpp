@@ -56,6 +56,7 @@
 #include "schedules/uSMHorarios.h"
 #include "host/uDadosReferencia.h"
 #include "sales/queries/uConsultasRegrasVenda.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 namespace {
 
@@ -856,6 +857,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                     }
                     pPassagem_Id = id;
                     n.Id = id;
+                    movimentosvenda::LancarPassagemVendidaNoCaixa(*c, agencia, Sessao.Seccionamento_Id, Sessao.Usuario_Id, id);
                     // The form's company (a voucher's is the agency's), the passenger and the
                     // operator, as the other recording route books them.
                     ServicoPassagem().GravarDescontosPassagem(d, agencia, operador);

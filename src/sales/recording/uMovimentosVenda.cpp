@@ -5,8 +5,11 @@
 #include <string>
 
 #include "host/uDadosReferencia.h"
+#include "host/uParametro.h"
+#include "host/uPrincipal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
+#include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -158,6 +161,38 @@ int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccion
     q.ParamByName("Usuario").SetAsInteger(iUsuario_Id);
     q.Open();
     return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+}
+
+void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                  int32_t usuario_Id, int32_t passagem_Id) {
+    if (passagem_Id == 0 || !ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaCodigo)) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + "
+             "IFNULL(P.Balsa, 0) AS Valor, EXISTS (SELECT 1 FROM MovimentoFinanceiroItem I WHERE "
+             "I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id) AS Lancada "
+             "FROM DaROD.MSGPA50 P WHERE P.Id = :Id");
+    q.ParamByName("Id").SetAsInteger(passagem_Id);
+    q.Open();
+    // A ticket already in a movement (confirmed again by another route) is not taken twice.
+    if (q.Eof() || q.FieldByName("Lancada").AsInteger() != 0) return;
+    GravarMovimentoFinanceiro(c, MovimentoFinanceiroEmAberto_Id(c, agencia_Id, usuario_Id), 1, passagem_Id,
+                              q.FieldByName("Valor").AsCurrency(), platform::Currency());
+}
+
+void LancarPassagemVendidaNoCaixaDoAgente(platform::Connection& c, const std::string& agenciaCodigo,
+                                          const std::string& funcionarioCodigoSAT, int32_t passagem_Id) {
+    if (passagem_Id == 0 || !ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaCodigo)) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT IFNULL((SELECT Id FROM Seccionamento WHERE Codigo = :Agencia ORDER BY Id LIMIT 1), 0) AS Agencia, "
+             "IFNULL((SELECT U.IdUser FROM Usuarios U JOIN PessoaFuncionario F ON F.Id = U.Pessoa_Id_Funcionario "
+             "WHERE F.CodigoSAT = :Funcionario ORDER BY U.IdUser LIMIT 1), 0) AS Usuario");
+    q.ParamByName("Agencia").SetAsString(agenciaCodigo);
+    q.ParamByName("Funcionario").SetAsString(platform::Trim(funcionarioCodigoSAT));
+    q.Open();
+    int32_t usuario = q.FieldByName("Usuario").AsInteger();
+    if (SessaoVinculadaAoPrincipal())
+        if (const auto p = PrincipalAtual()) usuario = p->Usuario_Id;
+    LancarPassagemVendidaNoCaixa(c, agenciaCodigo, q.FieldByName("Agencia").AsInteger(), usuario, passagem_Id);
 }
 
 }  // namespace movimentosvenda

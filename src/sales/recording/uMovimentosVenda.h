@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Currency.h"
 
@@ -39,5 +40,18 @@ int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccion
 // Locks the movement's row on `c` (inside the caller's transaction) and raises unless it is
 // an open movement: a closed movement is never written again.
 void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id);
+// A ticket a route just sold, with cash sessions on at the agency (its code, the parameter
+// HabilitarFechamentoDeTurno): its value (the five fare parts of its row, read on `c`) goes
+// into the agent's open movement as a sold-ticket entry, in the caller's transaction, once
+// per ticket; without an open movement the sale is refused with the movement's message.
+// Every route that records a sale calls it, so no sale's money lands outside the agent's
+// cash. Nothing with cash sessions off.
+void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                  int32_t usuario_Id, int32_t passagem_Id);
+// The same for a route that names the agent by the agency's code and the employee's code:
+// the agent is the session's principal, or (a web or in-process caller) the user of that
+// employee.
+void LancarPassagemVendidaNoCaixaDoAgente(platform::Connection& c, const std::string& agenciaCodigo,
+                                          const std::string& funcionarioCodigoSAT, int32_t passagem_Id);
 
 }  // namespace movimentosvenda

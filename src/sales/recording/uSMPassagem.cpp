@@ -21,6 +21,7 @@
 #include "pricing/uSMEventoComum.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uVendasTransacao.h"
+#include "sales/recording/uMovimentosVenda.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
 #include "schedules/uSMHorarios.h"
@@ -213,6 +214,8 @@ void TSMPassagem::Executar(const Variant& cdsPassagem, std::shared_ptr<TPassagem
             texto += "Data saída...: " + platform::FormatDateTime("dd/mm/yyyy", saida) + "\r\n";
             texto += "Hora saída...: " + platform::FormatDateTime("hh:nn", saida);
             IncluirHistorico(p.FPassagem_Id, texto);
+            movimentosvenda::LancarPassagemVendidaNoCaixaDoAgente(*FConexaoGravacao, p.FAgencia_Emitiu.FCodigo,
+                                                                  p.FOperador_Emitiu.FCodigoSAT, p.FPassagem_Id);
         }
     });
 }
