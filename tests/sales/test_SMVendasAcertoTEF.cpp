@@ -5,6 +5,7 @@
 // the only ones a settlement reaches, and the credit-card test of a substituted ticket's
 // first sale; a settlement above zero, of a row that exists, within what the row still
 // has to settle, once when two terminals race.
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -490,21 +491,37 @@ TEST_F(AcertoTEFTest, WhatIsLeftIsSettledOnceAndACancellationGivesItBack) {
 }
 
 // Two terminals settle the same sale at once, each within what is left but not both:
-// one is kept, the other refused.
+// one is kept, the other refused. Run over several sales, both sessions warmed up first,
+// so that the two calls do overlap.
 TEST_F(AcertoTEFTest, TwoTerminalsDoNotSettleTheSameShareTwice) {
-    const int32_t venda = Venda("33.00");
     velumar::test::RpcClient outro;
     Conectar(outro);
-    json::array lista;
-    lista.push_back(platform::rpc::TransferToJson(Elemento(venda, acDinheiro, 20, 10)));
-    std::string e1, e2;
-    std::thread t1([&] { e1 = Erro(Pdv, "AcertoTEF_PorEmpresa", {"00001", lista}); });
-    std::thread t2([&] { e2 = Erro(outro, "AcertoTEF_PorEmpresa", {"00001", lista}); });
-    t1.join();
-    t2.join();
-    EXPECT_EQ(int(e1.empty()) + int(e2.empty()), 1) << e1 << " / " << e2;
-    EXPECT_NE((e1 + e2).find("passaria do seu valor"), std::string::npos) << e1 << " / " << e2;
-    EXPECT_EQ(AcertadoNaVenda(venda), "20");
+    auto lista = [&](int32_t venda) {
+        json::array l;
+        l.push_back(platform::rpc::TransferToJson(Elemento(venda, acDinheiro, 20, 10)));
+        return l;
+    };
+    for (velumar::test::RpcClient* c : {&Pdv, &outro})
+        ASSERT_EQ(Erro(*c, "AcertoTEF_PorEmpresa", {"00001", lista(Venda("20.00"))}), "");
+    for (int rodada = 0; rodada < 10; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const int32_t venda = Venda("33.00");
+        std::atomic<int> prontos{0};
+        std::string erro[2];
+        velumar::test::RpcClient* clientes[] = {&Pdv, &outro};
+        std::vector<std::thread> fios;
+        for (int i = 0; i < 2; ++i)
+            fios.emplace_back([&, i] {
+                ++prontos;
+                while (prontos < 2) std::this_thread::yield();
+                erro[i] = Erro(*clientes[i], "AcertoTEF_PorEmpresa", {"00001", lista(venda)});
+            });
+        for (auto& f : fios) f.join();
+        ASSERT_EQ(int(erro[0].empty()) + int(erro[1].empty()), 1) << erro[0] << " / " << erro[1];
+        EXPECT_NE((erro[0] + erro[1]).find("passaria do seu valor"), std::string::npos) << erro[0] << erro[1];
+        EXPECT_EQ(AcertadoNaVenda(venda), "20");
+    }
+    outro.Close();
 }
 
 // Refunds ask how the first sale of a substitution chain was paid: its first plan, or its
