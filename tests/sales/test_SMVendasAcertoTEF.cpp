@@ -388,7 +388,8 @@ TEST_F(AcertoTEFTest, SettlementsArePositiveOfAnOwnRowAndWithinWhatIsLeft) {
              return Lista(x);
          },
          lista + "o acerto 1 tem valor negativo."},
-        {"cartão acima da venda", [&](auto& n) { return Lista(naVenda(venda, acCartao, 9999, n)); }, acima},
+        {"cartão acima da venda", [&](auto& n) { return Lista(naVenda(venda, acCartao, 9999, n)); },
+         lista + "Acerto recusado: o acertado na venda " + v + " (R$ 10.009,00) passaria do seu valor (R$ 33,00)."},
         {"um centavo acima do que resta", [&](auto& n) { return Lista(naVenda(venda, acDinheiro, 23.01, n)); },
          acima},
         {"venda zero", [&](auto& n) { return Lista(naVenda(0, acCartao, 5, n)); },
@@ -398,10 +399,12 @@ TEST_F(AcertoTEFTest, SettlementsArePositiveOfAnOwnRowAndWithinWhatIsLeft) {
         {"ALP de outra agência", [&](auto& n) { return Lista(naAlp(alpAlheia, 5, n)); }, lista + alpOutra},
         {"ALP inexistente", [&](auto& n) { return Lista(naAlp(nenhuma, 5, n)); },
          lista + "Acerto recusado: a ALP 2000000000 não existe."},
-        {"ALP acima do valor", [&](auto& n) { return Lista(naAlp(alp, 40.01, n)); }, acima},
+        {"ALP acima do valor", [&](auto& n) { return Lista(naAlp(alp, 40.01, n)); },
+         lista + "Acerto recusado: o acertado na ALP " + a + " (R$ 40,01) passaria do seu valor (R$ 40,00)."},
         {"encomenda de outra agência", [&](auto&) { return Lista(naEncomenda(encomendaAlheia, 40)); },
          lista + encOutra},
-        {"encomenda acima da tarifa", [&](auto&) { return Lista(naEncomenda(encomenda, 4000)); }, acima},
+        {"encomenda acima da tarifa", [&](auto&) { return Lista(naEncomenda(encomenda, 4000)); },
+         lista + "Acerto recusado: o acertado na encomenda " + e + " (R$ 4.000,00) passaria do seu valor (R$ 36,00)."},
         {"encomenda inexistente", [&](auto&) { return Lista(naEncomenda(nenhuma, 5)); },
          lista + "Acerto recusado: a encomenda 2000000000 não existe."},
         {"módulo que não paga nada",
@@ -472,7 +475,7 @@ TEST_F(AcertoTEFTest, WhatIsLeftIsSettledOnceAndACancellationGivesItBack) {
     c.NSU = c.NSUComprovante = Nsu();
     c.Valor = 33.01;
     EXPECT_EQ(Erro("GravarAcertoTEFAposConfirmarTransacaoNew", {platform::rpc::TransferToJson(c)}),
-              "Acerto recusado: o cancelamento passaria do que foi acertado em a venda " + std::to_string(venda) + ".");
+              "Acerto recusado: o cancelamento passaria do que foi acertado na venda " + std::to_string(venda) + ".");
 
     // An ALP and a parcel take their whole value.
     const int32_t alp = Alp(1, 2, "20.00");

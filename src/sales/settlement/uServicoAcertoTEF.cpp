@@ -29,6 +29,7 @@ enum class AlvoAcerto { Venda, Alp, Encomenda };
 
 struct DefinicaoAlvoAcerto {
     const char* nome;      // in messages: "a venda 12"
+    const char* na;        // and "na venda 12"
     const char* tabela;
     const char* agencias;  // the row's owning agencies, 0 where it records none
     const char* planos;    // the table that ties a plan to the row
@@ -43,13 +44,13 @@ const DefinicaoAlvoAcerto& DefinicaoDoAlvo(AlvoAcerto alvo) {
     // payments say more (fees, differences), those payments; an ALP what its
     // confirmation charges (itineraries, expense, cash); a parcel its tariff.
     static const DefinicaoAlvoAcerto venda{
-        "a venda", "Venda", "IFNULL(Seccionamento_Id, 0), IFNULL(Seccionamento_Id_Solicitante, 0)",
+        "a venda", "na venda", "Venda", "IFNULL(Seccionamento_Id, 0), IFNULL(Seccionamento_Id_Solicitante, 0)",
         "VendaPlanoAcerto", "Venda_Id", "Venda_Id", kMsgVendaOutroSeccionamento,
         "SELECT GREATEST(Func_VendaValorTotalPassagens(:Id), COALESCE((SELECT SUM(Pag.Valor) FROM VendaPagamento "
         "AS Pag WHERE Pag.Venda_Id = :Id AND NOT EXISTS (SELECT 1 FROM VendaPagamentoSituacao AS S WHERE "
         "S.VendaPagamento_Id = Pag.Id AND S.Situacao = 'Cancelado')), 0))"};
     static const DefinicaoAlvoAcerto alp{
-        "a ALP", "ALP", "IFNULL(Seccionamento_Id_AgenciaEmitente, 0), 0", "ALPPlanoAcerto", "ALP_Id", "ALP_Id",
+        "a ALP", "na ALP", "ALP", "IFNULL(Seccionamento_Id_AgenciaEmitente, 0), 0", "ALPPlanoAcerto", "ALP_Id", "ALP_Id",
         "Operação recusada: a ALP pertence a outro seccionamento.",
         "SELECT COALESCE((SELECT SUM(IFNULL(P.Quantidade, 0) * (IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + "
         "IFNULL(P.TaxaEmbarque, 0) + IFNULL((SELECT SUM(A.Valor) FROM AlpPassagemAdicional AS A WHERE "
@@ -57,7 +58,7 @@ const DefinicaoAlvoAcerto& DefinicaoDoAlvo(AlvoAcerto alvo) {
         "D.ALPPassagem_Id = P.Id), 0))) FROM ALPPassagem AS P WHERE P.ALP_Id = :Id), 0) + "
         "IFNULL(ALP.ValorDespesa, 0) + IFNULL(ALP.ValorDinheiro, 0) FROM ALP WHERE ALP.Id = :Id"};
     static const DefinicaoAlvoAcerto encomenda{
-        "a encomenda", "Encomenda", "IFNULL(Seccionamento_Id_AgenciaEmitente, 0), 0", "EncomendaPlanoAcerto",
+        "a encomenda", "na encomenda", "Encomenda", "IFNULL(Seccionamento_Id_AgenciaEmitente, 0), 0", "EncomendaPlanoAcerto",
         "Encomenda_Id", nullptr, "Operação recusada: a encomenda pertence a outro seccionamento.",
         "SELECT CAST(IFNULL(ValorTarifa, 0) AS DECIMAL(12,2)) FROM Encomenda WHERE Id = :Id"};
     return alvo == AlvoAcerto::Venda ? venda : alvo == AlvoAcerto::Alp ? alp : encomenda;
@@ -107,12 +108,12 @@ void ConferirSaldoAcerto(platform::Connection& c, AlvoAcerto alvo, int32_t id) {
                 d.tef + " = :Id",
             id);
     const platform::Currency valor = SomaAcerto(c, d.valor, id);
-    const std::string linha = std::string(d.nome) + " " + std::to_string(id);
+    const std::string linha = std::string(d.na) + " " + std::to_string(id);
     if (acertado > valor)
-        throw platform::Exception("Acerto recusado: o acertado em " + linha + " (" + DinheiroAcerto(acertado) +
+        throw platform::Exception("Acerto recusado: o acertado " + linha + " (" + DinheiroAcerto(acertado) +
                                   ") passaria do seu valor (" + DinheiroAcerto(valor) + ").");
     if (acertado < platform::Currency())
-        throw platform::Exception("Acerto recusado: o cancelamento passaria do que foi acertado em " + linha + ".");
+        throw platform::Exception("Acerto recusado: o cancelamento passaria do que foi acertado " + linha + ".");
 }
 
 // A card transaction names the sale and the ALP it pays (0: none): each is locked and
