@@ -24,19 +24,113 @@ namespace {
 
 namespace json = boost::json;
 
-// An ALP a TCP settlement pays is one the principal's agency issued; an id naming no ALP
-// passes, as the sale's check lets an unknown sale through.
-void VerificarAlpDaAgencia(platform::Connection& c, int32_t Alp_Id) {
-    const auto principal = PrincipalAtual();
-    if (!SessaoVinculadaAoPrincipal()) return;
-    if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
+// What a settlement pays: a sale, an ALP (an ALP or a phone sale) or a parcel.
+enum class AlvoAcerto { Venda, Alp, Encomenda };
+
+struct DefinicaoAlvoAcerto {
+    const char* nome;      // in messages: "a venda 12"
+    const char* na;        // and "na venda 12"
+    const char* tabela;
+    const char* agencias;  // the row's owning agencies, 0 where it records none
+    const char* planos;    // the table that ties a plan to the row
+    const char* coluna;    // the row's id there
+    const char* tef;       // the row's id in AcertoTEF; nullptr: transactions never name it
+    const char* recusa;    // the owner refusal
+    const char* valor;     // what the row is worth, from its own rows
+};
+
+const DefinicaoAlvoAcerto& DefinicaoDoAlvo(AlvoAcerto alvo) {
+    // A sale is worth its tickets (what the passengers pay) or, when its recorded
+    // payments say more (fees, differences), those payments; an ALP what its
+    // confirmation charges (itineraries, expense, cash); a parcel its tariff.
+    static const DefinicaoAlvoAcerto venda{
+        "a venda", "na venda", "Venda", "IFNULL(Seccionamento_Id, 0), IFNULL(Seccionamento_Id_Solicitante, 0)",
+        "VendaPlanoAcerto", "Venda_Id", "Venda_Id", kMsgVendaOutroSeccionamento,
+        "SELECT GREATEST(Func_VendaValorTotalPassagens(:Id), COALESCE((SELECT SUM(Pag.Valor) FROM VendaPagamento "
+        "AS Pag WHERE Pag.Venda_Id = :Id AND NOT EXISTS (SELECT 1 FROM VendaPagamentoSituacao AS S WHERE "
+        "S.VendaPagamento_Id = Pag.Id AND S.Situacao = 'Cancelado')), 0))"};
+    static const DefinicaoAlvoAcerto alp{
+        "a ALP", "na ALP", "ALP", "IFNULL(Seccionamento_Id_AgenciaEmitente, 0), 0", "ALPPlanoAcerto", "ALP_Id", "ALP_Id",
+        "Operação recusada: a ALP pertence a outro seccionamento.",
+        "SELECT COALESCE((SELECT SUM(IFNULL(P.Quantidade, 0) * (IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + "
+        "IFNULL(P.TaxaEmbarque, 0) + IFNULL((SELECT SUM(A.Valor) FROM AlpPassagemAdicional AS A WHERE "
+        "A.ALPPassagem_Id = P.Id), 0) - IFNULL((SELECT SUM(D.Valor) FROM AlpPassagemDesconto AS D WHERE "
+        "D.ALPPassagem_Id = P.Id), 0))) FROM ALPPassagem AS P WHERE P.ALP_Id = :Id), 0) + "
+        "IFNULL(ALP.ValorDespesa, 0) + IFNULL(ALP.ValorDinheiro, 0) FROM ALP WHERE ALP.Id = :Id"};
+    static const DefinicaoAlvoAcerto encomenda{
+        "a encomenda", "na encomenda", "Encomenda", "IFNULL(Seccionamento_Id_AgenciaEmitente, 0), 0", "EncomendaPlanoAcerto",
+        "Encomenda_Id", nullptr, "Operação recusada: a encomenda pertence a outro seccionamento.",
+        "SELECT CAST(IFNULL(ValorTarifa, 0) AS DECIMAL(12,2)) FROM Encomenda WHERE Id = :Id"};
+    return alvo == AlvoAcerto::Venda ? venda : alvo == AlvoAcerto::Alp ? alp : encomenda;
+}
+
+std::string DinheiroAcerto(platform::Currency v) { return "R$ " + platform::FormatCurr("#,##0.00", v); }
+
+// Locks the row a settlement pays to the end of the writing transaction, so that two
+// terminals settling it run one after the other and the second counts the first one's
+// settlement. A row that does not exist is refused; on a TCP session, so is one of
+// another agency or whose agency is not recorded.
+void TravarAlvoAcerto(platform::Connection& c, AlvoAcerto alvo, int32_t id) {
+    const DefinicaoAlvoAcerto& d = DefinicaoDoAlvo(alvo);
     platform::Query q(&c);
-    q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM ALP WHERE Id = :Id");
-    q.ParamByName("Id").SetAsInteger(Alp_Id);
+    q.SetSQL(std::string("SELECT ") + d.agencias + " FROM " + d.tabela + " WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(id);
     q.Open();
-    if (q.IsEmpty()) return;
-    if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != principal->Seccionamento_Id)
-        throw platform::Exception("Operação recusada: a ALP pertence a outro seccionamento.");
+    if (id <= 0 || q.IsEmpty())
+        throw platform::Exception(std::string("Acerto recusado: ") + d.nome + " " + std::to_string(id) +
+                                  " não existe.");
+    ExigirAgenciaDoPrincipal({q.Fields(0).AsInteger(), q.Fields(1).AsInteger()}, d.recusa);
+}
+
+platform::Currency SomaAcerto(platform::Connection& c, const std::string& sql, int32_t id) {
+    platform::Query q(&c);
+    q.SetSQL(sql);
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    return q.IsEmpty() || q.Fields(0).IsNull() ? platform::Currency() : q.Fields(0).AsCurrency();
+}
+
+// Run after a writer's rows of the locked row are written: what the row has settled, its
+// plans plus the card transactions that name it and no plan of it pays (a cancelled one
+// taken off), stays between nothing and what the row is worth.
+void ConferirSaldoAcerto(platform::Connection& c, AlvoAcerto alvo, int32_t id) {
+    const DefinicaoAlvoAcerto& d = DefinicaoDoAlvo(alvo);
+    const std::string planos = std::string(d.planos) + " AS L JOIN PlanoAcerto AS PA ON PA.Id = L.PlanoAcerto_Id ";
+    platform::Currency acertado = SomaAcerto(
+        c, std::string("SELECT COALESCE(SUM(PA.Valor), 0) FROM ") + planos + "WHERE L." + d.coluna + " = :Id", id);
+    if (d.tef)
+        acertado += SomaAcerto(
+            c,
+            std::string("SELECT COALESCE(SUM(CASE WHEN T.TipoTransacao = 'Cancelamento' THEN -T.Valor "
+                        "WHEN COALESCE(T.TipoTransacao, 'Venda') = 'Venda' AND T.Id NOT IN (SELECT PT.AcertoTEF_Id "
+                        "FROM ") + d.planos + " AS L JOIN PlanoAcertoTEF AS PT ON PT.PlanoAcerto_Id = L.PlanoAcerto_Id "
+                        "WHERE L." + d.coluna + " = :Id) THEN T.Valor ELSE 0 END), 0) FROM AcertoTEF AS T WHERE T." +
+                d.tef + " = :Id",
+            id);
+    const platform::Currency valor = SomaAcerto(c, d.valor, id);
+    const std::string linha = std::string(d.na) + " " + std::to_string(id);
+    if (acertado > valor)
+        throw platform::Exception("Acerto recusado: o acertado " + linha + " (" + DinheiroAcerto(acertado) +
+                                  ") passaria do seu valor (" + DinheiroAcerto(valor) + ").");
+    if (acertado < platform::Currency())
+        throw platform::Exception("Acerto recusado: o cancelamento passaria do que foi acertado " + linha + ".");
+}
+
+// A card transaction names the sale and the ALP it pays (0: none): each is locked and
+// judged as the row of a settlement.
+void TravarAlvosDaTransacao(platform::Connection& c, const TAcertoTEF& t) {
+    if (t.Venda_Id != 0) TravarAlvoAcerto(c, AlvoAcerto::Venda, t.Venda_Id);
+    if (t.ALP_Id != 0) TravarAlvoAcerto(c, AlvoAcerto::Alp, t.ALP_Id);
+}
+void ConferirAlvosDaTransacao(platform::Connection& c, const TAcertoTEF& t) {
+    if (t.Venda_Id != 0) ConferirSaldoAcerto(c, AlvoAcerto::Venda, t.Venda_Id);
+    if (t.ALP_Id != 0) ConferirSaldoAcerto(c, AlvoAcerto::Alp, t.ALP_Id);
+}
+
+// A reported card transaction moves money: its value is above nothing.
+void ExigirValorTransacao(double valor) {
+    if (platform::Currency::FromDouble(valor) <= platform::Currency())
+        throw platform::Exception("Acerto recusado: o valor da transação TEF deve ser maior que zero.");
 }
 
 using vendaslog::Debug;
@@ -122,18 +216,24 @@ void TServicoAcertoTEF::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     using platform::rpc::Out;
     auto t = table.Service<&TSMVendas::AcertoTEF>();
     t.Publish("GravarAcertoTEFAposConfirmarTransacaoNew", &TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacaoNew, {"TEF"})
-        .Writes(rule::Owner,
-                "the settlement's agency is the principal's, and the sale it names, when it "
-                "names one, is the principal's agency's");
+        .Writes(rule::Owner | rule::State,
+                "the value is above zero; the settlement's agency is the principal's, and the sale and the ALP "
+                "it names, when it names them, exist and are the principal's agency's; under each one's lock "
+                "what it has settled (plans and unplanned transactions, less cancellations) stays between "
+                "zero and what it is worth (a sale's tickets or payments, an ALP's confirmation total)");
     t.Publish("GravarAcertoTEFAposConfirmarTransacao", &TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacao,
               {"TEF", "iVenda_Id", "sEmpresa"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it) and the settlement's "
-                "agency is the principal's");
+        .Writes(rule::Owner | rule::State,
+                "the value is above zero; the sale exists and is the principal's agency's (or was asked by it), "
+                "as are the sale and ALP the transaction names, and the settlement's agency is the principal's; "
+                "under the sale's lock what it has settled, this plan included, never passes what it is worth "
+                "(its tickets or payments)");
     t.Publish("AcertoTEF_PorEmpresa", &TServicoAcertoTEF::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")})
-        .Writes(rule::Owner,
-                "each settlement's agency is the principal's, and the sale or ALP it pays is the "
-                "principal's agency's; a parcel's settlement is not tied to its parcel here");
+        .Writes(rule::Owner | rule::State,
+                "each settlement is above zero, its agency is the principal's, and it pays a sale, ALP or "
+                "parcel that exists and is the principal's agency's; under that row's lock what it has settled, "
+                "this settlement included, never passes what it is worth (a sale's tickets or payments, an "
+                "ALP's confirmation total, a parcel's tariff)");
     t.Publish("AcertoTEF", &TServicoAcertoTEF::AcertoTEF, {"pAcerto", Out("Resultado")}).Reads();
     t.Publish("TransacaoTEFNSU", &TServicoAcertoTEF::TransacaoTEFNSU, {"pVenda_Id"}).Reads();
     t.Publish("CarregarComprovanteTEF", &TServicoAcertoTEF::CarregarComprovanteTEF, {"pVenda_Id"}).Reads();
@@ -227,10 +327,13 @@ void TServicoAcertoTEF::MovimentoKacard(const TAcerto& a) {
 void TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF) {
     platform::Connection* c = &gravacao_;
     // Alone it is the transaction, run again after a lost lock; inside the caller's a savepoint.
-    vendastransacao::EmTransacao(*c, "GravarAcertoTEFAposConfirmarTransacaoNew", [&](platform::Connection&) {
-        // The settlement lands in the principal's agency's books, for a sale of its own.
+    ExigirValorTransacao(TEF.Valor);
+    // Committed rows are read at every statement, so the settlements counted under the
+    // row's lock include those of a terminal that held it before.
+    vendastransacao::EmTransacaoLeituraConfirmada(*c, "GravarAcertoTEFAposConfirmarTransacaoNew", [&](platform::Connection&) {
+        // The settlement lands in the principal's agency's books, for a sale or ALP of its own.
         VerificarPrincipalSeccionamentoCodigo(TEF.Agencia);
-        if (TEF.Venda_Id != 0) VerificarVendaDoPrincipal(*c, TEF.Venda_Id);
+        TravarAlvosDaTransacao(*c, TEF);
         const bool carteira = Carteira(TEF.Descricao);
         const int32_t id = InserirAcertoTEF(TEF, carteira || TEF.eDebito ? 0 : 1, carteira);
         if (carteira) {
@@ -242,16 +345,20 @@ void TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& 
             q.ParamByName("NSUComprovante").SetAsString(TEF.NSUComprovante);
             q.ExecSQL();
         }
+        ConferirAlvosDaTransacao(*c, TEF);
     });
 }
 
 bool TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id,
                                                               const std::string& sEmpresa) {
     platform::Connection* c = &gravacao_;
-    VerificarVendaDoPrincipal(*c, iVenda_Id);
+    ExigirValorTransacao(TEF.Valor);
     VerificarPrincipalSeccionamentoCodigo(TEF.Agencia);
     try {
-        vendastransacao::EmTransacao(*c, "GravarAcertoTEFAposConfirmarTransacao", [&](platform::Connection&) {
+        vendastransacao::EmTransacaoLeituraConfirmada(*c, "GravarAcertoTEFAposConfirmarTransacao", [&](platform::Connection&) {
+            // The plan pays iVenda_Id; the transaction row names the sale and ALP of TEF.
+            TravarAlvoAcerto(*c, AlvoAcerto::Venda, iVenda_Id);
+            TravarAlvosDaTransacao(*c, TEF);
             platform::Query busca(c);
             busca.SetSQL("SELECT Id FROM AcertoTEF WHERE Venda_Id <=> :Venda AND Valor = :Valor AND Agencia = :Agencia "
                          "AND NSUComprovante = :NSUComprovante ORDER BY Id LIMIT 1");
@@ -284,6 +391,8 @@ bool TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF
             Debug("Gravação PlanoAcertoTEF");
             Ligar(c, "VendaPlanoAcerto", "Venda_Id", iVenda_Id, "PlanoAcerto_Id", planoId);
             Debug("Venda -  VendaPlanoAcerto Venda nº " + std::to_string(iVenda_Id));
+            ConferirSaldoAcerto(*c, AlvoAcerto::Venda, iVenda_Id);
+            ConferirAlvosDaTransacao(*c, TEF);
         });
         return true;
     } catch (const std::exception& e) {
@@ -299,7 +408,7 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
     platform::Connection* c = &gravacao_;
     try {
         if (!pAcerto.is_array()) throw platform::Exception("a lista de acertos não é uma lista.");
-        vendastransacao::EmTransacao(*c, "AcertoTEF_PorEmpresa", [&](platform::Connection&) {
+        vendastransacao::EmTransacaoLeituraConfirmada(*c, "AcertoTEF_PorEmpresa", [&](platform::Connection&) {
             int32_t planoId = 0;
             int n = 0;
             for (const json::value& elemento : pAcerto.get_array()) {
@@ -312,15 +421,25 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                 TAcerto a;
                 platform::rpc::TransferFromJson(elemento, a);
                 // A settlement names the agency whose card account and books it reaches, and
-                // the sale or ALP it pays: all are the principal's.
+                // the sale, ALP or parcel it pays: all are the principal's.
                 if (!platform::Trim(a.Agencia).empty()) VerificarPrincipalSeccionamentoCodigo(a.Agencia);
-                if (a.TipoModulo == mdVenda) VerificarVendaDoPrincipal(*c, a.Venda_Id);
-                else if (a.TipoModulo == mdAlp || a.TipoModulo == mdTelevenda) VerificarAlpDaAgencia(*c, a.ALP_Id);
+                AlvoAcerto alvo;
+                int32_t alvoId;
+                if (a.TipoModulo == mdVenda) alvo = AlvoAcerto::Venda, alvoId = a.Venda_Id;
+                else if (a.TipoModulo == mdAlp || a.TipoModulo == mdTelevenda) alvo = AlvoAcerto::Alp, alvoId = a.ALP_Id;
+                else if (a.TipoModulo == mdEncomenda) alvo = AlvoAcerto::Encomenda, alvoId = a.Encomenda_Id;
+                else
+                    throw platform::Exception("o acerto " + std::to_string(n) +
+                                              " não paga uma venda, uma ALP nem uma encomenda.");
 
-                if (a.Valor == 0) {
+                const platform::Currency valor = platform::Currency::FromDouble(a.Valor);
+                if (valor == platform::Currency()) {
                     Debug("PlanoAcerto - " + std::to_string(planoId) + " Valor zerado!");
                     throw platform::Exception("Acerto TEF sem valor");
                 }
+                if (valor < platform::Currency() || a.ValorPago < 0)
+                    throw platform::Exception("o acerto " + std::to_string(n) + " tem valor negativo.");
+                TravarAlvoAcerto(*c, alvo, alvoId);
                 platform::Query plano(c);
                 plano.SetSQL("INSERT INTO PlanoAcerto (PlanoPagto_Id, Valor, ValorPago, PessoaEmpresa_Id) VALUES "
                              "(:Plano, :Valor, :Pago, (SELECT Id FROM PessoaEmpresa WHERE Codigo = :Empresa))");
@@ -351,16 +470,19 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                 if (a.TipoAcerto == acCartao || a.TipoAcerto == acPIX) {
                     Debug("Cartão de crédito/Débito/PIX");
                     Debug("NSU: " + a.TEF.NSU);
-                    // The same transaction reported again today for the same sale or ALP.
-                    platform::Query busca(c);
-                    busca.SetSQL("SELECT Id FROM AcertoTEF WHERE DataRegistro = :Hoje AND NSU = :NSU "
-                                 "AND (Venda_Id = :Venda OR ALP_Id = :ALP) ORDER BY Id LIMIT 1");
-                    busca.ParamByName("Hoje").SetAsDate(platform::Now());
-                    busca.ParamByName("NSU").SetAsString(a.TEF.NSU);
-                    IdOuNulo(busca, "Venda", a.Venda_Id);
-                    IdOuNulo(busca, "ALP", a.ALP_Id);
-                    busca.Open();
-                    int32_t acerto = busca.IsEmpty() ? 0 : busca.Fields(0).AsInteger();
+                    // The same transaction reported again today for the sale or ALP this
+                    // element pays (a parcel's transactions name no parcel).
+                    int32_t acerto = 0;
+                    if (const char* tef = DefinicaoDoAlvo(alvo).tef) {
+                        platform::Query busca(c);
+                        busca.SetSQL(std::string("SELECT Id FROM AcertoTEF WHERE DataRegistro = :Hoje AND NSU = :NSU "
+                                                 "AND ") + tef + " = :Alvo ORDER BY Id LIMIT 1");
+                        busca.ParamByName("Hoje").SetAsDate(platform::Now());
+                        busca.ParamByName("NSU").SetAsString(a.TEF.NSU);
+                        busca.ParamByName("Alvo").SetAsInteger(alvoId);
+                        busca.Open();
+                        if (!busca.IsEmpty()) acerto = busca.Fields(0).AsInteger();
+                    }
                     if (!acerto) {
                         const IdsTEF ids = Codigos(c, a.TEF);
                         platform::Query q(c);
@@ -409,6 +531,7 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                 } else if (a.TipoModulo == mdEncomenda) {
                     Ligar(c, "EncomendaPlanoAcerto", "Encomenda_Id", a.Encomenda_Id, "PlanoAcerto_Id", planoId);
                 }
+                ConferirSaldoAcerto(*c, alvo, alvoId);
             }
         });
         Resultado = 1000;

@@ -7,6 +7,13 @@
 // ticket's first sale was paid by credit card (refunds ask). Card numbers are stored
 // masked ("1234 56** **** ****") and never logged.
 //
+// Every settlement is above zero and pays a row that exists (a sale, an ALP or a parcel):
+// on TCP the principal's agency's. The row is locked in the writing transaction, whose
+// statements read committed rows, and what it has settled (its plans, the transactions
+// that name it and no plan of it pays, less cancelled ones) stays between zero and what
+// it is worth: a sale's tickets (or its recorded payments when they say more), an ALP's
+// itineraries with its expense and cash, a parcel's tariff.
+//
 // Connection: the write connection it is given, for every write and read; the read
 // connection only for the TEF code tables of a single-transaction writer and the company
 // of a sale's plan. Transactions: every writer opens its own (a savepoint inside a
@@ -43,14 +50,16 @@ public:
     // The TEF settlement methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
-    // The transaction alone (a digital wallet's with its PIX row and no card).
+    // The transaction alone (a digital wallet's with its PIX row and no card), counted as
+    // a settlement of the sale and the ALP it names.
     void GravarAcertoTEFAposConfirmarTransacaoNew(TAcertoTEFNew& TEF);
     // The transaction (reused when the same sale, value, agency and receipt NSU was
     // reported before) with a new plan for the sale: 15 for debit, 14 for credit. On TCP
-    // the sale and the agency must be the principal's.
+    // the sale, the rows the transaction names and the agency must be the principal's.
     bool GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF, int32_t iVenda_Id, const std::string& sEmpresa);
     // Every payment of one operation (a JSON array of TAcerto) in one transaction;
-    // Resultado 1000 when kept. Fails as "Erro ao finalizar acerto: ...".
+    // Resultado 1000 when kept. An element of a module that pays no sale, ALP or parcel is
+    // refused. Fails as "Erro ao finalizar acerto: ...".
     bool AcertoTEF_PorEmpresa(const std::string& pEmpresa, const boost::json::value& pAcerto, int32_t& Resultado);
     bool AcertoTEF(const boost::json::value& pAcerto, int32_t& Resultado);
     Variant TransacaoTEFNSU(int32_t pVenda_Id);
