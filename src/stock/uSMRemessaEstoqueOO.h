@@ -79,8 +79,9 @@ public:
     Variant ImprimirRemessaEstoqueCob(int32_t pId);
 
 private:
-    void GravarRemessa(TCLRemessaEstoque& r);
-    void GravarRemessaCob(TCLRemessaEstoqueCob& r);
+    // `confirmando`: the confirmation's save, which alone turns a draft into a confirmed one.
+    void GravarRemessa(TCLRemessaEstoque& r, bool confirmando);
+    void GravarRemessaCob(TCLRemessaEstoqueCob& r, bool confirmando);
     void GravarInventarioRemessa(int32_t Remessa_Id, int32_t Seccionamento_Id, const std::string& Tipo);
     bool PassagensDaRemessa(int32_t Remessa_Id, bool requisitada);
 };

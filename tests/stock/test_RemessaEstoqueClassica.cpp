@@ -144,7 +144,9 @@ TEST_F(RemessaClassicaTest, TwoTerminalsConfirmingOverlappingAgentShipmentsMoveE
 }
 
 TEST_F(RemessaClassicaTest, ReceiptPutsTheFormsWhereEachKindSaysAndASecondReceiptIsRefused) {
-    const int32_t destino = NovaAgencia("Agência");
+    // Agency and conductor shipments come from another agency to the session's, which
+    // receives them.
+    const int32_t origem = NovaAgencia("Agência");
     const int32_t agente = NovoFuncionario();
     struct Caso {
         const char* nome;
@@ -159,18 +161,19 @@ TEST_F(RemessaClassicaTest, ReceiptPutsTheFormsWhereEachKindSaysAndASecondReceip
         SCOPED_TRACE(c.nome);
         const TProdutoTeste p = NovoProduto(10);
         const bool cobrador = std::string(c.tipo) == "ctCobrador";
-        Formas(p, 1, 20, kAgencia, cobrador ? 61501 : 0, "EmTransito = 1");
+        const bool agente = std::string(c.tipo) == "ctAgente";
+        Formas(p, 1, 20, agente ? kAgencia : origem, cobrador ? 61501 : 0, "EmTransito = 1");
         int32_t r = 0;
         std::string esperado;
-        if (std::string(c.tipo) == "ctAgente") {
+        if (agente) {
             r = Agente(kAgencia, 0, c.agenteDestino, {{p.Id, 1, 10}, {p.Id, 11, 20}}, true);
             esperado = "1|" + (c.agenteDestino ? std::to_string(c.agenteDestino) : std::string("-")) + "|0|20;";
         } else if (cobrador) {
-            r = Cobrador(kAgencia, destino, 61501, {{p.Id, 1, 10}, {p.Id, 11, 20}});
-            esperado = std::to_string(destino) + "|61501|0|20;";
+            r = Cobrador(origem, kAgencia, 61501, {{p.Id, 1, 10}, {p.Id, 11, 20}});
+            esperado = "1|61501|0|20;";
         } else {
-            r = Agencia(kAgencia, destino, {{p.Id, 1, 10}, {p.Id, 11, 20}});
-            esperado = std::to_string(destino) + "|-|0|20;";
+            r = Agencia(origem, kAgencia, {{p.Id, 1, 10}, {p.Id, 11, 20}});
+            esperado = "1|-|0|20;";
         }
         EXPECT_EQ(Erro("BaixarRemessaEstoqueRec", {r, kUsuario, c.tipo}), "");
         EXPECT_EQ(Onde(p), esperado);
@@ -190,12 +193,12 @@ TEST_F(RemessaClassicaTest, ReceiptPutsTheFormsWhereEachKindSaysAndASecondReceip
 TEST_F(RemessaClassicaTest, TwoTerminalsReceivingOneShipmentReceiveItOnce) {
     velumar::test::RpcClient outro;
     Conectar(outro);
-    const int32_t destino = NovaAgencia("Agência");
+    const int32_t origem = NovaAgencia("Agência");
     for (int rodada = 0; rodada < 3; ++rodada) {
         SCOPED_TRACE(rodada);
         const TProdutoTeste p = NovoProduto(10);
-        Formas(p, 1, 10, kAgencia, 61501, "EmTransito = 1");
-        const int32_t r = Cobrador(kAgencia, destino, 61501, {{p.Id, 1, 10}});
+        Formas(p, 1, 10, origem, 61501, "EmTransito = 1");
+        const int32_t r = Cobrador(origem, kAgencia, 61501, {{p.Id, 1, 10}});
         std::string ea, eb;
         std::thread t([&] { eb = Erro(outro, "BaixarRemessaEstoqueRec", {r, kUsuario, "ctCobrador"}); });
         ea = Erro("BaixarRemessaEstoqueRec", {r, kUsuario, "ctCobrador"});
@@ -489,10 +492,10 @@ TEST_F(RemessaClassicaTest, TheAgentProviderChecksEachItemRowAndHandsBackNewKeys
 
 
 // The staged receipt's form step moves forms to the shipment's destination: only for a
-// shipment that was sent (confirmed) or received and not reversed, and only by the sending
-// or receiving agency; the back office may move the forms of any shipment to mend it. A
-// refusal moves no form.
-TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentOfTheAgencyOrByTheBackOffice) {
+// shipment that was sent (confirmed) or received and not reversed, whoever asks, and only by
+// the receiving agency; the back office may move the forms of any agency's sent shipment to
+// mend its receipt. A refusal moves no form.
+TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentByItsReceiverOrByTheBackOffice) {
     velumar::test::RpcClient caixa;  // the demo plain operator of agency 0001
     platform::rpc::Principal operador = Operador;
     operador.Usuario_Id = 3004;
@@ -501,7 +504,8 @@ TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentOfTheAgencyOrByTheBack
     const int32_t destino = NovaAgencia("Agência"), outra = NovaAgencia("Agência");
     const std::string naoConfirmada =
         "Operação recusada: os impressos só mudam de seccionamento com a remessa confirmada.";
-    const std::string alheia = "Operação recusada: a remessa pertence a outro seccionamento.";
+    const std::string soDestino = "Operação recusada: só o seccionamento de destino recebe a remessa.";
+    const std::string o = std::to_string(outra), d = std::to_string(destino);
     const struct Caso {
         const char* nome;
         std::string origem, destinoSql;  // the shipment's agencies as written
@@ -509,14 +513,16 @@ TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentOfTheAgencyOrByTheBack
         bool recebida, estornada, retaguarda;
         std::string erro;
     } casos[] = {
-        {"nem confirmada nem recebida", "1", std::to_string(destino), 0, false, false, false, naoConfirmada},
-        {"estornada", "1", std::to_string(destino), 1, false, true, false, "Este registro já foi estornado."},
-        {"entre outras agências", std::to_string(outra), std::to_string(destino), 1, false, false, false, alheia},
-        {"sem agências", "NULL", "NULL", 1, false, false, false, alheia},
+        {"nem confirmada nem recebida", o, "1", 0, false, false, false, naoConfirmada},
+        {"estornada", o, "1", 1, false, true, false, "Este registro já foi estornado."},
+        {"pela agência que envia", "1", d, 1, false, false, false, soDestino},
+        {"entre outras agências", o, d, 1, false, false, false, soDestino},
+        {"sem agências", "NULL", "NULL", 1, false, false, false, soDestino},
+        {"nem confirmada, pela retaguarda", "1", d, 0, false, false, true, naoConfirmada},
         // The flows it must not break.
-        {"confirmada", "1", std::to_string(destino), 1, false, false, false, ""},
-        {"recebida, pela agência que recebe", std::to_string(outra), "1", 0, true, false, false, ""},
-        {"nem confirmada, pela retaguarda", "1", std::to_string(destino), 0, false, false, true, ""},
+        {"confirmada, pela agência que recebe", o, "1", 1, false, false, false, ""},
+        {"recebida, pela agência que recebe", o, "1", 0, true, false, false, ""},
+        {"confirmada entre outras agências, pela retaguarda", o, d, 1, false, false, true, ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
