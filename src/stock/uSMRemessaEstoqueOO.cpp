@@ -87,13 +87,13 @@ TCabecalhoOO LerCabecalho(platform::Connection* c, const estoque::TTabelasRemess
 
 // The state and sending agency of a shipment, its header row locked (and no other: the
 // agencies are not joined, so shipments of one agency never wait for each other here).
+// Every read takes a lock, a subquery's included: a plain read would fix the snapshot a
+// confirmation's checks see before it holds its forms.
 TCabecalhoOO EstadoTravado(platform::Connection& c, const estoque::TTabelasRemessa& t, const char* tabelaEstorno,
                            int32_t id) {
-    const std::string h = t.Cabecalho;
     platform::Query q(&c);
-    q.SetSQL("SELECT IF(Confirmada,1,0), DataRecebimento IS NOT NULL, EXISTS(SELECT 1 FROM " +
-             std::string(tabelaEstorno) + " E WHERE E." + t.ChaveItem + " = " + h + ".Id), IFNULL(" +
-             "Seccionamento_Id_Origem, 0) FROM " + h + " WHERE Id = :Id FOR UPDATE");
+    q.SetSQL(std::string("SELECT IF(Confirmada,1,0), DataRecebimento IS NOT NULL, IFNULL(Seccionamento_Id_Origem, 0) "
+                         "FROM ") + t.Cabecalho + " WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(id);
     q.Open();
     TCabecalhoOO r;
@@ -101,8 +101,13 @@ TCabecalhoOO EstadoTravado(platform::Connection& c, const estoque::TTabelasRemes
     r.Existe = true;
     r.Confirmada = q.Fields(0).AsInteger() != 0;
     r.Recebida = q.Fields(1).AsInteger() != 0;
-    r.Estornada = q.Fields(2).AsInteger() != 0;
-    r.Origem_Id = q.Fields(3).AsInteger();
+    r.Origem_Id = q.Fields(2).AsInteger();
+    q.Close();
+    q.SetSQL(std::string("SELECT 1 FROM ") + tabelaEstorno + " WHERE " + t.ChaveItem +
+             " = :Id LIMIT 1 LOCK IN SHARE MODE");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    r.Estornada = !q.Eof();
     return r;
 }
 
