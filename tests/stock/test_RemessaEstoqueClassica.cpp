@@ -490,6 +490,80 @@ TEST_F(RemessaClassicaTest, TheAgentProviderChecksEachItemRowAndHandsBackNewKeys
     }
 }
 
+// The provider edits an agent shipment while it is a draft only, and never confirms or
+// receives it: ConfirmarRemessaEstoqueAgente counts and moves its forms, the receipt moves
+// them again. A refused change writes nothing.
+TEST_F(RemessaClassicaTest, TheAgentProviderChangesOnlyADraftAndNeverConfirmsOrReceivesIt) {
+    const TProdutoTeste p = NovoProduto(10);
+    Formas(p, 1, 20);
+    const struct Caso {
+        const char* nome;
+        bool confirmada;
+        const char* campo;  // the header field changed; "" for a new item 11..20
+        Variant valor;
+        std::string erro;
+    } casos[] = {
+        {"item novo numa remessa confirmada", true, "", Variant(),
+         "Operação recusada: uma remessa confirmada não pode ser alterada."},
+        {"rascunho dado por confirmado", false, "Confirmada", Variant(int64_t(1)),
+         "Operação recusada: a remessa é confirmada pela confirmação, que confere os seus impressos."},
+        {"rascunho dado por recebido", false, "DataRecebimento", Variant(platform::EncodeDate(2026, 3, 5)),
+         "Operação recusada: a remessa é recebida pelo recebimento, no seccionamento de destino."},
+        // The edit it must keep allowing.
+        {"item novo num rascunho", false, "", Variant(), ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t r = Agente(kAgencia, 0, 0, {{p.Id, 1, 10}}, c.confirmada);
+        auto lido = PacoteDe(
+            Pdv.Call(Classe, "AS_GetRecords", {"dspRemessaAgente", -1, 0, "", json::array{r}, nullptr}).Result);
+        ASSERT_EQ(lido->RowCount(), 1u);
+        const size_t campoItens = lido->FieldIndexOf("QRemessaAgenteItens");
+        platform::DataPacket delta(lido->Fields());
+        std::vector<Variant> original(lido->FieldCount(), Variant::Null());
+        for (size_t f = 0; f < lido->FieldCount(); ++f)
+            if (f != campoItens) original[f] = lido->Value(0, lido->Fields()[f].Name);
+        if (*c.campo) {
+            std::vector<Variant> novo(lido->FieldCount());
+            novo[lido->FieldIndexOf(c.campo)] = c.valor;
+            delta.AppendRow(original, platform::RowState::Original);
+            delta.AppendRow(novo, platform::RowState::Modified);
+        } else {
+            const auto& camposItem = lido->Field(campoItens).Fields;
+            auto novos = std::make_shared<platform::DataPacket>(camposItem);
+            std::vector<Variant> item(camposItem.size(), Variant::Null());
+            for (auto [nome, valor] : std::vector<std::pair<std::string, Variant>>{
+                     {"Id", Variant(int64_t(-1))}, {"RemessaEstoqueAgente_Id", Variant(int64_t(r))},
+                     {"Produto_Id", Variant(int64_t(p.Id))}, {"NumeroInicial", Variant(int64_t(11))},
+                     {"NumeroFinal", Variant(int64_t(20))}, {"pId", Variant(int64_t(0))}})
+                for (size_t i = 0; i < camposItem.size(); ++i)
+                    if (camposItem[i].Name == nome) item[i] = valor;
+            novos->AppendRow(item, platform::RowState::Inserted);
+            std::vector<Variant> mestre(lido->FieldCount(), Variant::Null());
+            mestre[lido->FieldIndexOf("Id")] = Variant(int64_t(r));
+            mestre[campoItens] = Variant(std::shared_ptr<const platform::DataPacket>(std::move(novos)));
+            delta.AppendRow(mestre, platform::RowState::Unmodified);
+        }
+        const std::string estado = "SELECT IF(Confirmada,1,0), IFNULL(DataRecebimento, '-'), (SELECT COUNT(*) FROM "
+                                   "VRK.RemessaEstoqueAgenteItem I WHERE I.RemessaEstoqueAgente_Id = R.Id) FROM "
+                                   "VRK.RemessaEstoqueAgente R WHERE R.Id = " + std::to_string(r);
+        const std::string antes = Linhas(estado) + Onde(p);
+        auto resposta = Pdv.Call(Classe, "AS_ApplyUpdates",
+                                 {"dspRemessaAgente", json::object{{"packet", delta.ToXml()}}, 0, nullptr});
+        auto pacote = resposta.Result.is_object() && resposta.Result.as_object().contains("packet")
+                          ? PacoteDe(resposta.Result)
+                          : nullptr;
+        if (c.erro.empty()) {
+            EXPECT_EQ(resposta.Out.at(0).as_int64(), 0);
+            EXPECT_EQ(Linhas(estado), "0|-|2;");
+        } else {
+            EXPECT_EQ(resposta.Out.at(0).as_int64(), 1);
+            ASSERT_TRUE(pacote);
+            EXPECT_EQ(ErroAplicacao(*pacote), c.erro);
+            EXPECT_EQ(Linhas(estado) + Onde(p), antes);
+        }
+    }
+}
 
 // The staged receipt's form step moves forms to the shipment's destination: only for a
 // shipment that was sent (confirmed) or received and not reversed, whoever asks, and only by
