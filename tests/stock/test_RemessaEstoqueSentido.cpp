@@ -11,12 +11,12 @@ namespace {
 
 using platform::Variant;
 
-constexpr const char* kSoOrigem = "Operação recusada: só o seccionamento de origem cria, altera e confirma a remessa.";
-constexpr const char* kSoDestino = "Operação recusada: só o seccionamento de destino recebe a remessa.";
-constexpr const char* kNaoConfirmada =
+constexpr const char* kSentidoSoOrigem = "Operação recusada: só o seccionamento de origem cria, altera e confirma a remessa.";
+constexpr const char* kSentidoSoDestino = "Operação recusada: só o seccionamento de destino recebe a remessa.";
+constexpr const char* kSentidoNaoConfirmada =
     "Operação recusada: os impressos só mudam de seccionamento com a remessa confirmada.";
-constexpr const char* kImutavel = "Operação recusada: uma remessa confirmada não pode ser alterada.";
-constexpr const char* kOutraRemessa = "Operação recusada: o item pertence a outra remessa.";
+constexpr const char* kSentidoImutavel = "Operação recusada: uma remessa confirmada não pode ser alterada.";
+constexpr const char* kSentidoOutraRemessa = "Operação recusada: o item pertence a outra remessa.";
 
 class RemessaSentidoTest : public EstoqueTest {
 protected:
@@ -156,42 +156,42 @@ TEST_F(RemessaSentidoTest, OnlyTheSenderMakesAndConfirmsAndOnlyTheReceiverReceiv
     };
     const std::vector<Caso> casos = {
         {"o destino faz uma remessa confirmada de outra agência para si", &Recebe, oo, "Execute", {deOutraParaSi},
-         kSoOrigem},
-        {"o destino faz um rascunho de outra agência para si", &Recebe, oo, "Execute", {rascunhoDeOutra}, kSoOrigem},
+         kSentidoSoOrigem},
+        {"o destino faz um rascunho de outra agência para si", &Recebe, oo, "Execute", {rascunhoDeOutra}, kSentidoSoOrigem},
         {"a origem grava uma remessa já confirmada", &Pdv, oo, "Execute", {jaConfirmada},
          "Operação recusada: a remessa é confirmada pela confirmação, que confere os seus impressos."},
         {"a origem grava uma remessa já recebida", &Pdv, oo, "Execute", {jaRecebida},
          "Operação recusada: a remessa é recebida pelo recebimento, no seccionamento de destino."},
         {"a origem regrava a confirmada com outro destino e mais impressos", &Pdv, oo, "Execute", {confirmadaMudada},
-         kImutavel},
-        {"o destino regrava o rascunho da origem", &Recebe, oo, "Execute", {rascunhoPeloDestino}, kSoOrigem},
-        {"um item novo com a chave da remessa confirmada", &Pdv, oo, "Execute", {itemNaConfirmada}, kOutraRemessa},
-        {"um item da remessa confirmada pelo seu id", &Pdv, oo, "Execute", {itemDaConfirmadaPeloId}, kOutraRemessa},
+         kSentidoImutavel},
+        {"o destino regrava o rascunho da origem", &Recebe, oo, "Execute", {rascunhoPeloDestino}, kSentidoSoOrigem},
+        {"um item novo com a chave da remessa confirmada", &Pdv, oo, "Execute", {itemNaConfirmada}, kSentidoOutraRemessa},
+        {"um item da remessa confirmada pelo seu id", &Pdv, oo, "Execute", {itemDaConfirmadaPeloId}, kSentidoOutraRemessa},
         {"um destino que não existe", &Pdv, oo, "Execute", {semDestino}, "Seccionamento de destino não encontrado."},
         {"o destino confirma o rascunho", &Recebe, oo, "ConfirmarRemessaEstoque", {rascunhoPeloDestinoParaConfirmar},
-         kSoOrigem},
+         kSentidoSoOrigem},
         {"a origem confirma de novo", &Pdv, oo, "ConfirmarRemessaEstoque", {platform::rpc::TransferToJson(confirmada)},
          "Esta remessa já foi confirmada."},
         {"a origem confirma a estornada", &Pdv, oo, "ConfirmarRemessaEstoque",
          {platform::rpc::TransferToJson(estornada)}, "Este registro já foi estornado."},
         {"o destino recebe o rascunho", &Recebe, classico, "BaixarRemessaEstoqueRec",
-         {rascunho.Id, kOperador, "ctAgencia"}, kNaoConfirmada},
+         {rascunho.Id, kOperador, "ctAgencia"}, kSentidoNaoConfirmada},
         {"a origem recebe a sua remessa", &Envia, classico, "BaixarRemessaEstoqueRec",
-         {confirmada.Id, kOperador, "ctAgencia"}, kSoDestino},
+         {confirmada.Id, kOperador, "ctAgencia"}, kSentidoSoDestino},
         {"a origem muda os impressos de seccionamento", &Envia, classico, "AtualizarProdutoIndividual",
-         {confirmada.Id, "ctAgencia"}, kSoDestino},
+         {confirmada.Id, "ctAgencia"}, kSentidoSoDestino},
         {"o destino muda os impressos do rascunho", &Recebe, classico, "AtualizarProdutoIndividual",
-         {rascunho.Id, "ctAgencia"}, kNaoConfirmada},
+         {rascunho.Id, "ctAgencia"}, kSentidoNaoConfirmada},
         {"a retaguarda muda os impressos do rascunho", &Pdv, classico, "AtualizarProdutoIndividual",
-         {rascunho.Id, "ctAgencia"}, kNaoConfirmada},
+         {rascunho.Id, "ctAgencia"}, kSentidoNaoConfirmada},
         {"o destino copia os itens do rascunho", &Recebe, classico, "GerarRemessaEstoqueItemRec",
-         {rascunho.Id, "ctAgencia"}, kNaoConfirmada},
+         {rascunho.Id, "ctAgencia"}, kSentidoNaoConfirmada},
         {"o destino dá o rascunho por recebido", &Recebe, classico, "AtualizarRemessaEstoque",
-         {rascunho.Id, kOperador, "ctAgencia"}, kNaoConfirmada},
+         {rascunho.Id, kOperador, "ctAgencia"}, kSentidoNaoConfirmada},
         {"a origem exclui um item da confirmada", &Pdv, oo, "ExcluirItemRemessaEstoque", {confirmada.Itens.at(0)->Id},
-         kImutavel},
+         kSentidoImutavel},
         {"o destino exclui um item do rascunho", &Recebe, oo, "ExcluirItemRemessaEstoque", {rascunho.Itens.at(0)->Id},
-         kSoOrigem},
+         kSentidoSoOrigem},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -309,18 +309,18 @@ TEST_F(RemessaSentidoTest, AConductorShipmentIsChangedByItsSenderOnlyWhileADraft
     };
     const std::vector<Caso> casos = {
         {"a origem regrava a confirmada com outro destino e mais impressos", &Pdv, Classe.c_str(),
-         "ExecuteRemessaEstoqueCOb", {platform::rpc::TransferToJson(mudada)}, kImutavel},
+         "ExecuteRemessaEstoqueCOb", {platform::rpc::TransferToJson(mudada)}, kSentidoImutavel},
         {"o destino faz uma remessa de outra agência", &Recebe, Classe.c_str(), "ExecuteRemessaEstoqueCOb",
-         {platform::rpc::TransferToJson(deOutra)}, kSoOrigem},
+         {platform::rpc::TransferToJson(deOutra)}, kSentidoSoOrigem},
         {"a origem exclui a viagem da confirmada", &Pdv, Classe.c_str(), "ExcluirViagemRemessaEstoqueCob",
-         {confirmada.Viagens.at(0)->Id}, kImutavel},
+         {confirmada.Viagens.at(0)->Id}, kSentidoImutavel},
         {"a origem exclui o item da confirmada", &Pdv, Classe.c_str(), "ExcluirItemRemessaEstoqueCob",
-         {confirmada.Itens.at(0)->Id}, kImutavel},
+         {confirmada.Itens.at(0)->Id}, kSentidoImutavel},
         {"o destino põe os impressos do rascunho em trânsito", &Recebe, classico, "ConfirmarRemessaEstoqueCobrador",
-         {rascunho.Id, true}, kSoOrigem},
-        {"o destino dá o cobrador", &Recebe, classico, "GravarCobrador", {rascunho.Id, 61501}, kSoOrigem},
+         {rascunho.Id, true}, kSentidoSoOrigem},
+        {"o destino dá o cobrador", &Recebe, classico, "GravarCobrador", {rascunho.Id, 61501}, kSentidoSoOrigem},
         {"o destino recebe o rascunho", &Recebe, classico, "BaixarRemessaEstoqueRec",
-         {rascunho.Id, kOperador, "ctCobrador"}, kNaoConfirmada},
+         {rascunho.Id, kOperador, "ctCobrador"}, kSentidoNaoConfirmada},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
