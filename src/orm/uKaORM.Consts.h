@@ -1,6 +1,6 @@
 // uKaORM.Consts: the fixed words of the statements the generic data-access object builds,
-// and the integer columns it writes even when they hold 0 (flags whose 0 means "no", as
-// opposed to foreign keys, where 0 means "none" and is written as NULL).
+// and how it tells an integer column whose 0 means "none" (written as NULL) from one whose
+// 0 is a value like any other.
 #pragma once
 
 #include <array>
@@ -21,9 +21,13 @@ inline constexpr std::string_view cAlteracao = "Alteração";
 inline constexpr std::string_view cUsuarioHistorico = "UsuarioHistorico";
 inline constexpr std::string_view cFId = "FId";
 
-// Compared with the field's name exactly: letter case counts.
-inline constexpr std::array<std::string_view, 9> cCamposInteirosComZero = {
-    "Confirmada", "Confirmado", "Ativo", "Ativado", "Informatizada",
-    "Cortesia", "CobrarComissao", "DevolverTaxaEmb", "CobrarMulta"};
+// An integer column whose 0 means "none" and is written as NULL: a reference to another
+// row (its name ends in "_Id" or carries "_Id_", as Produto_Id and Seccionamento_Id_Origem
+// do), or a number the system assigns later (an ALP's Numero, given at its confirmation),
+// where NULL is "not assigned yet" to the readers. Every other integer column (flags,
+// counts, codes) writes its 0 as 0: its NOT NULL columns refuse a NULL. Names compared
+// exactly: letter case counts.
+inline constexpr std::string_view cSufixoReferencia = "_Id";
+inline constexpr std::array<std::string_view, 1> cCamposInteirosZeroNulo = {"Numero"};
 
 }  // namespace orm

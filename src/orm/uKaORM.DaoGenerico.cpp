@@ -23,9 +23,14 @@ const char* const kHistorico =
     "DataOperacao, HoraOperacao) VALUES "
     "(:Usuario,:Entidade,:Atributo,:Chave,:Operacao,:Tipo,:Valor,:DataOperacao,:HoraOperacao)";
 
-bool GravaZero(const std::string& nome) {
-    return std::find(cCamposInteirosComZero.begin(), cCamposInteirosComZero.end(), nome) !=
-           cCamposInteirosComZero.end();
+// See cSufixoReferencia: a reference's 0 names no row, an unassigned number's 0 is none.
+bool ZeroENulo(const std::string& nome) {
+    const std::string_view n = nome;
+    if (n.size() >= cSufixoReferencia.size() && n.substr(n.size() - cSufixoReferencia.size()) == cSufixoReferencia)
+        return true;
+    if (n.find(std::string(cSufixoReferencia) + "_") != std::string_view::npos) return true;
+    return std::find(cCamposInteirosZeroNulo.begin(), cCamposInteirosZeroNulo.end(), n) !=
+           cCamposInteirosZeroNulo.end();
 }
 
 const TDescritorEntidade& Desc(const TKaEntidadeGenerica& obj) { return obj.Descritor(); }
@@ -178,7 +183,7 @@ void TGenericDao::VincularValor(platform::Param& param, const TPropriedade& prop
     }
     case ftInteger: {
         const int32_t v = prop.LerInteiro(obj);
-        if (v == 0 && !GravaZero(f.Name())) param.Clear(platform::FieldType::Integer);
+        if (v == 0 && ZeroENulo(f.Name())) param.Clear(platform::FieldType::Integer);
         else param.SetAsInteger(v);
         break;
     }

@@ -18,17 +18,28 @@
 
 namespace estoque {
 
-void VerificarRemessaDoPrincipal(platform::Connection& c, const std::string& cabecalho, int32_t id) {
+void VerificarRemessaDoPrincipal(platform::Connection& c, const std::string& cabecalho, int32_t id,
+                                 TLadoRemessa lado) {
     if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
     q.SetSQL(cabecalho == "RemessaEstoqueAgente"
-                 ? "SELECT IFNULL(Seccionamento_Id, 0), 0 FROM RemessaEstoqueAgente WHERE Id = :Id FOR UPDATE"
+                 ? "SELECT IFNULL(Seccionamento_Id, 0), IFNULL(Seccionamento_Id, 0) FROM RemessaEstoqueAgente "
+                   "WHERE Id = :Id FOR UPDATE"
                  : "SELECT IFNULL(Seccionamento_Id_Origem, 0), IFNULL(Seccionamento_Id_Destino, 0) FROM " +
                        cabecalho + " WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(id);
     q.Open();
     if (q.Eof()) return;
-    ExigirAgenciaDoPrincipal({q.Fields(0).AsInteger(), q.Fields(1).AsInteger()}, kMsgRemessaOutroSeccionamento);
+    const int32_t origem = q.Fields(0).AsInteger(), destino = q.Fields(1).AsInteger();
+    switch (lado) {
+    case TLadoRemessa::Qualquer: ExigirAgenciaDoPrincipal({origem, destino}, kMsgRemessaOutroSeccionamento); break;
+    case TLadoRemessa::Origem: ExigirAgenciaDoPrincipal({origem}, kMsgRemessaSoOrigem); break;
+    case TLadoRemessa::Destino: ExigirAgenciaDoPrincipal({destino}, kMsgRemessaSoDestino); break;
+    }
+}
+
+void VerificarOrigemDoPrincipal(int32_t Seccionamento_Id_Origem) {
+    ExigirAgenciaDoPrincipal({Seccionamento_Id_Origem}, kMsgRemessaSoOrigem);
 }
 
 bool PrincipalDaRetaguarda() {

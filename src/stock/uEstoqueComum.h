@@ -103,7 +103,29 @@ void VerificarOperadoresDoPrincipal(const std::string& funcionarioSessao, const 
 // passes (the writer answers its own "not found"); web and in-process callers pass.
 inline constexpr const char* kMsgRemessaOutroSeccionamento =
     "Operação recusada: a remessa pertence a outro seccionamento.";
-void VerificarRemessaDoPrincipal(platform::Connection& c, const std::string& cabecalho, int32_t id);
+// Which of its agencies a writer needs: either; the sending one, which alone makes, edits
+// and confirms a shipment of its forms (and hands them to the conductor); the receiving
+// one, which alone receives them. An agent shipment's agency is both.
+enum class TLadoRemessa { Qualquer, Origem, Destino };
+inline constexpr const char* kMsgRemessaSoOrigem =
+    "Operação recusada: só o seccionamento de origem cria, altera e confirma a remessa.";
+inline constexpr const char* kMsgRemessaSoDestino =
+    "Operação recusada: só o seccionamento de destino recebe a remessa.";
+void VerificarRemessaDoPrincipal(platform::Connection& c, const std::string& cabecalho, int32_t id,
+                                 TLadoRemessa lado = TLadoRemessa::Qualquer);
+// The agency a shipment is saved with (`Seccionamento_Id_Origem`, or an agent shipment's
+// agency) must be the principal's on a TCP session; 0 is refused.
+void VerificarOrigemDoPrincipal(int32_t Seccionamento_Id_Origem);
+
+// A shipment moves only draft -> confirmed -> received, each step by its own writer: the
+// refusals of the writers that would skip or undo one.
+inline constexpr const char* kMsgRemessaJaConfirmada = "Esta remessa já foi confirmada.";
+inline constexpr const char* kMsgRemessaConfirmadaImutavel =
+    "Operação recusada: uma remessa confirmada não pode ser alterada.";
+inline constexpr const char* kMsgRemessaConfirmaPelaConfirmacao =
+    "Operação recusada: a remessa é confirmada pela confirmação, que confere os seus impressos.";
+inline constexpr const char* kMsgRemessaRecebePeloRecebimento =
+    "Operação recusada: a remessa é recebida pelo recebimento, no seccionamento de destino.";
 
 // True when the calling TCP session's principal holds the back-office permission the
 // support module's corrections need (the user administration permission); false for any

@@ -135,15 +135,27 @@ TCabecalho Cabecalho(platform::Connection& c, const TTipoRemessa& t, int32_t id)
 
 // A header that is still to be received: present (unless `exigir` is false), neither
 // received nor reversed.
-TCabecalho CabecalhoPendente(platform::Connection& c, const TTipoRemessa& t, int32_t id, bool exigir = true) {
+TCabecalho CabecalhoPendente(platform::Connection& c, const TTipoRemessa& t, int32_t id, estoque::TLadoRemessa lado,
+                             bool exigir = true) {
     // Every writer that names the shipment comes through here: the shipment must be the
-    // principal's agency's (sender or receiver) before anything is judged or written.
-    estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, id);
+    // principal's agency's, on the side the writer needs (the sender confirms, the receiver
+    // receives), before anything is judged or written.
+    estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, id, lado);
     TCabecalho h = Cabecalho(c, t, id);
     if (!h.Existe && exigir) throw platform::Exception("Nenhum registro encontrado.");
     if (h.Recebida) throw platform::Exception(kMsgRecebida);
     if (h.Estornada) throw platform::Exception(kMsgEstornada);
     return h;
+}
+
+// A shipment still editable: a draft, neither confirmed, received nor reversed (an id
+// naming no shipment passes: the write then finds no row).
+void ExigirRascunho(platform::Connection& c, const TTipoRemessa& t, int32_t id) {
+    const TCabecalho h = Cabecalho(c, t, id);
+    if (!h.Existe) return;
+    if (h.Estornada) throw platform::Exception(kMsgEstornada);
+    if (h.Recebida) throw platform::Exception(kMsgRecebida);
+    if (h.Confirmada) throw platform::Exception(estoque::kMsgRemessaConfirmadaImutavel);
 }
 
 void SetarInteiroOuNulo(platform::Param& p, const Variant& v) {
@@ -219,9 +231,9 @@ void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t
     using platform::rpc::Out;
     t.Publish("ConfirmarRemessaEstoqueAgente", &M::ConfirmarRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"})
         .Writes(rule::Owner | rule::State,
-                "the shipment must be the principal's agency's (its sending or receiving agency; none "
-                "recorded: refused); only a shipment neither received nor reversed is confirmed, its "
-                "forms counted again under their locks");
+                "the shipment's agency must be the principal's (none recorded: refused); only a draft "
+                "(neither confirmed, received nor reversed) is confirmed, its forms counted again under "
+                "their locks");
     t.Publish("VerificarEmbalagemIndivisivel", &M::VerificarEmbalagemIndivisivel, {"pRemessaEstoqueAgente_Id"})
         .Reads();
     t.Publish("VerificarRemessaEstoqueAgente", &M::VerificarRemessaEstoqueAgente, {"pRemessaEstoqueAgente_Id"})
@@ -235,12 +247,12 @@ void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t
     t.Publish("ConfirmarRemessaEstoqueCobrador", &M::ConfirmarRemessaEstoqueCobrador,
               {"RemessaEstoqueCob_Id", "EmTransito"})
         .Writes(rule::Owner | rule::State,
-                "the shipment must be the principal's agency's (its sending or receiving agency; none "
-                "recorded: refused); a received or reversed shipment is refused");
+                "the shipment's sending agency must be the principal's (none recorded: refused); a "
+                "received or reversed shipment is refused");
     t.Publish("GravarCobrador", &M::GravarCobrador, {"pRemessaEstoque_Id", "pCobrador_Id"})
         .Writes(rule::Owner | rule::State,
-                "the shipment must be the principal's agency's (its sending or receiving agency; none "
-                "recorded: refused); the conductor is set once, before the receipt");
+                "the shipment's sending agency must be the principal's (none recorded: refused); the "
+                "conductor is set once, before the receipt and never after a reversal");
     t.Publish("VerificaDuplicacaoDeIntervalo", &M::VerificaDuplicacaoDeIntervalo,
               {"RemesaEstoqueCob_Id", "Item_Id", "Produto_Id", "NumeroInicial", "NumeroFinal"})
         .Reads();
@@ -255,24 +267,24 @@ void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t
     t.Publish("BaixarRemessaEstoqueRec", &M::BaixarRemessaEstoqueRec,
               {"pRemessaEstoque_Id", "pUsuario_Id", "pTipoRemessa"})
         .Writes(rule::Owner | rule::State,
-                "the user named must be the principal's and the shipment must be the principal's agency's "
-                "(its sending or receiving agency; none recorded: refused); a shipment is received once, "
-                "never after its reversal");
+                "the user named must be the principal's and the shipment's receiving agency must be the "
+                "principal's (none recorded: refused); only a confirmed shipment is received, once, never "
+                "after its reversal");
     t.Publish("GerarRemessaEstoqueItemRec", &M::GerarRemessaEstoqueItemRec, {"pRemessaEstoque_Id", "pTipoRemessa"})
         .Writes(rule::Owner | rule::State,
-                "the shipment must be the principal's agency's (its sending or receiving agency; none "
-                "recorded: refused); the items are copied once, never for a received or reversed shipment");
+                "the shipment's receiving agency must be the principal's (none recorded: refused); the "
+                "items of a confirmed shipment are copied once, never for a received or reversed one");
     t.Publish("AtualizarProdutoIndividual", &M::AtualizarProdutoIndividual, {"pRemessaEstoque_Id", "pTipoRemessa"})
         .Writes(rule::Owner | rule::State | rule::Permission,
-                "the shipment must be the principal's agency's (its sending or receiving agency; none "
-                "recorded: refused); its forms move only with a confirmed or received shipment that was "
-                "not reversed, unless the principal holds the support module's back-office permission");
+                "the shipment's receiving agency must be the principal's (none recorded: refused), unless "
+                "the principal holds the support module's back-office permission; its forms move only "
+                "with a confirmed or received shipment that was not reversed, whoever asks");
     t.Publish("AtualizarRemessaEstoque", &M::AtualizarRemessaEstoque,
               {"pRemessaEstoque_Id", "pUsuario_Id", "pTipoRemessa"})
         .Writes(rule::Owner | rule::State,
-                "the user named must be the principal's and the shipment must be the principal's agency's "
-                "(its sending or receiving agency; none recorded: refused); a received or reversed "
-                "shipment is refused");
+                "the user named must be the principal's and the shipment's receiving agency must be the "
+                "principal's (none recorded: refused); only a confirmed shipment is marked received, "
+                "never a received or reversed one");
     t.Publish("CarregarConsEstoqueIntervalo", &M::CarregarConsEstoqueIntervalo,
               {"pConsEstoqueIntervalo", Out("pProduto"), Out("pIntervalo")})
         .Reads();
@@ -310,9 +322,10 @@ void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t
     t.Publish("ImprimirRemessaEstoqueCobrador", &M::ImprimirRemessaEstoqueCobrador, {"RemessaEstoqueCob_Id"})
         .Reads();
     t.Provider("dspRemessaAgente")
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::State,
                 "an agent shipment is changed only by its agency: the shipment as recorded, the agency it "
-                "is saved with and the shipment an item row belongs to must be the principal's");
+                "is saved with and the shipment an item row belongs to must be the principal's; only a "
+                "draft is changed, and never confirmed or received here (its methods do that)");
     t.Provider("dspRecItem")
         .Reads();
     t.Provider("dspRECob")
@@ -387,11 +400,23 @@ void TSMRemessaEstoque::OnCreate() {
     agente.Detalhes.push_back(std::move(itens));
     agente.AntesDoRegistro = [](TRegistroProvedor& r) {
         // An agent shipment is its agency's: the shipment as recorded, the agency it is saved
-        // with, and the shipment an item row already belongs to.
+        // with, and the shipment an item row already belongs to. It is edited only as a
+        // draft, and never confirmed or received here: its methods do that, counting and
+        // moving its forms.
         platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
         const TRegistroProvedor* raiz = r.Mestre() ? r.Mestre() : &r;
-        if (raiz->Tipo() != platform::RowState::Inserted)
-            estoque::VerificarRemessaDoPrincipal(c, kAgente.Cabecalho, int32_t(raiz->ValorAntigo("Id").AsLargeInt()));
+        if (raiz->Tipo() != platform::RowState::Inserted) {
+            const int32_t id = int32_t(raiz->ValorAntigo("Id").AsLargeInt());
+            estoque::VerificarRemessaDoPrincipal(c, kAgente.Cabecalho, id);
+            ExigirRascunho(c, kAgente, id);
+        }
+        if (!r.Mestre() && r.Tipo() != platform::RowState::Deleted) {
+            auto preenchido = [&](const char* campo) { return r.TemCampo(campo) && !r.Valor(campo).IsEmpty(); };
+            if (preenchido("Confirmada") && r.Valor("Confirmada").AsBoolean())
+                throw platform::Exception(estoque::kMsgRemessaConfirmaPelaConfirmacao);
+            if (preenchido("DataRecebimento") || preenchido("HoraRecebimento"))
+                throw platform::Exception(estoque::kMsgRemessaRecebePeloRecebimento);
+        }
         const bool novaAgencia = raiz->Tipo() == platform::RowState::Inserted ||
                                  (raiz->Tipo() == platform::RowState::Modified && raiz->Alterado("Agencia_Id"));
         if (novaAgencia && SessaoVinculadaAoPrincipal()) {
@@ -405,8 +430,10 @@ void TSMRemessaEstoque::OnCreate() {
             h.SetSQL("SELECT RemessaEstoqueAgente_Id FROM RemessaEstoqueAgenteItem WHERE Id = :Id");
             h.ParamByName("Id").SetAsInteger(int32_t(r.ValorAntigo("Id").AsLargeInt()));
             h.Open();
-            if (!h.Eof() && !h.Fields(0).IsNull())
+            if (!h.Eof() && !h.Fields(0).IsNull()) {
                 estoque::VerificarRemessaDoPrincipal(c, kAgente.Cabecalho, h.Fields(0).AsInteger());
+                ExigirRascunho(c, kAgente, h.Fields(0).AsInteger());
+            }
         }
         if (r.Conjunto() != "QRemessaAgenteItens" || r.Tipo() == platform::RowState::Deleted) return;
         const int64_t inicial = r.Valor("NumeroInicial").AsLargeInt();
@@ -510,7 +537,8 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueAgente(int32_t pRemessaEstoqueAge
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Confirmação de remessa de agente", [&](platform::Connection& c) {
-            const TCabecalho h = CabecalhoPendente(c, kAgente, pRemessaEstoqueAgente_Id);
+            const TCabecalho h = CabecalhoPendente(c, kAgente, pRemessaEstoqueAgente_Id, estoque::TLadoRemessa::Origem);
+            if (h.Confirmada) throw platform::Exception(estoque::kMsgRemessaJaConfirmada);
             const std::vector<TItem> itens = Itens(&c, kAgente, pRemessaEstoqueAgente_Id, true);
             TravarImpressosDaRemessa(c, itens);
             // One count per item: every number of the interval has its form at the agency.
@@ -573,7 +601,7 @@ void TSMRemessaEstoque::EstornarRemessaEstoqueAgente(int32_t pRemessaEstoqueAgen
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Estorno de remessa de agente", [&](platform::Connection& c) {
-            const TCabecalho h = CabecalhoPendente(c, kAgente, pRemessaEstoqueAgente_Id);
+            const TCabecalho h = CabecalhoPendente(c, kAgente, pRemessaEstoqueAgente_Id, estoque::TLadoRemessa::Qualquer);
             platform::Query q(&c);
             q.SetSQL("INSERT INTO EstornoRemessaEstoqueAgente (RemessaEstoqueAgente_Id, Usuario_Id, DataEstorno, "
                      "HoraEstorno, Obs) VALUES (:Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");
@@ -598,7 +626,7 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueCobrador(int32_t RemessaEstoqueCo
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Confirmação de remessa de cobrador", [&](platform::Connection& c) {
-            const TCabecalho h = CabecalhoPendente(c, kCobrador, RemessaEstoqueCob_Id);
+            const TCabecalho h = CabecalhoPendente(c, kCobrador, RemessaEstoqueCob_Id, estoque::TLadoRemessa::Origem);
             const std::vector<TItem> itens = Itens(&c, kCobrador, RemessaEstoqueCob_Id, true);
             TravarImpressosDaRemessa(c, itens);
             if (EmTransito)
@@ -622,11 +650,14 @@ void TSMRemessaEstoque::GravarCobrador(int32_t pRemessaEstoque_Id, int32_t pCobr
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Cobrador da remessa", [&](platform::Connection& c) {
-            estoque::VerificarRemessaDoPrincipal(c, kCobrador.Cabecalho, pRemessaEstoque_Id);
+            // The sender hands its forms to the conductor.
+            estoque::VerificarRemessaDoPrincipal(c, kCobrador.Cabecalho, pRemessaEstoque_Id,
+                                                 estoque::TLadoRemessa::Origem);
             const TCabecalho h = Cabecalho(c, kCobrador, pRemessaEstoque_Id);
             if (!h.Existe) throw platform::Exception("Nenhum registro encontrado.");
             if (!h.Cobrador.IsNull() && !h.Cobrador.IsEmpty()) throw platform::Exception("Não é permitido alterar.");
             if (h.Recebida) throw platform::Exception(kMsgRecebida);
+            if (h.Estornada) throw platform::Exception(kMsgEstornada);
             platform::Query q(&c);
             q.SetSQL("UPDATE RemessaEstoqueCob SET Pessoa_Id_Cobrador = :Cobrador_Id WHERE Id = :Remessa_Id");
             q.ParamByName("Cobrador_Id").SetAsInteger(pCobrador_Id);
@@ -742,8 +773,10 @@ void TSMRemessaEstoque::BaixarRemessaEstoqueRec(int32_t pRemessaEstoque_Id, int3
     try {
         platform::RetryTransaction(c, "Recebimento de remessa", [&](platform::Connection& c) {
             // Under the header's lock: of two terminals receiving one shipment, the second
-            // finds it received and writes nothing.
-            const TCabecalho h = CabecalhoPendente(c, t, pRemessaEstoque_Id);
+            // finds it received and writes nothing. Only the receiver receives, and only a
+            // shipment its sender confirmed (a draft's forms were never counted nor sent).
+            const TCabecalho h = CabecalhoPendente(c, t, pRemessaEstoque_Id, estoque::TLadoRemessa::Destino);
+            if (!h.Confirmada) throw platform::Exception(kMsgRemessaNaoConfirmada);
             if (t.Agente && NumeroMenorDisponivel(c, h, Itens(&c, t, pRemessaEstoque_Id)))
                 throw platform::Exception("Você já possui uma remessa de estoque do mesmo produto!\rO Número do "
                                           "bilhete à receber é menor que o seu atual disponível!");
@@ -762,7 +795,8 @@ void TSMRemessaEstoque::GerarRemessaEstoqueItemRec(int32_t pRemessaEstoque_Id, c
     const TTipoRemessa& t = Tipo(pTipoRemessa);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Itens recebidos da remessa", [&](platform::Connection& c) {
-        CabecalhoPendente(c, t, pRemessaEstoque_Id, false);
+        const TCabecalho h = CabecalhoPendente(c, t, pRemessaEstoque_Id, estoque::TLadoRemessa::Destino, false);
+        if (h.Existe && !h.Confirmada) throw platform::Exception(kMsgRemessaNaoConfirmada);
         // The staged receipt copies the items once: a second call would double the rows.
         platform::Query q(&c);
         q.SetSQL(std::string("SELECT 1 FROM ") + t.ItemRec + " R JOIN " + t.Item + " I ON I.Id = R." + t.ChaveItemRec +
@@ -780,16 +814,15 @@ void TSMRemessaEstoque::AtualizarProdutoIndividual(int32_t pRemessaEstoque_Id, c
     const TTipoRemessa& t = Tipo(pTipoRemessa);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Impressos da remessa", [&](platform::Connection& c) {
-        // Forms change agency with a shipment that was sent (confirmed) or received, never
-        // with a draft or a reversed one; the back office may move them to mend a shipment.
-        const bool retaguarda = estoque::PrincipalDaRetaguarda();
-        if (!retaguarda) estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, pRemessaEstoque_Id);
+        // The receipt's form step: forms change agency with a shipment that was sent
+        // (confirmed) or received, never with a draft or a reversed one, whoever asks; the
+        // receiving agency moves them, or the back office, to mend any agency's receipt.
+        if (!estoque::PrincipalDaRetaguarda())
+            estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, pRemessaEstoque_Id, estoque::TLadoRemessa::Destino);
         const TCabecalho h = Cabecalho(c, t, pRemessaEstoque_Id);
         if (!h.Existe) return;
-        if (!retaguarda) {
-            if (h.Estornada) throw platform::Exception(kMsgEstornada);
-            if (!h.Confirmada && !h.Recebida) throw platform::Exception(kMsgRemessaNaoConfirmada);
-        }
+        if (h.Estornada) throw platform::Exception(kMsgEstornada);
+        if (!h.Confirmada && !h.Recebida) throw platform::Exception(kMsgRemessaNaoConfirmada);
         AtualizarProdutoIndividualRec(c, t, pRemessaEstoque_Id, true);
     });
 }
@@ -800,7 +833,8 @@ void TSMRemessaEstoque::AtualizarRemessaEstoque(int32_t pRemessaEstoque_Id, int3
     const TTipoRemessa& t = Tipo(pTipoRemessa);
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Recebimento de remessa", [&](platform::Connection& c) {
-        CabecalhoPendente(c, t, pRemessaEstoque_Id, false);
+        const TCabecalho h = CabecalhoPendente(c, t, pRemessaEstoque_Id, estoque::TLadoRemessa::Destino, false);
+        if (h.Existe && !h.Confirmada) throw platform::Exception(kMsgRemessaNaoConfirmada);
         if (AtualizarRemessaEstoqueRec(c, t, pRemessaEstoque_Id, pUsuario_Id) == 0)
             throw platform::Exception("Erro ao atualizar remessa de estoque: " + std::to_string(pRemessaEstoque_Id));
     });

@@ -11,6 +11,10 @@
 // Connections: the calling session's (reads on the read connection unless a comment says
 // otherwise; writes on the write connection). One instance serves one session.
 //
+// A shipment moves draft -> confirmed -> received: the sending agency confirms it (an agent
+// shipment's agency is both sender and receiver), the receiving agency receives it once it
+// is confirmed, in one step or in the staged steps.
+//
 // A form never moves twice under two terminals: confirmations repeat their availability
 // check inside their transaction with the forms locked, and receipt and reversals read
 // the header under its lock, so the second of two answers with the failed check or with

@@ -27,6 +27,9 @@ namespace {
 constexpr const char* kMsgSemItens = "Remessa não possui itens...";
 constexpr const char* kMsgJaEstornado = "Este registro já foi estornado.";
 constexpr const char* kMsgJaRecebida = "Esta remessa já foi recebida.";
+constexpr const char* kMsgRemessaNaoEncontrada = "Remessa não encontrada.";
+constexpr const char* kMsgFilhoDeOutraRemessa = "Operação recusada: o item pertence a outra remessa.";
+constexpr const char* kMsgDestinoInexistente = "Seccionamento de destino não encontrado.";
 
 // An item interval of a shipment as the database holds it.
 using TIntervalo = estoque::TIntervaloProduto;
@@ -80,6 +83,44 @@ TCabecalhoOO LerCabecalho(platform::Connection* c, const estoque::TTabelasRemess
     r.Origem_Codigo = q.FieldByName("Origem_Codigo").AsString();
     r.Destino_Codigo = q.FieldByName("Destino_Codigo").AsString();
     return r;
+}
+
+// The state and sending agency of a shipment, its header row locked (and no other: the
+// agencies are not joined, so shipments of one agency never wait for each other here).
+// Every read takes a lock, a subquery's included: a plain read would fix the snapshot a
+// confirmation's checks see before it holds its forms.
+TCabecalhoOO EstadoTravado(platform::Connection& c, const estoque::TTabelasRemessa& t, const char* tabelaEstorno,
+                           int32_t id) {
+    platform::Query q(&c);
+    q.SetSQL(std::string("SELECT IF(Confirmada,1,0), DataRecebimento IS NOT NULL, IFNULL(Seccionamento_Id_Origem, 0) "
+                         "FROM ") + t.Cabecalho + " WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    TCabecalhoOO r;
+    if (q.Eof()) return r;
+    r.Existe = true;
+    r.Confirmada = q.Fields(0).AsInteger() != 0;
+    r.Recebida = q.Fields(1).AsInteger() != 0;
+    r.Origem_Id = q.Fields(2).AsInteger();
+    q.Close();
+    q.SetSQL(std::string("SELECT 1 FROM ") + tabelaEstorno + " WHERE " + t.ChaveItem +
+             " = :Id LIMIT 1 LOCK IN SHARE MODE");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    r.Estornada = !q.Eof();
+    return r;
+}
+
+// A recorded shipment that its sender may still save or confirm: a draft of the
+// principal's agency's.
+void ExigirRascunhoDaOrigem(const TCabecalhoOO& cab, bool confirmando) {
+    if (!cab.Existe) throw platform::Exception(kMsgRemessaNaoEncontrada);
+    estoque::VerificarOrigemDoPrincipal(cab.Origem_Id);
+    if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);
+    if (cab.Recebida) throw platform::Exception(kMsgJaRecebida);
+    if (cab.Confirmada)
+        throw platform::Exception(confirmando ? estoque::kMsgRemessaJaConfirmada
+                                              : estoque::kMsgRemessaConfirmadaImutavel);
 }
 
 // A partner agency (outsourced or travel agency) passes when it has no contract at all or
@@ -210,6 +251,21 @@ void GravarEmTransacao(F&& gravar) {
 
 }  // namespace
 
+namespace {
+constexpr const char* kRegraGravacao =
+    "the user named must be the principal's; only the sending agency makes and edits a shipment (the "
+    "origin, as recorded and as saved, must be the principal's agency); only a draft is saved, never as "
+    "confirmed or received (a confirmed, received or reversed shipment is immutable); its items and "
+    "trips must be its own and its destination an agency";
+constexpr const char* kRegraConfirmacao =
+    "the user named must be the principal's; only the sending agency confirms (the origin, as recorded "
+    "and as saved, must be the principal's agency); only a draft is confirmed, its forms counted again "
+    "under their locks and put in transit once";
+constexpr const char* kRegraExclusao =
+    "the row's shipment must have the principal's agency as origin (none recorded: refused) and still "
+    "be a draft";
+}  // namespace
+
 void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO>& t) {
     namespace rule = platform::rpc::rule;
     orm::TRegistrarEntidade::Register<TCLRemessaEstoqueItem>();
@@ -224,25 +280,15 @@ void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO
     t.Publish("CarregarDadosCob", &M::CarregarDadosCob, {"pId"})
         .Reads();
     t.Publish("Execute", &M::Execute, {"pRemessaEstoque"})
-        .Writes(rule::Owner,
-                "the user named must be the principal's; the shipment, as recorded and as saved, must be "
-                "the principal's agency's (sending or receiving agency)");
+        .Writes(rule::Owner | rule::State, kRegraGravacao);
     t.Publish("ExecuteRemessaEstoqueCOb", &M::ExecuteRemessaEstoqueCOb, {"pRemessaEstoqueCob"})
-        .Writes(rule::Owner,
-                "the user named must be the principal's; the shipment, as recorded and as saved, must be "
-                "the principal's agency's (sending or receiving agency)");
+        .Writes(rule::Owner | rule::State, kRegraGravacao);
     t.Publish("ConfirmarRemessaEstoque", &M::ConfirmarRemessaEstoque,
               {"pRemessaEstoque", Out("pEmbalagem"), Out("pProduto"), Out("pProdutoAgencia")})
-        .Writes(rule::Owner | rule::State,
-                "the user named must be the principal's and the shipment must be the principal's agency's "
-                "(its sending or receiving agency; none recorded: refused); its forms are counted again "
-                "under their locks and put in transit once");
+        .Writes(rule::Owner | rule::State, kRegraConfirmacao);
     t.Publish("ConfirmarRemessaEstoqueCob", &M::ConfirmarRemessaEstoqueCob,
               {"pRemessaEstoqueCob", Out("pEmbalagem"), Out("pProduto")})
-        .Writes(rule::Owner | rule::State,
-                "the user named must be the principal's and the shipment must be the principal's agency's "
-                "(its sending or receiving agency; none recorded: refused); its forms are counted again "
-                "under their locks and put in transit once");
+        .Writes(rule::Owner | rule::State, kRegraConfirmacao);
     t.Publish("EstornarRemessaEstoque", &M::EstornarRemessaEstoque, {"pRemessaEstoque", "pObs"})
         .Writes(rule::Owner | rule::State,
                 "the user named must be the principal's and the shipment must be the principal's agency's "
@@ -255,17 +301,11 @@ void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO
                 "(its sending or receiving agency; none recorded: refused); a shipment is reversed once, "
                 "never after its receipt");
     t.Publish("ExcluirItemRemessaEstoque", &M::ExcluirItemRemessaEstoque, {"pItemRemessa_Id"})
-        .Writes(rule::Owner,
-                "the item's shipment must be the principal's agency's (sending or receiving agency; none "
-                "recorded: refused)");
+        .Writes(rule::Owner | rule::State, kRegraExclusao);
     t.Publish("ExcluirItemRemessaEstoqueCob", &M::ExcluirItemRemessaEstoqueCob, {"pId"})
-        .Writes(rule::Owner,
-                "the item's shipment must be the principal's agency's (sending or receiving agency; none "
-                "recorded: refused)");
+        .Writes(rule::Owner | rule::State, kRegraExclusao);
     t.Publish("ExcluirViagemRemessaEstoqueCob", &M::ExcluirViagemRemessaEstoqueCob, {"pId"})
-        .Writes(rule::Owner,
-                "the trip's shipment must be the principal's agency's (sending or receiving agency; none "
-                "recorded: refused)");
+        .Writes(rule::Owner | rule::State, kRegraExclusao);
     t.Publish("ProdutoDuplicadoItensRemessa", &M::ProdutoDuplicadoItensRemessa,
               {"pRemessa_Id", "pProduto_Id", "pNumeroInicial", "pNumeroFinal"})
         .Reads();
@@ -343,40 +383,82 @@ bool ItemExiste(platform::Connection* c, const estoque::TTabelasRemessa& t, int3
     return !q.Eof();
 }
 
+// A save of a shipment, checked under its header's lock before anything is written. Only
+// the sending agency makes and edits a shipment of its forms, and only while it is a draft:
+// a confirmed shipment's forms are in transit as its items were when they were counted, so
+// neither its destination nor its items change after that. The screen's save keeps a draft
+// a draft; the confirmation's save (`confirmando`) confirms one. Receipt is the receipt's.
+// Reads of the write connection here take locks: a confirmation saves through here before
+// it locks its forms (see Confirmar).
+template <class Remessa>
+void VerificarGravacao(platform::Connection& c, const estoque::TTabelasRemessa& t, const char* tabelaEstorno,
+                       const Remessa& r, bool confirmando) {
+    if (r.Id != 0) {
+        ExigirRascunhoDaOrigem(EstadoTravado(c, t, tabelaEstorno, r.Id), confirmando);
+    } else if (confirmando) {
+        throw platform::Exception(kMsgRemessaNaoEncontrada);
+    }
+    estoque::VerificarOrigemDoPrincipal(r.Seccionamento_Id_Origem);
+    if (!confirmando && r.Confirmada != 0) throw platform::Exception(estoque::kMsgRemessaConfirmaPelaConfirmacao);
+    if (double(r.DataRecebimento) != 0.0 || double(r.HoraRecebimento) != 0.0)
+        throw platform::Exception(estoque::kMsgRemessaRecebePeloRecebimento);
+    // On the read connection: a plain read here would fix the snapshot the confirmation's
+    // checks see, and agencies are not deleted under a shipment.
+    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    q.SetSQL("SELECT 1 FROM Seccionamento WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(r.Seccionamento_Id_Destino);
+    q.Open();
+    if (q.Eof()) throw platform::Exception(kMsgDestinoInexistente);
+}
+
+// An item or trip is saved into the shipment being saved only: its header key must be the
+// shipment's, and a row it names by id must already be one of the shipment's.
+void ExigirFilhoDaRemessa(platform::Connection& c, const char* tabela, const char* chave, int32_t id,
+                          int32_t cabecalho, int32_t remessa) {
+    if (cabecalho != remessa) throw platform::Exception(kMsgFilhoDeOutraRemessa);
+    if (id == 0) return;
+    platform::Query q(&c);
+    q.SetSQL(std::string("SELECT ") + chave + " FROM " + tabela + " WHERE Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    if (!q.Eof() && (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != remessa))
+        throw platform::Exception(kMsgFilhoDeOutraRemessa);
+}
+
 }  // namespace
 
-void TSMRemessaEstoqueOO::GravarRemessa(TCLRemessaEstoque& r) {
+void TSMRemessaEstoqueOO::GravarRemessa(TCLRemessaEstoque& r, bool confirmando) {
+    const estoque::TTabelasRemessa& t = estoque::kRemessaAgencia;
     GravarEmTransacao([&](platform::Connection& c) {
-        // The shipment is the principal's agency's as it was and as it is saved (sender or
-        // receiver): no one edits, or makes, another agency's shipment.
-        if (r.Id != 0) estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaAgencia.Cabecalho, r.Id);
+        VerificarGravacao(c, t, "EstornoRemessaEstoque", r, confirmando);
         TGenericDao::Salvar(r, c);
-        estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaAgencia.Cabecalho, r.Id);
         for (auto& i : r.Itens) {
             if (!i) continue;
             PrepararFilho(*i, i->RemessaEstoque_Id, r, r.Id);
-            if (!ItemExiste(Servidor().ConexaoMysqlLeitura(), estoque::kRemessaAgencia, r.Id, i->Produto_Id,
-                            i->NumeroInicial, i->NumeroFinal))
+            ExigirFilhoDaRemessa(c, t.Item, t.ChaveItem, i->Id, i->RemessaEstoque_Id, r.Id);
+            if (!ItemExiste(Servidor().ConexaoMysqlLeitura(), t, r.Id, i->Produto_Id, i->NumeroInicial,
+                            i->NumeroFinal))
                 TGenericDao::Salvar(*i, c);
         }
     });
 }
 
-void TSMRemessaEstoqueOO::GravarRemessaCob(TCLRemessaEstoqueCob& r) {
+void TSMRemessaEstoqueOO::GravarRemessaCob(TCLRemessaEstoqueCob& r, bool confirmando) {
+    const estoque::TTabelasRemessa& t = estoque::kRemessaCobrador;
     GravarEmTransacao([&](platform::Connection& c) {
-        if (r.Id != 0) estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaCobrador.Cabecalho, r.Id);
+        VerificarGravacao(c, t, "EstornoRemessaEstoqueCob", r, confirmando);
         TGenericDao::Salvar(r, c);
-        estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaCobrador.Cabecalho, r.Id);
         for (auto& i : r.Itens) {
             if (!i) continue;
             PrepararFilho(*i, i->RemessaEstoqueCob_Id, r, r.Id);
-            if (!ItemExiste(&c, estoque::kRemessaCobrador, r.Id, i->Produto_Id, i->NumeroInicial, i->NumeroFinal,
-                            true))
+            ExigirFilhoDaRemessa(c, t.Item, t.ChaveItem, i->Id, i->RemessaEstoqueCob_Id, r.Id);
+            if (!ItemExiste(&c, t, r.Id, i->Produto_Id, i->NumeroInicial, i->NumeroFinal, true))
                 TGenericDao::Salvar(*i, c);
         }
         for (auto& v : r.Viagens) {
             if (!v) continue;
             PrepararFilho(*v, v->RemessaEstoqueCob_Id, r, r.Id);
+            ExigirFilhoDaRemessa(c, "RemessaEstoqueCobViagem", t.ChaveItem, v->Id, v->RemessaEstoqueCob_Id, r.Id);
             TGenericDao::Salvar(*v, c);
         }
     });
@@ -410,7 +492,7 @@ void TSMRemessaEstoqueOO::Execute(TCLRemessaEstoque& pRemessaEstoque) {
     VerificarPrincipalUsuario(pRemessaEstoque.UsuarioHistorico);
     GravarDeNovoSePerder(
         pRemessaEstoque, [](TCLRemessaEstoque& r) { CopiarItens(r.Itens); },
-        [&](TCLRemessaEstoque& r) { GravarRemessa(r); });
+        [&](TCLRemessaEstoque& r) { GravarRemessa(r, false); });
 }
 
 void TSMRemessaEstoqueOO::ExecuteRemessaEstoqueCOb(TCLRemessaEstoqueCob& pRemessaEstoqueCob) {
@@ -421,7 +503,7 @@ void TSMRemessaEstoqueOO::ExecuteRemessaEstoqueCOb(TCLRemessaEstoqueCob& pRemess
             CopiarItens(r.Itens);
             CopiarItens(r.Viagens);
         },
-        [&](TCLRemessaEstoqueCob& r) { GravarRemessaCob(r); });
+        [&](TCLRemessaEstoqueCob& r) { GravarRemessaCob(r, false); });
 }
 
 // ---- Confirming ----
@@ -475,6 +557,9 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoque(const TCLRemessaEstoque& pReme
     const estoque::TTabelasRemessa& t = estoque::kRemessaAgencia;
     platform::Connection* leitura = Servidor().ConexaoMysqlLeitura();
     if (ItensGravados(leitura, t, pRemessaEstoque.Id, false).empty()) throw platform::Exception(kMsgSemItens);
+    // Answered before the checks, which would only report its forms unavailable; the
+    // confirming transaction asks again under the header's lock.
+    ExigirRascunhoDaOrigem(LerCabecalho(leitura, t, "EstornoRemessaEstoque", pRemessaEstoque.Id, false), true);
     VerificarContrato(leitura, pRemessaEstoque.Destino_Codigo, pRemessaEstoque.DataRemessa);
     TVerificacoes v = VerificarItens(leitura, t, pRemessaEstoque.Id);
     if (v.Passou()) {
@@ -487,7 +572,7 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoque(const TCLRemessaEstoque& pReme
             [&] {
                 TCLRemessaEstoque copia = gravada;
                 CopiarItens(copia.Itens);
-                GravarRemessa(copia);
+                GravarRemessa(copia, true);
             },
             [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalhoOO& cab) {
                 MarcarEmTransito(c, itens, true, nullptr);
@@ -508,6 +593,7 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoqueCob(const TCLRemessaEstoqueCob&
     VerificarPrincipalUsuario(pRemessaEstoqueCob.UsuarioHistorico);
     const estoque::TTabelasRemessa& t = estoque::kRemessaCobrador;
     platform::Connection* leitura = Servidor().ConexaoMysqlLeitura();
+    ExigirRascunhoDaOrigem(LerCabecalho(leitura, t, "EstornoRemessaEstoqueCob", pRemessaEstoqueCob.Id, false), true);
     VerificarContrato(leitura, pRemessaEstoqueCob.Destino_Codigo, pRemessaEstoqueCob.DataRemessa);
     TVerificacoes v = VerificarItens(leitura, t, pRemessaEstoqueCob.Id);
     if (v.Passou()) {
@@ -522,7 +608,7 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoqueCob(const TCLRemessaEstoqueCob&
                 TCLRemessaEstoqueCob copia = gravada;
                 CopiarItens(copia.Itens);
                 CopiarItens(copia.Viagens);
-                GravarRemessaCob(copia);
+                GravarRemessaCob(copia, true);
             },
             [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalhoOO&) {
                 MarcarEmTransito(c, itens, true, &gravada.Pessoa_Id_Cobrador);
@@ -613,21 +699,31 @@ bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEsto
 // ---- Deletions ----
 
 namespace {
-// Deletes a row of a shipment (`chave` names its header `cabecalho`), once the shipment is
-// known to be the principal's agency's.
-void Excluir(const char* tabela, const char* chave, const char* cabecalho, int32_t id, const char* mensagem) {
+// Deletes an item or trip of a shipment of kind `t`: only the sending agency's, and only
+// while the shipment is a draft (a confirmed shipment's items are what was counted and put
+// in transit). A row whose shipment cannot be told is refused to a terminal.
+void Excluir(const char* tabela, const estoque::TTabelasRemessa& t, const char* tabelaEstorno, int32_t id,
+             const char* mensagem) {
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     platform::RetryTransaction(c, mensagem, [&](platform::Connection& c) {
         platform::Query h(&c);
-        h.SetSQL(std::string("SELECT ") + chave + " FROM " + tabela + " WHERE Id = :Id");
+        h.SetSQL(std::string("SELECT IFNULL(") + t.ChaveItem + ", 0) FROM " + tabela + " WHERE Id = :Id");
         h.ParamByName("Id").SetAsInteger(id);
         h.Open();
-        if (!h.Eof() && !h.Fields(0).IsNull())
-            estoque::VerificarRemessaDoPrincipal(c, cabecalho, h.Fields(0).AsInteger());
+        if (h.Eof()) return;
+        const int32_t remessa = h.Fields(0).AsInteger();
+        // The header's lock before the row's, as a save takes them.
+        const TCabecalhoOO cab = remessa ? EstadoTravado(c, t, tabelaEstorno, remessa) : TCabecalhoOO{};
+        estoque::VerificarOrigemDoPrincipal(cab.Existe ? cab.Origem_Id : 0);
+        if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);
+        if (cab.Recebida) throw platform::Exception(kMsgJaRecebida);
+        if (cab.Confirmada) throw platform::Exception(estoque::kMsgRemessaConfirmadaImutavel);
         try {
             platform::Query q(&c);
-            q.SetSQL(std::string("DELETE FROM ") + tabela + " WHERE Id = :Id");
+            q.SetSQL(std::string("DELETE FROM ") + tabela + " WHERE Id = :Id AND IFNULL(" + t.ChaveItem +
+                     ", 0) = :Remessa");
             q.ParamByName("Id").SetAsInteger(id);
+            q.ParamByName("Remessa").SetAsInteger(remessa);
             q.ExecSQL();
         } catch (const std::exception& e) {
             if (platform::IsLockConflict(e)) throw;
@@ -638,15 +734,18 @@ void Excluir(const char* tabela, const char* chave, const char* cabecalho, int32
 }  // namespace
 
 void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoque(int32_t pItemRemessa_Id) {
-    Excluir("RemessaEstoqueItem", "RemessaEstoque_Id", "RemessaEstoque", pItemRemessa_Id, "Não foi possivel excluir item!");
+    Excluir("RemessaEstoqueItem", estoque::kRemessaAgencia, "EstornoRemessaEstoque", pItemRemessa_Id,
+            "Não foi possivel excluir item!");
 }
 
 void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoqueCob(int32_t pId) {
-    Excluir("RemessaEstoqueCobItem", "RemessaEstoqueCob_Id", "RemessaEstoqueCob", pId, "Não foi possivel excluir item!");
+    Excluir("RemessaEstoqueCobItem", estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob", pId,
+            "Não foi possivel excluir item!");
 }
 
 bool TSMRemessaEstoqueOO::ExcluirViagemRemessaEstoqueCob(int32_t pId) {
-    Excluir("RemessaEstoqueCobViagem", "RemessaEstoqueCob_Id", "RemessaEstoqueCob", pId, "Não foi possivel excluir viagem!");
+    Excluir("RemessaEstoqueCobViagem", estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob", pId,
+            "Não foi possivel excluir viagem!");
     return true;
 }
 

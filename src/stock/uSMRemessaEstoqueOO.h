@@ -38,12 +38,15 @@ public:
 
     // Saves the header, then each item not already stored with the same product and
     // interval (and, for a conductor shipment, every trip); items and trips without a
-    // header key take the header's. The object comes back with its keys.
+    // header key take the header's. The object comes back with its keys. Only the sending
+    // agency saves, and only a draft, never as confirmed or received; an item or trip that
+    // names another shipment (by its header key or its own id) is refused.
     void Execute(TCLRemessaEstoque& pRemessaEstoque);
     void ExecuteRemessaEstoqueCOb(TCLRemessaEstoqueCob& pRemessaEstoqueCob);
 
     // False with the packets of the offending items when a check fails (nothing written);
-    // true once the forms are in transit and the header confirmed.
+    // true once the forms are in transit and the header confirmed. Only the sending agency
+    // confirms, and only a draft.
     bool ConfirmarRemessaEstoque(const TCLRemessaEstoque& pRemessaEstoque, Variant& pEmbalagem, Variant& pProduto,
                                  Variant& pProdutoAgencia);
     bool ConfirmarRemessaEstoqueCob(const TCLRemessaEstoqueCob& pRemessaEstoqueCob, Variant& pEmbalagem,
@@ -79,8 +82,9 @@ public:
     Variant ImprimirRemessaEstoqueCob(int32_t pId);
 
 private:
-    void GravarRemessa(TCLRemessaEstoque& r);
-    void GravarRemessaCob(TCLRemessaEstoqueCob& r);
+    // `confirmando`: the confirmation's save, which alone turns a draft into a confirmed one.
+    void GravarRemessa(TCLRemessaEstoque& r, bool confirmando);
+    void GravarRemessaCob(TCLRemessaEstoqueCob& r, bool confirmando);
     void GravarInventarioRemessa(int32_t Remessa_Id, int32_t Seccionamento_Id, const std::string& Tipo);
     bool PassagensDaRemessa(int32_t Remessa_Id, bool requisitada);
 };

@@ -240,6 +240,61 @@ TEST_F(GenericDaoTest, StoredValueAndHistoryOfEachFieldType) {
     }
 }
 
+// Integer columns of every kind the writer tells apart: plain values (one NOT NULL, as a
+// flag column often is), references to other rows and a number assigned later.
+class TCLInteirosDao : public orm::TKaEntidadeGenerica {
+public:
+    int32_t Id = 0;
+    int32_t Idoso = 0;
+    int32_t Quantidade = 0;
+    int32_t Confirmada = 0;
+    int32_t Produto_Id = 0;
+    int32_t Pessoa_Id_Cliente = 0;
+    int32_t Numero = 0;
+    ORM_ENTIDADE(TCLInteirosDao)
+};
+
+ORM_DECLARACAO(TCLInteirosDao, orm::TableName("OrmTeste_Inteiros"), orm::KeyField("Id"))
+    .ORM_PROPRIEDADE(Id, orm::Campo({orm::ffKey}, orm::ftInteger))
+    .ORM_PROPRIEDADE(Idoso, orm::Campo({orm::ffInsert, orm::ffRequired}, orm::ftInteger))
+    .ORM_PROPRIEDADE(Quantidade, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftInteger))
+    .ORM_PROPRIEDADE(Confirmada, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftInteger))
+    .ORM_PROPRIEDADE(Produto_Id, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftInteger))
+    .ORM_PROPRIEDADE(Pessoa_Id_Cliente, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftInteger))
+    .ORM_PROPRIEDADE(Numero, orm::Campo({orm::ffInsert, orm::ffModify}, orm::ftInteger))
+    .ORM_FIM
+
+TEST_F(GenericDaoTest, AnIntegerZeroIsWrittenAsZeroUnlessItNamesNoRowOrNoNumberYet) {
+    db->ExecSQL("CREATE TABLE IF NOT EXISTS VRK.OrmTeste_Inteiros (Id INT NOT NULL AUTO_INCREMENT, Idoso TINYINT(1) "
+                "NOT NULL DEFAULT 0, Quantidade INT NULL, Confirmada INT NULL, Produto_Id INT NULL, "
+                "Pessoa_Id_Cliente INT NULL, Numero INT NULL, PRIMARY KEY (Id)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+    // Every property 0: a NOT NULL flag would refuse a NULL outright.
+    TCLInteirosDao zero;
+    TGenericDao::Salvar(zero, *db);
+    ASSERT_GT(zero.Id, 0);
+    TCLInteirosDao um;
+    um.Idoso = um.Quantidade = um.Confirmada = um.Produto_Id = um.Pessoa_Id_Cliente = um.Numero = 1;
+    TGenericDao::Salvar(um, *db);
+    struct Caso {
+        const char* coluna;
+        std::optional<std::string> gravado;  // for 0
+    };
+    const Caso casos[] = {
+        {"Idoso", "0"},          {"Quantidade", "0"},          {"Confirmada", "0"},
+        {"Produto_Id", std::nullopt}, {"Pessoa_Id_Cliente", std::nullopt}, {"Numero", std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.coluna);
+        EXPECT_EQ(Coluna("OrmTeste_Inteiros", c.coluna, zero.Id), c.gravado);
+        EXPECT_EQ(Coluna("OrmTeste_Inteiros", c.coluna, um.Id), "1");
+    }
+    // An update writes a value back to 0 the same way.
+    um.Quantidade = um.Produto_Id = 0;
+    TGenericDao::Salvar(um, *db);
+    EXPECT_EQ(Coluna("OrmTeste_Inteiros", "Quantidade", um.Id), "0");
+    EXPECT_EQ(Coluna("OrmTeste_Inteiros", "Produto_Id", um.Id), std::nullopt);
+}
+
 // Reads one row of the types entity back through its own SELECT.
 TCLTipos Carregar(platform::Connection& c, int32_t id) {
     TCLTipos t;

@@ -144,7 +144,9 @@ TEST_F(RemessaClassicaTest, TwoTerminalsConfirmingOverlappingAgentShipmentsMoveE
 }
 
 TEST_F(RemessaClassicaTest, ReceiptPutsTheFormsWhereEachKindSaysAndASecondReceiptIsRefused) {
-    const int32_t destino = NovaAgencia("Agência");
+    // Agency and conductor shipments come from another agency to the session's, which
+    // receives them.
+    const int32_t origem = NovaAgencia("Agência");
     const int32_t agente = NovoFuncionario();
     struct Caso {
         const char* nome;
@@ -159,18 +161,19 @@ TEST_F(RemessaClassicaTest, ReceiptPutsTheFormsWhereEachKindSaysAndASecondReceip
         SCOPED_TRACE(c.nome);
         const TProdutoTeste p = NovoProduto(10);
         const bool cobrador = std::string(c.tipo) == "ctCobrador";
-        Formas(p, 1, 20, kAgencia, cobrador ? 61501 : 0, "EmTransito = 1");
+        const bool agente = std::string(c.tipo) == "ctAgente";
+        Formas(p, 1, 20, agente ? kAgencia : origem, cobrador ? 61501 : 0, "EmTransito = 1");
         int32_t r = 0;
         std::string esperado;
-        if (std::string(c.tipo) == "ctAgente") {
+        if (agente) {
             r = Agente(kAgencia, 0, c.agenteDestino, {{p.Id, 1, 10}, {p.Id, 11, 20}}, true);
             esperado = "1|" + (c.agenteDestino ? std::to_string(c.agenteDestino) : std::string("-")) + "|0|20;";
         } else if (cobrador) {
-            r = Cobrador(kAgencia, destino, 61501, {{p.Id, 1, 10}, {p.Id, 11, 20}});
-            esperado = std::to_string(destino) + "|61501|0|20;";
+            r = Cobrador(origem, kAgencia, 61501, {{p.Id, 1, 10}, {p.Id, 11, 20}});
+            esperado = "1|61501|0|20;";
         } else {
-            r = Agencia(kAgencia, destino, {{p.Id, 1, 10}, {p.Id, 11, 20}});
-            esperado = std::to_string(destino) + "|-|0|20;";
+            r = Agencia(origem, kAgencia, {{p.Id, 1, 10}, {p.Id, 11, 20}});
+            esperado = "1|-|0|20;";
         }
         EXPECT_EQ(Erro("BaixarRemessaEstoqueRec", {r, kUsuario, c.tipo}), "");
         EXPECT_EQ(Onde(p), esperado);
@@ -190,12 +193,12 @@ TEST_F(RemessaClassicaTest, ReceiptPutsTheFormsWhereEachKindSaysAndASecondReceip
 TEST_F(RemessaClassicaTest, TwoTerminalsReceivingOneShipmentReceiveItOnce) {
     velumar::test::RpcClient outro;
     Conectar(outro);
-    const int32_t destino = NovaAgencia("Agência");
+    const int32_t origem = NovaAgencia("Agência");
     for (int rodada = 0; rodada < 3; ++rodada) {
         SCOPED_TRACE(rodada);
         const TProdutoTeste p = NovoProduto(10);
-        Formas(p, 1, 10, kAgencia, 61501, "EmTransito = 1");
-        const int32_t r = Cobrador(kAgencia, destino, 61501, {{p.Id, 1, 10}});
+        Formas(p, 1, 10, origem, 61501, "EmTransito = 1");
+        const int32_t r = Cobrador(origem, kAgencia, 61501, {{p.Id, 1, 10}});
         std::string ea, eb;
         std::thread t([&] { eb = Erro(outro, "BaixarRemessaEstoqueRec", {r, kUsuario, "ctCobrador"}); });
         ea = Erro("BaixarRemessaEstoqueRec", {r, kUsuario, "ctCobrador"});
@@ -487,12 +490,86 @@ TEST_F(RemessaClassicaTest, TheAgentProviderChecksEachItemRowAndHandsBackNewKeys
     }
 }
 
+// The provider edits an agent shipment while it is a draft only, and never confirms or
+// receives it: ConfirmarRemessaEstoqueAgente counts and moves its forms, the receipt moves
+// them again. A refused change writes nothing.
+TEST_F(RemessaClassicaTest, TheAgentProviderChangesOnlyADraftAndNeverConfirmsOrReceivesIt) {
+    const TProdutoTeste p = NovoProduto(10);
+    Formas(p, 1, 20);
+    const struct Caso {
+        const char* nome;
+        bool confirmada;
+        const char* campo;  // the header field changed; "" for a new item 11..20
+        Variant valor;
+        std::string erro;
+    } casos[] = {
+        {"item novo numa remessa confirmada", true, "", Variant(),
+         "Operação recusada: uma remessa confirmada não pode ser alterada."},
+        {"rascunho dado por confirmado", false, "Confirmada", Variant(int64_t(1)),
+         "Operação recusada: a remessa é confirmada pela confirmação, que confere os seus impressos."},
+        {"rascunho dado por recebido", false, "DataRecebimento", Variant(platform::EncodeDate(2026, 3, 5)),
+         "Operação recusada: a remessa é recebida pelo recebimento, no seccionamento de destino."},
+        // The edit it must keep allowing.
+        {"item novo num rascunho", false, "", Variant(), ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t r = Agente(kAgencia, 0, 0, {{p.Id, 1, 10}}, c.confirmada);
+        auto lido = PacoteDe(
+            Pdv.Call(Classe, "AS_GetRecords", {"dspRemessaAgente", -1, 0, "", json::array{r}, nullptr}).Result);
+        ASSERT_EQ(lido->RowCount(), 1u);
+        const size_t campoItens = lido->FieldIndexOf("QRemessaAgenteItens");
+        platform::DataPacket delta(lido->Fields());
+        std::vector<Variant> original(lido->FieldCount(), Variant::Null());
+        for (size_t f = 0; f < lido->FieldCount(); ++f)
+            if (f != campoItens) original[f] = lido->Value(0, lido->Fields()[f].Name);
+        if (*c.campo) {
+            std::vector<Variant> novo(lido->FieldCount());
+            novo[lido->FieldIndexOf(c.campo)] = c.valor;
+            delta.AppendRow(original, platform::RowState::Original);
+            delta.AppendRow(novo, platform::RowState::Modified);
+        } else {
+            const auto& camposItem = lido->Field(campoItens).Fields;
+            auto novos = std::make_shared<platform::DataPacket>(camposItem);
+            std::vector<Variant> item(camposItem.size(), Variant::Null());
+            for (auto [nome, valor] : std::vector<std::pair<std::string, Variant>>{
+                     {"Id", Variant(int64_t(-1))}, {"RemessaEstoqueAgente_Id", Variant(int64_t(r))},
+                     {"Produto_Id", Variant(int64_t(p.Id))}, {"NumeroInicial", Variant(int64_t(11))},
+                     {"NumeroFinal", Variant(int64_t(20))}, {"pId", Variant(int64_t(0))}})
+                for (size_t i = 0; i < camposItem.size(); ++i)
+                    if (camposItem[i].Name == nome) item[i] = valor;
+            novos->AppendRow(item, platform::RowState::Inserted);
+            std::vector<Variant> mestre(lido->FieldCount(), Variant::Null());
+            mestre[lido->FieldIndexOf("Id")] = Variant(int64_t(r));
+            mestre[campoItens] = Variant(std::shared_ptr<const platform::DataPacket>(std::move(novos)));
+            delta.AppendRow(mestre, platform::RowState::Unmodified);
+        }
+        const std::string estado = "SELECT IF(Confirmada,1,0), IFNULL(DataRecebimento, '-'), (SELECT COUNT(*) FROM "
+                                   "VRK.RemessaEstoqueAgenteItem I WHERE I.RemessaEstoqueAgente_Id = R.Id) FROM "
+                                   "VRK.RemessaEstoqueAgente R WHERE R.Id = " + std::to_string(r);
+        const std::string antes = Linhas(estado) + Onde(p);
+        auto resposta = Pdv.Call(Classe, "AS_ApplyUpdates",
+                                 {"dspRemessaAgente", json::object{{"packet", delta.ToXml()}}, 0, nullptr});
+        auto pacote = resposta.Result.is_object() && resposta.Result.as_object().contains("packet")
+                          ? PacoteDe(resposta.Result)
+                          : nullptr;
+        if (c.erro.empty()) {
+            EXPECT_EQ(resposta.Out.at(0).as_int64(), 0);
+            EXPECT_EQ(Linhas(estado), "0|-|2;");
+        } else {
+            EXPECT_EQ(resposta.Out.at(0).as_int64(), 1);
+            ASSERT_TRUE(pacote);
+            EXPECT_EQ(ErroAplicacao(*pacote), c.erro);
+            EXPECT_EQ(Linhas(estado) + Onde(p), antes);
+        }
+    }
+}
 
 // The staged receipt's form step moves forms to the shipment's destination: only for a
-// shipment that was sent (confirmed) or received and not reversed, and only by the sending
-// or receiving agency; the back office may move the forms of any shipment to mend it. A
-// refusal moves no form.
-TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentOfTheAgencyOrByTheBackOffice) {
+// shipment that was sent (confirmed) or received and not reversed, whoever asks, and only by
+// the receiving agency; the back office may move the forms of any agency's sent shipment to
+// mend its receipt. A refusal moves no form.
+TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentByItsReceiverOrByTheBackOffice) {
     velumar::test::RpcClient caixa;  // the demo plain operator of agency 0001
     platform::rpc::Principal operador = Operador;
     operador.Usuario_Id = 3004;
@@ -501,7 +578,8 @@ TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentOfTheAgencyOrByTheBack
     const int32_t destino = NovaAgencia("Agência"), outra = NovaAgencia("Agência");
     const std::string naoConfirmada =
         "Operação recusada: os impressos só mudam de seccionamento com a remessa confirmada.";
-    const std::string alheia = "Operação recusada: a remessa pertence a outro seccionamento.";
+    const std::string soDestino = "Operação recusada: só o seccionamento de destino recebe a remessa.";
+    const std::string o = std::to_string(outra), d = std::to_string(destino);
     const struct Caso {
         const char* nome;
         std::string origem, destinoSql;  // the shipment's agencies as written
@@ -509,14 +587,16 @@ TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentOfTheAgencyOrByTheBack
         bool recebida, estornada, retaguarda;
         std::string erro;
     } casos[] = {
-        {"nem confirmada nem recebida", "1", std::to_string(destino), 0, false, false, false, naoConfirmada},
-        {"estornada", "1", std::to_string(destino), 1, false, true, false, "Este registro já foi estornado."},
-        {"entre outras agências", std::to_string(outra), std::to_string(destino), 1, false, false, false, alheia},
-        {"sem agências", "NULL", "NULL", 1, false, false, false, alheia},
+        {"nem confirmada nem recebida", o, "1", 0, false, false, false, naoConfirmada},
+        {"estornada", o, "1", 1, false, true, false, "Este registro já foi estornado."},
+        {"pela agência que envia", "1", d, 1, false, false, false, soDestino},
+        {"entre outras agências", o, d, 1, false, false, false, soDestino},
+        {"sem agências", "NULL", "NULL", 1, false, false, false, soDestino},
+        {"nem confirmada, pela retaguarda", "1", d, 0, false, false, true, naoConfirmada},
         // The flows it must not break.
-        {"confirmada", "1", std::to_string(destino), 1, false, false, false, ""},
-        {"recebida, pela agência que recebe", std::to_string(outra), "1", 0, true, false, false, ""},
-        {"nem confirmada, pela retaguarda", "1", std::to_string(destino), 0, false, false, true, ""},
+        {"confirmada, pela agência que recebe", o, "1", 1, false, false, false, ""},
+        {"recebida, pela agência que recebe", o, "1", 0, true, false, false, ""},
+        {"confirmada entre outras agências, pela retaguarda", o, d, 1, false, false, true, ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
