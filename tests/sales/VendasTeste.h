@@ -225,7 +225,11 @@ protected:
         std::atomic<bool> fim{false};
         std::string erro;
         std::thread th([&] {
-            erro = chamada();
+            try {
+                erro = chamada();
+            } catch (const std::exception& e) {
+                erro = std::string("exceção na chamada: ") + e.what();
+            }
             fim = true;
         });
         // A statement that waits again with less time behind it is the next round's.
@@ -236,19 +240,30 @@ protected:
                 ADD_FAILURE() << "a sessão " << sessao << " não voltou a esperar em \"" << trecho << "\" em 30 s";
                 break;
             }
-            platform::Query q(db.get());
-            q.SetSQL("SELECT TIME_MS FROM information_schema.PROCESSLIST WHERE ID = :Id AND INFO LIKE :Trecho");
-            q.ParamByName("Id").SetAsLargeInt(int64_t(sessao));
-            q.ParamByName("Trecho").SetAsString("%" + trecho + "%");
-            q.Open();
-            if (!q.Eof()) {
-                const double ms = q.Fields(0).AsFloat();
-                if (ultimo >= 0 && ms < ultimo) break;
-                ultimo = ms;
+            // A failure here must still let the call's thread end before it is joined: the
+            // lock goes first, below.
+            try {
+                platform::Query q(db.get());
+                q.SetSQL("SELECT TIME_MS FROM information_schema.PROCESSLIST WHERE ID = :Id AND INFO LIKE :Trecho");
+                q.ParamByName("Id").SetAsLargeInt(int64_t(sessao));
+                q.ParamByName("Trecho").SetAsString("%" + trecho + "%");
+                q.Open();
+                if (!q.Eof()) {
+                    const double ms = q.Fields(0).AsFloat();
+                    if (ultimo >= 0 && ms < ultimo) break;
+                    ultimo = ms;
+                }
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "a espera pela nova rodada falhou: " << e.what();
+                break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        t.Rollback();
+        try {
+            t.Rollback();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "a trava não foi solta: " << e.what();
+        }
         th.join();
         TempoDeEsperaDaGravacao("DEFAULT");
         return erro;
