@@ -153,8 +153,8 @@ public:
     bool ExcluirItemDevolucao(int32_t pDevolucao_Id, int32_t pMSGPA50_Id);
     bool AlterarAgenciaEmitente(int32_t pDevolucao_Id, int32_t pAgencia_Id);
     bool AlterarDataCaixa(int32_t pDevolucao_Id, platform::TDateTime pDataCaixa);
-    // The customer received the balance: once (the balance row is locked); false when the
-    // request has no balance to pay.
+    // The customer received the balance: once (the balance row is locked), and on a terminal
+    // only of a request of the principal's agency; false when the request has no balance to pay.
     bool DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao);
     // Tickets (and each one's first linked ticket) back to normal with history, and the
     // reversal row, in one transaction under the header's lock. Only a confirmed refund,
