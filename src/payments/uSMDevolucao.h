@@ -158,7 +158,9 @@ public:
     bool DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao);
     // Tickets (and each one's first linked ticket) back to normal with history, and the
     // reversal row, in one transaction under the header's lock. Only a confirmed refund,
-    // once ("Devolução já estornada."), and not once one of its SCD documents was paid.
+    // once ("Devolução já estornada."), and not once one of its SCD documents was paid nor
+    // when it gave money back to a credit card, as cashback or to the wallet (a reversal
+    // takes back only what went out at the counter).
     // Each ticket takes its seat back under the seat guard (refused when the seat was sold
     // or reserved meanwhile); what the refund took out of a cash (its exits less earlier
     // entries) comes back as an entry in the reversing agent's open cash, refused without one.

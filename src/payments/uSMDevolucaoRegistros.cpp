@@ -271,6 +271,19 @@ bool TSMDevolucao::EstornarDevolucao(int32_t pDevolucao_Id, int32_t pNumero, con
         q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
         q.Open();
         if (!q.Eof()) throw platform::Exception("Devolução com documento SCD já pago não pode ser estornada.");
+        // Nor is money sent to a credit card, back as cashback or credited to the wallet: once the
+        // reversal frees the sale's payments, a new refund would give it back a second time.
+        q.SetSQL("SELECT EXISTS(SELECT 1 FROM VendaPagamentoReembolso AS R JOIN VendaPagamento AS VP ON VP.Id = "
+                 "R.VendaPagamento_Id WHERE R.DevolucaoPassagem_Id = :Id AND R.Valor > 0 AND (VP.Tipo = 'Cartão de "
+                 "crédito' OR EXISTS(SELECT 1 FROM CarteiraDigitalItemVendaPagamento AS CP JOIN CarteiraDigitalItem AS "
+                 "CI ON CI.Id = CP.CarteiraDigitalItem_Id WHERE CP.VendaPagamento_Id = VP.Id AND CI.Tipo = 'Cashback'))) "
+                 "OR EXISTS(SELECT 1 FROM CarteiraDigitalItem AS W WHERE W.Referencia_Id = :Id AND W.Tipo = "
+                 "'Devolução')");
+        q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
+        q.Open();
+        if (q.Fields(0).AsInteger() == 1)
+            throw platform::Exception(
+                "Devolução restituída em cartão de crédito, cashback ou carteira digital não pode ser estornada.");
         q.SetSQL("SELECT P.Id, IFNULL((SELECT V.Passagem_Id_Vinculada FROM PassagemVinculo AS V WHERE "
                  "V.Passagem_Id_Principal = P.Id ORDER BY V.Id LIMIT 1), 0) AS Vinculada FROM DevolucaoPassagemItem AS I "
                  "JOIN DaROD.MSGPA50 AS P ON P.Id = I.MSGPA50_Id WHERE I.DevolucaoPassagem_Id = :Id ORDER BY I.Id "

@@ -249,7 +249,8 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
         .Writes(rule::Owner | rule::State,
                 "the session object is the principal's and the refund's issuing agency is the principal's "
                 "(a request recording none is refused); only a confirmed request is reversed, once, under "
-                "its lock, and not once an SCD document of it was paid; its tickets take their seats back "
+                "its lock, and not once an SCD document of it was paid or when it gave money back to a "
+                "credit card, as cashback or to the wallet; its tickets take their seats back "
                 "under the seat guard (refused when a seat was sold or reserved meanwhile) and what it "
                 "took out of a cash comes back as an entry in the agent's open cash");
     t.Publish("VerificarSCD", &TSMDevolucao::VerificarSCD, {"pLocalizador"}).Reads();

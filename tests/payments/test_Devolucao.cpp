@@ -2261,6 +2261,29 @@ TEST_F(DevolucaoEstornoTest, WritersRefuseWhatTheRefundsStateForbids) {
              NaPoltrona();
              return std::make_pair(Chamada([=, this] { return Estornar(d); }), SqlEstorno(d));
          }},
+        {"the reversal of a refund sent to the credit card",
+         "Devolução restituída em cartão de crédito, cashback ou carteira digital não pode ser estornada.",
+         [&] {
+             const int32_t p = Passagem(36);
+             Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(p));
+             const int32_t cartao = Pagamento(Venda({p}), "Cartão de crédito", 36);
+             const int32_t d = Pedido({p}, true);
+             dados->Inserir("VRK.VendaPagamentoReembolso",
+                            {{"VendaPagamento_Id", V(cartao)}, {"Valor", D(36)}, {"DevolucaoPassagem_Id", V(d)}});
+             return std::make_pair(Chamada([=, this] { return Estornar(d); }), SqlEstorno(d));
+         }},
+        {"the reversal of a refund credited to the wallet",
+         "Devolução restituída em cartão de crédito, cashback ou carteira digital não pode ser estornada.",
+         [&] {
+             const int32_t p = Passagem(36);
+             Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(p));
+             const int32_t d = Pedido({p}, true);
+             const int32_t carteira = dados->Inserir("VRK.CarteiraDigital", {{"Pessoa_Id", V(cliente)}});
+             dados->Inserir("VRK.CarteiraDigitalItem",
+                            {{"CarteiraDigital_Id", V(carteira)}, {"Tipo", V("Devolução")}, {"Valor", D(36)},
+                             {"Referencia_Id", V(d)}, {"Utilizado", V("Não")}, {"DataValidade", V("2099-12-31")}});
+             return std::make_pair(Chamada([=, this] { return Estornar(d); }), SqlEstorno(d));
+         }},
         {"another agency's balance paid out", "Operação recusada: a sessão pertence a outro seccionamento.",
          [&] {
              const int32_t outra = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(dados->Codigo("S"))},
