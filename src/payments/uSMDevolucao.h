@@ -133,7 +133,8 @@ public:
     Variant CarregarDevolucaoPassagemPorId(int32_t pId);
     Variant CarregarDevolucaoPassagemV2(TDevolucaoPassagemV2& pDevolucaoPassagemV2);
     // Saves the items of the packet (Id 0: new) in one transaction; true when the last
-    // row was written. Each row's request must exist and each ticket pass the refund rule
+    // row was written. Each row's request must exist, be neither confirmed nor reversed
+    // (its header locked), and each ticket pass the refund rule
     // (sales/changes/uLimiteDevolucao.h) for its agency and invoice amounts.
     bool ExecuteItens(const Variant& pDados);
     bool DevolucaoConfirmada(int32_t pDevolucao_Id);
@@ -148,15 +149,21 @@ public:
     // Confirmada and Numero are the confirmation's: a new header is saved unconfirmed, an
     // existing one keeps its stored values.
     void Execute(TCLDevolucao& pDevolucao);
+    // Removes one item of the ticket from a request neither confirmed nor reversed.
     bool ExcluirItemDevolucao(int32_t pDevolucao_Id, int32_t pMSGPA50_Id);
     bool AlterarAgenciaEmitente(int32_t pDevolucao_Id, int32_t pAgencia_Id);
     bool AlterarDataCaixa(int32_t pDevolucao_Id, platform::TDateTime pDataCaixa);
-    // The customer received the balance: once (the balance row is locked); false when the
-    // request has no balance to pay.
+    // The customer received the balance: once (the balance row is locked), and on a terminal
+    // only of a request of the principal's agency; false when the request has no balance to pay.
     bool DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao);
     // Tickets (and each one's first linked ticket) back to normal with history, and the
-    // reversal row, in one transaction under the header's lock; a reversed refund is
-    // refused ("Devolução já estornada.").
+    // reversal row, in one transaction under the header's lock. Only a confirmed refund,
+    // once ("Devolução já estornada."), and not once one of its SCD documents was paid nor
+    // when it gave money back to a credit card, as cashback or to the wallet (a reversal
+    // takes back only what went out at the counter).
+    // Each ticket takes its seat back under the seat guard (refused when the seat was sold
+    // or reserved meanwhile); what the refund took out of a cash (its exits less earlier
+    // entries) comes back as an entry in the reversing agent's open cash, refused without one.
     bool EstornarDevolucao(int32_t pDevolucao_Id, int32_t pNumero, const std::string& pObs, TSessao& Sessao);
 
     // ---- SCD documents ----
@@ -169,8 +176,9 @@ public:
     Variant ImpressaoReciboSCD(int32_t pDevolucaoPassagemItem_Id);
     bool VerificarAutorizacaoImpressaoSCD(int32_t pPassagem_Id);
     bool ConfirmarAutorizacaoImpressaoSCD(int32_t pPassagem_Id, TSessao& pSessao, std::string& pMsg);
-    // Pays the document of that ticket for exactly its amount; its refund's cashback goes
-    // back to the wallet.
+    // Pays the document of that ticket for exactly its amount, while its refund stands and
+    // its ticket is refunded ("D") by that refund alone; its refund's cashback goes back to
+    // the wallet.
     bool ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t pSeccionamento_Id, int32_t pPassagem_Id,
                            Currency pValor, TSessao& pSessao, std::string& pMsg);
     void ConsultarPagamentosDisponiveis(int32_t pPassagem_Id, Currency& ValorDinheiro, Currency& ValorCredito,

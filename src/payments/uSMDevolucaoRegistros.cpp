@@ -21,6 +21,9 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "host/uDadosReferencia.h"
+#include "sales/recording/uMovimentosVenda.h"
+#include "sales/recording/uVendasOperador.h"
+#include "sales/uVendasTransacao.h"
 
 // A request that records no issuing agency has no owner the check can tell: refused.
 void VerificarDevolucaoDoPrincipal(platform::Connection& c, int32_t Devolucao_Id) {
@@ -46,6 +49,23 @@ bool CarregarEntidade(platform::Connection& c, E& e, const std::string& filtro, 
     if (q.Eof()) return false;
     orm::TGenericDao::SetarDados(e, q);
     return true;
+}
+
+// Locks the request's header and raises unless its items may still change: a confirmed
+// request's items are what its confirmation checked and paid, and a reversed one is closed.
+// Answers whether the request gives the boarding fee back.
+bool TravarDevolucaoEmAberto(platform::Connection& c, int32_t Devolucao_Id) {
+    platform::Query h(&c);
+    h.SetSQL("SELECT IF(DevolverTaxaEmb, 1, 0), IF(Confirmada, 1, 0), EXISTS(SELECT 1 FROM DevolucaoPassagemCancel AS X "
+             "WHERE X.DevolucaoPassagem_Id = DevolucaoPassagem.Id) FROM DevolucaoPassagem WHERE Id = :Id FOR UPDATE");
+    h.ParamByName("Id").SetAsInteger(Devolucao_Id);
+    h.Open();
+    if (h.Eof()) throw platform::Exception("Devolução não encontrada.");
+    if (h.Fields(1).AsInteger() == 1)
+        throw platform::Exception("Devolução já confirmada: seus itens não podem ser alterados.");
+    if (h.Fields(2).AsInteger() == 1)
+        throw platform::Exception("Devolução estornada: seus itens não podem ser alterados.");
+    return h.Fields(0).AsInteger() == 1;
 }
 
 }  // namespace dv_registros
@@ -150,13 +170,16 @@ void TSMDevolucao::Execute(TCLDevolucao& pDevolucao) {
 bool TSMDevolucao::ExcluirItemDevolucao(int32_t pDevolucao_Id, int32_t pMSGPA50_Id) {
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
-    platform::Query q(&c);
-    q.SetSQL("DELETE FROM DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = :Devolucao_Id   AND MSGPA50_Id = "
-             ":Passagem_Id LIMIT 1");
-    q.ParamByName("Devolucao_Id").SetAsInteger(pDevolucao_Id);
-    q.ParamByName("Passagem_Id").SetAsInteger(pMSGPA50_Id);
-    q.ExecSQL();
-    return q.RowsAffected() == 1;
+    return platform::RetryTransaction(c, "Exclusão de item da devolução", [&](platform::Connection& cx) {
+        TravarDevolucaoEmAberto(cx, pDevolucao_Id);
+        platform::Query q(&cx);
+        q.SetSQL("DELETE FROM DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = :Devolucao_Id   AND MSGPA50_Id = "
+                 ":Passagem_Id LIMIT 1");
+        q.ParamByName("Devolucao_Id").SetAsInteger(pDevolucao_Id);
+        q.ParamByName("Passagem_Id").SetAsInteger(pMSGPA50_Id);
+        q.ExecSQL();
+        return q.RowsAffected() == 1;
+    });
 }
 
 // A request's agency and cash date decide whose books its money falls in: back-office
@@ -191,6 +214,7 @@ bool TSMDevolucao::AlterarDataCaixa(int32_t pDevolucao_Id, platform::TDateTime p
 bool TSMDevolucao::DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao) {
     VerificarPrincipalSessao(Sessao);
     platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     // The balance row is locked before it is judged: two clients paying it at once pay it
     // once, the second is told it was paid.
     return platform::RetryTransaction(c, "Pagamento de saldo de devolução", [&](platform::Connection& cx) {
@@ -223,35 +247,73 @@ bool TSMDevolucao::EstornarDevolucao(int32_t pDevolucao_Id, int32_t pNumero, con
         platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) + " ( Servidor ) \r\n" +
         "Seccionamento: " + Sessao.Seccionamento_Codigo + " - " + Sessao.Seccionamento_Nome + "\r\n" +
         "Usuário......: " + Sessao.Funcionario_CodigoSAT + " - " + Sessao.Funcionario_NomeUsual + "\r\n";
-    return platform::RetryTransaction(c, "Estorno de devolução", [&](platform::Connection& cx) {
+    // The tickets take their seats back under the seat guard, whose check must read what
+    // the guard's last holder committed: every round reads committed rows.
+    return vendastransacao::EmTransacaoLeituraConfirmada(c, "Estorno de devolução", [&](platform::Connection& cx) {
         platform::Query q(&cx);
         // The header and the tickets locked first: two clients reversing one refund at once
-        // reverse it once.
-        q.SetSQL("SELECT Id FROM DevolucaoPassagem WHERE Id = :Id FOR UPDATE");
+        // reverse it once, and an SCD payment of it waits for the reversal (or it for the payment).
+        q.SetSQL("SELECT IF(Confirmada, 1, 0) FROM DevolucaoPassagem WHERE Id = :Id FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
         q.Open();
+        if (q.Eof()) throw platform::Exception("Devolução não encontrada.");
+        const bool confirmada = q.Fields(0).AsInteger() == 1;
         q.SetSQL("SELECT 1 FROM DevolucaoPassagemCancel WHERE DevolucaoPassagem_Id = :Id LIMIT 1");
         q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
         q.Open();
         if (!q.Eof()) throw platform::Exception("Devolução já estornada.");
+        // A request never confirmed gave nothing back: there is nothing to reverse, and its
+        // tickets may stand refunded by another refund.
+        if (!confirmada) throw platform::Exception("Devolução não confirmada não pode ser estornada.");
+        // An SCD document paid at an agency is money no cash entry of this reversal takes back.
+        q.SetSQL("SELECT 1 FROM DevolucaoPassagemBaixaSCD AS B JOIN DevolucaoPassagemItem AS I ON I.Id = "
+                 "B.DevolucaoPassagemItem_Id WHERE I.DevolucaoPassagem_Id = :Id LIMIT 1");
+        q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
+        q.Open();
+        if (!q.Eof()) throw platform::Exception("Devolução com documento SCD já pago não pode ser estornada.");
+        // Nor is money sent to a credit card, back as cashback or credited to the wallet: once the
+        // reversal frees the sale's payments, a new refund would give it back a second time.
+        q.SetSQL("SELECT EXISTS(SELECT 1 FROM VendaPagamentoReembolso AS R JOIN VendaPagamento AS VP ON VP.Id = "
+                 "R.VendaPagamento_Id WHERE R.DevolucaoPassagem_Id = :Id AND R.Valor > 0 AND (VP.Tipo = 'Cartão de "
+                 "crédito' OR EXISTS(SELECT 1 FROM CarteiraDigitalItemVendaPagamento AS CP JOIN CarteiraDigitalItem AS "
+                 "CI ON CI.Id = CP.CarteiraDigitalItem_Id WHERE CP.VendaPagamento_Id = VP.Id AND CI.Tipo = 'Cashback'))) "
+                 "OR EXISTS(SELECT 1 FROM CarteiraDigitalItem AS W WHERE W.Referencia_Id = :Id AND W.Tipo = "
+                 "'Devolução')");
+        q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
+        q.Open();
+        if (q.Fields(0).AsInteger() == 1)
+            throw platform::Exception(
+                "Devolução restituída em cartão de crédito, cashback ou carteira digital não pode ser estornada.");
         q.SetSQL("SELECT P.Id, IFNULL((SELECT V.Passagem_Id_Vinculada FROM PassagemVinculo AS V WHERE "
                  "V.Passagem_Id_Principal = P.Id ORDER BY V.Id LIMIT 1), 0) AS Vinculada FROM DevolucaoPassagemItem AS I "
                  "JOIN DaROD.MSGPA50 AS P ON P.Id = I.MSGPA50_Id WHERE I.DevolucaoPassagem_Id = :Id ORDER BY I.Id "
                  "FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
         q.Open();
-        std::vector<int32_t> passagens;
+        std::vector<std::pair<int32_t, int32_t>> passagens;  // (ticket, the ticket it goes back with)
         for (; !q.Eof(); q.Next()) {
-            passagens.push_back(q.Fields(0).AsInteger());
-            if (q.Fields(1).AsInteger() > 0) passagens.push_back(q.Fields(1).AsInteger());
+            const int32_t p = q.Fields(0).AsInteger(), v = q.Fields(1).AsInteger();
+            passagens.emplace_back(p, 0);
+            if (v > 0) passagens.emplace_back(v, p);
         }
-        platform::Query u(&cx);
-        for (int32_t p : passagens) {
-            u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"N\" WHERE Id = :Id");
-            u.ParamByName("Id").SetAsInteger(p);
-            u.ExecSQL();
+        for (const auto& [p, junto] : passagens) {
+            // Refused when its seat was sold or reserved while it stood refunded; a linked
+            // ticket on its principal's seat does not count the principal against it.
+            vendasoperador::ReativarPassagem(&cx, p, junto);
             dadosreferencia::GravarHistoricoPassagem(p, historico, &cx);
         }
+        // What the refund took out of a cash comes back into the reversing agent's open cash:
+        // the refund's exits less what earlier entries brought back.
+        q.SetSQL("SELECT IFNULL(SUM(IFNULL(ValorSaida, 0) - IFNULL(ValorEntrada, 0)), 0) FROM MovimentoFinanceiroItem "
+                 "WHERE DocumentoFinanceiro_Id = 3 AND DocumentoFinanceiro_Documento_Id = :Id");
+        q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
+        q.Open();
+        const Currency saiu = q.Fields(0).AsCurrency();
+        if (saiu > Currency())
+            movimentosvenda::GravarEstornoDevolucaoFinanceiro(
+                cx, movimentosvenda::MovimentoFinanceiroEmAberto_Id(cx, Sessao.Seccionamento_Id, Sessao.Usuario_Id),
+                pDevolucao_Id, saiu);
+        platform::Query u(&cx);
         u.SetSQL("INSERT INTO DevolucaoPassagemCancel(DevolucaoPassagem_Id, Usuario_Id, DataRegistro, HoraRegistro, Obs) "
                  "VALUES(:DevolucaoPassagem_Id, :Usuario_Id, CURRENT_DATE, CURRENT_TIME, :Obs)");
         u.ParamByName("DevolucaoPassagem_Id").SetAsInteger(pDevolucao_Id);
@@ -353,15 +415,7 @@ bool TSMDevolucao::ExecuteItens(const Variant& pDados) {
         for (d.First(); !d.Eof(); d.Next()) {
             const int32_t devolucao = d.FieldByName("DevolucaoPassagem_Id").AsInteger();
             VerificarDevolucaoDoPrincipal(cx, devolucao);
-            bool devolverTaxa = false;
-            {
-                platform::Query h(&cx);
-                h.SetSQL("SELECT IF(DevolverTaxaEmb, 1, 0) FROM DevolucaoPassagem WHERE Id = :Id");
-                h.ParamByName("Id").SetAsInteger(devolucao);
-                h.Open();
-                if (h.Eof()) throw platform::Exception("Devolução não encontrada.");
-                devolverTaxa = h.Fields(0).AsInteger() == 1;
-            }
+            const bool devolverTaxa = TravarDevolucaoEmAberto(cx, devolucao);
             auto moeda = [&](const char* f) {
                 const auto& x = d.FieldByName(f);
                 return x.IsNull() ? Currency() : x.AsCurrency();

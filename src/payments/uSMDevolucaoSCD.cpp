@@ -184,7 +184,16 @@ bool TSMDevolucao::ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t 
         platform::Query q(&c);
         q.SetSQL(std::string("SELECT DevolucaoPassagemItem.MSGPA50_Id, DevolucaoPassagemItem.ValorDinheiro, "
                              "COALESCE(DevolucaoPassagemItem.ValorCashback, 0) AS ValorCashback, "
-                             "DevolucaoPassagemItem.DevolucaoPassagem_Id FROM DevolucaoPassagemItem "
+                             "DevolucaoPassagemItem.DevolucaoPassagem_Id, "
+                             "EXISTS(SELECT 1 FROM DevolucaoPassagemCancel AS X WHERE X.DevolucaoPassagem_Id = "
+                             "DevolucaoPassagem.Id) AS Estornada, "
+                             "(SELECT TRIM(P.SitBilh) FROM DaROD.MSGPA50 AS P WHERE P.Id = "
+                             "DevolucaoPassagemItem.MSGPA50_Id) AS SitBilh, "
+                             "EXISTS(SELECT 1 FROM DevolucaoPassagemItem AS OI JOIN DevolucaoPassagem AS O ON O.Id = "
+                             "OI.DevolucaoPassagem_Id AND O.Confirmada = 1 WHERE OI.MSGPA50_Id = "
+                             "DevolucaoPassagemItem.MSGPA50_Id AND O.Id <> DevolucaoPassagem.Id AND NOT EXISTS(SELECT 1 "
+                             "FROM DevolucaoPassagemCancel AS Y WHERE Y.DevolucaoPassagem_Id = O.Id)) AS OutraDevolucao "
+                             "FROM DevolucaoPassagemItem "
                              "JOIN DevolucaoPassagem ON DevolucaoPassagem.Id = DevolucaoPassagemItem.DevolucaoPassagem_Id ") +
                  kDocumentoSCD + "AND DevolucaoPassagemItem.Id = :Id FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(pDevolucaoPassagemItem_Id);
@@ -196,6 +205,17 @@ bool TSMDevolucao::ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t 
         const Currency valor = q.Fields(1).AsCurrency();
         const Currency cashback = q.Fields(2).AsCurrency();
         const int32_t devolucao = q.Fields(3).AsInteger();
+        // Only a ticket the refund's confirmation refunded is paid: its refund stands, the ticket
+        // is refunded and no other standing refund holds it (an item slipped into a confirmed
+        // refund, or a refund reversed since, pays nothing).
+        if (q.Fields(4).AsInteger() == 1) {
+            pMsg = "Devolução estornada: o documento SCD não pode ser baixado.";
+            return false;
+        }
+        if ((q.Fields(5).IsNull() ? std::string() : q.Fields(5).AsString()) != "D" || q.Fields(6).AsInteger() == 1) {
+            pMsg = "A passagem do documento SCD não foi devolvida por esta devolução: o documento não pode ser baixado.";
+            return false;
+        }
         q.SetSQL("SELECT Id FROM DevolucaoPassagemBaixaSCD WHERE DevolucaoPassagemItem_Id = :Id ");
         q.ParamByName("Id").SetAsInteger(pDevolucaoPassagemItem_Id);
         q.Open();

@@ -214,9 +214,10 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
     t.Publish("CarregarDevolucaoPassagemPorId", &TSMDevolucao::CarregarDevolucaoPassagemPorId, {"pId"}).Reads();
     t.Publish("CarregarDevolucaoPassagemV2", &TSMDevolucao::CarregarDevolucaoPassagemV2, {"pDevolucaoPassagemV2"}).Reads();
     t.Publish("ExecuteItens", &TSMDevolucao::ExecuteItens, {"pDados"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::State,
                 "the refund's issuing agency is the principal's (a request recording none is refused) for "
-                "every item's request");
+                "every item's request; items change only on a request neither confirmed nor reversed, "
+                "under its lock");
     t.Publish("DevolucaoConfirmada", &TSMDevolucao::DevolucaoConfirmada, {"pDevolucao_Id"}).Reads();
     t.Publish("DevolucaoNumero", &TSMDevolucao::DevolucaoNumero, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
     t.Publish("ProtocoloDevolucao", &TSMDevolucao::ProtocoloDevolucao, {"pDevolucao_Id"}).Reads();
@@ -227,8 +228,9 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
                 "the agency named is the principal's and an existing request's issuing agency is too (one "
                 "recording none is refused); confirmation and number stay as stored");
     t.Publish("ExcluirItemDevolucao", &TSMDevolucao::ExcluirItemDevolucao, {"pDevolucao_Id", "pMSGPA50_Id"})
-        .Writes(rule::Owner,
-                "the refund's issuing agency is the principal's (a request recording none is refused)");
+        .Writes(rule::Owner | rule::State,
+                "the refund's issuing agency is the principal's (a request recording none is refused); "
+                "items change only on a request neither confirmed nor reversed, under its lock");
     t.Publish("AlterarAgenciaEmitente", &TSMDevolucao::AlterarAgenciaEmitente, {"pDevolucao_Id", "pAgencia_Id"})
         .Writes(rule::Permission | rule::Owner,
                 "on a terminal the principal needs the user administration permission (the support "
@@ -246,7 +248,11 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
     t.Publish("EstornarDevolucao", &TSMDevolucao::EstornarDevolucao, {"pDevolucao_Id", "pNumero", "pObs", "Sessao"})
         .Writes(rule::Owner | rule::State,
                 "the session object is the principal's and the refund's issuing agency is the principal's "
-                "(a request recording none is refused); a request is reversed once, under its lock");
+                "(a request recording none is refused); only a confirmed request is reversed, once, under "
+                "its lock, and not once an SCD document of it was paid or when it gave money back to a "
+                "credit card, as cashback or to the wallet; its tickets take their seats back "
+                "under the seat guard (refused when a seat was sold or reserved meanwhile) and what it "
+                "took out of a cash comes back as an entry in the agent's open cash");
     t.Publish("VerificarSCD", &TSMDevolucao::VerificarSCD, {"pLocalizador"}).Reads();
     t.Publish("ConsultarDevolucaoItemSCD", &TSMDevolucao::ConsultarDevolucaoItemSCD,
               {"pDevolucaoPassagem_Id", "pPassagem_Id"}).Reads();
@@ -261,7 +267,8 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
               {"pDevolucaoPassagemItem_Id", "pSeccionamento_Id", "pPassagem_Id", "pValor", "pSessao", Out("pMsg")})
         .Writes(rule::Owner | rule::State,
                 "the session object and the agency are the principal's; an SCD item is paid out once, "
-                "under its lock");
+                "under its lock, and only while its refund stands and its ticket is refunded by that "
+                "refund alone");
     t.Publish("ConsultarPagamentosDisponiveis", &TSMDevolucao::ConsultarPagamentosDisponiveis,
               {"pPassagem_Id", Out("ValorDinheiro"), Out("ValorCredito"), Out("ValorCashback"),
                Out("ValorCarteiraDigital")}).Reads();

@@ -1922,6 +1922,8 @@ TEST_F(DevolucaoSCDTest, PaymentGivesTheCashbackBack) {
     Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemBaixaSCD WHERE DevolucaoPassagemItem_Id = " + std::to_string(item));
     dados->Inserir("VRK.VendaPagamentoReembolso",
                    {{"VendaPagamento_Id", V(pagamento)}, {"Valor", D(5)}, {"DevolucaoPassagem_Id", V(d)}});
+    // The confirmed refund left its ticket refunded.
+    Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(p));
     EXPECT_EQ(Baixar(Pdv, item, p, 30), std::make_pair(true, std::string("SCD baixado com sucesso.")));
     EXPECT_EQ(Baixar(Pdv, item, p, 30), std::make_pair(false, std::string("Este documento SCD já foi baixado.")));
     EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
@@ -2099,6 +2101,270 @@ TEST_F(DevolucaoRegistrosTest, DemoRequestWithABalance) {
     EXPECT_EQ(itens[1].at("fields").at("MSGPA50_Id").as_int64(), 54045);
     EXPECT_DOUBLE_EQ(f.at("DevolucaoPassagemSaldo").at("fields").at("Valor").to_number<double>(), 12.0);
     EXPECT_FALSE(Pdv.Call("TSMDevolucao", "DevolucaoConfirmada", {54045}).Result.as_bool());
+}
+
+}  // namespace devolucao_teste
+}  // namespace vendastest
+
+namespace vendastest {
+namespace devolucao_teste {
+
+// The refund writers' states: a confirmed refund's items stay as its confirmation checked
+// them, an SCD document pays only a ticket its standing refund refunded, a reversal takes
+// back only a confirmed refund whose money it can take back and whose seats are still free,
+// and a balance is paid only by the request's own agency.
+class DevolucaoEstornoTest : public DevolucaoSCDTest {
+protected:
+    // A request of `dona` (the test's agency unless told), confirmed or not, with the tickets.
+    int32_t Pedido(const std::vector<int32_t>& passagens, bool confirmada, int32_t dona = 0) {
+        const int32_t d = dados->Inserir("VRK.DevolucaoPassagem",
+                                         {{"Seccionamento_Id_AgenciaEmitente", V(dona ? dona : agencia)},
+                                          {"Usuario_Id", V(3002)}, {"DevolucaoPassagemTipo_Id", V(54001)},
+                                          {"Confirmada", V(confirmada ? 1 : 0)}, {"DevolverTaxaEmb", V(0)},
+                                          {"Situacao", V("Devolução")}});
+        for (int32_t p : passagens)
+            dados->Inserir("VRK.DevolucaoPassagemItem", {{"DevolucaoPassagem_Id", V(d)}, {"MSGPA50_Id", V(p)}});
+        return d;
+    }
+    // A ticket of 36,00 paid in cash, on seat 7 of a departure of the test's own line.
+    int32_t NaPoltrona() {
+        const int32_t p = Passagem(33, 3);
+        Executar("UPDATE DaROD.MSGPA50 SET CodLin = '" + agenciaCodigo + "', Sentido = '1', Saida = '2027-03-15', "
+                 "HorInic = '08:00:00', Poltrona = '07' WHERE Id = " + std::to_string(p));
+        Pagamento(Venda({p}), "Dinheiro", 36);
+        return p;
+    }
+    std::string Estornar(int32_t d) { return ErroDe(Pdv, "EstornarDevolucao", {d, 1, "desistiu", Sessao()}); }
+    // What a reversal writes about request d and its tickets: its reversal rows, its cash
+    // items and its tickets' situations.
+    static std::string SqlEstorno(int32_t d) {
+        const std::string id = std::to_string(d);
+        return "SELECT (SELECT COUNT(*) FROM VRK.DevolucaoPassagemCancel WHERE DevolucaoPassagem_Id = " + id +
+               "), (SELECT COUNT(*) FROM VRK.MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Id = 3 AND "
+               "DocumentoFinanceiro_Documento_Id = " + id + "), (SELECT GROUP_CONCAT(P.SitBilh ORDER BY P.Id) "
+               "FROM VRK.DevolucaoPassagemItem AS I JOIN DaROD.MSGPA50 AS P ON P.Id = I.MSGPA50_Id WHERE "
+               "I.DevolucaoPassagem_Id = " + id + ")";
+    }
+    static std::string SqlItens(int32_t d) {
+        return "SELECT MSGPA50_Id, IFNULL(ValorDinheiro, 0) FROM VRK.DevolucaoPassagemItem WHERE DevolucaoPassagem_Id = " +
+               std::to_string(d) + " ORDER BY Id";
+    }
+    // The request of an SCD document.
+    int32_t DevolucaoDoItem(int32_t item) {
+        return std::stoi(Linhas("SELECT DevolucaoPassagem_Id FROM VRK.DevolucaoPassagemItem WHERE Id = " +
+                                std::to_string(item)));
+    }
+    // The items packet of request d: one new row of ticket p with agency amount `valor`.
+    json::value Linha(int32_t d, int32_t p, double valor) {
+        std::vector<platform::PacketField> campos;
+        for (const char* n : {"Id", "DevolucaoPassagem_Id", "MSGPA50_Id"}) {
+            platform::PacketField f;
+            f.Name = n;
+            f.Type = platform::FieldType::Integer;
+            campos.push_back(f);
+        }
+        for (const char* n : {"Comissao", "Credito", "DiferencaTrecho", "ValorDinheiro", "ValorCredito"}) {
+            platform::PacketField f;
+            f.Name = n;
+            f.Type = platform::FieldType::Currency;
+            campos.push_back(f);
+        }
+        platform::PacketField fora;
+        fora.Name = "eForaDoPrazo";
+        fora.Type = platform::FieldType::Boolean;
+        campos.push_back(fora);
+        platform::DataPacket pacote(campos);
+        const platform::Currency zero;
+        pacote.AppendRow({platform::Variant(int64_t(0)), platform::Variant(int64_t(d)), platform::Variant(int64_t(p)),
+                          platform::Variant(zero), platform::Variant(zero), platform::Variant(zero),
+                          platform::Variant(platform::Currency::FromDouble(valor)), platform::Variant(zero),
+                          platform::Variant(false)});
+        return ComoJson(pacote);
+    }
+};
+
+TEST_F(DevolucaoEstornoTest, WritersRefuseWhatTheRefundsStateForbids) {
+    struct Caso {
+        const char* nome;
+        std::string esperado;  // the error, or the answer in pMsg
+        // Builds the case: the call (its error or message) and the SQL whose answer it leaves as it was.
+        std::function<std::pair<std::function<std::string()>, std::string>()> montar;
+    };
+    using Chamada = std::function<std::string()>;
+    // A confirmed SCD refund of a 40,00 ticket: the ticket, its document and the refund.
+    struct Scd {
+        int32_t passagem = 0, item = 0, devolucao = 0;
+    };
+    auto scd = [&] {
+        Scd r;
+        std::string identificador;
+        Documento(r.passagem, r.item, identificador);
+        r.devolucao = DevolucaoDoItem(r.item);
+        return r;
+    };
+    auto pagaEmDinheiro = [&](double valor) {
+        const int32_t p = Passagem(valor);
+        Pagamento(Venda({p}), "Dinheiro", valor);
+        return p;
+    };
+    const std::string fechados = "Devolução já confirmada: seus itens não podem ser alterados.";
+    const std::vector<Caso> casos = {
+        {"a valid ticket added to a confirmed SCD refund", fechados,
+         [&] {
+             const Scd s = scd();
+             const int32_t nova = pagaEmDinheiro(36);
+             return std::make_pair(Chamada([=, this] { return ErroDe(Pdv, "ExecuteItens", {Linha(s.devolucao, nova, 36)}); }),
+                                   SqlItens(s.devolucao));
+         }},
+        {"an item removed from a confirmed refund", fechados,
+         [&] {
+             const int32_t p = Passagem(20);
+             const int32_t d = Pedido({p}, true);
+             return std::make_pair(Chamada([=, this] { return ErroDe(Pdv, "ExcluirItemDevolucao", {d, p}); }), SqlItens(d));
+         }},
+        {"the payment of a valid ticket slipped into a confirmed SCD refund",
+         "A passagem do documento SCD não foi devolvida por esta devolução: o documento não pode ser baixado.",
+         [&] {
+             const Scd s = scd();
+             const int32_t nova = Passagem(36);
+             const int32_t intrusa = dados->Inserir(
+                 "VRK.DevolucaoPassagemItem", {{"DevolucaoPassagem_Id", V(s.devolucao)}, {"MSGPA50_Id", V(nova)},
+                                               {"ValorDinheiro", D(36)}, {"Identificador", V("SCDX-" + agenciaCodigo)}});
+             Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemBaixaSCD WHERE DevolucaoPassagemItem_Id = " +
+                              std::to_string(intrusa));
+             return std::make_pair(Chamada([=, this] { return Baixar(Pdv, intrusa, nova, 36).second; }),
+                                   "SELECT (SELECT COUNT(*) FROM VRK.DevolucaoPassagemBaixaSCD WHERE "
+                                   "DevolucaoPassagemItem_Id = " + std::to_string(intrusa) + "), SitBilh FROM "
+                                   "DaROD.MSGPA50 WHERE Id = " + std::to_string(nova));
+         }},
+        {"the payment of a reversed refund's document", "Devolução estornada: o documento SCD não pode ser baixado.",
+         [&] {
+             const Scd s = scd();
+             EXPECT_EQ(Estornar(s.devolucao), "");
+             return std::make_pair(Chamada([=, this] { return Baixar(Pdv, s.item, s.passagem, 40).second; }),
+                                   "SELECT COUNT(*) FROM VRK.DevolucaoPassagemBaixaSCD WHERE DevolucaoPassagemItem_Id = " +
+                                       std::to_string(s.item));
+         }},
+        {"the reversal of a refund whose SCD document was paid",
+         "Devolução com documento SCD já pago não pode ser estornada.",
+         [&] {
+             const Scd s = scd();
+             EXPECT_TRUE(Baixar(Pdv, s.item, s.passagem, 40).first);
+             return std::make_pair(Chamada([=, this] { return Estornar(s.devolucao); }), SqlEstorno(s.devolucao));
+         }},
+        {"the reversal of a request never confirmed, its ticket refunded by another",
+         "Devolução não confirmada não pode ser estornada.",
+         [&] {
+             const int32_t p = Passagem(20);
+             Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(p));
+             Pedido({p}, true);
+             const int32_t d = Pedido({p}, false);
+             return std::make_pair(Chamada([=, this] { return Estornar(d); }), SqlEstorno(d));
+         }},
+        {"the reversal of a refund whose seat was sold again", "Poltrona 7 já vendida ou reservada neste trecho.",
+         [&] {
+             const int32_t d = Confirmar(*Verificar(NaPoltrona()), Cabecalho());
+             NaPoltrona();
+             return std::make_pair(Chamada([=, this] { return Estornar(d); }), SqlEstorno(d));
+         }},
+        {"the reversal of a refund sent to the credit card",
+         "Devolução restituída em cartão de crédito, cashback ou carteira digital não pode ser estornada.",
+         [&] {
+             const int32_t p = Passagem(36);
+             Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(p));
+             const int32_t cartao = Pagamento(Venda({p}), "Cartão de crédito", 36);
+             const int32_t d = Pedido({p}, true);
+             dados->Inserir("VRK.VendaPagamentoReembolso",
+                            {{"VendaPagamento_Id", V(cartao)}, {"Valor", D(36)}, {"DevolucaoPassagem_Id", V(d)}});
+             return std::make_pair(Chamada([=, this] { return Estornar(d); }), SqlEstorno(d));
+         }},
+        {"the reversal of a refund credited to the wallet",
+         "Devolução restituída em cartão de crédito, cashback ou carteira digital não pode ser estornada.",
+         [&] {
+             const int32_t p = Passagem(36);
+             Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(p));
+             const int32_t d = Pedido({p}, true);
+             const int32_t carteira = dados->Inserir("VRK.CarteiraDigital", {{"Pessoa_Id", V(cliente)}});
+             dados->Inserir("VRK.CarteiraDigitalItem",
+                            {{"CarteiraDigital_Id", V(carteira)}, {"Tipo", V("Devolução")}, {"Valor", D(36)},
+                             {"Referencia_Id", V(d)}, {"Utilizado", V("Não")}, {"DataValidade", V("2099-12-31")}});
+             return std::make_pair(Chamada([=, this] { return Estornar(d); }), SqlEstorno(d));
+         }},
+        {"another agency's balance paid out", "Operação recusada: a sessão pertence a outro seccionamento.",
+         [&] {
+             const int32_t outra = dados->Inserir("VRK.Seccionamento", {{"Codigo", V(dados->Codigo("S"))},
+                                                                        {"Nome", V("Agência do saldo")},
+                                                                        {"Localidade_Id", V(2201)}});
+             const int32_t d = Pedido({}, true, outra);
+             dados->Inserir("VRK.DevolucaoPassagemSaldo", {{"DevolucaoPassagem_Id", V(d)}, {"Valor", D(20)}});
+             return std::make_pair(Chamada([=, this] { return ErroDe(Pdv, "DevolverSaldoCliente", {d, Sessao()}); }),
+                                   "SELECT IFNULL(DataDevolucao, '-'), IFNULL(Seccionamento_Id_Devolveu, '-') FROM "
+                                   "VRK.DevolucaoPassagemSaldo WHERE DevolucaoPassagem_Id = " + std::to_string(d));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto [chamar, sql] = c.montar();
+        const std::string antes = Linhas(sql);
+        EXPECT_EQ(chamar(), c.esperado);
+        EXPECT_EQ(Linhas(sql), antes);
+    }
+}
+
+// A refund reversed and the ticket refunded again, with the agency's cash sessions on: the
+// reversal brings the first refund's money back into the agent's open cash (its payments
+// hold it again), so the cash shows the 36,00 paid going back once; a third refund is
+// refused, and a reversal with the cash closed is refused whole.
+TEST_F(DevolucaoEstornoTest, ReversalTakesTheMoneyBackIntoTheCash) {
+    FechamentoDeTurnoNaAgencia turno(*db, agencia);
+    const int32_t aberto = dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agencia)},
+                                                                      {"Usuario_Id", V(3002)}});
+    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " + std::to_string(aberto));
+    const int32_t p = NaPoltrona();
+    const std::string passagem = std::to_string(p);
+    // The cash's refund items of the ticket's refunds, and the money its payments gave back
+    // through refunds that stand.
+    auto caixa = [&] {
+        return Linhas("SELECT CAST(IFNULL(SUM(ValorEntrada), 0) AS CHAR), CAST(IFNULL(SUM(ValorSaida), 0) AS CHAR) FROM "
+                      "VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " + std::to_string(aberto) +
+                      " AND DocumentoFinanceiro_Id = 3 AND DocumentoFinanceiro_Documento_Id IN (SELECT "
+                      "DevolucaoPassagem_Id FROM VRK.DevolucaoPassagemItem WHERE MSGPA50_Id = " + passagem + ")");
+    };
+    auto devolvido = [&] {
+        return Linhas("SELECT CAST(IFNULL(SUM(R.Valor), 0) AS CHAR) FROM VRK.VendaPagamentoReembolso AS R JOIN "
+                      "VRK.VendaPagamento AS VP ON VP.Id = R.VendaPagamento_Id JOIN VRK.VendaItemBPe AS I ON "
+                      "I.Venda_Id = VP.Venda_Id AND I.MSGPA50_Id = " + passagem + " WHERE NOT EXISTS(SELECT 1 FROM "
+                      "VRK.DevolucaoPassagemCancel AS X WHERE X.DevolucaoPassagem_Id = R.DevolucaoPassagem_Id)");
+    };
+
+    const int32_t primeira = Confirmar(*Verificar(p), Cabecalho());
+    EXPECT_EQ(caixa(), "0.0000|36.0000;");
+    EXPECT_EQ(devolvido(), "36.0000;");
+    EXPECT_EQ(Estornar(primeira), "");
+    EXPECT_EQ(caixa(), "36.0000|36.0000;");
+    EXPECT_EQ(Linhas("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + passagem), "N;");
+    EXPECT_EQ(devolvido(), "0.0000;");
+    EXPECT_EQ(Estornar(primeira), "Devolução já estornada.");
+    EXPECT_EQ(caixa(), "36.0000|36.0000;");
+
+    // Refunded again through a recorded request (the checks no longer offer a ticket once
+    // refunded), boarding fee included.
+    const int32_t segunda = Pedido({p}, false);
+    Executar("UPDATE VRK.DevolucaoPassagem SET DevolverTaxaEmb = 1 WHERE Id = " + std::to_string(segunda));
+    EXPECT_TRUE(Pdv.Call("TSMDevolucao", "ConfirmarDevolucaoPassagem", {segunda, Sessao(), false}).Result.as_bool());
+    // Out of the cash: 36,00 net, as much as was paid and no more.
+    EXPECT_EQ(caixa(), "36.0000|72.0000;");
+    EXPECT_NE(ErroDe(Pdv, "ConfirmarDevolucaoPassagem", {Pedido({p}, false), Sessao(), false}), "");
+    EXPECT_EQ(caixa(), "36.0000|72.0000;");
+
+    // The cash closed: the second refund is not reversed and nothing of it changes.
+    Executar("UPDATE VRK.MovimentoFinanceiro SET DataHoraFechamento = '2026-12-16 18:00:00' WHERE Id = " +
+             std::to_string(aberto));
+    const std::string antes = Linhas(SqlEstorno(segunda));
+    EXPECT_EQ(Estornar(segunda), "Não há movimento financeiro aberto para o agente nesta agência: abra o caixa antes de "
+                                 "lançar a operação.");
+    EXPECT_EQ(Linhas(SqlEstorno(segunda)), antes);
+    EXPECT_EQ(antes, "0|1|D;");
 }
 
 }  // namespace devolucao_teste

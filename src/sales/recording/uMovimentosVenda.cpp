@@ -92,22 +92,13 @@ void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimento
                                   ": nada mais pode ser lançado nele nem alterado.");
 }
 
-bool GravarMovimentoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanceiro_Id,
-                               int32_t iDocumentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Documento_Id,
-                               platform::Currency vValorEntrada, platform::Currency vValorSaida) {
-    // The column says which way the cash went; a sold ticket only brings cash in and a
-    // refund only takes it out.
-    if (vValorEntrada.Raw() < 0 || vValorSaida.Raw() < 0)
-        throw platform::Exception(
-            "Valor negativo não é aceito no movimento financeiro: a entrada e a saída são "
-            "lançadas cada uma com o seu valor, sem sinal.");
-    if (iDocumentoFinanceiro_Id < 1 || iDocumentoFinanceiro_Id > 10)
-        throw platform::Exception("Tipo de documento financeiro inválido: " + std::to_string(iDocumentoFinanceiro_Id) +
-                                  " (os tipos vão de 1 a 10).");
-    if (iDocumentoFinanceiro_Id == 1 && vValorSaida.Raw() != 0)
-        throw platform::Exception("Passagem vendida só lança entrada no movimento financeiro.");
-    if (iDocumentoFinanceiro_Id == 3 && vValorEntrada.Raw() != 0)
-        throw platform::Exception("Devolução de passagem só lança saída no movimento financeiro.");
+namespace {
+
+// The item itself, under the movement's lock: inside the caller's transaction when one is
+// open (the lock lasts to its commit), else in one of its own.
+void MovimentosVendaInserirItem(platform::Connection& c, int32_t iMovimentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Id,
+                          int32_t iDocumentoFinanceiro_Documento_Id, platform::Currency vValorEntrada,
+                          platform::Currency vValorSaida) {
     auto gravar = [&](platform::Connection& cx) {
         TravarMovimentoFinanceiroAberto(cx, iMovimentoFinanceiro_Id);
         try {
@@ -147,6 +138,35 @@ bool GravarMovimentoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanc
     } else {
         platform::RetryTransaction(c, "Item do movimento financeiro", gravar);
     }
+}
+
+}  // namespace
+
+bool GravarMovimentoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanceiro_Id,
+                               int32_t iDocumentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Documento_Id,
+                               platform::Currency vValorEntrada, platform::Currency vValorSaida) {
+    // The column says which way the cash went; a sold ticket only brings cash in and a
+    // refund only takes it out.
+    if (vValorEntrada.Raw() < 0 || vValorSaida.Raw() < 0)
+        throw platform::Exception(
+            "Valor negativo não é aceito no movimento financeiro: a entrada e a saída são "
+            "lançadas cada uma com o seu valor, sem sinal.");
+    if (iDocumentoFinanceiro_Id < 1 || iDocumentoFinanceiro_Id > 10)
+        throw platform::Exception("Tipo de documento financeiro inválido: " + std::to_string(iDocumentoFinanceiro_Id) +
+                                  " (os tipos vão de 1 a 10).");
+    if (iDocumentoFinanceiro_Id == 1 && vValorSaida.Raw() != 0)
+        throw platform::Exception("Passagem vendida só lança entrada no movimento financeiro.");
+    if (iDocumentoFinanceiro_Id == 3 && vValorEntrada.Raw() != 0)
+        throw platform::Exception("Devolução de passagem só lança saída no movimento financeiro.");
+    MovimentosVendaInserirItem(c, iMovimentoFinanceiro_Id, iDocumentoFinanceiro_Id, iDocumentoFinanceiro_Documento_Id,
+                         vValorEntrada, vValorSaida);
+    return true;
+}
+
+bool GravarEstornoDevolucaoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanceiro_Id, int32_t iDevolucao_Id,
+                                      platform::Currency vValor) {
+    if (vValor.Raw() <= 0) throw platform::Exception("O estorno de devolução só lança entrada de valor positivo.");
+    MovimentosVendaInserirItem(c, iMovimentoFinanceiro_Id, 3, iDevolucao_Id, vValor, platform::Currency());
     return true;
 }
 

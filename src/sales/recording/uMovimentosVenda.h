@@ -35,6 +35,11 @@ void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, i
 bool GravarMovimentoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanceiro_Id,
                                int32_t iDocumentoFinanceiro_Id, int32_t iDocumentoFinanceiro_Documento_Id,
                                platform::Currency vValorEntrada, platform::Currency vValorSaida);
+// The entry of a refund's reversal: what the refund (3) took out of a cash comes back into
+// the given open movement, as an entry of the refund's document. Written and refused as
+// above; a value of 0 or less is refused.
+bool GravarEstornoDevolucaoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanceiro_Id, int32_t iDevolucao_Id,
+                                      platform::Currency vValor);
 // The agent's newest open cash movement at the agency, read with a lock; 0 when none.
 int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iUsuario_Id);
 // Locks the movement's row on `c` (inside the caller's transaction) and raises unless it is
