@@ -1,15 +1,20 @@
 // uLogArquivo: per-path locks and the single-write append shared by the log writers.
 #include "host/uLogArquivo.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/KaUtils.h"
 #include "platform/core/Exception.h"
 
 namespace logarquivo {
@@ -19,7 +24,97 @@ namespace {
     throw platform::Exception(what + " " + path + ": " + std::strerror(err), "EInOutError");
 }
 
+namespace fs = std::filesystem;
+
+std::atomic<uint64_t> g_limite{kLimiteTotalPadrao};
+
+// What the cap counts: the log folders met so far (whole trees) and the loose files, with
+// the running total since they were last measured.
+struct Contagem {
+    std::mutex Trava;
+    std::set<std::string> Pastas;
+    std::set<std::string> Arquivos;
+    uint64_t Total = 0;
+};
+
+Contagem& ContagemGlobal() {
+    static Contagem c;
+    return c;
+}
+
+struct ArquivoLog {
+    fs::file_time_type Quando;
+    uint64_t Tamanho;
+    std::string Caminho;
+};
+
+// Every file the cap counts, as it is on disk now.
+std::vector<ArquivoLog> ArquivosContados(const Contagem& c) {
+    std::vector<ArquivoLog> r;
+    auto incluir = [&r](const fs::path& p) {
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(p, ec))) return;
+        const uint64_t tamanho = fs::file_size(p, ec);
+        if (ec) return;
+        const fs::file_time_type quando = fs::last_write_time(p, ec);
+        if (ec) return;
+        r.push_back({quando, tamanho, p.string()});
+    };
+    for (const std::string& pasta : c.Pastas) {
+        std::error_code ec;
+        fs::recursive_directory_iterator it(pasta, fs::directory_options::skip_permission_denied, ec);
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) incluir(it->path());
+    }
+    for (const std::string& arquivo : c.Arquivos) incluir(arquivo);
+    return r;
+}
+
+// Counts the bytes just written to `path`; past the cap, removes the oldest files.
+void Contabilizar(const std::string& path, uint64_t bytes) noexcept {
+    try {
+        const uint64_t limite = g_limite.load();
+        Contagem& c = ContagemGlobal();
+        std::lock_guard<std::mutex> guard(c.Trava);
+        const std::string base = ExeFolder();
+        bool novo = false;
+        if (!base.empty() && path.size() > base.size() && path.compare(0, base.size(), base) == 0) {
+            const size_t barra = path.find('/', base.size());
+            if (barra == std::string::npos)
+                novo = c.Arquivos.insert(path).second;
+            else
+                novo = c.Pastas.insert(path.substr(0, barra)).second;
+        } else {
+            novo = c.Arquivos.insert(path).second;
+        }
+        c.Total += bytes;
+        if (!novo && (limite == 0 || c.Total <= limite)) return;
+        std::vector<ArquivoLog> arquivos = ArquivosContados(c);
+        c.Total = 0;
+        for (const ArquivoLog& a : arquivos) c.Total += a.Tamanho;
+        if (limite == 0 || c.Total <= limite) return;
+        // Back below nine tenths, so a busy log is not measured again at every line.
+        const uint64_t alvo = limite - limite / 10;
+        std::sort(arquivos.begin(), arquivos.end(),
+                  [](const ArquivoLog& a, const ArquivoLog& b) { return a.Quando < b.Quando; });
+        for (const ArquivoLog& a : arquivos) {
+            if (c.Total <= alvo) break;
+            std::error_code ec;
+            if (fs::remove(a.Caminho, ec)) c.Total -= std::min(c.Total, a.Tamanho);
+        }
+    } catch (...) {
+        // The line is written; a cap that cannot be measured now is measured at the next.
+    }
+}
+
 }  // namespace
+
+namespace {
+// The write itself, under the file's lock (Gravar counts it for the cap after the lock).
+bool GravarSemContar(const std::string& path, const std::string& text, Modo modo);
+}  // namespace
+
+void DefinirLimiteTotal(uint64_t bytes) { g_limite.store(bytes); }
+uint64_t LimiteTotal() { return g_limite.load(); }
 
 std::mutex& LockOf(const std::string& path) {
     // Locks are never freed: there are a few log files a day, and a freed lock could be
@@ -43,6 +138,14 @@ void CriarPastas(const std::string& folder) {
 }
 
 bool Gravar(const std::string& path, const std::string& text, Modo modo) {
+    if (!GravarSemContar(path, text, modo)) return false;
+    Contabilizar(path, text.size());
+    return true;
+}
+
+namespace {
+
+bool GravarSemContar(const std::string& path, const std::string& text, Modo modo) {
     std::lock_guard<std::mutex> guard(LockOf(path));
     int flags = O_WRONLY | O_CLOEXEC;
     switch (modo) {
@@ -74,6 +177,8 @@ bool Gravar(const std::string& path, const std::string& text, Modo modo) {
         Falha("Não foi possível fechar o arquivo de log", path, errno);
     return true;
 }
+
+}  // namespace
 
 std::string UmaLinha(std::string_view texto) {
     std::string out;

@@ -18,6 +18,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uConfigLocal.h"
+#include "host/uLogArquivo.h"
 #include "host/uParametro.h"
 #include "host/uStopThread.h"
 #include "platform/core/Convert.h"
@@ -229,6 +230,9 @@ void TVelumarServidor::CriarServidores() {
 }
 
 void TVelumarServidor::ServiceCreate() {
+    // The log files' total size cap (docs/operations.md), before the first line is written.
+    const int32_t logMB = ConfigLocal().Ini().ReadInteger("ConfigPadrao", "LogTamanhoMaximoMB", 0);
+    logarquivo::DefinirLimiteTotal(logMB > 0 ? uint64_t(logMB) * 1024 * 1024 : logarquivo::kLimiteTotalPadrao);
     AjustarFormatSettings();
     LogFormatSettings("FormatSettingsLog.txt");
     LogFormatSettings("FormatSettingsLog_atualizado.txt");

@@ -7,9 +7,13 @@
 // What an installation changes is read from the INI file's section "ConfigPadrao" with
 // the values the clients were built around as defaults: the ordered server list
 // ("ServidoresDataSnap", comma-separated) and the assignments per server
-// ("LimiteConexoesServidor"), the eight-digit number shared with the workstation agent
+// ("LimiteConexoesServidor"), how long an assignment lives unused and how many one request
+// address may hold ("AtribuicaoServidorValidadeMinutos", "AtribuicoesServidorPorEndereco"),
+// the eight-digit number shared with the workstation agent
 // ("SeloKaWinCmd") and the web platform's address used when its gateway row names none
 // ("EnderecoGatewayPadrao").
+#include <algorithm>
+
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
@@ -41,6 +45,10 @@ constexpr int kLimitePadrao = 95;
 constexpr const char* kSeloPadrao = "47120583";
 constexpr const char* kGatewayPadrao = "https://api.velumar.com.br";
 constexpr const char* kMsgDesatualizado = "Sistema desatualizado!";
+// Server assignments: minutes an assignment lives without being asked for again, and the
+// live assignments one request address may hold (docs/operations.md).
+constexpr int kValidadeAtribuicaoPadrao = 720;
+constexpr int kAtribuicoesPorEnderecoPadrao = 10;
 
 std::vector<std::string> ServidoresConfigurados() {
     const std::string lista = ConfigLocal().Ini().ReadString(kSecao, "ServidoresDataSnap", kServidoresPadrao);
@@ -54,6 +62,18 @@ std::vector<std::string> ServidoresConfigurados() {
         i = fim + 1;
     }
     return r;
+}
+
+// Expired assignments go, so the table keeps only live ones; a clean-up that meets a
+// lock is left for the next call.
+void RemoverAtribuicoesVencidas(int validadeMinutos) {
+    try {
+        platform::Query q(Servidor().ConexaoMysqlGravacao());
+        q.SetSQL("DELETE FROM ServidorConexao WHERE DataHoraUso < NOW() - INTERVAL :Validade MINUTE");
+        q.ParamByName("Validade").SetAsInteger(validadeMinutos);
+        q.ExecSQL();
+    } catch (const std::exception&) {
+    }
 }
 
 // "Sistema desatualizado!" when the reference has a build, the majors agree and the
@@ -108,8 +128,11 @@ void TSMPrincipal::PublishAtualizacao(platform::rpc::MethodTable<TSMPrincipal>& 
     t.PublishBeforeLogin("VerificarConexaoDataSnap", &TSMPrincipal::VerificarConexaoDataSnap,
               {"pTerminal", "sIPCliente", Out("sIPServidor")})
         .Writes(rule::None,
-                "called before login by design: it only adds a server assignment row for the calling client, "
-                "under the locks that keep each server within its limit, and changes no existing row");
+                "called before login by design (it tells the client which server to log in to), so no "
+                "principal can be checked: the live assignments of one request address are bounded (past "
+                "the bound its latest is answered again), an assignment not asked for within the validity "
+                "setting expires and is removed, and each server stays within its limit under the locks "
+                "of the counted rows");
     t.PublishBeforeLogin("Ativo", &TSMPrincipal::Ativo).Reads();
     t.Publish("DataSNAPStatus", &TSMPrincipal::DataSNAPStatus).Reads();
     t.Publish("StatusServidor", &TSMPrincipal::StatusServidor,
@@ -142,7 +165,26 @@ int32_t TSMPrincipal::VerificarConexaoDataSnap(int32_t pTerminal, const std::str
     sIPServidor.clear();
     // Nothing found (every server full, or a failure) answers 0, which no assignment has.
     const std::vector<std::string> servidores = ServidoresConfigurados();
-    const int limite = ConfigLocal().Ini().ReadInteger(kSecao, "LimiteConexoesServidor", kLimitePadrao);
+    const platform::IniFile& ini = ConfigLocal().Ini();
+    const int limite = ini.ReadInteger(kSecao, "LimiteConexoesServidor", kLimitePadrao);
+    auto positivo = [&ini](const char* chave, int padrao) {
+        const int v = ini.ReadInteger(kSecao, chave, padrao);
+        return v > 0 ? v : padrao;
+    };
+    // The call is open before login, so the only thing known of the caller is where the
+    // request came from. Each address holds a bounded number of live assignments (one per
+    // client address it reports, up to the setting; past it, its latest one is answered
+    // again), and an assignment not asked for within the validity frees its slot: one
+    // caller can no longer fill every server, nor hold the slots for good.
+    const int validade = positivo("AtribuicaoServidorValidadeMinutos", kValidadeAtribuicaoPadrao);
+    const int porEndereco = positivo("AtribuicoesServidorPorEndereco", kAtribuicoesPorEnderecoPadrao);
+    const platform::rpc::RequestContext* ctx = platform::rpc::RequestContext::Current();
+    const std::string origem = ctx != nullptr && ctx->transport == platform::rpc::TransportKind::Tcp
+                                   ? ctx->remoteAddress
+                                   : std::string();
+    auto configurado = [&servidores](const std::string& ip) {
+        return std::find(servidores.begin(), servidores.end(), ip) != servidores.end();
+    };
     // Counting and inserting under the locks of the counted rows: two terminals asking at
     // once are served one after the other, so no server passes its limit. A deadlock
     // between them is settled by running the loser again; each round commits one of them,
@@ -157,25 +199,74 @@ int32_t TSMPrincipal::VerificarConexaoDataSnap(int32_t pTerminal, const std::str
             *Servidor().ConexaoMysqlGravacao(), "atribuição de servidor",
             [&](platform::Connection& db) {
                 Atribuicao r;
+                auto renovar = [&db](int32_t id) {
+                    platform::Query u(&db);
+                    u.SetSQL("UPDATE ServidorConexao SET DataHoraUso = NOW() WHERE Id = :Id");
+                    u.ParamByName("Id").SetAsInteger(id);
+                    u.ExecSQL();
+                };
                 platform::Query q(&db);
-                q.SetSQL("SELECT Id, IPServidor FROM ServidorConexao WHERE Id = :Id");
-                q.ParamByName("Id").SetAsInteger(pTerminal);
-                q.Open();
-                if (!q.IsEmpty() && pTerminal != 0) {
-                    r.IPServidor = q.FieldByName("IPServidor").AsString();
-                    r.Id = q.FieldByName("Id").AsInteger();
-                    return r;
+                if (pTerminal != 0) {
+                    q.SetSQL(
+                        "SELECT Id, IPServidor FROM ServidorConexao WHERE Id = :Id "
+                        "AND DataHoraUso >= NOW() - INTERVAL :Validade MINUTE FOR UPDATE");
+                    q.ParamByName("Id").SetAsInteger(pTerminal);
+                    q.ParamByName("Validade").SetAsInteger(validade);
+                    q.Open();
+                    if (!q.IsEmpty()) {
+                        r.IPServidor = q.FieldByName("IPServidor").AsString();
+                        r.Id = q.FieldByName("Id").AsInteger();
+                        q.Close();
+                        renovar(r.Id);
+                        return r;
+                    }
+                    q.Close();
+                }
+                if (!origem.empty()) {
+                    // The live assignments of this address on the servers of the list, the
+                    // latest first.
+                    q.SetSQL(
+                        "SELECT Id, IPServidor, IPCliente FROM ServidorConexao WHERE EnderecoOrigem = :Origem "
+                        "AND DataHoraUso >= NOW() - INTERVAL :Validade MINUTE ORDER BY DataHoraUso DESC, Id DESC "
+                        "FOR UPDATE");
+                    q.ParamByName("Origem").SetAsString(origem);
+                    q.ParamByName("Validade").SetAsInteger(validade);
+                    q.Open();
+                    int vivas = 0;
+                    Atribuicao maisRecente, mesmoCliente;
+                    for (q.First(); !q.Eof(); q.Next()) {
+                        const std::string ip = q.FieldByName("IPServidor").AsString();
+                        if (!configurado(ip)) continue;
+                        if (++vivas == 1) maisRecente = {q.FieldByName("Id").AsInteger(), ip};
+                        if (mesmoCliente.Id == 0 && q.FieldByName("IPCliente").AsString() == sIPCliente)
+                            mesmoCliente = {q.FieldByName("Id").AsInteger(), ip};
+                    }
+                    q.Close();
+                    const Atribuicao& existente = mesmoCliente.Id != 0 ? mesmoCliente : maisRecente;
+                    if (mesmoCliente.Id != 0 || vivas >= porEndereco) {
+                        renovar(existente.Id);
+                        return existente;
+                    }
                 }
                 for (const std::string& ip : servidores) {
                     platform::Query c(&db);
-                    c.SetSQL("SELECT Id FROM ServidorConexao WHERE IpServidor = :IpServidor FOR UPDATE");
+                    c.SetSQL(
+                        "SELECT Id FROM ServidorConexao WHERE IpServidor = :IpServidor "
+                        "AND DataHoraUso >= NOW() - INTERVAL :Validade MINUTE FOR UPDATE");
                     c.ParamByName("IpServidor").SetAsString(ip);
+                    c.ParamByName("Validade").SetAsInteger(validade);
                     c.Open();
                     if (c.RecordCount() > limite) continue;
                     platform::Query ins(&db);
-                    ins.SetSQL("INSERT INTO ServidorConexao (IPServidor, IPCliente) VALUES (:IPServidor, :IPCliente)");
+                    ins.SetSQL(
+                        "INSERT INTO ServidorConexao (IPServidor, IPCliente, EnderecoOrigem, DataHoraUso) "
+                        "VALUES (:IPServidor, :IPCliente, :Origem, NOW())");
                     ins.ParamByName("IPServidor").SetAsString(ip);
-                    ins.ParamByName("IPCliente").SetAsString(sIPCliente);
+                    ins.ParamByName("IPCliente").SetAsString(sIPCliente.substr(0, 45));
+                    if (origem.empty())
+                        ins.ParamByName("Origem").Clear(platform::FieldType::String);
+                    else
+                        ins.ParamByName("Origem").SetAsString(origem);
                     ins.ExecSQL();
                     r.IPServidor = ip;
                     r.Id = int32_t(db.LastInsertId());
@@ -185,6 +276,7 @@ int32_t TSMPrincipal::VerificarConexaoDataSnap(int32_t pTerminal, const std::str
             },
             kTentativas);
         sIPServidor = a.IPServidor;
+        RemoverAtribuicoesVencidas(validade);
         return a.Id;
     } catch (const std::exception&) {
         // Nothing was assigned: the row, if any, went with the rolled-back transaction.

@@ -71,9 +71,10 @@ void TSMPrincipal::PublishServicos(platform::rpc::MethodTable<TSMPrincipal>& t) 
     t.Publish("ConsultarRamalFuncionario", &TSMPrincipal::ConsultarRamalFuncionario,
               {"Funcionario_Id", Out("Usuario"), Out("Senha"), Out("URL")}).Reads();
     t.Publish("VigenciaDataDlg", &TSMPrincipal::VigenciaDataDlg, {"pVigencia"})
-        .Writes(rule::None,
-                "validity periods are back-office reference data and no rule names who may edit "
-                "them; any logged-in session may add one or rewrite one by id");
+        .Writes(rule::Permission,
+                "validity periods are back-office reference data (rewriting one by id takes a line's "
+                "departures off sale): on a TCP session the principal must hold the user administration "
+                "permission; web and in-process callers are trusted");
     t.Publish("Msg", &TSMPrincipal::Msg, {"Msg"}).Reads();
     t.Publish("VerificarEmissaoTaxaVirtual", &TSMPrincipal::VerificarEmissaoTaxaVirtual,
               {"pEmpresa", "pAgenciaEmbarque", "pAgenciaEmitente"}).Reads();
@@ -548,6 +549,9 @@ std::string TSMPrincipal::ConsultarRamalFuncionario(int32_t Funcionario_Id, std:
 }
 
 int32_t TSMPrincipal::VigenciaDataDlg(const TVigencia& pVigencia) {
+    // The periods that schedules, fares and rules of every agency hang on: a back-office
+    // correction, not a point-of-sale one.
+    ExigirAdministradorDeUsuarios();
     auto datas = [&](Query& q) {
         q.ParamByName("DataInicial").SetAsDate(pVigencia.DataInicial);
         q.ParamByName("ObsInicial").SetAsString(pVigencia.ObsInicial);

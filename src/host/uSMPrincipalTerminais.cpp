@@ -8,8 +8,10 @@
 // or another computer giving that name), the change is logged and a sealed "Pendente"
 // status withdraws the terminal's authorisation, so neither a restricted agency's check
 // nor the login by terminal lets it in until the back-office approves it again. The
-// same serial changes nothing. The constant is a setting of the instance's INI file and
-// is never written to a log.
+// same serial changes nothing. Before login only a new terminal is registered; a row that
+// exists is changed by its own terminal's session or an administrator, and a new serial
+// only by an administrator (PodeAlterarTerminal). The constant is a setting of the
+// instance's INI file and is never written to a log.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "host/uConfigLocal.h"
 #include "host/uParametro.h"
+#include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
@@ -122,6 +125,34 @@ std::string NumeroHDAtual(platform::Query& q, int32_t id) {
     return hd;
 }
 
+// Who may change a terminal row that exists. A new terminal registers itself before
+// login (the client does so at its first start), but a call before login cannot be told
+// from anyone who knows a terminal's name and serial, and a new serial withdraws the
+// terminal's authorisation (a locked-out till): so before login an existing row is left
+// as it is (the same identity answers as registered, another serial is refused); after
+// login the terminal's own session may update its point-of-sale number and version, and
+// a new disk serial, which only the back office can vouch for, takes an administrator
+// (the user administration permission). Web and in-process callers are trusted.
+enum class AlteracaoTerminal { Permitida, NadaAGravar, Recusada };
+
+AlteracaoTerminal PodeAlterarTerminal(int32_t id, bool trocaHD, std::string& recusa) {
+    if (!SessaoVinculadaAoPrincipal()) return AlteracaoTerminal::Permitida;
+    const auto principal = PrincipalAtual();
+    if (!principal) {
+        if (!trocaHD) return AlteracaoTerminal::NadaAGravar;
+        recusa = "Registro de terminal: o terminal já está cadastrado com outro número de série; a troca do número "
+                 "de série exige o login de um administrador.";
+        return AlteracaoTerminal::Recusada;
+    }
+    if (!trocaHD && principal->Terminal_Id == id) return AlteracaoTerminal::Permitida;
+    if (UsuarioPossuiPermissao(principal->Usuario_Id, kObjAdministrarUsuarios)) return AlteracaoTerminal::Permitida;
+    recusa = trocaHD ? "Registro de terminal: a troca do número de série de um terminal cadastrado exige um "
+                       "administrador."
+                     : "Registro de terminal: somente o próprio terminal ou um administrador altera um terminal "
+                       "cadastrado.";
+    return AlteracaoTerminal::Recusada;
+}
+
 }  // namespace
 
 void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t) {
@@ -133,22 +164,24 @@ void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t)
                 "serial");
     t.PublishBeforeLogin("RegistrarTerminal_v2", &TSMPrincipal::RegistrarTerminal_v2,
               {"pSeccionamento_Id", "pTerminal", "pPdv"})
-        .Writes(rule::None,
-                "called before login by design (a terminal registers itself), so no principal can be checked: "
-                "it adds the agency's terminal row, which grants no access without a disk serial, or sets the "
-                "point-of-sale number of the row of that agency and terminal name");
+        .Writes(rule::Owner | rule::Permission,
+                "open before login for a new terminal (it registers itself), whose row grants no access without "
+                "a disk serial; an existing row is changed only by the terminal's own session or a principal "
+                "holding the user administration permission, and before login it is left as it is");
     t.PublishBeforeLogin("RegistrarTerminal_v3", &TSMPrincipal::RegistrarTerminal_v3,
               {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pPdv"})
-        .Writes(rule::None,
-                "called before login by design (a terminal registers itself); a row taken under another disk "
-                "serial loses its authorisation until the back office approves it again, so a registration "
-                "grants no access");
+        .Writes(rule::Owner | rule::Permission,
+                "open before login for a new terminal (it registers itself); an existing row is changed only by "
+                "the terminal's own session or a principal holding the user administration permission, a new "
+                "disk serial only by the latter (and the terminal then awaits the back office's approval); "
+                "before login an existing row is left as it is");
     t.PublishBeforeLogin("RegistrarTerminal_v4", &TSMPrincipal::RegistrarTerminal_v4,
               {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pVersao", "pPdv"})
-        .Writes(rule::None,
-                "called before login by design (a terminal registers itself); a row taken under another disk "
-                "serial loses its authorisation until the back office approves it again, so a registration "
-                "grants no access");
+        .Writes(rule::Owner | rule::Permission,
+                "open before login for a new terminal (it registers itself); an existing row is changed only by "
+                "the terminal's own session or a principal holding the user administration permission, a new "
+                "disk serial only by the latter (and the terminal then awaits the back office's approval); "
+                "before login an existing row is left as it is");
 }
 
 bool TSMPrincipal::RegistrarTerminal(int32_t pSeccionamento_Id, const std::string& pTerminal) {
@@ -168,6 +201,14 @@ bool TSMPrincipal::RegistrarTerminal(int32_t pSeccionamento_Id, const std::strin
 bool TSMPrincipal::RegistrarTerminal_v2(int32_t pSeccionamento_Id, const std::string& pTerminal, int32_t pPdv) {
     auto q = Servidor().CriarADQueryGravacao();
     const int32_t id = BuscarTerminal(*q, pSeccionamento_Id, pTerminal, nullptr);
+    if (id != 0) {
+        std::string recusa;
+        switch (PodeAlterarTerminal(id, false, recusa)) {
+            case AlteracaoTerminal::NadaAGravar: return true;
+            case AlteracaoTerminal::Recusada: return false;
+            case AlteracaoTerminal::Permitida: break;
+        }
+    }
     try {
         if (id != 0) {
             q->SetSQL("UPDATE SeccionamentoPdv SET Pdv = :Pdv WHERE Id = :Id");
@@ -194,6 +235,14 @@ bool TSMPrincipal::RegistrarTerminal_v3(int32_t pSeccionamento_Id, const std::st
     auto q = std::make_unique<platform::Query>(conexao);
     bool trocaHD = false;
     const int32_t id = BuscarTerminalHD(*q, pSeccionamento_Id, pTerminal, pNumeroHD, trocaHD);
+    if (id != 0) {
+        std::string recusa;
+        switch (PodeAlterarTerminal(id, trocaHD, recusa)) {
+            case AlteracaoTerminal::NadaAGravar: return true;
+            case AlteracaoTerminal::Recusada: return false;
+            case AlteracaoTerminal::Permitida: break;
+        }
+    }
     try {
         platform::Transaction t(*conexao);
         const std::string anterior = trocaHD ? NumeroHDAtual(*q, id) : std::string();
@@ -236,6 +285,12 @@ bool TSMPrincipal::RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::st
     bool trocaHD = false;
     int32_t id = BuscarTerminalHD(q, pSeccionamento_Id, pTerminal, pNumeroHD, trocaHD);
     if (id != 0) {
+        std::string recusa;
+        switch (PodeAlterarTerminal(id, trocaHD, recusa)) {
+            case AlteracaoTerminal::NadaAGravar: return true;
+            case AlteracaoTerminal::Recusada: throw platform::Exception(recusa);
+            case AlteracaoTerminal::Permitida: break;
+        }
         try {
             // The new serial and the withdrawn authorisation go together or not at all.
             platform::Transaction t(*conexao);

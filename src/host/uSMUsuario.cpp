@@ -78,9 +78,10 @@ void TSMUsuario::Publish(platform::rpc::MethodTable<TSMUsuario>& t) {
     t.Publish("LogAlteracaoSenha", &TSMUsuario::LogAlteracaoSenha, {"Usuario_Id", "Usuario_Id_Alterador"})
         .Writes(rule::Permission, kAdm);
     t.Publish("BPe_VerificarSerie", &TSMUsuario::BPe_VerificarSerie, {"pUF", "pMAC", Out("Dados")})
-        .Writes(rule::None,
-                "only adds the missing series row of the calling terminal's MAC for each company of the state, "
-                "never changing one that exists; nothing of another agency is named or rewritten");
+        .Writes(rule::Owner,
+                "on a TCP session the address must be the principal terminal's own: a terminal claims one "
+                "address at its first request and keeps it (an address of another terminal, or a second one, "
+                "is refused); only the missing series rows of that address are added, never one changed");
 }
 
 namespace {

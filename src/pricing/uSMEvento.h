@@ -79,6 +79,10 @@ public:
     // A line break in the sender, recipients or subject is refused: the queue's sender
     // writes them as mail headers.
     void EnviarEmail(const TEnviarEmail& aDados);
+    // The published form: the server's own notices are queued through EnviarEmail from
+    // inside its flows; a client that queues a message of its own (any text, any
+    // recipient, under the company's sender) needs the back-office permission.
+    void EnviarEmailRemoto(const TEnviarEmail& aDados);
     // ---- end Seccionamento ----
 
     // ---- UF ----

@@ -8,6 +8,7 @@
 #include "base/KaDialogs.h"
 #include "base/KaDBMisc.h"
 #include "base/KaUtils.h"
+#include "host/uPrincipal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "pricing/uSMEvento.h"
@@ -50,10 +51,11 @@ void TSMEvento::PublishSeccionamento(platform::rpc::MethodTable<TSMEvento>& t) {
     t.Publish("VerificaRegraPorDataVigente", &TSMEvento::VerificaRegraPorDataVigente,
               {"Seccionamento_Id", "Tipo", "DataViagem"}).Reads();
     t.Publish("Parametro", &TSMEvento::Parametro, {"Nome", "Seccionamento_Codigo"}).Reads();
-    t.Publish("EnviarEmail", &TSMEvento::EnviarEmail, {"aDados"})
-        .Writes(rule::None,
-                "it only queues a new outgoing message (headers without line breaks) and names "
-                "or changes no existing row");
+    t.Publish("EnviarEmail", &TSMEvento::EnviarEmailRemoto, {"aDados"})
+        .Writes(rule::Permission,
+                "on a TCP session the principal must hold the user administration permission (a client's "
+                "message goes out under the company's sender to any address); the server's own notices are "
+                "queued inside its flows, and web and in-process callers are trusted");
 }
 
 namespace {
@@ -376,4 +378,9 @@ void TSMEvento::EnviarEmail(const TEnviarEmail& aDados) {
     q->ParamByName("Assunto").SetAsString(aDados.Assunto);
     q->ParamByName("Msg").SetAsMemo(aDados.Mensagem.ToString());
     q->ExecSQL();
+}
+
+void TSMEvento::EnviarEmailRemoto(const TEnviarEmail& aDados) {
+    ExigirAdministradorDeUsuarios();
+    EnviarEmail(aDados);
 }

@@ -160,6 +160,11 @@ public:
     std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilheteUF(const std::string& pAgencia, const std::string& pEmpresa,
                                                              const std::string& pModelo,
                                                              const std::string& pUF_Origem);
+    // The published form: on a TCP session the agency must be the principal's.
+    std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilheteUFRemoto(const std::string& pAgencia,
+                                                                   const std::string& pEmpresa,
+                                                                   const std::string& pModelo,
+                                                                   const std::string& pUF_Origem);
 
     // Read-only queries and checks (recording/uConsultasVenda.h, which publishes them and
     // states their connection): one instance per session, made at its first use.

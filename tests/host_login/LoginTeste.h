@@ -190,6 +190,27 @@ public:
         return l;
     }
 
+    // A client whose session carries a principal of the agency, as a login would: a new
+    // user of it, holding the user administration permission (the back office) when
+    // told, at the given terminal (0: none).
+    RpcClient& ClienteLogado(const Agencia& a, bool administrador, int32_t terminal = 0) {
+        const Usuario u = NovoUsuario(a);
+        if (administrador)
+            db->ExecSQL("INSERT INTO VRK.Permissoes (IdUser, Modulo, ObjName, Bloqueio) VALUES (" +
+                        std::to_string(u.Id) + ", 'ZUVIVO', 'actAdministrarUsuarios', 0)");
+        RpcClient& c = NovoCliente();
+        platform::rpc::Principal p;
+        p.Usuario_Id = u.Id;
+        p.Usuario_Login = u.Login;
+        p.Seccionamento_Id = a.Id;
+        p.Seccionamento_Codigo = a.Codigo;
+        p.Terminal_Id = terminal;
+        EXPECT_TRUE(velumar::test::VincularPrincipal(*Servidor, c, p));
+        UltimoUsuarioLogado = u.Id;
+        return c;
+    }
+    int32_t UltimoUsuarioLogado = 0;
+
     // Registers the terminal (fourth generation) and gives its id.
     int32_t RegistrarTerminal(RpcClient& c, const Agencia& a, const std::string& terminal, const std::string& hd) {
         auto r = c.Call("TSMPrincipal", "RegistrarTerminal_v4",

@@ -1,7 +1,8 @@
 // A terminal registered before login cannot take over another's authorised row: a
-// registration under a known computer name with a different disk serial is logged and
-// leaves the row waiting for the back-office's approval (a sealed "Pendente" status),
-// while the same serial changes nothing and an approved replacement logs in again. The
+// registration under a known computer name with a different disk serial is refused
+// before login; an administrator's is logged and leaves the row waiting for the
+// back-office's approval (a sealed "Pendente" status), while the same serial changes
+// nothing and an approved replacement logs in again. The
 // terminal id a client connects with must be digits.
 #include <filesystem>
 #include <functional>
@@ -84,15 +85,28 @@ TEST_F(RegistroTerminal, OutroDiscoNaoHerdaAAutorizacaoDoTerminal) {
         EXPECT_EQ(UltimaSituacao(id).first, "Ativo/" + std::to_string(u.Id));
         EXPECT_TRUE(Logar(denovo, u.Login, u.Senha, pc, hdLegitimo).Ok);
 
-        // Another computer gives the name before its login: the row takes its serial, but
-        // its authorisation is withdrawn by a sealed status and the change is logged.
+        // Another computer gives the name before its login: refused, the row keeps its
+        // serial and its authorisation, and the legitimate terminal still logs in.
         RpcClient& intruso = NovoCliente("10.66.6.6");
-        EXPECT_EQ(k.registrar(intruso, pc, hdIntruso), json::value(true));
+        try {
+            EXPECT_EQ(k.registrar(intruso, pc, hdIntruso), json::value(false));
+        } catch (const RpcError& e) {
+            EXPECT_EQ(e.Message,
+                      "Registro de terminal: o terminal já está cadastrado com outro número de série; a troca do "
+                      "número de série exige o login de um administrador.");
+        }
+        EXPECT_EQ(Texto("SELECT NumeroHD FROM VRK.SeccionamentoPdv WHERE Id = " + std::to_string(id)), hdLegitimo);
+        EXPECT_EQ(UltimaSituacao(id).first, "Ativo/" + std::to_string(u.Id));
+        EXPECT_TRUE(Logar(NovoCliente(), u.Login, u.Senha, pc, hdLegitimo).Ok);
+
+        // A replaced disk, registered by an administrator: the row takes the serial, but
+        // its authorisation is withdrawn by a sealed status and the change is logged.
+        EXPECT_EQ(k.registrar(ClienteLogado(a, true), pc, hdIntruso), json::value(true));
         EXPECT_EQ(Texto("SELECT NumeroHD FROM VRK.SeccionamentoPdv WHERE Id = " + std::to_string(id)), hdIntruso);
         const auto [situacao, seloValido] = UltimaSituacao(id);
-        EXPECT_EQ(situacao, "Pendente/0");
+        EXPECT_EQ(situacao, "Pendente/" + std::to_string(UltimoUsuarioLogado));
         EXPECT_TRUE(seloValido);
-        const RespostaLogin r = Logar(intruso, u.Login, u.Senha, pc, hdIntruso);
+        const RespostaLogin r = Logar(NovoCliente(), u.Login, u.Senha, pc, hdIntruso);
         EXPECT_FALSE(r.Ok);
         EXPECT_EQ(r.Msg.rfind(naoHabilitado, 0), 0u) << r.Msg;
         EXPECT_EQ(Logar(NovoCliente(), u.Login, u.Senha, pc, hdLegitimo).Msg.rfind(naoHabilitado, 0), 0u);
@@ -110,7 +124,7 @@ TEST_F(RegistroTerminal, TrocaDeSerieNoLogNaoForjaLinhas) {
     const std::string pc = Unico("PC");
     const std::string marca = Unico("Forjada");
     RegistrarTerminal(c, a, pc, "HD-1");
-    RegistrarTerminal(c, a, pc, "HD-2\r\n" + marca);
+    RegistrarTerminal(ClienteLogado(a, true), a, pc, "HD-2\r\n" + marca);
     const std::string log = LogDoServico();
     EXPECT_NE(log.find("para \"HD-2\\r\\n" + marca + "\""), std::string::npos);
     EXPECT_EQ(log.find("\n" + marca), std::string::npos);

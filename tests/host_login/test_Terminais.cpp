@@ -22,12 +22,14 @@ TEST_F(LoginTest, RegistrationGenerationsFindUpdateOrInsertTheRow) {
     EXPECT_EQ(estado(), "1/-/-1/-");
     EXPECT_EQ(c.Call("TSMPrincipal", "RegistrarTerminal", {a.Id, nome.c_str()}).Result, json::value(true));
     EXPECT_EQ(estado(), "1/-/-1/-") << "a known terminal is left as it is";
-    EXPECT_EQ(c.Call("TSMPrincipal", "RegistrarTerminal_v2", {a.Id, nome.c_str(), 3}).Result, json::value(true));
+    // Changing a registered terminal is the back office's (an administrator's session).
+    RpcClient& adm = ClienteLogado(a, true);
+    EXPECT_EQ(adm.Call("TSMPrincipal", "RegistrarTerminal_v2", {a.Id, nome.c_str(), 3}).Result, json::value(true));
     EXPECT_EQ(estado(), "1/-/3/-");
     // Found by name when the disk serial is new (a replaced disk): the row takes it.
-    EXPECT_EQ(c.Call("TSMPrincipal", "RegistrarTerminal_v3", {a.Id, nome.c_str(), "HD-A", 5}).Result, json::value(true));
+    EXPECT_EQ(adm.Call("TSMPrincipal", "RegistrarTerminal_v3", {a.Id, nome.c_str(), "HD-A", 5}).Result, json::value(true));
     EXPECT_EQ(estado(), "1/HD-A/5/-");
-    EXPECT_EQ(c.Call("TSMPrincipal", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-B", "3.1.0.0", 6}).Result,
+    EXPECT_EQ(adm.Call("TSMPrincipal", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-B", "3.1.0.0", 6}).Result,
               json::value(true));
     EXPECT_EQ(estado(), "1/HD-B/6/3.1.0.0");
     EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM VRK.SeccionamentoPdv WHERE DataHoraAtualizacao IS NOT NULL AND Seccionamento_Id = " +
@@ -35,8 +37,8 @@ TEST_F(LoginTest, RegistrationGenerationsFindUpdateOrInsertTheRow) {
               1);
 
     // One history row per terminal and version seen.
-    c.Call("TSMPrincipal", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-B", "3.1.0.0", 6});
-    c.Call("TSMPrincipal", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-B", "3.2.0.0", 6});
+    adm.Call("TSMPrincipal", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-B", "3.1.0.0", 6});
+    adm.Call("TSMPrincipal", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-B", "3.2.0.0", 6});
     EXPECT_EQ(Texto("SELECT GROUP_CONCAT(Versao ORDER BY Versao) FROM VRK.VersaoTerminalHistorico WHERE Sistema_Id = 2 AND "
                     "SeccionamentoPdv_Id = (SELECT Id" + onde + ")"),
               "3.1.0.0,3.2.0.0");
@@ -45,6 +47,78 @@ TEST_F(LoginTest, RegistrationGenerationsFindUpdateOrInsertTheRow) {
     const std::string outro = Unico("PC");
     c.Call("TSMPrincipal", "RegistrarTerminal_v4", {a.Id, outro.c_str(), "HD-C", "3.1.0.0", 7});
     EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM VRK.SeccionamentoPdv WHERE Seccionamento_Id = " + std::to_string(a.Id)), 2);
+}
+
+// A new terminal registers before login, but a registered one is changed only by its own
+// session (point-of-sale number, version) or an administrator (a new disk serial too):
+// before login, or from another terminal's session, nothing of the row changes.
+TEST_F(LoginTest, RegisteredTerminalChangesOnlyFromItsOwnSessionOrAnAdministrator) {
+    const Agencia a = NovaAgencia();
+    const std::string nome = Unico("PC");
+    const int32_t id = RegistrarTerminal(NovoCliente(), a, nome, "HD-1");
+    ASSERT_GT(id, 0);
+    const std::string sid = std::to_string(id);
+    auto estado = [&] {
+        return Texto("SELECT CONCAT(IFNULL(NumeroHD, '-'), '/', IFNULL(Pdv, -1), '/', IFNULL(Versao, '-'), '/', "
+                     "(SELECT COUNT(*) FROM VRK.SeccionamentoPdvSituacao WHERE SeccionamentoPdv_Id = P.Id), '/', "
+                     "(SELECT COUNT(*) FROM VRK.VersaoTerminalHistorico WHERE SeccionamentoPdv_Id = P.Id)) "
+                     "FROM VRK.SeccionamentoPdv P WHERE Id = " + sid);
+    };
+    const std::string inicial = estado();
+    ASSERT_EQ(inicial, "HD-1/4/3.0.0.1/0/1");
+    const std::string trocaAntesLogin =
+        "Registro de terminal: o terminal já está cadastrado com outro número de série; a troca do número de série "
+        "exige o login de um administrador.";
+    const std::string soProprio =
+        "Registro de terminal: somente o próprio terminal ou um administrador altera um terminal cadastrado.";
+    const std::string soAdministrador =
+        "Registro de terminal: a troca do número de série de um terminal cadastrado exige um administrador.";
+    struct Caso {
+        std::string quem;  // "antes", "outro" (an operator at another terminal), "proprio", "adm"
+        std::string metodo;
+        json::array args;
+        json::value resultado;  // null: refused with `erro`
+        std::string erro;
+        std::string depois;  // the row's state afterwards ("" = unchanged)
+    };
+    const std::vector<Caso> casos{
+        {"antes", "RegistrarTerminal_v2", {a.Id, nome.c_str(), 9}, true, "", ""},
+        {"antes", "RegistrarTerminal_v3", {a.Id, nome.c_str(), "HD-1", 9}, true, "", ""},
+        {"antes", "RegistrarTerminal_v3", {a.Id, nome.c_str(), "HD-X", 9}, false, "", ""},
+        {"antes", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-1", "9.9.9.9", 9}, true, "", ""},
+        {"antes", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-X", "9.9.9.9", 9}, nullptr, trocaAntesLogin, ""},
+        {"outro", "RegistrarTerminal_v2", {a.Id, nome.c_str(), 9}, false, "", ""},
+        {"outro", "RegistrarTerminal_v3", {a.Id, nome.c_str(), "HD-1", 9}, false, "", ""},
+        {"outro", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-1", "9.9.9.9", 9}, nullptr, soProprio, ""},
+        {"proprio", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-X", "9.9.9.9", 9}, nullptr, soAdministrador, ""},
+        {"proprio", "RegistrarTerminal_v3", {a.Id, nome.c_str(), "HD-X", 9}, false, "", ""},
+        {"proprio", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-1", "3.1.0.0", 8}, true, "",
+         "HD-1/8/3.1.0.0/0/2"},
+        {"adm", "RegistrarTerminal_v4", {a.Id, nome.c_str(), "HD-2", "3.1.0.0", 8}, true, "",
+         "HD-2/8/3.1.0.0/1/2"},
+    };
+    std::string esperado = inicial;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.quem + " " + k.metodo + " " + json::serialize(k.args));
+        RpcClient& c = k.quem == "antes"     ? NovoCliente("10.66.6.6")
+                       : k.quem == "outro"   ? ClienteLogado(a, false)
+                       : k.quem == "proprio" ? ClienteLogado(a, false, id)
+                                             : ClienteLogado(a, true);
+        try {
+            const json::value r = c.Call("TSMPrincipal", k.metodo, k.args).Result;
+            EXPECT_TRUE(k.erro.empty()) << "aceito";
+            EXPECT_EQ(r, k.resultado);
+        } catch (const RpcError& e) {
+            EXPECT_EQ(e.Message, k.erro);
+        }
+        if (!k.depois.empty()) esperado = k.depois;
+        EXPECT_EQ(estado(), esperado);
+    }
+    // The administrator's new serial withdrew the authorisation in its own name.
+    EXPECT_EQ(Texto("SELECT CONCAT(Situacao, '/', Usuario_Id) FROM VRK.SeccionamentoPdvSituacao "
+                    "WHERE SeccionamentoPdv_Id = " + sid),
+              "Pendente/" + std::to_string(UltimoUsuarioLogado));
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM VRK.SeccionamentoPdv WHERE Seccionamento_Id = " + std::to_string(a.Id)), 1);
 }
 
 TEST_F(LoginTest, FourthRegistrationRefusesEmptyInputWithItsTexts) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "PrincipalTeste.h"
@@ -481,6 +483,44 @@ TEST_F(SMPrincipalServicosTest, ValidityPeriodInsertsWithoutEndAndUpdatesByItsId
     EXPECT_EQ(q.Fields(2).AsString(), "novo início");
     EXPECT_EQ(q.Fields(3).AsDateTime(), platform::EncodeDate(2026, 12, 31));
     EXPECT_EQ(q.Fields(4).AsString(), "fim do ano");
+}
+
+// A validity period is what a line's departures are on sale under: an operator without
+// the back-office permission neither adds one nor rewrites one by id.
+TEST_F(SMPrincipalServicosTest, ValidityPeriodNeedsTheBackOfficePermission) {
+    auto vigencia = [](int32_t id, const char* obs) {
+        return json::object{{"type", "uTipo.TVigencia"},
+                            {"id", 1},
+                            {"fields",
+                             {{"Id", id},
+                              {"DataInicial", double(platform::EncodeDate(2026, 4, 1))},
+                              {"HoraInicial", 0.0},
+                              {"ObsInicial", obs},
+                              {"DataFinal", double(platform::EncodeDate(2026, 4, 2))},
+                              {"HoraFinal", 0.0},
+                              {"ObsFinal", obs}}}};
+    };
+    const std::string marca = "vigência recusada " + std::to_string(::getpid());
+    db->ExecSQL("INSERT INTO VRK.Vigencia (DataInicial, HoraInicial, ObsInicial) VALUES ('2026-01-01', CURRENT_TIME, "
+                "'original')");
+    const int32_t existente = int32_t(db->LastInsertId());
+    Limpeza.push_back("DELETE FROM VRK.Vigencia WHERE Id = " + std::to_string(existente) + " OR ObsInicial = '" +
+                      marca + "'");
+    velumar::test::RpcClient operador;
+    operador.Open("127.0.0.1", Servidor->PortaTCPEscuta());
+    operador.Connect(velumar::test::RpcClient::TerminalProperties("1"));
+    Vincular(operador, 3004, "operador");
+    for (int32_t id : {0, existente}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Erro(operador, "VigenciaDataDlg", {vigencia(id, marca.c_str())}),
+                  "Acesso negado: operação permitida somente a administradores de usuários.");
+    }
+    platform::Query q(db.get());
+    q.Open("SELECT COUNT(*) FROM VRK.Vigencia WHERE ObsInicial = '" + marca + "' OR ObsFinal = '" + marca + "'");
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    q.Open("SELECT CONCAT(DataInicial, '/', ObsInicial, '/', IFNULL(DataFinal, '-')) FROM VRK.Vigencia WHERE Id = " +
+           std::to_string(existente));
+    EXPECT_EQ(q.Fields(0).AsString(), "2026-01-01/original/-");
 }
 
 TEST_F(SMPrincipalServicosTest, PositionAndClocksOfAgencies) {

@@ -2,6 +2,8 @@
 // update and a delete; a failing change sent back and, under a zero error limit, every
 // change undone; the permission statement through OwnerData and its filter check; no
 // password column in the user rows), and the BP-e series of a terminal address.
+#include <cstdio>
+
 #include "UsuariosTeste.h"
 
 namespace userstest {
@@ -150,31 +152,66 @@ TEST_F(Provedores, UsuariosSemColunaDeSenha) {
 class SerieBPe : public Provedores {
 protected:
     void TearDown() override {
-        db->ExecSQL("DELETE FROM BpeControleSerie WHERE MAC = " + db->QuoteString(mac));
-        for (const std::string& t : {"CnpjCentralizador", "PessoaJuridica", "PessoaEmpresa", "Uf", "Pessoa"})
-            db->ExecSQL("DELETE FROM " + t + " WHERE Id IN (" + ids + ")");
+        for (const std::string& m : {mac, mac + "-2", mac + "-3"})
+            db->ExecSQL("DELETE FROM BpeControleSerie WHERE MAC = " + db->QuoteString(m));
+        if (!cnpjCheio.empty()) db->ExecSQL("DELETE FROM BpeControleSerie WHERE CNPJ = " + db->QuoteString(cnpjCheio));
+        if (!terminais.empty()) db->ExecSQL("DELETE FROM SeccionamentoPdv WHERE Id IN (" + terminais + ")");
+        if (!ids.empty())
+            for (const std::string& t : {"CnpjCentralizador", "PessoaJuridica", "PessoaEmpresa", "Uf", "Pessoa"})
+                db->ExecSQL("DELETE FROM " + t + " WHERE Id IN (" + ids + ")");
         Provedores::TearDown();
     }
+    // A terminal row of the demo agency and a client whose session is the operator's at it.
+    std::unique_ptr<RpcClient> ClienteDoTerminal(int32_t& terminal) {
+        db->ExecSQL("INSERT INTO SeccionamentoPdv (Seccionamento_Id, Terminal, NumeroHD) VALUES (1, " +
+                    db->QuoteString("SERIE-" + sufixo) + ", 'HD')");
+        terminal = int32_t(db->LastInsertId());
+        terminais += (terminais.empty() ? "" : ", ") + std::to_string(terminal);
+        auto c = ClienteNovo();
+        platform::rpc::Principal p;
+        p.Usuario_Id = operador;
+        p.Usuario_Login = LoginDe("prov");
+        p.Seccionamento_Id = 1;
+        p.Seccionamento_Codigo = "0001";
+        p.Terminal_Id = terminal;
+        EXPECT_TRUE(velumar::test::VincularPrincipal(Servidor(), *c, p));
+        return c;
+    }
+    // A state of its own with the companies given as "code/CNPJ".
+    std::string Estado(int base, const std::vector<std::pair<std::string, std::string>>& empresas) {
+        const std::string b = std::to_string(base);
+        const std::string uf = "Z" + std::string(1, char('A' + (::getpid() + base) % 26));
+        db->ExecSQL("INSERT INTO Uf (Id, Sigla, Nome) VALUES (" + b + ", '" + uf + "', 'Teste')");
+        ids += (ids.empty() ? "" : ", ") + b;
+        for (size_t i = 0; i < empresas.size(); ++i) {
+            const std::string id = std::to_string(base + 1 + int(i));
+            ids += ", " + id;
+            db->ExecSQL("INSERT INTO Pessoa (Id, Nome) VALUES (" + id + ", 'Empresa')");
+            db->ExecSQL("INSERT INTO PessoaEmpresa (Id, Codigo, Nome) VALUES (" + id + ", " +
+                        db->QuoteString(empresas[i].first) + ", 'E')");
+            db->ExecSQL("INSERT INTO PessoaJuridica (Id, Pessoa_Id, CNPJ) VALUES (" + id + ", " + id + ", " +
+                        db->QuoteString(empresas[i].second) + ")");
+            db->ExecSQL("INSERT INTO CnpjCentralizador (Id, PessoaEmpresa_Id, PessoaJuridica_Id, UF_Id) VALUES (" + id +
+                        ", " + id + ", " + id + ", " + b + ")");
+        }
+        return uf;
+    }
+    int Series(const std::string& m) {
+        return Contar("SELECT COUNT(*) FROM BpeControleSerie WHERE MAC = " + db->QuoteString(m));
+    }
     std::string mac = "AA:BB:" + std::to_string(::getpid());
-    std::string ids;
+    std::string ids, terminais, cnpjCheio;
 };
 
 TEST_F(SerieBPe, PrimeiroAcessoDoTerminalGanhaSerieDeCadaEmpresa) {
     // Two companies of one state; ids out of every demo range.
     const int base = 900000 + int(::getpid() % 90000);
-    const std::string b = std::to_string(base), b1 = std::to_string(base + 1);
-    ids = b + ", " + b1;
-    const std::string uf = "Z" + std::string(1, char('A' + ::getpid() % 26));
-    db->ExecSQL("INSERT INTO Uf (Id, Sigla, Nome) VALUES (" + b + ", '" + uf + "', 'Teste')");
-    db->ExecSQL("INSERT INTO Pessoa (Id, Nome) VALUES (" + b + ", 'Empresa A'), (" + b1 + ", 'Empresa B')");
-    db->ExecSQL("INSERT INTO PessoaEmpresa (Id, Codigo, Nome) VALUES (" + b + ", 'E" + b.substr(2) + "', 'A'), (" + b1 +
-                ", 'F" + b.substr(2) + "', 'B')");
-    db->ExecSQL("INSERT INTO PessoaJuridica (Id, Pessoa_Id, CNPJ) VALUES (" + b + ", " + b +
-                ", '11.222.333/0001-81'), (" + b1 + ", " + b1 + ", '44.555.666/0001-99')");
-    db->ExecSQL("INSERT INTO CnpjCentralizador (Id, PessoaEmpresa_Id, PessoaJuridica_Id, UF_Id) VALUES (" + b + ", " +
-                b + ", " + b + ", " + b + "), (" + b1 + ", " + b1 + ", " + b1 + ", " + b + ")");
+    const std::string sb = std::to_string(base).substr(2);
+    const std::string uf = Estado(base, {{"E" + sb, "11.222.333/0001-81"}, {"F" + sb, "44.555.666/0001-99"}});
+    int32_t terminal = 0;
+    auto pdv = ClienteDoTerminal(terminal);
 
-    auto r = cliente->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
+    auto r = pdv->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
     EXPECT_TRUE(r.Result.as_bool());
     auto p = Pacote(r.Out[0]);
     ASSERT_EQ(p->RowCount(), 2u);
@@ -184,19 +221,87 @@ TEST_F(SerieBPe, PrimeiroAcessoDoTerminalGanhaSerieDeCadaEmpresa) {
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM BpeControleSerie WHERE MAC = " + db->QuoteString(mac) +
                      " AND TipoAmbiente = '2'"),
               2);
+    EXPECT_EQ(Valor("SELECT MAC FROM SeccionamentoPdv WHERE Id = " + std::to_string(terminal)), mac);
 
     // The second call finds the same series and inserts nothing.
-    auto r2 = cliente->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
+    auto r2 = pdv->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
     EXPECT_EQ(Pacote(r2.Out[0])->Value(0, "Serie").AsString(), p->Value(0, "Serie").AsString());
-    EXPECT_EQ(Contar("SELECT COUNT(*) FROM BpeControleSerie WHERE MAC = " + db->QuoteString(mac)), 2);
+    EXPECT_EQ(Series(mac), 2);
 
     // A state without companies: the silent abort.
     try {
-        cliente->Call("TSMUsuario", "BPe_VerificarSerie", {"QQ", mac});
+        pdv->Call("TSMUsuario", "BPe_VerificarSerie", {"QQ", mac});
         ADD_FAILURE() << "estado sem empresas aceito";
     } catch (const RpcError& e) {
         EXPECT_EQ(e.ClassName, "EAbort");
     }
+}
+
+// Series are few and taken for good: a session asks only for its own terminal's address,
+// which the terminal claims once; anything else is refused with nothing written.
+TEST_F(SerieBPe, SomenteOEnderecoDoProprioTerminal) {
+    const int base = 800000 + int(::getpid() % 90000);
+    const std::string uf = Estado(base, {{"G" + std::to_string(base).substr(2), "11.222.333/0001-81"}});
+    int32_t terminal = 0, outroTerminal = 0;
+    auto pdv = ClienteDoTerminal(terminal);
+    auto outro = ClienteDoTerminal(outroTerminal);
+    ASSERT_TRUE(pdv->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac}).Result.as_bool());
+
+    struct Caso {
+        const char* nome;
+        RpcClient* cliente;
+        std::string mac;
+        std::string erro;
+    };
+    const std::vector<Caso> casos{
+        {"outro endereço no mesmo terminal", pdv.get(), mac + "-2",
+         "Série BP-e: o endereço MAC informado não é o do terminal da sessão. A troca do endereço de um terminal é "
+         "feita pela retaguarda."},
+        {"endereço de outro terminal", outro.get(), mac,
+         "Série BP-e: o endereço MAC informado pertence a outro terminal."},
+        {"sessão sem terminal", cliente.get(), mac + "-3",
+         "Série BP-e: a sessão não pertence a um terminal; entre no sistema pelo login do terminal."},
+        {"sem endereço", outro.get(), "  ", "Série BP-e: endereço MAC do terminal não informado."},
+        {"endereço longo", outro.get(), std::string(41, 'A'),
+         "Série BP-e: endereço MAC do terminal com mais de 40 caracteres."},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        try {
+            k.cliente->Call("TSMUsuario", "BPe_VerificarSerie", {uf, k.mac});
+            ADD_FAILURE() << "aceito";
+        } catch (const RpcError& e) {
+            EXPECT_EQ(e.Message, k.erro);
+        }
+    }
+    EXPECT_EQ(Series(mac), 1);
+    EXPECT_EQ(Series(mac + "-2") + Series(mac + "-3"), 0);
+    EXPECT_EQ(Valor("SELECT IFNULL(MAC, '') FROM SeccionamentoPdv WHERE Id = " + std::to_string(outroTerminal)), "");
+    EXPECT_EQ(Valor("SELECT MAC FROM SeccionamentoPdv WHERE Id = " + std::to_string(terminal)), mac);
+}
+
+// A company whose last series is taken is told in words, not by a duplicate key.
+TEST_F(SerieBPe, SeriesEsgotadasComMensagemClara) {
+    const int base = 700000 + int(::getpid() % 90000);
+    char cnpj[16];
+    std::snprintf(cnpj, sizeof cnpj, "97%012d", int(::getpid()));
+    cnpjCheio = cnpj;
+    const std::string empresa = "H" + std::to_string(base).substr(2);
+    const std::string uf = Estado(base, {{empresa, cnpjCheio}});
+    db->ExecSQL("INSERT INTO BpeControleSerie (CNPJ, MAC, TipoAmbiente, Serie) VALUES (" + db->QuoteString(cnpjCheio) +
+                ", " + db->QuoteString("CHEIO-" + sufixo) + ", '2', '999')");
+    int32_t terminal = 0;
+    auto pdv = ClienteDoTerminal(terminal);
+    try {
+        pdv->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
+        ADD_FAILURE() << "série além da última";
+    } catch (const RpcError& e) {
+        EXPECT_EQ(e.Message, "Série BP-e: as 999 séries da empresa " + empresa + " (CNPJ " + cnpjCheio +
+                                 ") já estão em uso; libere séries de terminais desativados pela retaguarda.");
+    }
+    EXPECT_EQ(Series(mac), 0);
+    EXPECT_EQ(Valor("SELECT IFNULL(MAC, '') FROM SeccionamentoPdv WHERE Id = " + std::to_string(terminal)), "")
+        << "the claim went with the refused call";
 }
 
 }  // namespace

@@ -113,6 +113,43 @@ TEST_F(ServidoresTest, ConcurrentAssignmentsNeverPushAServerPastItsLimit) {
     EXPECT_EQ(Linhas(B), 1);
 }
 
+// Before login the caller is only its address: one address holds a bounded number of
+// live assignments (one per client address it reports), and an assignment nobody asked
+// for within the validity no longer counts and is removed.
+TEST_F(ServidoresTest, OneAddressHoldsBoundedAssignmentsThatExpire) {
+    DoisServidores(100);
+    Ini.Gravar("AtribuicoesServidorPorEndereco", "3");
+    auto pedir = [&](int64_t id, const std::string& ipCliente) {
+        RpcReply r = Pdv->Principal("VerificarConexaoDataSnap", {id, json::string(ipCliente)});
+        EXPECT_EQ(r.Out.at(0), json::value(A.c_str()));
+        return r.Result.as_int64();
+    };
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 10; ++i) ids.push_back(pedir(0, "192.168.1." + std::to_string(i)));
+    EXPECT_EQ(Linhas(A), 3) << "a bound per address, whatever the client says it is";
+    EXPECT_EQ(Linhas(B), 0);
+    for (int i = 3; i < 10; ++i) EXPECT_EQ(ids[i], ids[2]) << "past the bound the latest is answered again";
+    EXPECT_EQ(pedir(0, "192.168.1.0"), ids[0]) << "a client address keeps its own";
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM VRK.ServidorConexao WHERE IPServidor = '" + A +
+                     "' AND EnderecoOrigem = '127.0.0.1'"),
+              3);
+
+    // Aged past the validity: nothing of them counts, the old id gets a new assignment and
+    // the expired rows go.
+    Ini.Gravar("AtribuicaoServidorValidadeMinutos", "60");
+    db->ExecSQL("UPDATE VRK.ServidorConexao SET DataHoraUso = NOW() - INTERVAL 61 MINUTE WHERE IPServidor = '" + A + "'");
+    const int64_t novo = pedir(ids[0], "192.168.1.0");
+    EXPECT_NE(novo, ids[0]);
+    EXPECT_EQ(Linhas(A), 1);
+    EXPECT_EQ(pedir(novo, "192.168.1.0"), novo);
+
+    // An expired row does not fill its server either.
+    Ini.Gravar("LimiteConexoesServidor", "0");
+    db->ExecSQL("UPDATE VRK.ServidorConexao SET DataHoraUso = NOW() - INTERVAL 61 MINUTE WHERE IPServidor = '" + A + "'");
+    EXPECT_GT(pedir(0, "192.168.1.50"), novo);
+    EXPECT_EQ(Linhas(A), 1);
+}
+
 TEST_F(ServidoresTest, HealthReportKeepsItsKeyOrderAndNamesTheUnreachableDatabase) {
     Pdv->Logar(1);
     const std::string ok =

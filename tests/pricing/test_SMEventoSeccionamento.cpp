@@ -349,6 +349,54 @@ TEST_F(SMEventoSeccionamentoTest, EmailIsQueuedOnceAndHeaderBreaksAreRefused) {
     EXPECT_EQ(q.FieldByName("Destinatario").AsString(), "b@velumar.test");
 }
 
+// A client's message goes out under the company's sender to any address: only the back
+// office queues one (the server's own notices are queued inside its flows).
+TEST_F(SMEventoSeccionamentoTest, EmailFromAClientNeedsTheAdministrationPermission) {
+    const std::string assunto = "Teste permissao " + std::to_string(::getpid());
+    Limpeza.push_back("DELETE FROM VRK.EnviarEmail WHERE Assunto = '" + assunto + "'");
+    TEnviarEmail m;
+    m.Remetente = "atendimento@velumar.test";
+    m.Destinatario = "qualquer@fora.test";
+    m.Assunto = assunto;
+    m.Mensagem.Append(std::string(64 * 1024, 'x'));
+    const json::value email = platform::rpc::TransferToJson(m);
+    auto fila = [&] {
+        platform::Query q(db.get());
+        q.Open("SELECT COUNT(*) FROM VRK.EnviarEmail WHERE Assunto = '" + assunto + "'");
+        return q.Fields(0).AsInteger();
+    };
+
+    struct Caso {
+        const char* quem;
+        int32_t usuario;  // 0: a session without login
+        std::string erro;
+    };
+    const std::vector<Caso> recusados = {
+        {"operador sem permissão", 3004, "Acesso negado: operação permitida somente a administradores de usuários."},
+        {"sessão sem login", 0, ""},
+    };
+    for (const Caso& c : recusados) {
+        SCOPED_TRACE(c.quem);
+        velumar::test::RpcClient cliente;
+        if (c.usuario != 0) {
+            platform::rpc::Principal p = Operador;
+            p.Usuario_Id = c.usuario;
+            p.Usuario_Login = "operador";
+            Conectar(cliente, p);
+        } else {
+            cliente.Open("127.0.0.1", Servidor->PortaTCPEscuta());
+            cliente.Connect(velumar::test::RpcClient::TerminalProperties("1"));
+        }
+        const std::string erro = Erro(cliente, "EnviarEmail", {email});
+        if (c.erro.empty()) EXPECT_FALSE(erro.empty());
+        else EXPECT_EQ(erro, c.erro);
+        EXPECT_EQ(fila(), 0);
+    }
+    // The administrator still queues it.
+    ChamarTudo("EnviarEmail", {email});
+    EXPECT_EQ(fila(), 1);
+}
+
 TEST_F(SMEventoSeccionamentoTest, WebCallersReachTheSameLookUps) {
     auto r = Rest("Seccionamento_UF/E003");
     EXPECT_EQ(r.Status, 200) << r.Corpo;

@@ -108,6 +108,10 @@ TEST_F(ContainerVendasTest, SeriesKeyOfAForm) {
         {"BPE", "RO", "BPE000123RO", "7", "0000000043"},
         {"OUTRO", "", "", "", ""},
     };
+    // A session takes numbers of its own agency's series only.
+    platform::rpc::Principal agencia = Operador;
+    agencia.Seccionamento_Codigo = "000123";
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, agencia));
     for (const Caso& c : casos) {
         const json::value r = Chamar("BPe_CalcularSerieBilheteUF", {"000123", empresa, c.modelo, c.uf});
         const json::object& f = r.as_object().at("fields").as_object();

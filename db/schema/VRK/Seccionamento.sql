@@ -47,6 +47,8 @@ CREATE TABLE IF NOT EXISTS VRK.Seccionamento (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- A point-of-sale terminal; its Id is the DataSnap user name the terminal connects with.
+-- MAC: the network address whose BP-e series the terminal holds, claimed at its first
+-- series request; one terminal per address.
 CREATE TABLE IF NOT EXISTS VRK.SeccionamentoPdv (
   Id INT NOT NULL AUTO_INCREMENT,
   Seccionamento_Id INT NOT NULL,
@@ -57,9 +59,11 @@ CREATE TABLE IF NOT EXISTS VRK.SeccionamentoPdv (
   Pdv INT NULL,
   Versao VARCHAR(30) NULL,
   DataHoraAtualizacao DATETIME NULL,
+  MAC VARCHAR(40) NULL,
   PRIMARY KEY (Id),
   KEY IX_SeccionamentoPdv_Seccionamento (Seccionamento_Id),
-  KEY IX_SeccionamentoPdv_Terminal (Terminal, NumeroHD)
+  KEY IX_SeccionamentoPdv_Terminal (Terminal, NumeroHD),
+  UNIQUE KEY UK_SeccionamentoPdv_MAC (MAC)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS VRK.ControleSessaoDatasnap (

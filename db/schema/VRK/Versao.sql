@@ -23,12 +23,19 @@ CREATE TABLE IF NOT EXISTS VRK.VersaoTerminalHistorico (
   KEY IX_VersaoTerminalHistorico_Pdv (SeccionamentoPdv_Id, Sistema_Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- An assignment of a client to an application server. EnderecoOrigem is the address the
+-- request came from (the TCP peer), DataHoraUso the last time a client asked for it: an
+-- assignment nobody asked for within the validity setting no longer counts and is removed.
 CREATE TABLE IF NOT EXISTS VRK.ServidorConexao (
   Id INT NOT NULL AUTO_INCREMENT,
   IPServidor VARCHAR(45) NOT NULL,
   IPCliente VARCHAR(45) NULL,
+  EnderecoOrigem VARCHAR(45) NULL,
+  DataHoraUso DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (Id),
-  KEY IX_ServidorConexao_IPServidor (IPServidor)
+  KEY IX_ServidorConexao_IPServidor (IPServidor, DataHoraUso),
+  KEY IX_ServidorConexao_Origem (EnderecoOrigem),
+  KEY IX_ServidorConexao_Uso (DataHoraUso)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The agencies a version with TipoAtualizacao 'Seccionamento' is published to.

@@ -195,10 +195,12 @@ void TServicoSeguro::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
                 "the ticket whose substitution voucher is removed is the principal's agency's");
     t.Publish("LogHTTP", &TServicoSeguro::LogHTTP, {"ATag", "AContent"})
         .Writes(rule::None,
-                "writes only a size-capped line of the server's own log file, no database row");
+                "writes no database row, only one line of at most 4 KiB to the server's own log folder, whose "
+                "files together stay under the log size cap (the oldest are removed)");
     t.Publish("GravarLog", &TServicoSeguro::GravarLog, {"sMsg"})
         .Writes(rule::None,
-                "writes only a size-capped line of the server's own log file, no database row");
+                "writes no database row, only one line of at most 4 KiB to the server's own log folder, whose "
+                "files together stay under the log size cap (the oldest are removed)");
 }
 
 TServicoSeguro TSMVendas::Seguro() { return TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()); }

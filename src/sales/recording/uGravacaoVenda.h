@@ -138,7 +138,8 @@ public:
     // pSessao must be the principal's.
     void BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao, int32_t pQtdPassagem,
                                                int32_t iALPPassagem_Id);
-    // The next form of the agency's series for the company and model.
+    // The next form of the agency's series for the company and model; on a TCP session the
+    // agency must be the principal's.
     std::unique_ptr<TBPe_Bilhete> BPe_CalcularSerieBilhete(const std::string& pAgencia, const std::string& pEmpresa,
                                                            const std::string& pModelo);
 

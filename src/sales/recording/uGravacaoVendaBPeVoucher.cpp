@@ -68,14 +68,16 @@ void TGravacaoVenda::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& ta
                 "the TSessao and its agency code must be the principal's; a sale, ticket or ALP ticket it "
                 "names must be the principal's");
     t.Publish("BPe_CalcularSerieBilhete", &TGravacaoVenda::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"})
-        .Writes(rule::None,
-                "only takes the next number of the named agency's form series; a number is never reused "
-                "and nothing of a sale or ticket is written");
+        .Writes(rule::Owner,
+                "takes the next number of the agency's form series: on a TCP session the agency must be the "
+                "principal's, so no session uses up another agency's numbers");
 }
 
 std::unique_ptr<TBPe_Bilhete> TGravacaoVenda::BPe_CalcularSerieBilhete(const std::string& pAgencia,
                                                                        const std::string& pEmpresa,
                                                                        const std::string& pModelo) {
+    // Every number taken is gone for good (a gap in the agency's fiscal series).
+    VerificarPrincipalSeccionamentoCodigo(pAgencia);
     return dadosreferencia::BPe_CalcularSerieBilhete(*VelumarServidor->ConexaoMysqlGravacao(), pAgencia, pEmpresa, pModelo);
 }
 

@@ -5,17 +5,28 @@
 #include <string>
 
 #include "base/uTipo_Passagem.h"
+#include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "sales/uSMVendas.h"
 #include "host/uDadosReferencia.h"
 
 void TSMVendas::PublishBPe(platform::rpc::MethodTable<TSMVendas>& t) {
     namespace rule = platform::rpc::rule;
-    t.Publish("BPe_CalcularSerieBilheteUF", &TSMVendas::BPe_CalcularSerieBilheteUF,
+    t.Publish("BPe_CalcularSerieBilheteUF", &TSMVendas::BPe_CalcularSerieBilheteUFRemoto,
               {"pAgencia", "pEmpresa", "pModelo", "pUF_Origem"})
-        .Writes(rule::None,
-                "only takes the next number of the named agency's form series; a number is "
-                "never reused and nothing of a sale or ticket is written");
+        .Writes(rule::Owner,
+                "takes the next number of the agency's form series: on a TCP session the agency must be the "
+                "principal's, so no session uses up another agency's numbers");
+}
+
+std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilheteUFRemoto(const std::string& pAgencia,
+                                                                          const std::string& pEmpresa,
+                                                                          const std::string& pModelo,
+                                                                          const std::string& pUF_Origem) {
+    // Every number taken is gone for good (a gap in the agency's fiscal series). The flows
+    // inside the server number the forms of the agencies their own rows name.
+    VerificarPrincipalSeccionamentoCodigo(pAgencia);
+    return BPe_CalcularSerieBilheteUF(pAgencia, pEmpresa, pModelo, pUF_Origem);
 }
 
 std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilheteUF(const std::string& pAgencia,
