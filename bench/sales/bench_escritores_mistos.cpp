@@ -3,14 +3,17 @@
 // departures (demo line 4000's 20:00 outbound, a day each, a new day when one fills) and a
 // handful of agents (users of the benchmark's own at agency 0001, several terminals each,
 // sharing the agent's open cash movement). Each round a terminal either sells a customer
-// a ticket (opens the sale, records the ticket with ConfirmarPassagem_v3, takes the cash,
-// closes the sale with ConfirmarVendaPagamento_Id and writes the "sold ticket" item into
-// the agent's cash), or works on a ticket some terminal sold: cancels it, refunds it (the
-// check, the confirmation and the "refund" item) or transfers it to a seat of another
-// departure; now and then it closes its agent's cash and opens the next one. Tickets are
-// shared, so two terminals often act on the same ticket, seat or movement at once.
-// It prints per operation the calls, the refused ones, p50 and p99 (all calls), and the
-// refusals by message (digits as N). The aim: no refusal is a lost lock ("Deadlock found",
+// a ticket (opens the sale, records the ticket with ConfirmarPassagem_v3 on the next free
+// seat of 1..30, takes the cash, closes the sale with ConfirmarVendaPagamento_Id and writes
+// the "sold ticket" item into the agent's cash), or works on a ticket some terminal sold:
+// cancels it, refunds it (the check, the confirmation and the "refund" item) or transfers
+// it to a seat of 31..40 of a departure at random; now and then it closes its agent's cash
+// and opens the next one. Tickets are shared, so two terminals often act on the same
+// ticket, seat or movement at once. The server runs with the program's hooks, the BP-e
+// events made to do nothing (the tickets are never issued).
+// It prints per operation the calls, the refused ones, p50 and p99 (all calls), the
+// refusals by message (digits as N), and the lock conflicts the server ran again without
+// the caller seeing them (its log). The aim: no refusal is a lost lock ("Deadlock found",
 // "Lock wait timeout" or the server's "os mesmos dados estão em uso por outro terminal"),
 // every refusal is a rule of the business; the program exits non-zero on a lost lock, on
 // a seat holding two valid tickets, or when a row it wrote is left after its clean-up
@@ -21,6 +24,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +36,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/uCLPassagem.h"
 #include "base/uTipo_Agencia.h"
@@ -164,6 +171,8 @@ public:
                 {velumar::bench::TPartidasDemo(platform::TDateTime(double(primeiroDia) + 200.0 * s)), {}, kPoltronasVenda + 1});
         }
     }
+    // The next seat of the slot's departure: each terminal its own, as clerks pick seats
+    // off the map (two racing for one seat is bench_terminais's run; here transfers race).
     std::pair<velumar::bench::TPartidaDemo, int> Proxima(int vaga) {
         std::lock_guard<std::mutex> g(trava_);
         Vaga& v = vagas_[size_t(vaga)];
@@ -171,12 +180,7 @@ public:
             v.atual = v.dias.NovaPartida();
             v.poltrona = 1;
         }
-        return {v.atual, v.poltrona};
-    }
-    void Tentada(int vaga, const velumar::bench::TPartidaDemo& partida, int poltrona) {
-        std::lock_guard<std::mutex> g(trava_);
-        Vaga& v = vagas_[size_t(vaga)];
-        if (v.atual.viagem == partida.viagem && v.poltrona == poltrona) ++v.poltrona;
+        return {v.atual, v.poltrona++};
     }
     // The departure of a slot as it is now (one already sold on), for a transfer.
     velumar::bench::TPartidaDemo Atual(int vaga) {
@@ -316,7 +320,6 @@ private:
         p.Sessao = Sessao(numero_);
         auto r = Chamar(m, opConfirmarPassagem, "TSMVendas", "ConfirmarPassagem_v3",
                         {pacote, platform::rpc::TransferToJson(p), false});
-        partidas.Tentada(vaga, partida, poltrona);
         if (!r || Falso(m, opConfirmarPassagem, *r, r->Out.empty() ? "" : json::value_to<std::string>(r->Out.at(0))))
             return;
         const int64_t passagem = r->Out.at(2).to_number<int64_t>();
@@ -422,6 +425,30 @@ private:
     velumar::test::RpcClient cliente_;
 };
 
+// The lock conflicts the server met and ran again (its log's "conflito de bloqueio no
+// banco, nova tentativa" lines so far), by what ran again and why: the ones no caller saw.
+std::map<std::string, int> ConflitosNoLog(const std::string& pasta) {
+    static const std::string marca = ": conflito de bloqueio no banco, nova tentativa ";
+    std::map<std::string, int> r;
+    std::error_code erro;
+    for (const auto& arquivo : std::filesystem::recursive_directory_iterator(pasta + "Log", erro)) {
+        if (!arquivo.is_regular_file()) continue;
+        std::ifstream in(arquivo.path());
+        std::string linha;
+        while (std::getline(in, linha)) {
+            const size_t m = linha.find(marca);
+            if (m == std::string::npos) continue;
+            const size_t inicio = linha.find("] ");
+            const size_t de = inicio == std::string::npos || inicio > m ? 0 : inicio + 2;
+            const size_t motivo = linha.find(" (", m + marca.size());
+            std::string porque = motivo == std::string::npos ? "" : linha.substr(motivo + 2);
+            if (!porque.empty() && porque.back() == ')') porque.pop_back();
+            ++r[linha.substr(de, m - de) + ": " + Modelo(porque)];
+        }
+    }
+    return r;
+}
+
 // Every base table's row count, by "schema.table".
 std::map<std::string, int64_t> Contagens() {
     std::vector<std::string> tabelas;
@@ -523,7 +550,6 @@ Resultado Rodar(TVelumarServidor& srv, int n, double segundos, platform::TDateTi
     std::vector<std::unique_ptr<Terminal>> terminais;
     for (int t = 0; t < n; ++t) terminais.push_back(std::make_unique<Terminal>(srv, t));
     Partidas partidas(primeiroDia);
-    for (int s = 0; s < kPartidas; ++s) partidas.Proxima(s);
     Bilhetes bilhetes;
     std::mutex trava;
     std::atomic<bool> fim{false};
@@ -557,7 +583,7 @@ Resultado Rodar(TVelumarServidor& srv, int n, double segundos, platform::TDateTi
 
 // The run's table: per operation the calls, the refused ones, p50 and p99; then the
 // refusals by message. Answers the lost locks.
-int Relatar(int n, const Resultado& r) {
+int Relatar(int n, const Resultado& r, const std::map<std::string, int>& conflitos) {
     std::printf("\n%d terminais, %.1f s, %d agentes, %d partidas por vez\n", n, r.segundos, kAgentes, kPartidas);
     std::printf("%-36s %8s %8s %8s %9s %9s\n", "operação", "chamadas", "/s", "recusas", "p50 ms", "p99 ms");
     for (int op = 0; op < kOperacoes; ++op) {
@@ -578,6 +604,8 @@ int Relatar(int n, const Resultado& r) {
             std::printf("  %s%-34s %6d  %s\n", trava ? "TRAVA PERDIDA " : "", kNomes[op], k, m.c_str());
         }
     }
+    std::printf("conflitos de bloqueio que o servidor repetiu sem o terminal ver (log do servidor):\n");
+    for (const auto& [o, k] : conflitos) std::printf("  %6d  %s\n", k, o.c_str());
     std::printf("travas perdidas: %d; poltronas com dois bilhetes válidos: %d\n", perdidas, r.duplas);
     std::fflush(stdout);
     return perdidas;
@@ -603,12 +631,22 @@ int main() {
     Limpar();
     const std::map<std::string, int64_t> antes = Contagens();
     CriarAgentes();
-    auto srv = velumar::bench::IniciarServidor("velumar_bench_escritores_mistos", [](TVelumarServidor&) {});
+    const std::string nome = "velumar_bench_escritores_mistos";
+    auto srv = velumar::bench::IniciarServidor(nome, [](TVelumarServidor&) {});
+    // The folder IniciarServidor made the server's, where its log goes.
+    const std::string pasta =
+        (std::filesystem::temp_directory_path() / (nome + "_" + std::to_string(::getpid()))).string() + "/";
+    std::map<std::string, int> vistos = ConflitosNoLog(pasta);
     int falhas = 0;
     int rodada = 0;
     for (int n : ns) {
         const Resultado r = Rodar(*srv, n, segundos, platform::EncodeDate(uint16_t(2045 + 4 * rodada++), 1, 1));
-        if (Relatar(n, r) > 0 || r.duplas > 0) ++falhas;
+        std::map<std::string, int> conflitos = ConflitosNoLog(pasta);
+        const std::map<std::string, int> todos = conflitos;
+        for (auto& [o, k] : conflitos) k -= vistos.count(o) ? vistos.at(o) : 0;
+        std::erase_if(conflitos, [](const auto& c) { return c.second == 0; });
+        vistos = todos;
+        if (Relatar(n, r, conflitos) > 0 || r.duplas > 0) ++falhas;
     }
     srv.reset();
     Limpar();
