@@ -168,7 +168,8 @@ public:
     explicit Partidas(platform::TDateTime primeiroDia) {
         for (int s = 0; s < kPartidas; ++s) {
             vagas_.push_back(
-                {velumar::bench::TPartidasDemo(platform::TDateTime(double(primeiroDia) + 200.0 * s)), {}, kPoltronasVenda + 1});
+                {velumar::bench::TPartidasDemo(platform::TDateTime(double(primeiroDia) + 200.0 * s)), {},
+                 kPoltronasVenda + 1});
         }
     }
     // The next seat of the slot's departure: each terminal its own, as clerks pick seats
@@ -222,8 +223,7 @@ public:
     // Cancelled or refunded: no terminal picks it again (those that hold it still try).
     void Tirar(int64_t passagem) {
         std::lock_guard<std::mutex> g(trava_);
-        lista_.erase(std::remove_if(lista_.begin(), lista_.end(), [&](const Bilhete& b) { return b.passagem == passagem; }),
-                     lista_.end());
+        std::erase_if(lista_, [&](const Bilhete& b) { return b.passagem == passagem; });
     }
 
 private:
@@ -281,7 +281,8 @@ private:
 
     // The agent's open movement, opened when there is none; 0 when that was refused.
     int64_t Caixa(Medidas& m) {
-        auto r = Chamar(m, opCaixaEmAberto, "TSMMovimentoFinanceiro", "MovimentoFinanceiroEmAberto", {1, Agente(numero_)});
+        auto r =
+            Chamar(m, opCaixaEmAberto, "TSMMovimentoFinanceiro", "MovimentoFinanceiroEmAberto", {1, Agente(numero_)});
         if (!r) return 0;
         if (const int64_t id = r->Result.to_number<int64_t>()) return id;
         TMovimentoFinanceiroAbertura a;
@@ -416,7 +417,8 @@ private:
     }
 
     void FecharCaixa(Medidas& m) {
-        if (const int64_t mov = Caixa(m)) Chamar(m, opFechamentoCaixa, "TSMMovimentoFinanceiro", "FecharMovimentoFinanceiro", {mov});
+        if (const int64_t mov = Caixa(m))
+            Chamar(m, opFechamentoCaixa, "TSMMovimentoFinanceiro", "FecharMovimentoFinanceiro", {mov});
         Caixa(m);
     }
 
@@ -626,7 +628,8 @@ int main() {
     // service's network.
     InstalarGanchos();
     vendasganchos::DefinirEventosBPe({[](int32_t, std::string&, std::string&) {}, [](int32_t) {},
-                                      [](const TSessao&, int32_t, int32_t) {}, [](const std::string&) { return false; }});
+                                      [](const TSessao&, int32_t, int32_t) {},
+                                      [](const std::string&) { return false; }});
     TSMDevolucao::DefinirCancelamentoBPe([](int32_t) {});
     Limpar();
     const std::map<std::string, int64_t> antes = Contagens();
