@@ -16,10 +16,10 @@
 namespace velumar::bench {
 
 // `linhas` rows on seats from `primeiraPoltrona` on, each with a new form number of company
-// `empresa` (`numero()` gives it) and the passenger name `passageiro`.
+// `empresa` and BP-e model `modelo` (`numero()` gives it) and the passenger name `passageiro`.
 inline boost::json::value PacoteVendaDemo(const TPartidaDemo& partida, int linhas, int primeiraPoltrona,
                                           const std::string& empresa, const std::function<int64_t()>& numero,
-                                          const std::string& passageiro) {
+                                          const std::string& passageiro, const std::string& modelo = "BPE84") {
     using platform::FieldType;
     using platform::Variant;
     std::vector<platform::PacketField> campos;
@@ -52,7 +52,7 @@ inline boost::json::value PacoteVendaDemo(const TPartidaDemo& partida, int linha
             std::string v;
             if (c == "Sentido") v = "Ida";
             else if (c == "Bilhete_Empresa" || c == "Empresa_Codigo") v = empresa;
-            else if (c == "Bilhete_Modelo") v = "BPE84";
+            else if (c == "Bilhete_Modelo") v = modelo;
             else if (c == "Bilhete_Serie") v = "1";
             else if (c == "Bilhete_Numero") v = std::to_string(numero());
             else if (c == "Categoria_Codigo") v = "01";
