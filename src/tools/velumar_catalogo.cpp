@@ -140,11 +140,16 @@ bool Monetario(const F& campo) {
 }
 
 template <class T>
-void Amostra(Amostras& a) {
+void Monetarios() {
     const auto& info = platform::rpc::InfoOf<T>();
-    a[info.TypeName()] = platform::rpc::TransferToJson(T{});
     for (const auto& f : info.Fields())
         if (Monetario<T>(f)) CamposMonetarios().insert(info.TypeName() + "." + f.name);
+}
+
+template <class T>
+void Amostra(Amostras& a) {
+    a[platform::rpc::InfoOf<T>().TypeName()] = platform::rpc::TransferToJson(T{});
+    Monetarios<T>();
 }
 
 Amostras AmostrasDasClasses() {
@@ -265,13 +270,14 @@ Amostras AmostrasDasClasses() {
     Amostra<TCLEncomendaDevolucao>(a);
     Amostra<TCLDevolucao>(a);
     Amostra<TCLDevolucaoPassagemItem>(a);
-    // Classes met only nested in another, sampled for their money fields' kind.
-    Amostra<TCLDevolucaoPassagem>(a);
-    Amostra<TCLDevolucaoSaldo>(a);
-    Amostra<TEncomenda>(a);
-    Amostra<TKaClassBPe_Valor>(a);
-    Amostra<TDesctoEfetivo>(a);
-    Amostra<TTarifaCalculadaV1>(a);
+    // Classes met only nested in another (their sample is the one inside it): the kind of
+    // their money fields.
+    Monetarios<TCLDevolucaoPassagem>();
+    Monetarios<TCLDevolucaoSaldo>();
+    Monetarios<TEncomenda>();
+    Monetarios<TKaClassBPe_Valor>();
+    Monetarios<TDesctoEfetivo>();
+    Monetarios<TTarifaCalculadaV1>();
     return a;
 }
 

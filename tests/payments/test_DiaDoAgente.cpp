@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "base/uTipo_Agencia.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/FieldType.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
@@ -52,6 +54,15 @@ int64_t Centavos(const std::string& texto) {
     if (texto.empty() || texto == "<null>") return 0;
     return Currency::FromPlainString(texto).Raw() / (Currency::Scale / 100);
 }
+// An amount the movement summary writes as text: a decimal comma, no thousands separator.
+int64_t CentavosDeTexto(const Variant& v) {
+    if (v.IsNull() || v.IsUnassigned()) return 0;
+    std::string t = v.AsString();
+    EXPECT_EQ(t.find('.'), std::string::npos) << t;
+    for (char& c : t)
+        if (c == ',') c = '.';
+    return Centavos(t);
+}
 int64_t Centavos(const Variant& v) {
     if (v.IsNull() || v.IsUnassigned()) return 0;
     return v.AsCurrency().Raw() / (Currency::Scale / 100);
@@ -60,6 +71,18 @@ int64_t Centavos(const json::value& v) {
     if (v.is_null()) return 0;
     if (v.is_string()) return Centavos(std::string(v.as_string()));
     return int64_t(std::llround(v.to_number<double>() * 100));
+}
+
+// The amount columns of a listing that come as texts, "name:type " each: a point of sale
+// reads a number as such and must parse a text with the decimal comma.
+std::string ColunasDeValorEmTexto(const platform::DataPacket& p, std::initializer_list<const char*> colunas) {
+    std::string r;
+    for (const char* c : colunas) {
+        const platform::FieldType t = p.Field(p.FieldIndexOf(c)).Type;
+        if (t != FieldType::Currency && t != FieldType::FMTBcd && t != FieldType::BCD && t != FieldType::Float)
+            r += std::string(c) + ":" + std::string(platform::FieldTypeName(t)) + " ";
+    }
+    return r;
 }
 
 class DiaDoAgenteTest : public velumar::test::ServidorModuloTest {
@@ -304,6 +327,7 @@ protected:
         int64_t PlanoDinheiro = 0;                          // their cash settlement plans (SQL)
         int64_t DevolvidoAgencia = 0, DevolvidoDinheiro = 0;  // the day's refunds (SQL)
         int64_t ResumoEntrada = 0, ResumoSaida = 0, ResumoDinheiro = 0, ResumoCredito = 0;  // the movement summary
+        std::string ResumoEntradaTexto;                     // as the summary writes it
         int64_t FechamentoDinheiro = 0;                     // the agent's cash total of the closing
         int64_t ExtratoVendas = 0, ExtratoDevolucoes = 0;   // the agency's cash statement, this agent's rows
     };
@@ -328,15 +352,22 @@ protected:
                                    "VRK.DevolucaoPassagem d ON d.Id = i.DevolucaoPassagem_Id WHERE d.Confirmada = 1 "
                                    "AND d.Usuario_Id = " + id);
 
-        auto resumo = velumar::test::PacoteDe(
-            Chamar("TSMMovimentoFinanceiro", "ListarMovimentoFinanceiro", {ag.Seccionamento_Id, agente}).Result);
+        const json::value resumoJson =
+            Chamar("TSMMovimentoFinanceiro", "ListarMovimentoFinanceiro", {ag.Seccionamento_Id, agente}).Result;
+        auto resumo = velumar::test::PacoteDe(resumoJson);
+        EXPECT_EQ(ColunasDeValorEmTexto(*resumo, {"ValorEntrada", "ValorSaida", "VendaTotalDinheiro", "TotalDinheiro",
+                                                  "TotalCartaoDebito", "TotalCartaoCredito", "ALPTotalDinheiro",
+                                                  "SubstituicaoTotalDinheiro"}),
+                  "ValorEntrada:ftString ValorSaida:ftString VendaTotalDinheiro:ftString TotalDinheiro:ftString "
+                  "TotalCartaoDebito:ftString TotalCartaoCredito:ftString ");
         for (size_t i = 0; i < resumo->RowCount(); ++i) {
             const int64_t tipo = resumo->Value(i, "DocumentoFinanceiro_Id").AsLargeInt();
-            l.ResumoEntrada += Centavos(resumo->Value(i, "ValorEntrada"));
-            l.ResumoSaida += Centavos(resumo->Value(i, "ValorSaida"));
+            l.ResumoEntrada += CentavosDeTexto(resumo->Value(i, "ValorEntrada"));
+            l.ResumoSaida += CentavosDeTexto(resumo->Value(i, "ValorSaida"));
+            if (tipo == 1) l.ResumoEntradaTexto = resumo->Value(i, "ValorEntrada").AsString();
             if (tipo == 1) {
-                l.ResumoDinheiro = Centavos(resumo->Value(i, "TotalDinheiro"));
-                l.ResumoCredito = Centavos(resumo->Value(i, "TotalCartaoCredito"));
+                l.ResumoDinheiro = CentavosDeTexto(resumo->Value(i, "TotalDinheiro"));
+                l.ResumoCredito = CentavosDeTexto(resumo->Value(i, "TotalCartaoCredito"));
             }
         }
         const platform::TDateTime hoje = platform::Today();
@@ -366,6 +397,8 @@ protected:
             return l.find("," + std::to_string(chave) + ",") != std::string::npos;
         };
         auto p = velumar::test::PacoteDe(extrato);
+        EXPECT_EQ(ColunasDeValorEmTexto(*p, {"OperacaoCredito", "OperacaoDebito", "OperacaoSaldo", "IntegracaoValor"}),
+                  "");
         for (size_t i = 0; i < p->RowCount(); ++i) {
             const std::string tipo = p->Value(i, "OperacaoTipo").AsString();
             if (p->Value(i, "IntegracaoChave").IsNull()) continue;  // the total row
@@ -422,7 +455,7 @@ TEST_F(DiaDoAgenteTest, TheBooksAgreeAfterEveryStepOfTheDay) {
         if (Caixa) Caixa->Close();
         NovoAgente(a);
         if (HasFatalFailure()) return;
-        const double desconto = 3;
+        const double desconto = 2.5;
         Vendida dinheiro, dividida, comDesconto, cancelada;
         struct Passo {
             const char* Nome;
@@ -536,17 +569,36 @@ TEST_F(DiaDoAgenteTest, TheBooksAgreeAfterEveryStepOfTheDay) {
                 itensAoFechar = Linhas("SELECT Id, ValorEntrada, ValorSaida FROM VRK.MovimentoFinanceiroItem WHERE "
                                        "MovimentoFinanceiro_Id = " + std::to_string(movimento) + " ORDER BY Id");
             ConferirLivros(p.Nome, p.Aberto);
+            // Every sale of the day is in: the summary writes their 141.50 as text.
+            if (std::string(p.Nome) == "devolver uma passagem menos a multa") EXPECT_EQ(Ler().ResumoEntradaTexto, "141,5");
         }
         // The closed movement kept what it held at the closing.
         EXPECT_EQ(Linhas("SELECT Id, ValorEntrada, ValorSaida FROM VRK.MovimentoFinanceiroItem WHERE "
                          "MovimentoFinanceiro_Id = " + std::to_string(movimento) + " ORDER BY Id"),
                   itensAoFechar);
+        // The closed movement's item lists give the same amounts, as numbers.
+        const Livros fim = Ler();
+        for (const auto& [tipo, coluna, esperado] :
+             {std::tuple<int, const char*, int64_t>{1, "ValorEntrada", fim.ItensEntrada},
+              std::tuple<int, const char*, int64_t>{3, "ValorSaida", fim.ItensSaida}}) {
+            auto itens = velumar::test::PacoteDe(
+                Chamar("TSMMovimentoFinanceiro", "ListarItensMovimentoFinanceiro", {movimento, tipo}).Result);
+            EXPECT_EQ(ColunasDeValorEmTexto(*itens, {coluna}), "") << "tipo " << tipo;
+            int64_t soma = 0;
+            for (size_t i = 0; i < itens->RowCount(); ++i) soma += Centavos(itens->Value(i, coluna));
+            EXPECT_EQ(soma, esperado) << "tipo " << tipo;
+        }
         // The day's figures, so that agreeing books cannot all be wrong together: four
         // tickets of 36.00 less the discount in, the whole ticket and the split one less
         // its fine out.
-        const Livros l = Ler();
-        EXPECT_EQ(l.Pagamentos, 4 * 3600 - 300);
-        EXPECT_EQ(l.PagamentosDinheiro, 4 * 3600 - 300 - 2000);
+        EXPECT_EQ(fim.Pagamentos, 4 * 3600 - 250);
+        EXPECT_EQ(fim.PagamentosDinheiro, 4 * 3600 - 250 - 2000);
+        // The whole refund gave the 36.00 back at the agency; the split sale's gave its cash
+        // share back there, the rest less the fine to the card.
+        EXPECT_EQ(Linhas("SELECT CONCAT_WS('|', d.CobrarMulta, d.ValorRestituirViaAgencia, d.ValorRestituirViaFatura, "
+                         "d.ValorMulta) FROM VRK.DevolucaoPassagem d WHERE d.Usuario_Id = " + std::to_string(agente) +
+                         " ORDER BY d.Id"),
+                  "0|36.0000|0.0000|0.0000;1|16.0000|18.5000|1.5000;");
     }
 }
 
