@@ -6,6 +6,7 @@
 // After every step the books must agree to the cent: the movement's items against the
 // sales' payments and the refunds' cash by SQL, the movement summary, the agent's cash
 // total of the closing and the agency's cash statement of the day.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -26,7 +27,6 @@
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
 #include "payments/PagamentosTeste.h"
-#include "support/HorariosTeste.h"
 #include "support/HostTestServer.h"
 #include "support/PacotesTeste.h"
 #include "support/RpcClient.h"
@@ -93,14 +93,11 @@ protected:
         static const std::string pasta = velumar::test::CriarPastaInstancia("dia_do_agente");
         (void)pasta;
         ServidorModuloTest::SetUp();
-        if (HasFatalFailure()) return;
-        dados = std::make_unique<horariostest::TDados>(*db);
     }
     void TearDown() override {
         if (Caixa) Caixa->Close();
         Pdv.Close();
         Servidor.reset();
-        dados.reset();
         ServidorModuloTest::TearDown();
     }
 
@@ -207,9 +204,10 @@ protected:
             Chamar("TSMMovimentoFinanceiro", "GravarMovimentoFinanceiroItem", {movimento, 1, v.Passagem, 36, 0});
         return v;
     }
-    json::value Confirmacao(int64_t venda) const {
+    json::value Confirmacao(int64_t venda, bool sobreporReserva = false) const {
         return json::object{{"type", "uCLPassagem.TConfirmacaoParam"},
-                            {"fields", json::object{{"Agencia_Codigo", ag.Codigo},
+                            {"fields", json::object{{"PodeSobreporReserva", sobreporReserva},
+                                                    {"Agencia_Codigo", ag.Codigo},
                                                     {"Agente_CodigoSAT", codigo},
                                                     {"Funcionario_Id", agente},
                                                     {"Usuario_Id", agente},
@@ -440,7 +438,6 @@ protected:
     std::string codigo;
     int64_t movimento = 0;
     std::unique_ptr<velumar::test::RpcClient> Caixa;
-    std::unique_ptr<horariostest::TDados> dados;
 };
 
 const AgenciaDoDia kAgencias[] = {
@@ -599,6 +596,62 @@ TEST_F(DiaDoAgenteTest, TheBooksAgreeAfterEveryStepOfTheDay) {
                          "d.ValorMulta) FROM VRK.DevolucaoPassagem d WHERE d.Usuario_Id = " + std::to_string(agente) +
                          " ORDER BY d.Id"),
                   "0|36.0000|0.0000|0.0000;1|16.0000|18.5000|1.5000;");
+    }
+}
+
+// A reservation becomes a paid ticket when its seat is sold over it, and only when the
+// recording itself says it may take a reserved seat: the seat hold's word does not carry
+// over. Refused, nothing is written and the reservation stays; allowed, the reservation ends
+// linked to the ticket, on a departure without a trip row.
+TEST_F(DiaDoAgenteTest, SellingOverAReservationNeedsTheRecordingsWord) {
+    NovoAgente(kAgencias[1]);
+    if (HasFatalFailure()) return;
+    const int poltrona = 31;
+    const std::string dia = "2030-09-" + std::to_string(ag.Dia);
+    json::object detalhe{{"Tipo", "Reserva"},        {"Codigo", "00001"},        {"Empresa", "00001"},
+                         {"Modelo", "   RESERVA"},   {"CodLin", "1000"},         {"Saida", dia + "T00:00:00"},
+                         {"HorInic", "1899-12-30T10:00:00"}, {"Viagem", std::to_string(ag.Dia) + "/09/2030"},
+                         {"HorPart", "1899-12-30T08:30:00"}, {"Sentido", "1"}, {"Categ", "01"},
+                         {"Poltrona", std::to_string(poltrona)}, {"CodOrig", "0001"}, {"CodDes", "0120"},
+                         {"CodEmb", "0001"}, {"Desemb", "0120"}, {"CodAgExt", ag.Codigo}, {"Agencia", ag.Codigo},
+                         {"Operador", codigo}, {"NomePass", "RITA RESERVA"}, {"Fone", "1199990000"},
+                         {"Venda", "2030-09-01T00:00:00"}, {"Hora", "1899-12-30T10:15:00"}, {"Tarifa", 30},
+                         {"Semaforo_Id", 0}};
+    Chamar("TSMVendas", "ConfirmarReserva",
+           {json::object{{"type", "uClassDetalhePassagem.TDetalhePassagem"}, {"fields", detalhe}}});
+    const std::string reservas = "SELECT Id, SitBilh FROM DaROD.MSGPA50 WHERE TipoBilh = '04' AND CodLin = '1000' AND "
+                                 "Saida = '" + dia + "' AND Poltrona = '31' ORDER BY Id";
+    const std::string reserva = Linhas(reservas);
+    ASSERT_EQ(std::count(reserva.begin(), reserva.end(), ';'), 1) << reserva;
+    const std::string reservaId = reserva.substr(0, reserva.find('|'));
+    ASSERT_EQ(reserva, reservaId + "|N;");
+
+    struct Caso {
+        const char* Nome;
+        bool Sobrepor;
+        bool Vende;
+        const char* Situacao;  // the reservation's afterwards
+    };
+    for (const Caso& c : {Caso{"sem a palavra da gravação", false, false, "N"}, Caso{"com ela", true, true, "S"}}) {
+        SCOPED_TRACE(c.Nome);
+        const int64_t venda =
+            Chamar("TSMVendas", "GravarVenda", {1, ag.Seccionamento_Id, agente, agente}).Result.to_number<int64_t>();
+        const auto r = Chamar("TSMVendas", "ConfirmarPassagem_v3",
+                              {Pacote(Numero(c.Sobrepor ? 7 : 6), poltrona, "RITA RESERVA"),
+                               Confirmacao(venda, c.Sobrepor), "", 0, 0, false});
+        EXPECT_EQ(r.Result.as_bool(), c.Vende) << json::serialize(r.Out);
+        const std::string vendidas = Linhas("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE TipoBilh = '01' AND SitBilh = 'N' "
+                                            "AND CodLin = '1000' AND Saida = '" + dia + "' AND Poltrona = '31'");
+        EXPECT_EQ(vendidas, c.Vende ? "1;" : "0;");
+        if (!c.Vende)
+            EXPECT_EQ(json::value_to<std::string>(r.Out.at(0)),
+                      "Poltrona 31 já vendida ou reservada neste trecho. Exception");
+        EXPECT_EQ(Linhas(reservas), reservaId + "|" + c.Situacao + ";");
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Tipo = 6 AND Passagem_Id_Principal = " +
+                         reservaId + (c.Vende ? " AND Passagem_Id_Vinculada = " + std::to_string(
+                                                    r.Out.at(2).to_number<int64_t>())
+                                              : std::string())),
+                  c.Vende ? "1;" : "0;");
     }
 }
 
