@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -112,9 +113,43 @@ such settings; none of them travels (the text sizes given in parentheses do):
 // since reading an object fills every declared field the JSON holds.
 using Amostras = std::map<std::string, json::value>;
 
+// "Class.field" of every money field of the classes sampled. A new object writes a money
+// field of 0 as the JSON integer 0, so the sample alone would call it an integer: a field
+// is money when it keeps a quarter but not a hundred-thousandth (money holds four
+// decimals; a date or a float keeps both, an integer or a text neither).
+std::set<std::string>& CamposMonetarios() {
+    static std::set<std::string> campos;
+    return campos;
+}
+
+template <class T, class F>
+bool Monetario(const F& campo) {
+    auto guarda = [&](double v) -> std::optional<json::value> {
+        T o{};
+        try {
+            campo.read(o, json::value(v));
+        } catch (...) {
+            return std::nullopt;
+        }
+        return campo.write(o);
+    };
+    const std::optional<json::value> quarto = guarda(0.25);
+    if (!quarto || !quarto->is_double() || quarto->as_double() != 0.25) return false;
+    const std::optional<json::value> minimo = guarda(0.00001);
+    return !minimo || !minimo->is_double() || minimo->as_double() != 0.00001;
+}
+
+template <class T>
+void Monetarios() {
+    const auto& info = platform::rpc::InfoOf<T>();
+    for (const auto& f : info.Fields())
+        if (Monetario<T>(f)) CamposMonetarios().insert(info.TypeName() + "." + f.name);
+}
+
 template <class T>
 void Amostra(Amostras& a) {
     a[platform::rpc::InfoOf<T>().TypeName()] = platform::rpc::TransferToJson(T{});
+    Monetarios<T>();
 }
 
 Amostras AmostrasDasClasses() {
@@ -235,6 +270,14 @@ Amostras AmostrasDasClasses() {
     Amostra<TCLEncomendaDevolucao>(a);
     Amostra<TCLDevolucao>(a);
     Amostra<TCLDevolucaoPassagemItem>(a);
+    // Classes met only nested in another (their sample is the one inside it): the kind of
+    // their money fields.
+    Monetarios<TCLDevolucaoPassagem>();
+    Monetarios<TCLDevolucaoSaldo>();
+    Monetarios<TEncomenda>();
+    Monetarios<TKaClassBPe_Valor>();
+    Monetarios<TDesctoEfetivo>();
+    Monetarios<TTarifaCalculadaV1>();
     return a;
 }
 
@@ -338,7 +381,8 @@ std::string ObjetosDeTransferencia(const platform::rpc::Registry& registro) {
            "writes them (written from the classes' field tables): reading an object fills each\n"
            "field the JSON holds and leaves the others as a new object has them. Dates travel as\n"
            "numbers (days since 1899-12-30) or as texts `yyyy-mm-ddThh:nn:ss`; enumerations as their\n"
-           "value names.\n\n"
+           "value names. A *decimal amount* is money: a JSON number with up to four decimals and a\n"
+           "decimal point (`36`, `4.5`, `33.25`), never a text; a new object writes 0 as `0`.\n\n"
            "Parameters declared `JSON` or `JSONArray` that a method reads as transfer objects:\n\n"
            "| Method | Parameter | Read as |\n|---|---|---|\n";
     for (const std::string& l : jsonLidos) out << l << "\n";
@@ -351,7 +395,9 @@ std::string ObjetosDeTransferencia(const platform::rpc::Registry& registro) {
             if (novo.size() > 40) novo = novo.substr(0, 37) + "...";
             for (char& ch : novo)
                 if (ch == '|') ch = '/';
-            out << "| `" << std::string(campo) << "` | " << Tipo(valor) << " | `" << novo << "` |\n";
+            const bool dinheiro = CamposMonetarios().count(nome + "." + std::string(campo)) > 0;
+            out << "| `" << std::string(campo) << "` | " << (dinheiro ? "decimal amount" : Tipo(valor)) << " | `"
+                << novo << "` |\n";
         }
     }
     return out.str();

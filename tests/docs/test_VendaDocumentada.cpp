@@ -68,6 +68,9 @@ protected:
                  "CodLin = '1000' AND Saida = '2030-09-16')",
                  "DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id IN (SELECT Id FROM DaROD.MSGPA50 WHERE "
                  "CodLin = '1000' AND Saida = '2030-09-16')",
+                 // The reservation the walk settles, linked to the ticket sold over it.
+                 "DELETE FROM VRK.PassagemVinculo WHERE Tipo = 6 AND Passagem_Id_Principal IN (SELECT Id FROM "
+                 "DaROD.MSGPA50 WHERE CodLin = '1000' AND Saida = '2030-09-16')",
                  // The transfer step moves a ticket of that departure to the next day's.
                  "DELETE FROM DaROD.MSGPA50 WHERE CodLin = '1000' AND Saida IN ('2030-09-16', '2030-09-17')",
                  "DELETE FROM DaROD.MSGPA90 WHERE Linha = '1000' AND DataSaida IN ('2030-09-16', '2030-09-17')",
