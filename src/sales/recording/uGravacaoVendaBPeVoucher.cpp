@@ -64,9 +64,10 @@ void TGravacaoVenda::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& ta
     auto t = table.Service<&TSMVendas::GravacaoVenda>();
     t.Publish("BPe_ConfirmarPassagemEmAberto_Voucher", &TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher,
               {"pMSGP50", "pSessao", "pQtdPassagem", "iALPPassagem_Id"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::State,
                 "the TSessao and its agency code must be the principal's; a sale, ticket or ALP ticket it "
-                "names must be the principal's");
+                "names must be the principal's; where agents keep cash sessions, each voucher goes once into "
+                "the agent's open cash and without one the sale is refused");
     t.Publish("BPe_CalcularSerieBilhete", &TGravacaoVenda::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"})
         .Writes(rule::None,
                 "only takes the next number of the named agency's form series; a number is never reused "
