@@ -1277,6 +1277,28 @@ TEST_F(GuardaPoltronaTest, EveryRouteTakesTheSaleIntoTheAgentsOpenCash) {
         EXPECT_NE(valor, "0.00");
         EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + valor + "|NULL");
     }
+    {
+        // A ticket confirmed on its used form goes in once: confirmed again, it is already there.
+        SCOPED_TRACE("passagem existente");
+        const std::string x = passageiro();
+        const std::string bilhete = Numero(90);
+        db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Categ, CodOrig, "
+                    "CodDes, CodEmb, Desemb, CodAgExt, Tarifa, TaxaEmb, TipoBilh, SitBilh, NomePass, Venda) VALUES ('84001', "
+                    "'84001', '     BPE84', '    1', '" + bilhete + "', '', '1', '01', '0001', '0120', '0001', '0120', '" +
+                    agencia + "', 60, 5, '05', 'N', '" + x + "', CURRENT_DATE)");
+        auto p = param();
+        p.TipoConfirmacao = uCLPassagem::ctConfirmacao;
+        p.Venda_Id = 0;
+        p.Impresso.Utilizado = true;
+        for (int vez = 1; vez <= 2; ++vez) {
+            SCOPED_TRACE(vez);
+            const Resposta r = Gravar({linha(bilhete, x)}, p);
+            ASSERT_TRUE(r.ok) << r.msg;
+            EXPECT_EQ(tickets(x), "1");
+            EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
+        }
+    }
+
     // Off: the ticket is sold and the open movement takes nothing.
     db->ExecSQL("DELETE FROM VRK.ParametroSeccionamento WHERE Id = " + std::to_string(ligado));
     for (const std::string& rota : rotas) {
