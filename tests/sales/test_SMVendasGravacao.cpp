@@ -1163,6 +1163,7 @@ TEST_F(GuardaPoltronaTest, EveryRouteTakesTheSaleIntoTheAgentsOpenCash) {
     Limpeza.Primeiro("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + deste);
     Limpeza.Primeiro("DELETE FROM VRK.MSGPA50Componente WHERE MSGPA50_Id IN " + deste);
     Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE NomePass LIKE '" + prefixo + "%'");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(venda));
     Limpeza.push_back("DELETE FROM DaROD.MSGPA90 WHERE Linha = '4000' AND DataSaida = '2027-07-29'");
 
     const auto param = [&] {
