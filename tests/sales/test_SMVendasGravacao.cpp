@@ -1126,7 +1126,6 @@ TEST_F(GravacaoTest, FortyTicketsWriteTheKeptRows) {
     linhas::Comparar("gravacao_v3_40.txt", linhas::Linhas(*db, tabelas, mapa, hoje));
 }
 
-
 // With cash sessions on at an agency, every route that records a sale puts the sold
 // ticket's value (its five fare parts) into the agent's open movement, once, or is refused
 // with nothing written when the agent has none; with them off no movement is touched.
@@ -1156,8 +1155,9 @@ TEST_F(GuardaPoltronaTest, EveryRouteTakesTheSaleIntoTheAgentsOpenCash) {
     };
     const std::string prefixo = "Caixa " + dados->Codigo("K");
     const std::string deste = "(SELECT Id FROM DaROD.MSGPA50 WHERE NomePass LIKE '" + prefixo + "%')";
-    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Documento_Id IN " + deste);
+    // Each statement put first runs before the ones put first earlier.
     Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + std::to_string(agenciaId));
+    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Documento_Id IN " + deste);
     Limpeza.Primeiro("DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id IN " + deste);
     Limpeza.Primeiro("DELETE FROM VRK.VendaItem WHERE Venda_Id = " + std::to_string(venda));
     Limpeza.Primeiro("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + deste);
