@@ -504,7 +504,8 @@ protected:
     }
 
     // The ticket-issue module (TSMPassagem.Executar) issuing one ticket of form BPE84/1
-    // `numero` on the seat of line 4000's departure `saida` (0001 to 0120), by the operator.
+    // `numero` on the seat of line 4000's departure `saida` (0001 to 0120), by the operator
+    // at the session's agency.
     void EmitirPeloModulo(velumar::test::RpcClient& c, const std::string& numero, int poltrona, platform::TDateTime saida,
                   double tarifa, int32_t viagemId) {
         const FieldType S = FieldType::String, I = FieldType::Integer, C = FieldType::Currency;
@@ -531,7 +532,7 @@ protected:
         p->AppendRow(linha);
         uCLPassagem::TPassagem emissao;
         emissao.FTipo = "01";
-        emissao.FAgencia_Emitiu.FCodigo = emissao.FAgencia_Marcou.FCodigo = "0001";
+        emissao.FAgencia_Emitiu.FCodigo = emissao.FAgencia_Marcou.FCodigo = sessao.Seccionamento_Codigo;
         emissao.FAgencia_Emitiu.FNome = "Agência 0001";
         emissao.FOperador_Emitiu.FCodigoSAT = "3001";
         emissao.FOperador_Emitiu.FNomeUsual = "Operador";
@@ -1123,6 +1124,191 @@ TEST_F(GravacaoTest, FortyTicketsWriteTheKeptRows) {
     };
     const std::string hoje = Valor("SELECT CAST(CURRENT_DATE AS CHAR)");
     linhas::Comparar("gravacao_v3_40.txt", linhas::Linhas(*db, tabelas, mapa, hoje));
+}
+
+// With cash sessions on at an agency, every route that records a sale puts the sold
+// ticket's value (its five fare parts) into the agent's open movement, once, or is refused
+// with nothing written when the agent has none; with them off no movement is touched.
+TEST_F(GuardaPoltronaTest, EveryRouteTakesTheSaleIntoTheAgentsOpenCash) {
+    const std::string agencia = dados->Codigo("K");
+    const int32_t agenciaId = dados->Inserir("Seccionamento", {{"Codigo", V(agencia)},
+                                                               {"Nome", V("Agência do caixa de teste")},
+                                                               {"Localidade_Id", V(2201)},
+                                                               {"Pessoa_Id_Emitente", V(2201)}});
+    platform::rpc::Principal principal = Operador;
+    principal.Seccionamento_Id = agenciaId;
+    principal.Seccionamento_Codigo = agencia;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, principal));
+    sessao.Seccionamento_Id = agenciaId;
+    sessao.Seccionamento_Codigo = agencia;
+    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")},
+                                                   {"Seccionamento_Id", V(agenciaId)}});
+    dados->Inserir("VRK.SerieBilheteContador", {{"Agencia", V(agencia)}, {"Empresa", V(kEmpresaGravacao)},
+                                                {"Modelo", V("VOUCHER")}, {"Serie", V("84")}, {"UltimoBilhete", V(0)}});
+    // Cash sessions on for this agency alone: the parameter is on, bound to its agencies.
+    ASSERT_EQ(Valor("SELECT Valor FROM VRK.Parametro WHERE Nome = 'HabilitarFechamentoDeTurno'"), "S");
+    const auto ligar = [&] {
+        return dados->Inserir("VRK.ParametroSeccionamento",
+                              {{"Parametro_Id", V(int64_t(std::stoll(Valor("SELECT Id FROM VRK.Parametro WHERE Nome = "
+                                                                               "'HabilitarFechamentoDeTurno'"))))},
+                               {"Seccionamento_Id", V(agenciaId)}});
+    };
+    const std::string prefixo = "Caixa " + dados->Codigo("K");
+    const std::string deste = "(SELECT Id FROM DaROD.MSGPA50 WHERE NomePass LIKE '" + prefixo + "%')";
+    // Each statement put first runs before the ones put first earlier.
+    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + std::to_string(agenciaId));
+    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Documento_Id IN " + deste);
+    Limpeza.Primeiro("DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id IN " + deste);
+    Limpeza.Primeiro("DELETE FROM VRK.VendaItem WHERE Venda_Id = " + std::to_string(venda));
+    Limpeza.Primeiro("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + deste);
+    Limpeza.Primeiro("DELETE FROM VRK.MSGPA50Componente WHERE MSGPA50_Id IN " + deste);
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE NomePass LIKE '" + prefixo + "%'");
+    Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(venda));
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA90 WHERE Linha = '4000' AND DataSaida = '2027-07-29'");
+
+    const auto param = [&] {
+        auto p = Param();
+        p.TipoConfirmacao = uCLPassagem::ctVenda;
+        p.Venda_Id = venda;
+        p.Sessao.Seccionamento_Id = agenciaId;
+        p.Sessao.Seccionamento_Codigo = p.Agencia_Codigo = agencia;
+        return p;
+    };
+    const auto linha = [&](const std::string& numero, const std::string& passageiro) {
+        LinhaGravada l{numero};
+        l.Campos = {{"Passageiro_Nome", passageiro}, {"Agencia_Codigo", agencia}, {"TaxaEmbarque", "5"},
+                    {"Seguro", "2"}, {"Total", "107"}};
+        return l;
+    };
+    // Each route sells one ticket to passenger `passageiro`: "" when it answered, else its text.
+    const platform::TDateTime saida = platform::EncodeDateTime(2027, 7, 29, 20, 0, 0, 0);
+    int n = 0;
+    const auto gravar = [&](const std::string& rota, const std::string& passageiro) -> std::string {
+        ++n;
+        try {
+            if (rota == "ConfirmarPassagem_v3" || rota == "ConfirmarPassagem_v2") {
+                const Resposta r = Gravar({linha(Numero(60 + n), passageiro)}, param(), rota);
+                return r.ok ? "" : r.msg;
+            }
+            if (rota == "ConfirmarPassagemFast") {
+                fast::Linha l = fast::LinhaBase(std::to_string(86000 + getpid() % 10000 * 10 + n));
+                l["Passageiro_Nome"] = Variant(passageiro);
+                l["TaxaEmbarque"] = Variant(platform::Currency::FromPlainString("5"));
+                l["Total"] = Variant(platform::Currency::FromPlainString("105"));
+                const auto r = Pdv.Call("TSMVendas", rota,
+                                        {fast::Pacote({l}), platform::rpc::TransferToJson(sessao), 0, "", -1, -1, false});
+                return r.Result.as_bool() ? "" : std::string(r.Out.at(0).as_string());
+            }
+            if (rota == "Executar") {
+                const std::string antes = nome;
+                nome = passageiro;
+                try {
+                    EmitirPeloModulo(Pdv, Numero(60 + n), n, saida, 30, 0);
+                } catch (...) {
+                    nome = antes;
+                    throw;
+                }
+                nome = antes;
+                return "";
+            }
+            const auto registro = [&](auto m) {
+                m = RegistroEmAberto(m, Numero(60 + n));
+                m.NomePass = passageiro;
+                m.CodAgExt = agencia;
+                m.Tarifa = platform::Currency::FromDouble(70);
+                m.TaxaEmb = platform::Currency::FromDouble(4);
+                return platform::rpc::TransferToJson(m);
+            };
+            const json::value m = rota == "ConfirmarPassagemEmAberto" ? registro(TMSGPA50{}) : registro(TMSGPA50_v2{});
+            Pdv.Call("TSMVendas", rota,
+                     rota == "BPe_ConfirmarPassagemEmAberto_Voucher"
+                         ? json::array{m, platform::rpc::TransferToJson(sessao), 1, 0}
+                         : json::array{m, platform::rpc::TransferToJson(sessao), 0});
+            return "";
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+    };
+    // The passenger's tickets; the sold-ticket items of the passenger's ticket
+    // (movement|entry|exit); the ticket's five fare parts.
+    const auto tickets = [&](const std::string& passageiro) {
+        return Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE NomePass = '" + passageiro + "'");
+    };
+    const auto itens = [&](const std::string& passageiro) {
+        return Valor("SELECT GROUP_CONCAT(CONCAT(I.MovimentoFinanceiro_Id, '|', IFNULL(CAST(I.ValorEntrada AS "
+                     "DECIMAL(12,2)), 'NULL'), '|', IFNULL(I.ValorSaida, 'NULL'))) FROM VRK.MovimentoFinanceiroItem I "
+                     "JOIN DaROD.MSGPA50 P ON P.Id = I.DocumentoFinanceiro_Documento_Id WHERE "
+                     "I.DocumentoFinanceiro_Id = 1 AND P.NomePass = '" + passageiro + "'");
+    };
+    const auto partes = [&](const std::string& passageiro) {
+        return Valor("SELECT CONCAT(CAST(IFNULL(Tarifa, 0) + IFNULL(Seguro, 0) + IFNULL(TaxaEmb, 0) + IFNULL(Pedagio, 0) "
+                     "+ IFNULL(Balsa, 0) AS DECIMAL(12,2))) FROM DaROD.MSGPA50 WHERE NomePass = '" + passageiro + "'");
+    };
+    const std::string semCaixa =
+        "Não há movimento financeiro aberto para o agente nesta agência: abra o caixa antes de lançar a operação.";
+    const std::vector<std::string> rotas = {"ConfirmarPassagem_v3", "ConfirmarPassagem_v2", "ConfirmarPassagemFast",
+                                            "Executar", "ConfirmarPassagemEmAberto", "ConfirmarPassagemEmAberto_v2",
+                                            "BPe_ConfirmarPassagemEmAberto_Voucher"};
+    int k = 0;
+    const auto passageiro = [&] { return prefixo + " " + std::to_string(++k); };
+
+    // On, no open movement (only a closed one): refused, no ticket, no item.
+    const int32_t ligado = ligar();
+    dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agenciaId)}, {"Usuario_Id", V(3002)},
+                                               {"DataHoraFechamento", V("2026-12-01 18:00:00")}});
+    for (const std::string& rota : rotas) {
+        SCOPED_TRACE("sem caixa aberto: " + rota);
+        const std::string x = passageiro();
+        EXPECT_NE(gravar(rota, x).find(semCaixa), std::string::npos);
+        EXPECT_EQ(tickets(x), "0");
+        EXPECT_EQ(itens(x), "NULL");
+    }
+    EXPECT_EQ(Valor("SELECT UltimoBilhete FROM VRK.SerieBilheteContador WHERE Agencia = '" + agencia + "'"), "0")
+        << "a refused voucher gives its number back";
+
+    // On, an open movement: one sold-ticket item with the ticket's five parts as entry.
+    const int32_t aberto =
+        dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agenciaId)}, {"Usuario_Id", V(3002)}});
+    for (const std::string& rota : rotas) {
+        SCOPED_TRACE("caixa aberto: " + rota);
+        const std::string x = passageiro();
+        EXPECT_EQ(gravar(rota, x), "");
+        EXPECT_EQ(tickets(x), "1");
+        const std::string valor = partes(x);
+        EXPECT_NE(valor, "0.00");
+        EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + valor + "|NULL");
+    }
+    {
+        // A ticket confirmed on its used form goes in once: confirmed again, it is already there.
+        SCOPED_TRACE("passagem existente");
+        const std::string x = passageiro();
+        const std::string bilhete = Numero(90);
+        db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Categ, CodOrig, "
+                    "CodDes, CodEmb, Desemb, CodAgExt, Tarifa, TaxaEmb, TipoBilh, SitBilh, NomePass, Venda) VALUES ('84001', "
+                    "'84001', '     BPE84', '    1', '" + bilhete + "', '', '1', '01', '0001', '0120', '0001', '0120', '" +
+                    agencia + "', 60, 5, '05', 'N', '" + x + "', CURRENT_DATE)");
+        auto p = param();
+        p.TipoConfirmacao = uCLPassagem::ctConfirmacao;
+        p.Venda_Id = 0;
+        p.Impresso.Utilizado = true;
+        for (int vez = 1; vez <= 2; ++vez) {
+            SCOPED_TRACE(vez);
+            const Resposta r = Gravar({linha(bilhete, x)}, p);
+            ASSERT_TRUE(r.ok) << r.msg;
+            EXPECT_EQ(tickets(x), "1");
+            EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
+        }
+    }
+
+    // Off: the ticket is sold and the open movement takes nothing.
+    db->ExecSQL("DELETE FROM VRK.ParametroSeccionamento WHERE Id = " + std::to_string(ligado));
+    for (const std::string& rota : rotas) {
+        SCOPED_TRACE("sem fechamento de turno: " + rota);
+        const std::string x = passageiro();
+        EXPECT_EQ(gravar(rota, x), "");
+        EXPECT_EQ(tickets(x), "1");
+        EXPECT_EQ(itens(x), "NULL");
+    }
 }
 
 }  // namespace

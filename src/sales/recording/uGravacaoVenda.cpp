@@ -234,13 +234,15 @@ void TGravacaoVenda::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
         .Writes(rule::Owner | rule::State,
                 "the sale is recorded under the principal's own session, user, agency code and agent code "
                 "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
-                "and seats are taken under the seat guard");
+                "and seats are taken under the seat guard; where agents keep cash sessions, the sold "
+                "ticket goes once into the agent's open cash and without one the sale is refused");
     t.Publish("ConfirmarPassagem_v2", &TGravacaoVenda::ConfirmarPassagem_v2,
               {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id")})
         .Writes(rule::Owner | rule::State,
                 "the sale is recorded under the principal's own session, user, agency code and agent code "
                 "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
-                "and seats are taken under the seat guard");
+                "and seats are taken under the seat guard; where agents keep cash sessions, the sold "
+                "ticket goes once into the agent's open cash and without one the sale is refused");
 }
 
 bool TGravacaoVenda::EhTipoBilheteGratuidade(const std::string& TipoBilh, Currency Tarifa) {
@@ -745,9 +747,13 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                         }
                     }
                 }
-                // Both versions: the sold ticket's value into the agent's open cash.
+                // Both versions: the sold ticket's value into the agent's open cash. The older
+                // version keeps a sale's new ticket out of the record's id, yet the counter took
+                // its money all the same.
+                const int32_t vendida =
+                    idRegistro != 0 ? idRegistro : p.TipoConfirmacao == uCLPassagem::ctVenda ? idLinha : 0;
                 movimentosvenda::LancarPassagemVendidaNoCaixa(*c, p.Sessao.Seccionamento_Codigo, p.Sessao.Seccionamento_Id,
-                                                              p.Sessao.Usuario_Id, idRegistro);
+                                                              p.Sessao.Usuario_Id, vendida);
 
                 // Paired outbound and return: the return is this row's ticket (by its key, else
                 // the id this row wrote or confirmed); the outbound is the one the row names,

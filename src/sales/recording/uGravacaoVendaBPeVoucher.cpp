@@ -64,9 +64,10 @@ void TGravacaoVenda::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& ta
     auto t = table.Service<&TSMVendas::GravacaoVenda>();
     t.Publish("BPe_ConfirmarPassagemEmAberto_Voucher", &TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher,
               {"pMSGP50", "pSessao", "pQtdPassagem", "iALPPassagem_Id"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::State,
                 "the TSessao and its agency code must be the principal's; a sale, ticket or ALP ticket it "
-                "names must be the principal's");
+                "names must be the principal's; where agents keep cash sessions, each voucher goes once into "
+                "the agent's open cash and without one the sale is refused");
     t.Publish("BPe_CalcularSerieBilhete", &TGravacaoVenda::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"})
         .Writes(rule::Owner,
                 "takes the next number of the agency's form series: on a TCP session the agency must be the "
@@ -149,8 +150,10 @@ void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pM
                 h.Texto = "Linha........: " + m.CodLin + "\r\n" + "Descrição....: " + SMPrincipal()->Linha_Descricao(m.CodLin);
                 int32_t id = 0;
                 BPe_GravarPassagem(m, h, id, c);
-                movimentosvenda::LancarPassagemVendidaNoCaixa(*c, pSessao.Seccionamento_Codigo, pSessao.Seccionamento_Id,
-                                                              pSessao.Usuario_Id, id);
+                // The vouchers of an ALP's passengers were paid with the ALP, not at this counter.
+                if (iALPPassagem_Id == 0)
+                    movimentosvenda::LancarPassagemVendidaNoCaixa(*c, pSessao.Seccionamento_Codigo,
+                                                                  pSessao.Seccionamento_Id, pSessao.Usuario_Id, id);
             }
         });
     } catch (const std::exception& e) {

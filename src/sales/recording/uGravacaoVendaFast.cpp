@@ -150,10 +150,11 @@ void TGravacaoVenda::PublishFast(platform::rpc::MethodTable<TSMVendas>& table) {
     t.Publish("ConfirmarPassagemFast", &TGravacaoVenda::ConfirmarPassagemFast,
               {"Passagem", "Sessao", "FVenda_Id", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
                "pSeccionamentoUFEmiteBPe"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::State,
                 "the recording's TSessao must be the principal's, its agency code and employee code "
                 "included, and the sale named must be the principal's agency's (or asked by it); seats are "
-                "taken under the seat guard");
+                "taken under the seat guard; where agents keep cash sessions, the sold ticket goes once into "
+                "the agent's open cash and without one the sale is refused");
     t.Publish("ReduzirTarifaPassagem", &TGravacaoVenda::ReduzirTarifaPassagem, {"pPassagem_Id", "pPercentual"})
         .Writes(rule::Owner,
                 "the ticket must be the principal's (its issuing agency or its sale's agency); the "

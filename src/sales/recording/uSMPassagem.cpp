@@ -78,7 +78,9 @@ void TSMPassagem::Publish(platform::rpc::MethodTable<TSMPassagem>& t) {
         .Writes(rule::Owner | rule::State,
                 "the new ticket's issuing agency and operator are the principal's and the "
                 "user's; a trip named must exist, the seat be free on the stretch and the form "
-                "unused; a reservation is overridden only while valid ('N')");
+                "unused; a reservation is overridden only while valid ('N'); where agents keep cash "
+                "sessions, the ticket goes once into the agent's open cash and without one the issue is "
+                "refused");
     t.Publish("EmbarqueRealizado", &TSMPassagem::EmbarqueRealizado,
               {"iPassagem_Id", Out("sMsg"), Out("sEmpresa"), Out("sModelo"), Out("sSerie"), Out("sBilhete")}).Reads();
     t.Publish("ExisteAutorizacaoParaSubstituicao", &TSMPassagem::ExisteAutorizacaoParaSubstituicao,
