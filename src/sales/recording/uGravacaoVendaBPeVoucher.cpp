@@ -66,8 +66,9 @@ void TGravacaoVenda::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& ta
               {"pMSGP50", "pSessao", "pQtdPassagem", "iALPPassagem_Id"})
         .Writes(rule::Owner | rule::State,
                 "the TSessao and its agency code must be the principal's; a sale, ticket or ALP ticket it "
-                "names must be the principal's; where agents keep cash sessions, each voucher goes once into "
-                "the agent's open cash and without one the sale is refused");
+                "names must be the principal's; where agents keep cash sessions, each voucher sold at the counter "
+                "(not an ALP passenger's, paid with its ALP) goes once into the agent's open cash and without "
+                "one the sale is refused");
     t.Publish("BPe_CalcularSerieBilhete", &TGravacaoVenda::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"})
         .Writes(rule::Owner,
                 "takes the next number of the agency's form series: on a TCP session the agency must be the "
