@@ -22,6 +22,8 @@
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Query;
 
@@ -482,7 +484,10 @@ bool TServicoExclusaoVenda::Excluir(int32_t Venda_Id, bool VerificarBPe, std::st
             trava.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
             trava.Open();
             VerificarVendaDoPrincipal(t, Venda_Id);
-            if (VerificarBPe && bpeemitido::BPeEmitidoDaVenda(t, Venda_Id, pMsg)) return false;
+            if (VerificarBPe) {
+                platform::escritas::Verificado(platform::rpc::rule::State);  // an issued BP-e keeps the sale
+                if (bpeemitido::BPeEmitidoDaVenda(t, Venda_Id, pMsg)) return false;
+            }
             for (const char* tabela :
                  {"VendaItem", "VendaItemECF", "VendaItemBPE", "VendaPlanoAcerto", "VendaPagamento", "VendaPassagemNFSe"})
                 Executar(t, std::string("DELETE FROM ") + tabela + " WHERE Venda_Id = :Venda_Id ", Venda_Id,

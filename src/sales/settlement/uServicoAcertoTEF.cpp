@@ -19,6 +19,8 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ namespace json = boost::json;
 // An ALP a TCP settlement pays is one the principal's agency issued; an id naming no ALP
 // passes, as the sale's check lets an unknown sale through.
 void VerificarAlpDaAgencia(platform::Connection& c, int32_t Alp_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     const auto principal = PrincipalAtual();
     if (!SessaoVinculadaAoPrincipal()) return;
     if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
