@@ -18,6 +18,8 @@
 #include "platform/db/Transaction.h"
 #include "pricing/uSMEvento.h"
 #include "sales/uVendasTransacao.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ struct TRateio {
 // The payment rule of every confirmer: a sale of tickets is confirmed only once a payment
 // of it is recorded.
 void ExigirPagamento(platform::Connection& c, int32_t Venda_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     q.SetSQL("SELECT (SELECT COUNT(*) FROM VendaItemBPe WHERE Venda_Id = :Venda) AS Itens, "
              "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago");
@@ -52,6 +55,7 @@ void ExigirPagamento(platform::Connection& c, int32_t Venda_Id) {
 
 // What the sale's payments hold and what surcharges already took from them.
 void ExigirAcrescimoCoberto(platform::Connection& c, int32_t Venda_Id, Currency acrescimo) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     q.SetSQL("SELECT (SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago, "
              "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamentoAcrescimo WHERE Venda_Id = :Venda) AS Acrescido");

@@ -13,6 +13,8 @@
 #include "persons/uSMPessoa.h"
 #include "persons/uSMPessoaComum.h"
 #include "platform/core/Convert.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::TDateTime;
 using platform::Variant;
@@ -488,6 +490,7 @@ void TSMPessoa::AtualizarPessoaEmail(int32_t pPessoa_Id, const std::string& pEma
     q->ParamByName("Pessoa_Id").SetAsInteger(pPessoa_Id);
     q->Open();
     // A web account's e-mail, or any e-mail already stored (an empty text included), stays.
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (q->IsEmpty() || !q->FieldByName("eMailWeb").IsNull() || q->FieldByName("AtivoWeb").AsInteger() != 0) return;
     auto u = Servidor().CriarADQueryGravacao();
     u->SetSQL("UPDATE Pessoa SET eMailWeb = :Email WHERE Id = :Pessoa_Id");

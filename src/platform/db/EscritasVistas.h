@@ -27,6 +27,13 @@
 // order within one transaction is the writer's to keep. TrustedWeb and None are not
 // marked (nothing runs for them).
 //
+// A kind that guards only some of a method's writes (a permission needed only when the
+// caller asks for what it guards, an owner check of a confirmation a plain print does not
+// make) is marked where the writer decides that the call does not make those writes:
+// that decision is the check, and requiring the check itself there would force a
+// meaningless one. A check made by the database (a guarded UPDATE ... WHERE state, a
+// unique key that refuses a second filing) is marked where its statement is sent.
+//
 // At exit the process writes <folder>/escritas-<pid>.tsv, one line per (method, what it
 // wrote), and one more per (method, what it wrote, kinds missed) when a call missed some:
 //   Class.Method <TAB> R|W|? <TAB> INSERT VRK.Venda

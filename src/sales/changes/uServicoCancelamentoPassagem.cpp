@@ -393,6 +393,7 @@ bool TServicoCancelamentoPassagem::CancelarPassagemReservaBPe(const std::string&
             if (!q.IsEmpty() && !platform::Trim(TextoPassagem(q.FieldByName("ChaveAcesso"))).empty()) return false;
         }
         platform::Query u(&gravacao_);
+        platform::escritas::Verificado(platform::rpc::rule::State);  // guarded: neither cancelled nor refunded
         u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = 'C' WHERE SitBilh NOT IN ('C', 'D') AND " + condicao);
         u.ParamByName("Empresa").SetAsString(platform::Trim(pEmpresa));
         ChaveParametros(u, pModelo, pSerie, pBilhete);

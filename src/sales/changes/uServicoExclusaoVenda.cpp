@@ -207,6 +207,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
     if (x.Id == 0) throw platform::Exception("Passagem não encontrada para excluir o item!");
     VerificarPassagemDoPrincipal(c, x.Id);
     const bool agenciaWeb = x.Agencia == "9999";
+    platform::escritas::Verificado(platform::rpc::rule::State);  // an authorised BP-e is refused
     const std::string chave = ChaveAcessoDaPassagem(c, x.Id);
     if (!chave.empty() && !agenciaWeb && BPeAutorizado(chave))
         throw platform::Exception("A Passagem a ser excluída já existe uma emissão de BP-e\r\nChave de acesso: " +
@@ -383,6 +384,7 @@ void TServicoExclusaoVenda::CancelarItemPDV(const std::string& Empresa, const st
     }
     VerificarPassagemDoPrincipal(c, x.Id);
     const bool agenciaWeb = x.Agencia == "9999";
+    platform::escritas::Verificado(platform::rpc::rule::State);  // an authorised BP-e is refused
     const std::string chave = ChaveAcessoDaPassagem(c, x.Id);
     LogItem("Consultando chave de acesso passagem: " + identidade);
     LogItem(chave.empty() ? "Não existe chave de acesso" : "Chave de acesso: " + chave);
@@ -453,6 +455,7 @@ void TServicoExclusaoVenda::ExcluirDescontoItem(int32_t DescontoItem_Id, const T
             if (passagem == 0) throw platform::Exception(kMsgVendaOutroSeccionamento);
             VerificarPassagemDoPrincipal(t, passagem);
             if (Historico.Passagem_Id != passagem) VerificarPassagemDoPrincipal(t, Historico.Passagem_Id);
+            platform::escritas::Verificado(platform::rpc::rule::State);  // a discount in a cash closing stays
             if (!q.FieldByName("DataCaixa").IsNull())
                 throw platform::Exception("Este registro já está vinculado ao caixa.");
             Executar(t, "DELETE FROM DaRod.DescontoItem WHERE Id = :Id", DescontoItem_Id, "Id");
