@@ -126,7 +126,9 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
                                        int32_t eCliente, int32_t eUsuario, int32_t /*eAgencia*/) {
     FUltimaPessoa_Id = 0;
     // The point of sale writes customers' records only: it neither rewrites an employee's,
-    // a user's, an agency's, a company's or a supplier's record nor makes a record one.
+    // a user's, an agency's, a company's or a supplier's record nor makes a record one. A new
+    // record has no owner to ask: these flags are its whole customer rule.
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (SessaoVinculadaAoPrincipal() && (eEmpresa != 0 || eFornecedor != 0 || eFuncionario != 0 || eUsuario != 0))
         throw platform::Exception(pessoa::kMsgSomenteCadastroDeCliente);
     const bool existe = Existe("SELECT Id FROM Pessoa WHERE Id = :Id", Id, "Id");
@@ -186,7 +188,7 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
 bool TSMPessoa::InserirAtualizarPessoaFisica(const std::string& /*Nome*/, const std::string& CPF,
                                              const std::string& RG, TDateTime DataNascimento,
                                              const std::string& Sexo, int32_t Pessoa_Id) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     const bool existe =
         Pessoa_Id != 0 &&
         Existe("SELECT Pessoa_Id AS Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
@@ -262,7 +264,7 @@ bool TSMPessoa::InserirAtualizarPessoaFisicaDlg(const std::string& /*Nome*/, con
 }
 
 bool TSMPessoa::InserirAtualizarPessoaJuridica(int32_t Pessoa_Id, const std::string& CNPJ, const std::string& IE) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     try {
         const bool existe =
             Pessoa_Id != 0 &&
@@ -294,7 +296,7 @@ bool TSMPessoa::InserirAtualizarPessoaEndereco(int32_t Pessoa_Id, const std::str
                                                const std::string& Complemento, const std::string& Logradouro_Nome,
                                                const std::string& Bairro_Nome, const std::string& CEP,
                                                const std::string& Tipo) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     auto ids = [&](platform::Query& q) {
         InteiroOuNulo(q.ParamByName("LocalidadeCEP_Id"), LocalidadeCEP_Id);
         InteiroOuNulo(q.ParamByName("UnidadeOperacionalCEP_Id"), UnidadeOperacionalCEP_Id);
@@ -563,7 +565,7 @@ bool TSMPessoa::InserirPessoaSituacao(int32_t Usuario_Id, int32_t Pessoa_Id, con
                                       const std::string& Situacao, TDateTime DataSituacao, TDateTime HoraSituacao,
                                       const std::string& Obs) {
     VerificarPrincipalUsuario(Usuario_Id);
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     try {
         auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL(

@@ -13,6 +13,14 @@
 
 namespace pessoa {
 
+void ExigirCadastroDeClienteNomeado(int32_t Pessoa_Id) {
+    if (Pessoa_Id != 0) {
+        ExigirCadastroDeCliente(Pessoa_Id);
+        return;
+    }
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
+}
+
 void ExigirCadastroDeCliente(int32_t Pessoa_Id) {
     platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;

@@ -71,6 +71,7 @@ void TKaMarcacaoPoltronaComum::MarcarCom(const std::string& origem, const std::s
 }
 
 void TKaMarcacaoPoltronaComum::Desmarcar() {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // the procedure removes only this agency's and agent's hold of the seat
     Query q(Connection);
     q.SetSQL(
         "CALL Proc_DesmarcarPoltrona(:Agencia, :Agente, :Linha, :DataSaida, :HoraSaida, :Sentido, :Embarque, "

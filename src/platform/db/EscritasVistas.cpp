@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -152,13 +153,17 @@ ChamadaVista::ChamadaVista(std::string_view classe, std::string_view metodo, cha
     c.nome.assign(classe).append(".").append(metodo).append("\t").push_back(declarada);
     c.exigidas = exigidas & kVerificaveis;
     c.regra = regra;
+    excecoes_ = std::uncaught_exceptions();
     ativa_ = true;
 }
 
 ChamadaVista::~ChamadaVista() {
     if (!ativa_) return;
     Chamada& c = EstaThread();
-    if (const unsigned faltam = c.exigidas & ~c.feitas; faltam != 0 && !c.escritas.empty()) {
+    // A call ended by an error is left out: its writer's transaction rolls back, and a
+    // check an earlier refusal kept from running is no fault.
+    const bool falhou = std::uncaught_exceptions() > excecoes_;
+    if (const unsigned faltam = c.exigidas & ~c.feitas; faltam != 0 && !c.escritas.empty() && !falhou) {
         std::string regra;  // one line of the file: no tab or line break of the text
         for (char ch : c.regra) regra.push_back(ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch);
         const std::string fim = "\t" + NomesDasVerificacoes(faltam) + "\t" + NomesDasVerificacoes(c.exigidas) + ": " + regra;

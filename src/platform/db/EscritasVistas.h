@@ -16,7 +16,9 @@
 // permission helpers (host/uPermissaoUsuario.h) and every check that refuses a write
 // because the row's state does not allow it. The owner helpers mark on web and in-process
 // calls too, which they let through. A call that wrote without the mark of some stated
-// kind is recorded with the kinds it missed.
+// kind is recorded with the kinds it missed, unless it ended in an error: its writer's
+// transaction rolls back, and a check that an earlier refusal kept from running is no
+// fault.
 //
 // Every stated kind must have run, not just one of them: a statement that names two
 // checks promises both, and a call that skipped one on its writing path is the fault this
@@ -71,6 +73,7 @@ public:
 
 private:
     bool ativa_ = false;
+    int excecoes_ = 0;  // errors in flight when the call began
     struct Anterior;
     Anterior* anterior_ = nullptr;
 };

@@ -1223,6 +1223,7 @@ bool TServicoImpressao::ImprimirVenda(TVersaoImpressao Versao, int32_t Venda_Id,
         q.SetSQL("SELECT Confirmada, Seccionamento_Id FROM Venda WHERE Id = :Venda_Id");
         q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
         q.Open();
+        platform::escritas::Verificado(platform::rpc::rule::State);  // only a confirmed sale prints, unless the print confirms it
         if (q.IsEmpty() || !q.FieldByName("Confirmada").AsBoolean()) pMsg = kMsgNaoConfirmada;
         // The owner check guards the confirmation alone: a print that confirms nothing writes
         // only what each ticket is given once (state), whichever agency prints it.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/Exception.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Dispatcher.h"
 #include "platform/rpc/Module.h"
@@ -35,6 +36,11 @@ public:
         escritas::Enviado("INSERT INTO EscritasVerificadasLinha (Id) VALUES (8)");
         escritas::Verificado(static_cast<unsigned>(verificadas));
     }
+    // Writes without a check, then is refused.
+    void GravarERecusar(int32_t) {
+        escritas::Enviado("DELETE FROM EscritasVerificadasLinha WHERE Id = 9");
+        throw platform::Exception("Recusado.");
+    }
     static void Publish(MethodTable<TSMEscritasVerificadas>& t) {
         t.Publish("Dono", &TSMEscritasVerificadas::Gravar, {"verificadas", "escreve"})
             .Writes(rule::Owner, "the row is the principal's");
@@ -45,6 +51,8 @@ public:
         t.Publish("Web", &TSMEscritasVerificadas::Gravar, {"verificadas", "escreve"})
             .Writes(rule::TrustedWeb, "the web platform only");
         t.Publish("DonoDepois", &TSMEscritasVerificadas::GravarAntes, {"verificadas"})
+            .Writes(rule::Owner, "the row is the principal's");
+        t.Publish("DonoRecusado", &TSMEscritasVerificadas::GravarERecusar, {"verificadas"})
             .Writes(rule::Owner, "the row is the principal's");
     }
 };
@@ -93,6 +101,7 @@ TEST(EscritasVerificadas, AWriterFailsTheRunWhenACheckItStatesDidNotRunOnAWritin
         const char* metodo;
         std::vector<json::array> chamadas;  // every call of the method in the run
         const char* falta;                  // the kinds reported, "" for none
+        bool recusada = false;              // the calls end in an error
     };
     const Caso casos[] = {
         {"Dono", {{dono, true}}, ""},
@@ -113,6 +122,8 @@ TEST(EscritasVerificadas, AWriterFailsTheRunWhenACheckItStatesDidNotRunOnAWritin
         // The check counts over the whole call.
         {"DonoDepois", {{dono}}, ""},
         {"DonoDepois", {{0}}, "owner"},
+        // A call ended by an error rolls its writer's transaction back: left out.
+        {"DonoRecusado", {{0}}, "", true},
     };
     Registry registry;
     registry.SetLoginRequired(false);
@@ -128,7 +139,7 @@ TEST(EscritasVerificadas, AWriterFailsTheRunWhenACheckItStatesDidNotRunOnAWritin
         const std::string classe = "TSMEscritasVerificadas" + std::to_string(i);
         SCOPED_TRACE(classe + "." + c.metodo);
         for (const json::array& a : c.chamadas)
-            ASSERT_TRUE(dispatcher.Invoke(*web, ctx, classe, c.metodo, a).ok);
+            ASSERT_EQ(dispatcher.Invoke(*web, ctx, classe, c.metodo, a).ok, !c.recusada);
         const Veredito v = Verificar(LinhasDe(classe));
         escritas::Descartar(classe);
         if (*c.falta == '\0') {
