@@ -8,7 +8,9 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 bool Vazio(const std::string& codigo, bool aparado) {
@@ -59,6 +61,8 @@ void TFiltroFechamento::Vincular(platform::Query& q) const {
 }
 
 void VerificarAgenciaDoFechamento(const std::string& Agencia_Codigo) {
+    // The one check of "the agency's own, or the back office": both kinds are decided here.
+    platform::escritas::Verificado(platform::rpc::rule::Owner | platform::rpc::rule::Permission);
     if (!SessaoVinculadaAoPrincipal()) return;
     std::optional<platform::rpc::Principal> p = PrincipalAtual();
     if (p && UsuarioPossuiPermissao(p->Usuario_Id, kObjAdministrarUsuarios)) return;

@@ -20,6 +20,8 @@
 #include "platform/db/Transaction.h"
 #include "stock/uSMImpressos.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Variant;
 
@@ -152,6 +154,7 @@ void Opcional(platform::Query& q, const char* nome, bool tem, const std::functio
 // connection. A row that records no agency is refused; an id naming no row passes, and the
 // writer finds nothing.
 void VerificarEmbarqueDoPrincipal(platform::Connection& c, const char* sql, int32_t id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
     q.SetSQL(sql);

@@ -23,6 +23,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Currency;
 using platform::Variant;
@@ -30,6 +32,7 @@ using platform::Variant;
 namespace agencia {
 
 void ExigirDonoOuRetaguarda(int32_t Seccionamento_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner | platform::rpc::rule::Permission);
     if (!SessaoVinculadaAoPrincipal()) return;
     const std::optional<platform::rpc::Principal> p = PrincipalAtual();
     if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);

@@ -16,6 +16,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::TDateTime;
 using platform::Variant;
@@ -171,6 +173,7 @@ std::string AgenciaDaParada(const std::string& sql, int32_t id) {
 // On TCP an entry may be deleted only at the principal's agency. An entry whose stop names
 // no agency is refused; an id that names no entry passes (the writer finds nothing).
 void VerificarEntradaDoPrincipal(int32_t carroTransito) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL("SELECT 1 FROM VRK.CarroTransito WHERE Id = :Id");

@@ -20,6 +20,8 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::TDateTime;
 
@@ -230,6 +232,8 @@ void TSMBPe::Historico(int32_t Passagem_Id, const std::string& texto) {
 // cancellation, refund or exchange, by the agency whose ticket it is or the one that
 // recorded the cancellation (a cancellation at another agency records both).
 void TSMBPe::VerificarCancelamentoDoPrincipal(int32_t Passagem_Id) {
+    // The event's one check: whose cancellation it is (owner) and that it happened (state).
+    platform::escritas::Verificado(platform::rpc::rule::Owner | platform::rpc::rule::State);
     platform::Connection& c = *Gravacao();
     platform::Query q(&c);
     q.SetSQL("SELECT TRIM(p.SitBilh) AS SitBilh, "

@@ -25,6 +25,8 @@
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -128,6 +130,8 @@ bool TSMBPe::ConverterVoucher(int32_t iVoucher_Id, int32_t& iBPe_Id, const TSess
         return "EXISTS (SELECT 1 FROM VendaItemBPe b WHERE b.MSGPA50_Id = " + alvo +
                " AND b.ChaveAcesso IS NOT NULL AND (b.Protocolo IS NOT NULL OR b.DataHoraContingencia IS NOT NULL))";
     };
+    // Converted once: an issued BP-e, or a link to one, answers without a second conversion.
+    platform::escritas::Verificado(platform::rpc::rule::State);
     const bool emitido = ConversaoPasso("Problemas ao consultar BP-e emitido: ", [&] {
         platform::Query q(Gravacao());
         q.SetSQL("SELECT " + Emitido(":Id") + " AS Emitido");

@@ -9,6 +9,8 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 void TSMNFSe::Publish(platform::rpc::MethodTable<TSMNFSe>& t) {
     namespace rule = platform::rpc::rule;
@@ -48,6 +50,7 @@ bool TSMNFSe::AlterarDadosNFSe(TNFSeDados& Dados) {
     platform::Connection& c = *bpe_modulo::Gravacao();
     // The request names a ticket: on TCP it must be one of the caller's agency.
     {
+        platform::escritas::Verificado(platform::rpc::rule::Owner);
         platform::Query q(&c);
         q.SetSQL("SELECT MSGPA50_Id FROM VendaPassagemNFSe WHERE Id = :Id");
         q.ParamByName("Id").SetAsInteger(Dados.VendaPassagemNFSe_Id);

@@ -16,6 +16,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace dadosreferencia {
 
@@ -30,6 +32,7 @@ constexpr const char* kCategoriaGatewayLicenca = "license";
 // ---- Users ----
 
 bool VerificarPermissao(platform::Connection& c, const std::string& Permissao, int32_t IdUser) {
+    platform::escritas::Verificado(platform::rpc::rule::Permission);
     platform::Query perfil(&c);
     perfil.SetSQL("SELECT Perfil FROM Usuarios WHERE IdUser = :User_Id LIMIT 1");
     perfil.ParamByName("User_Id").SetAsInteger(IdUser);

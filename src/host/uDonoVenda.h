@@ -9,7 +9,8 @@
 // - an ALP ticket: its ALP's issuing agency.
 // A row that records none of these is refused. An id that names no row passes: the writer
 // answers its own "not found" and writes nothing. Web and in-process callers pass, as every
-// principal check lets them (uPrincipal.h). Flows that act on another agency's ticket on
+// principal check lets them (uPrincipal.h), and are marked as the call's owner check all
+// the same (platform/db/EscritasVistas.h). Flows that act on another agency's ticket on
 // purpose (boarding, exchange, cancellation at another agency) do not call them.
 #pragma once
 

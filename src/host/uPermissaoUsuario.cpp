@@ -2,7 +2,9 @@
 #include "host/uPermissaoUsuario.h"
 
 #include "host/uSMContainer.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
+#include "platform/rpc/Module.h"
 
 int32_t PerfilDoUsuario(int32_t IdUser) {
     auto q = Servidor().CriarADQueryGravacao();
@@ -13,6 +15,7 @@ int32_t PerfilDoUsuario(int32_t IdUser) {
 }
 
 bool PermitidoNoPdv(int32_t IdUser, int32_t IdPerfil, const std::string& ObjName) {
+    platform::escritas::Verificado(platform::rpc::rule::Permission);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL(std::string(kSqlAplicarPerfil) +
               "AND Permissao.ObjName = :ObjName "
@@ -26,6 +29,7 @@ bool PermitidoNoPdv(int32_t IdUser, int32_t IdPerfil, const std::string& ObjName
 }
 
 bool UsuarioPossuiPermissao(int32_t IdUser, const std::string& ObjName) {
+    platform::escritas::Verificado(platform::rpc::rule::Permission);
     if (IdUser <= 0) return false;
     return PermitidoNoPdv(IdUser, PerfilDoUsuario(IdUser), ObjName);
 }

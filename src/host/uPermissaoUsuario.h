@@ -3,7 +3,8 @@
 // module (uSMUsuario, which reads and writes the permission rows). A user holds an object
 // of "ZUVIVO" when the user or its profile has a row of it and the user has no row of it
 // with Bloqueio 1. Each call reads on the calling session's write connection (it sees the
-// caller's open transaction) and keeps nothing.
+// caller's open transaction) and keeps nothing. Asking the rule marks the call's
+// permission check as run (platform/db/EscritasVistas.h).
 #pragma once
 
 #include <cstdint>

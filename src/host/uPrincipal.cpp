@@ -11,13 +11,18 @@
 #include "host/uPermissaoUsuario.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
+#include "platform/rpc/Module.h"
 
 using platform::rpc::Principal;
 using platform::rpc::Session;
 using platform::rpc::TransportKind;
 
 namespace {
+
+using platform::escritas::Verificado;
+namespace rule = platform::rpc::rule;
 
 const char* const kMsgOutroUsuario = "Operação recusada: a sessão pertence a outro usuário.";
 const char* const kMsgOutroSeccionamento =
@@ -60,34 +65,40 @@ std::optional<Principal> PrincipalAtual() {
 }
 
 void VerificarPrincipalUsuario(int32_t Usuario_Id) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (p && p->Usuario_Id != Usuario_Id) throw platform::Exception(kMsgOutroUsuario);
 }
 
 void VerificarPrincipalLogin(const std::string& Usuario_Login) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (p && !platform::SameText(platform::Trim(p->Usuario_Login), platform::Trim(Usuario_Login)))
         throw platform::Exception(kMsgOutroUsuario);
 }
 
 void VerificarPrincipalSeccionamento(int32_t Seccionamento_Id) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (p && p->Seccionamento_Id != Seccionamento_Id)
         throw platform::Exception(kMsgOutroSeccionamento);
 }
 
 void VerificarPrincipalSeccionamentoCodigo(const std::string& Seccionamento_Codigo) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (p && platform::Trim(p->Seccionamento_Codigo) != platform::Trim(Seccionamento_Codigo))
         throw platform::Exception(kMsgOutroSeccionamento);
 }
 
 void VerificarPrincipalTerminal(int32_t Terminal_Id) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (p && p->Terminal_Id != Terminal_Id) throw platform::Exception(kMsgOutroTerminal);
 }
 
 void VerificarPrincipalSessao(const TSessao& Sessao) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
     if (p->Usuario_Id != Sessao.Usuario_Id) throw platform::Exception(kMsgOutroUsuario);
@@ -99,6 +110,7 @@ void VerificarPrincipalSessao(const TSessao& Sessao) {
 }
 
 void ExigirAgenciaDoPrincipal(std::initializer_list<int32_t> Agencias, const char* Recusa) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
     for (int32_t a : Agencias)
@@ -107,6 +119,7 @@ void ExigirAgenciaDoPrincipal(std::initializer_list<int32_t> Agencias, const cha
 }
 
 void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
+    Verificado(rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
     q.SetSQL("SELECT IFNULL(Seccionamento_Id, 0), IFNULL(Seccionamento_Id_Solicitante, 0) FROM VRK.Venda "
@@ -118,6 +131,7 @@ void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
 }
 
 void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
     // The ticket's issuing agency, and the agencies of a sale it was recorded in (the
@@ -145,6 +159,7 @@ void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id) 
 }
 
 void VerificarAlpPassagemDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
     platform::Query q(&c);
@@ -158,6 +173,7 @@ void VerificarAlpPassagemDoPrincipal(platform::Connection& c, int32_t AlpPassage
 }
 
 void VerificarPrincipalFuncionario(int32_t Pessoa_Id, const char* Recusa) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
     const char* recusa = Recusa ? Recusa : kMsgOutroUsuario;
@@ -171,6 +187,7 @@ void VerificarPrincipalFuncionario(int32_t Pessoa_Id, const char* Recusa) {
 }
 
 void VerificarPrincipalCodigoSAT(const std::string& CodigoSAT) {
+    Verificado(rule::Owner);
     std::optional<Principal> p = PrincipalExigido();
     if (!p) return;
     if (VelumarServidor == nullptr) throw platform::Exception(kMsgOutroUsuario);
@@ -185,6 +202,7 @@ void VerificarPrincipalCodigoSAT(const std::string& CodigoSAT) {
 }
 
 void ExigirAdministradorDeUsuarios() {
+    Verificado(rule::Permission);
     std::optional<Principal> p = PrincipalExigido();
     if (p && !UsuarioPossuiPermissao(p->Usuario_Id, kObjAdministrarUsuarios))
         throw platform::Exception(kMsgSomenteAdministrador);

@@ -7,6 +7,8 @@
 // without a session are not bound: the checks let them through. The before-login rule
 // itself (what a TCP session may call before it has a principal) lives in the registry;
 // these checks also refuse a TCP session that reached a bound method without one.
+// Each check marks the call's owner check (the administrator's, its permission check) as
+// run, on every caller, those it lets through included (platform/db/EscritasVistas.h).
 #pragma once
 
 #include <cstdint>

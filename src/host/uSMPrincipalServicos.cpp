@@ -27,6 +27,8 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Query;
 using platform::TDateTime;
@@ -239,6 +241,7 @@ bool IdDoTexto(const std::string& texto, int32_t& id) {
 // On a TCP session the employee of an extension must be the logged-in user's own: the
 // extension carries the telephony account's password.
 void VerificarFuncionarioDoPrincipal(int32_t Funcionario_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     const std::optional<platform::rpc::Principal> p = PrincipalAtual();
     if (!p) RaiseError(kMsgSessaoNaoAutenticada);

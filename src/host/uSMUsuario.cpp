@@ -16,6 +16,8 @@
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Variant;
 
@@ -171,6 +173,7 @@ int32_t TSMUsuario::UsuarioAtuante(int32_t informado) {
 void TSMUsuario::ExigirAdministrador() { ExigirAdministradorDeUsuarios(); }
 
 void TSMUsuario::ExigirProprioUsuario(int32_t IdUser) const {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     auto p = PrincipalAtual();
     if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);

@@ -15,6 +15,8 @@
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Variant;
 
@@ -194,6 +196,8 @@ bool TSMUsuario::AtualizarSenhaUsuario(std::string Senha, std::string Login, int
         // Another user's password: only with the administrator permission, and the row
         // then names who made the change, so the login asks the user for a new one.
         const int32_t autor = antesDoLogin ? IdUser : UsuarioAtuante(IdUser);
+        // One check of "the own password, or the administrator's": it decides both kinds.
+        platform::escritas::Verificado(platform::rpc::rule::Owner | platform::rpc::rule::Permission);
         if (autor != IdUser && !UsuarioPossuiPermissao(autor, kObjAdministrarUsuarios)) return false;
 
         platform::Connection* conn = VelumarServidor->ConexaoMysqlGravacao();

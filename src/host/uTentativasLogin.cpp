@@ -11,6 +11,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Session.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -138,6 +140,9 @@ std::string Minutos(int64_t segundos) {
 }  // namespace
 
 std::string VerificarTentativaLogin(const std::string& login, const std::string& senha) {
+    // The login's proof (this gate, then its password) is its owner check: a refused attempt
+    // writes only the tried login's own counters.
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     // Bytes first: counting characters of a huge text is work already.
     if (login.size() > kTamanhoMaximoLogin * 4 || platform::CharLength(login) > kTamanhoMaximoLogin ||
         senha.size() > kTamanhoMaximoSenha * 4 || platform::CharLength(senha) > kTamanhoMaximoSenha)

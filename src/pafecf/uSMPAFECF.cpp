@@ -13,6 +13,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "stock/uSMImpressos.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace pafecf {
 
@@ -34,6 +36,7 @@ int32_t IdECFItemPDV(platform::Connection* c, const std::string& serial, int32_t
 }
 
 void VerificarImpressoraDoPrincipal(platform::Connection* c, int32_t ecfItem) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     if (ecfItem == 0) throw platform::Exception(kMsgImpressoraNaoEncontrada);
     platform::Query q(c);
@@ -46,6 +49,7 @@ void VerificarImpressoraDoPrincipal(platform::Connection* c, int32_t ecfItem) {
 }
 
 void VerificarBlocoXDoPrincipal(platform::Connection* c, int32_t blocoX) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(c);
     q.SetSQL("SELECT IFNULL(ECFItem_Id, 0) FROM VRK.BlocoX WHERE Id = :Id");

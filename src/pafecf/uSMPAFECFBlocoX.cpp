@@ -10,6 +10,8 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using namespace pafecf;
 
@@ -57,6 +59,7 @@ platform::Variant Itens(platform::Connection* c, int32_t ecfItem, platform::TDat
 }
 
 bool Enviado(platform::Connection* c, int32_t id, const std::string& recibo) {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // only a pending row takes the receipt
     platform::Query q(c);
     q.SetSQL(std::string("UPDATE BlocoX SET Enviado = 1,  DataHoraEnvioFisco = :DataHora,  ReciboFisco = :Recibo "
                          "WHERE Id = :Id AND ") +

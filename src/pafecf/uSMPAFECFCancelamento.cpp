@@ -14,6 +14,8 @@
 #include "platform/db/Transaction.h"
 #include "sales/changes/uServicoCancelamento.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using namespace pafecf;
 
@@ -55,6 +57,7 @@ std::string Cabecalho(const std::string& operacao, const TSessao& s) {
 // Only a valid ticket becomes cancelled: a refunded or cancelled one keeps its state.
 // True when the ticket changed.
 bool CancelarPassagem(platform::Connection& c, int32_t id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // only a valid ticket is cancelled
     platform::Query q(&c);
     q.SetSQL("UPDATE DAROD.MSGPA50 SET SitBilh = 'C' WHERE Id = :Id AND SitBilh = 'N'");
     q.ParamByName("Id").SetAsInteger(id);
@@ -63,6 +66,7 @@ bool CancelarPassagem(platform::Connection& c, int32_t id) {
 
 // The ticket's situation under its row lock ("" when there is no such ticket).
 std::string SituacaoTravada(platform::Connection& c, int32_t id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     q.SetSQL("SELECT SitBilh FROM DAROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(id);
@@ -166,6 +170,7 @@ bool TSMPAFECF::CancelarBilheteECF(int32_t pPassagem_Id, std::string& pEmpresa, 
         platform::Query q(&conn);
         q.SetSQL("SELECT IFNULL(Empresa,Codigo) AS Empresa, Modelo, Serie, Bilhete FROM DAROD.MSGPA50 "
                  "WHERE Id = :Id AND SitBilh = 'N' FOR UPDATE");
+        platform::escritas::Verificado(platform::rpc::rule::State);  // only a valid ticket is cancelled
         q.ParamByName("Id").SetAsInteger(pPassagem_Id);
         q.Open();
         if (q.Eof()) return res;
@@ -235,6 +240,7 @@ bool TSMPAFECF::CancelarBilheteECFCOO(const std::string& sCOO, const std::string
 
         platform::Query s(&conn);
         s.SetSQL("SELECT Id FROM DAROD.MSGPA50 WHERE Id = :Id AND SitBilh = 'N' FOR UPDATE");
+        platform::escritas::Verificado(platform::rpc::rule::State);  // only a valid ticket is cancelled
         s.ParamByName("Id").SetAsInteger(passagem);
         s.Open();
         if (s.Eof()) return false;  // the counters stay with the coupon

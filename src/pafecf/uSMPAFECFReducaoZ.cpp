@@ -10,6 +10,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using namespace pafecf;
 
@@ -108,6 +110,8 @@ bool TSMPAFECF::GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova) {
     return platform::RetryTransaction(*c, "InserirReducaoZ", [&](platform::Connection& conn) {
         const int32_t ecf = IdECFItemPDV(&conn, ADados.NumeroFabricacaoECF, ADados.PDV);
         VerificarImpressoraDoPrincipal(&conn, ecf);
+        // A Redução Z filed already (printer, day, CRZ) is refused by the table's unique key.
+        platform::escritas::Verificado(platform::rpc::rule::State);
         platform::Query q(&conn);
         q.SetSQL("INSERT INTO ECFItemReducaoZ (ECFItem_Id, DataEmissao, HoraEmissao, CRZ, COO, CRO, "
                  "DataMovimento, VendaBrutaDiaria, ParametrosECF_ISSQN, TotalizadorParcial, ValorAcumulado, RegistroP2) "
@@ -155,6 +159,7 @@ bool TSMPAFECF::AtualizarReducaoZ(const TKaDadosECF& ADados) {
     const int32_t ecf = IdECFItem(Leitura(), ADados.NumeroFabricacaoECF);
     VerificarImpressoraDoPrincipal(Gravacao(), ecf);
     platform::Query q(Gravacao());
+    platform::escritas::Verificado(platform::rpc::rule::State);  // the filed figures are never written: the flag alone
     q.SetSQL("UPDATE ECFItemReducaoZ SET RegistroP2 = 1  WHERE ECFItem_Id = :ECFItem_Id   AND CRZ = :CRZ   "
              "AND DataMovimento = :DataMovimento   AND VendaBrutaDiaria = :VendaBrutaDiaria ");
     q.ParamByName("ECFItem_Id").SetAsInteger(ecf);

@@ -16,6 +16,8 @@
 #include "platform/core/Exception.h"
 #include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using namespace pafecf;
 
@@ -142,6 +144,7 @@ std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string
                              "WHERE BlocoX.Id = :Id AND ") +
                  kBlocoXPendente);
     linha.ParamByName("Id").SetAsInteger(AId);
+    platform::escritas::Verificado(platform::rpc::rule::State);  // only a pending row is sent
     linha.Open();
     if (linha.IsEmpty()) return {};
     auto campo = [&](const char* nome) { return linha.FieldByName(nome).AsString(); };

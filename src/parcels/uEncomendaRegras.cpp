@@ -11,6 +11,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace encomenda {
 
@@ -52,6 +54,7 @@ const char* const kSqlDonoEncomenda =
 void VerificarEncomendaDoPrincipal(platform::Connection& c, int32_t encomenda, bool exigir) {
     // A leg hung on a parcel id not yet used would travel with the parcel that takes it,
     // whoever wrote it: the parcel's existence is asked of every caller.
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     const bool tcp = SessaoVinculadaAoPrincipal();
     if (!tcp && !exigir) return;
     const TDonoEncomenda d = LerDono(c, kSqlDonoEncomenda, encomenda);
@@ -63,6 +66,7 @@ void VerificarEncomendaDoPrincipal(platform::Connection& c, int32_t encomenda, b
 }
 
 void VerificarExpedicaoDoPrincipal(platform::Connection& c, int32_t expedicao) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     // A leg that hangs on no parcel is nobody's: the join leaves its agency 0.
     const TDonoEncomenda d = LerDono(c,
@@ -74,6 +78,7 @@ void VerificarExpedicaoDoPrincipal(platform::Connection& c, int32_t expedicao) {
 }
 
 void VerificarGravacaoDoPrincipal(platform::Connection& c, int32_t encomenda, int32_t agencia, int32_t agente) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     int32_t agenteAtual = 0;
     if (encomenda != 0) {

@@ -21,12 +21,15 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 #include "sales/recording/uMovimentosVenda.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/uVendasTransacao.h"
 
 // A request that records no issuing agency has no owner the check can tell: refused.
 void VerificarDevolucaoDoPrincipal(platform::Connection& c, int32_t Devolucao_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
     q.SetSQL("SELECT Seccionamento_Id_AgenciaEmitente FROM DevolucaoPassagem WHERE Id = :Id");

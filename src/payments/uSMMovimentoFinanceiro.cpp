@@ -11,6 +11,8 @@
 #include "platform/db/Transaction.h"
 #include "sales/uVendasTransacao.h"
 #include "sales/recording/uMovimentosVenda.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -144,6 +146,7 @@ std::string SqlItens(int kind) {
 
 // The movement's agency and user; raises when there is no such movement.
 void VerificarMovimentoDoPrincipal(platform::Connection& c, int32_t Movimento_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
     q.SetSQL("SELECT Seccionamento_Id, Usuario_Id FROM MovimentoFinanceiro WHERE Id = :Id");

@@ -20,6 +20,8 @@
 #include "pricing/uSMEvento.h"
 #include "sales/recording/uMovimentosVenda.h"
 #include "sales/uVendasTransacao.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ struct TRateio {
 // The payment rule of every confirmer: a sale of tickets is confirmed only once a payment
 // of it is recorded.
 void ExigirPagamento(platform::Connection& c, int32_t Venda_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     q.SetSQL("SELECT (SELECT COUNT(*) FROM VendaItemBPe WHERE Venda_Id = :Venda) AS Itens, "
              "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago");
@@ -54,6 +57,7 @@ void ExigirPagamento(platform::Connection& c, int32_t Venda_Id) {
 
 // What the sale's payments hold and what surcharges already took from them.
 void ExigirAcrescimoCoberto(platform::Connection& c, int32_t Venda_Id, Currency acrescimo) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     q.SetSQL("SELECT (SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago, "
              "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamentoAcrescimo WHERE Venda_Id = :Venda) AS Acrescido");

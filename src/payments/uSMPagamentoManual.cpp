@@ -18,6 +18,8 @@
 #include "platform/db/Query.h"
 #include "sales/uVendasTransacao.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -162,6 +164,7 @@ bool TSMPagamento::ExcluirVendaPagamento(const TVendaPagamentoExcluida& p) {
             {
                 // Read for update: a second client removing the same payment waits here and
                 // then finds it gone.
+                platform::escritas::Verificado(platform::rpc::rule::State);
                 platform::Query q(&c);
                 q.SetSQL("SELECT Tipo FROM VendaPagamento WHERE Id = :Id AND Venda_Id = :Venda AND Valor = :Valor "
                          "FOR UPDATE");

@@ -20,6 +20,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ bool TipoTEF(TTipoPagamento t) { return t == tpDebito || t == tpCredito || t == 
 // agency and day, of this company (when the mode has one) and, with a credit, paid by it.
 int32_t PagamentoExistente(platform::Connection& c, const TVendaPagamentoEmpresa& e, const std::string& tipo,
                            Currency valor, bool empresa, std::optional<int32_t> credito, bool comData = true) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     std::string sql =
         "SELECT VendaPagamento.Id FROM VendaPagamento JOIN Venda ON Venda.Id = VendaPagamento.Venda_Id "
@@ -119,6 +122,7 @@ void InserirSaldo(platform::Connection& c, int32_t credito, int32_t carteira, co
 // What this sale's wallet rows of the passenger's wallets already hold (a settlement
 // sent again finds its wallet part recorded).
 Currency CarteiraJaRegistrada(platform::Connection& c, const TVendaPagamentoEmpresa& e, const std::string& tipo) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     q.SetSQL("SELECT SUM(VendaPagamento.Valor) AS Total FROM VendaPagamento "
              "WHERE VendaPagamento.Venda_Id = :Venda_Id AND VendaPagamento.Tipo = :Tipo "

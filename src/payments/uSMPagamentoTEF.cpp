@@ -26,6 +26,8 @@
 #include "sales/settlement/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace pagamento {
 
@@ -330,6 +332,7 @@ void TSMPagamento::GravarTEF(TVendaPagamentoEmpresa& p, TModoTEF modo) {
 }
 
 void TSMPagamento::GravarTEFTerminalEmpresa(platform::Connection& c, TVendaPagamentoEmpresa& p) {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // each row below is looked for before it is written
     TVendaPagamentoItem& i = p.VendaPagamentoItem;
     const std::string tipo = TraduzirTipo(p.Tipo);
     const std::string cartao = pagamento::MascararNumeroCartao(i.CartaoNumero);
@@ -448,6 +451,7 @@ void TSMPagamento::GravarTEFTerminalEmpresa(platform::Connection& c, TVendaPagam
 }
 
 void TSMPagamento::GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpresa& p, bool empresa) {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // the day's row of the payment is looked for before it is written
     TVendaPagamentoItem& i = p.VendaPagamentoItem;
     const std::string filtroEmpresa = empresa ? " AND VendaPagamento.PessoaEmpresa_Id = :PessoaEmpresa_Id" : "";
     const platform::TDateTime dataRegistro =

@@ -178,7 +178,7 @@ bool TSMPessoa::InserirAtualizarPessoaIdoso(int32_t Pessoa_Id, double Renda, con
                                             const std::string& NumeroDocumento, const std::string& TipoDocumento,
                                             const std::string& OrgaoEmissor, const std::string& Instituicao,
                                             int32_t EmiteGratuito, TDateTime Vencimento, const std::string& Tipo) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     const bool existe =
         Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaIdoso WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
     if (Pessoa_Id == 0 && FUltimaPessoa_Id == 0) return false;
@@ -194,7 +194,7 @@ bool TSMPessoa::InserirAtualizarPessoaIdosoV2(int32_t Pessoa_Id, int32_t Usuario
                                               const std::string& Instituicao, int32_t EmiteGratuito,
                                               TDateTime Vencimento, const std::string& Tipo,
                                               const std::string& Situacao) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     VerificarPrincipalUsuario(Usuario_Id);
     const bool existe =
         Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaIdoso WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
@@ -237,7 +237,7 @@ static bool GravarJovem(int32_t pessoa, bool existe, int32_t Usuario_Id, const s
 
 bool TSMPessoa::InserirAtualizarPessoaJovem(int32_t Pessoa_Id, const std::string& NISNumero, TDateTime DataEmissao,
                                             TDateTime DataVencto) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     const bool existe =
         Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaJovem WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
     if (Pessoa_Id == 0 && FUltimaPessoa_Id == 0) return false;
@@ -247,7 +247,7 @@ bool TSMPessoa::InserirAtualizarPessoaJovem(int32_t Pessoa_Id, const std::string
 bool TSMPessoa::InserirAtualizarPessoaJovemV2(int32_t Pessoa_Id, int32_t Usuario_Id, const std::string& NISNumero,
                                               TDateTime DataEmissao, TDateTime DataVencto,
                                               const std::string& Situacao) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     VerificarPrincipalUsuario(Usuario_Id);
     const bool existe =
         Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaJovem WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);

@@ -13,6 +13,8 @@
 #include "persons/uSMPessoa.h"
 #include "persons/uSMPessoaComum.h"
 #include "platform/core/Convert.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::TDateTime;
 using platform::Variant;
@@ -124,7 +126,9 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
                                        int32_t eCliente, int32_t eUsuario, int32_t /*eAgencia*/) {
     FUltimaPessoa_Id = 0;
     // The point of sale writes customers' records only: it neither rewrites an employee's,
-    // a user's, an agency's, a company's or a supplier's record nor makes a record one.
+    // a user's, an agency's, a company's or a supplier's record nor makes a record one. A new
+    // record has no owner to ask: these flags are its whole customer rule.
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (SessaoVinculadaAoPrincipal() && (eEmpresa != 0 || eFornecedor != 0 || eFuncionario != 0 || eUsuario != 0))
         throw platform::Exception(pessoa::kMsgSomenteCadastroDeCliente);
     const bool existe = Existe("SELECT Id FROM Pessoa WHERE Id = :Id", Id, "Id");
@@ -184,7 +188,7 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
 bool TSMPessoa::InserirAtualizarPessoaFisica(const std::string& /*Nome*/, const std::string& CPF,
                                              const std::string& RG, TDateTime DataNascimento,
                                              const std::string& Sexo, int32_t Pessoa_Id) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     const bool existe =
         Pessoa_Id != 0 &&
         Existe("SELECT Pessoa_Id AS Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
@@ -260,7 +264,7 @@ bool TSMPessoa::InserirAtualizarPessoaFisicaDlg(const std::string& /*Nome*/, con
 }
 
 bool TSMPessoa::InserirAtualizarPessoaJuridica(int32_t Pessoa_Id, const std::string& CNPJ, const std::string& IE) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     try {
         const bool existe =
             Pessoa_Id != 0 &&
@@ -292,7 +296,7 @@ bool TSMPessoa::InserirAtualizarPessoaEndereco(int32_t Pessoa_Id, const std::str
                                                const std::string& Complemento, const std::string& Logradouro_Nome,
                                                const std::string& Bairro_Nome, const std::string& CEP,
                                                const std::string& Tipo) {
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     auto ids = [&](platform::Query& q) {
         InteiroOuNulo(q.ParamByName("LocalidadeCEP_Id"), LocalidadeCEP_Id);
         InteiroOuNulo(q.ParamByName("UnidadeOperacionalCEP_Id"), UnidadeOperacionalCEP_Id);
@@ -488,6 +492,7 @@ void TSMPessoa::AtualizarPessoaEmail(int32_t pPessoa_Id, const std::string& pEma
     q->ParamByName("Pessoa_Id").SetAsInteger(pPessoa_Id);
     q->Open();
     // A web account's e-mail, or any e-mail already stored (an empty text included), stays.
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (q->IsEmpty() || !q->FieldByName("eMailWeb").IsNull() || q->FieldByName("AtivoWeb").AsInteger() != 0) return;
     auto u = Servidor().CriarADQueryGravacao();
     u->SetSQL("UPDATE Pessoa SET eMailWeb = :Email WHERE Id = :Pessoa_Id");
@@ -560,7 +565,7 @@ bool TSMPessoa::InserirPessoaSituacao(int32_t Usuario_Id, int32_t Pessoa_Id, con
                                       const std::string& Situacao, TDateTime DataSituacao, TDateTime HoraSituacao,
                                       const std::string& Obs) {
     VerificarPrincipalUsuario(Usuario_Id);
-    if (Pessoa_Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
     try {
         auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL(

@@ -35,6 +35,9 @@ inline constexpr const char* kMsgClienteDeOutroSeccionamento =
 // On a TCP session: raises kMsgSomenteCadastroDeCliente when the person is an employee,
 // a user, an agency, a company or a supplier (uSMPessoaDono.cpp).
 void ExigirCadastroDeCliente(int32_t Pessoa_Id);
+// The same for a person named by id; 0 names the record this session inserted last, its
+// own, which needs no check (the call is marked as checked all the same).
+void ExigirCadastroDeClienteNomeado(int32_t Pessoa_Id);
 // On a TCP session: raises kMsgClienteDeOutroSeccionamento unless the person is the
 // customer of a sale recorded by, or requested from, the principal's agency.
 void ExigirClienteDoSeccionamento(int32_t Pessoa_Id);

@@ -8,10 +8,21 @@
 
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoaComum.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace pessoa {
 
+void ExigirCadastroDeClienteNomeado(int32_t Pessoa_Id) {
+    if (Pessoa_Id != 0) {
+        ExigirCadastroDeCliente(Pessoa_Id);
+        return;
+    }
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
+}
+
 void ExigirCadastroDeCliente(int32_t Pessoa_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     if (!PrincipalAtual()) throw platform::Exception(kMsgSessaoNaoAutenticada);
     auto q = Servidor().CriarADQueryGravacao();
@@ -27,6 +38,7 @@ void ExigirCadastroDeCliente(int32_t Pessoa_Id) {
 }
 
 void ExigirClienteDoSeccionamento(int32_t Pessoa_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     const std::optional<platform::rpc::Principal> p = PrincipalAtual();
     if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);

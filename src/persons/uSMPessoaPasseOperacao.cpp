@@ -33,6 +33,8 @@
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -179,6 +181,7 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
             Servidor().InserirLog("CarregarPassagemConfirmacao");
             // A pass ticket rewritten from its stored row is of the plain kind.
             if (n->Id != 0) n->Tipo = "1";
+            platform::escritas::Verificado(platform::rpc::rule::State);
             if (n->SitBilh == "C" || n->SitBilh == "D") throw platform::Exception("Passagem cancelada ou devolvida.");
             // An existing ticket whose form is already used is only linked: its own id goes to
             // the sale item and the pass link.

@@ -11,6 +11,8 @@
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Variant;
 using namespace evento;
@@ -342,6 +344,8 @@ double TSMEvento::ValorRemarcacao(const std::string& pAgencia, const std::string
     q->ParamByName("Bilhete").SetAsString(PadLeft(pBilhete, 10, U'0'));
     q->Open();
     if (q->IsEmpty()) return 0;
+    // The reschedule's sale must be the named agency's, which a terminal proved its own above.
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (q->FieldByName("Codigo").AsString() != pAgencia) RaiseError("Remarcação diferente do seccionamento da venda!");
     const int32_t id = q->FieldByName("Id").AsInteger();
     const double valor = q->FieldByName("Valor").AsFloat();

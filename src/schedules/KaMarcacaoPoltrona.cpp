@@ -7,6 +7,8 @@
 #include "platform/db/Transaction.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::FieldType;
 using platform::Query;
@@ -56,6 +58,8 @@ void TKaMarcacaoPoltronaComum::MarcarCom(const std::string& origem, const std::s
     q.ParamByName("HoraViagem").SetAsTime(platform::TimeOf(horaViagem));
     q.ParamByName("Reservado1").Clear(FieldType::String);
     q.ParamByName("Reservado2").Clear(FieldType::String);
+    // The procedure refuses a seat that is not free on the stretch: the hold's state check.
+    platform::escritas::Verificado(platform::rpc::rule::State);
     q.Open();
     const bool recusada = !q.FieldByName("Mensagem").IsNull();
     const std::string mensagem = recusada ? q.FieldByName("Mensagem").AsString() : std::string();
@@ -67,6 +71,7 @@ void TKaMarcacaoPoltronaComum::MarcarCom(const std::string& origem, const std::s
 }
 
 void TKaMarcacaoPoltronaComum::Desmarcar() {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // the procedure removes only this agency's and agent's hold of the seat
     Query q(Connection);
     q.SetSQL(
         "CALL Proc_DesmarcarPoltrona(:Agencia, :Agente, :Linha, :DataSaida, :HoraSaida, :Sentido, :Embarque, "
@@ -92,6 +97,7 @@ void TKaMarcacaoPoltrona_V2::Marcar() { MarcarCom(Embarque, Desembarque, -1, Dat
 void TKaMarcacaoPoltrona_V3::Marcar() { MarcarCom(Origem, Destino, TipoVeiculo_Id, DataViagem, HoraViagem); }
 
 void TKaVerificaPoltrona::Verificar() {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // the seat is free on the stretch
     Query q(Connection);
     q.SetSQL(
         "CALL Proc_VerificarPoltrona(:Agencia, :Agente, :Linha, :DataSaida, :HoraSaida, :Sentido, :Embarque, "

@@ -15,6 +15,8 @@
 #include "platform/db/Query.h"
 #include "schedules/KaHorario.h"
 #include "schedules/uSMHorarios.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::TDateTime;
 using platform::Variant;
@@ -242,6 +244,7 @@ bool TSMHorarios::VendaPorDataViagemVigencia(TDateTime DataViagem) {
 }
 
 bool TSMHorarios::VerificarPermissao(const std::string& Permissao, int32_t User_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Permission);
     auto q = Servidor().CriarADQueryGravacao();
     q->SetSQL("SELECT Perfil FROM Usuarios WHERE IdUser = :User_Id LIMIT 1");
     q->ParamByName("User_Id").SetAsInteger(User_Id);

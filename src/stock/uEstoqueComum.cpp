@@ -15,11 +15,14 @@
 #include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace estoque {
 
 void VerificarRemessaDoPrincipal(platform::Connection& c, const std::string& cabecalho, int32_t id,
                                  TLadoRemessa lado) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
     q.SetSQL(cabecalho == "RemessaEstoqueAgente"

@@ -4,19 +4,41 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <unistd.h>
 
 namespace platform::escritas {
+
+// What the thread's current call did so far; named outside the file's anonymous namespace
+// for ChamadaVista keeps the outer call's.
+struct ChamadaEmCurso {
+    std::string nome;         // "Class.Method\tR" while a call runs
+    unsigned exigidas = 0;    // the check kinds its statement names
+    unsigned feitas = 0;      // the kinds whose checks ran
+    std::string_view regra;   // the statement's text (a literal)
+    std::set<std::string> escritas;  // what it wrote
+};
+
 namespace {
+
+using Chamada = ChamadaEmCurso;
 
 using colunas::Pasta;
 
-struct Chamada {
-    std::string nome;  // "Class.Method\tR" while a call runs
-};
+constexpr unsigned kVerificaveis = kVerificacaoDono | kVerificacaoPermissao | kVerificacaoEstado;
+
+// "owner,state": the words of the catalogue for the kinds.
+std::string NomesDasVerificacoes(unsigned kinds) {
+    std::string out;
+    for (auto [k, nome] : {std::pair{kVerificacaoDono, "owner"}, std::pair{kVerificacaoPermissao, "permission"},
+                           std::pair{kVerificacaoEstado, "state"}})
+        if (kinds & k) out.append(out.empty() ? "" : ",").append(nome);
+    return out;
+}
 
 Chamada& EstaThread() {
     thread_local Chamada c;
@@ -36,6 +58,10 @@ public:
     bool EhTemporaria(const std::string& nome) {
         std::lock_guard lock(mutex_);
         return temporarias_.count(nome) > 0;
+    }
+    void Descartar(const std::string& prefixo) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(linhas_, [&](const std::string& l) { return l.starts_with(prefixo); });
     }
     std::vector<std::string> Linhas() {
         std::lock_guard lock(mutex_);
@@ -113,15 +139,47 @@ private:
 
 bool Ativo() { return Pasta() != nullptr; }
 
-ChamadaVista::ChamadaVista(std::string_view classe, std::string_view metodo, char declarada) {
+struct ChamadaVista::Anterior {
+    ChamadaEmCurso chamada;
+};
+
+ChamadaVista::ChamadaVista(std::string_view classe, std::string_view metodo, char declarada, unsigned exigidas,
+                           std::string_view regra) {
     if (!Ativo()) return;
     ORegistro();  // made before any thread's use, so it is written after them
-    EstaThread().nome.assign(classe).append(".").append(metodo).append("\t").push_back(declarada);
+    Chamada& c = EstaThread();
+    if (!c.nome.empty()) anterior_ = new Anterior{std::move(c)};
+    c = Chamada{};
+    c.nome.assign(classe).append(".").append(metodo).append("\t").push_back(declarada);
+    c.exigidas = exigidas & kVerificaveis;
+    c.regra = regra;
+    excecoes_ = std::uncaught_exceptions();
     ativa_ = true;
 }
 
 ChamadaVista::~ChamadaVista() {
-    if (ativa_) EstaThread().nome.clear();
+    if (!ativa_) return;
+    Chamada& c = EstaThread();
+    // A call ended by an error is left out: its writer's transaction rolls back, and a
+    // check an earlier refusal kept from running is no fault.
+    const bool falhou = std::uncaught_exceptions() > excecoes_;
+    if (const unsigned faltam = c.exigidas & ~c.feitas; faltam != 0 && !c.escritas.empty() && !falhou) {
+        std::string regra;  // one line of the file: no tab or line break of the text
+        for (char ch : c.regra) regra.push_back(ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch);
+        const std::string fim = "\t" + NomesDasVerificacoes(faltam) + "\t" + NomesDasVerificacoes(c.exigidas) + ": " + regra;
+        for (const std::string& e : c.escritas) ORegistro().Anotar(c.nome + "\t" + e + fim);
+    }
+    c = Chamada{};
+    if (anterior_) {
+        c = std::move(anterior_->chamada);
+        delete anterior_;
+    }
+}
+
+void Verificado(unsigned kinds) {
+    if (!Ativo()) return;
+    Chamada& c = EstaThread();
+    if (!c.nome.empty()) c.feitas |= kinds;
 }
 
 std::optional<std::string> Escrita(std::string_view sql) {
@@ -173,11 +231,16 @@ std::optional<std::string> Escrita(std::string_view sql) {
 
 void Enviado(std::string_view sql) {
     if (!Ativo()) return;
-    const Chamada& c = EstaThread();
+    Chamada& c = EstaThread();
     if (c.nome.empty()) return;
-    if (std::optional<std::string> e = Escrita(sql)) ORegistro().Anotar(c.nome + "\t" + *e);
+    if (std::optional<std::string> e = Escrita(sql)) {
+        ORegistro().Anotar(c.nome + "\t" + *e);
+        c.escritas.insert(std::move(*e));
+    }
 }
 
 std::vector<std::string> Registradas() { return ORegistro().Linhas(); }
+
+void Descartar(std::string_view classe) { ORegistro().Descartar(std::string(classe) + "."); }
 
 }  // namespace platform::escritas

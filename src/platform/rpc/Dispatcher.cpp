@@ -103,7 +103,9 @@ DispatchResult Dispatcher::Invoke(Session& session, RequestContext& ctx, std::st
         escritas::ChamadaVista vista(cls->className, method.name,
                                      method.rule.stated == WriteRule::Stated::Reads    ? 'R'
                                      : method.rule.stated == WriteRule::Stated::Writes ? 'W'
-                                                                                       : '?');
+                                                                                       : '?',
+                                     method.rule.stated == WriteRule::Stated::Writes ? method.rule.kinds : 0u,
+                                     method.rule.text);
         r.outcome = InvokeAgainOnLostLock(*cls, method, module, args);
         r.ok = true;
     } catch (const Exception& e) {

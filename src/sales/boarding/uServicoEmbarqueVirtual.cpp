@@ -21,6 +21,8 @@
 #include "sales/boarding/uRespostaEmbarque.h"
 #include "base/uTipo_Passagem.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -127,6 +129,7 @@ bool TServicoEmbarqueVirtual::ValidarTicketEmbarque(const std::string& pAgencia,
 }
 
 bool TServicoEmbarqueVirtual::VincularTicketEmbarqueEstoque(int32_t iTicketEmbarqueEstoque_Id, int32_t iPassagem_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // tied only while free; a ticket keeps its first
     try {
         platform::Query v(Gravacao());
         v.SetSQL("SELECT Id FROM TicketEmbarqueEstoque WHERE Passagem_Id = :Passagem_Id ORDER BY Id LIMIT 1");
@@ -157,6 +160,7 @@ bool TServicoEmbarqueVirtual::QRCode(const std::string& pEmpresa, const std::str
     {
         platform::Query q(c);
         q.SetSQL("SELECT TipoBilh, TaxaEmb, TRIM(IFNULL(SitBilh, '')) AS SitBilh FROM darod.msgpa50 WHERE id = :Id");
+        platform::escritas::Verificado(platform::rpc::rule::State);  // a cancelled or refunded ticket takes no new credit
         q.ParamByName("Id").SetAsInteger(pPassagem_Id);
         q.Open();
         if (!q.IsEmpty()) {
@@ -291,6 +295,7 @@ bool TServicoEmbarqueVirtual::QRCode(const std::string& pEmpresa, const std::str
 }
 
 bool TServicoEmbarqueVirtual::CancelarTaxaVirtual(int32_t pPassagem_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // a fee is cancelled once: the insert is guarded
     try {
         platform::Query q(Gravacao());
         q.SetSQL("INSERT INTO embarque_eletronico.embarque (id_bilhete, id_taxa, id_passagem, status) "

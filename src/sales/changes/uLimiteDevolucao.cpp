@@ -7,6 +7,8 @@
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace limitedevolucao {
 
@@ -99,6 +101,7 @@ void RecusarDuplicada(const std::string& Empresa, const std::string& Modelo, con
 }
 
 void TLimiteDevolucao::Verificar(int32_t Passagem_Id, const TValoresDevolucao& v, bool DevolverTaxaEmbarque) {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // refunded once, from a situation that allows it
     Travar(c_, {Passagem_Id});
     // Locking reads from here: a plain read would answer from the snapshot the caller's
     // transaction took before it waited for the locks, blind to the refund that made it wait.

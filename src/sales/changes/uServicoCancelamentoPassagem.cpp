@@ -27,6 +27,8 @@
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ bool CanceladaOuDevolvida(const std::string& SitBilh) {
 }  // namespace
 
 void TServicoCancelamentoPassagem::ExigirCancelavel(int32_t Passagem_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&gravacao_);
     q.SetSQL("SELECT TRIM(IFNULL(SitBilh, '')) FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
@@ -99,6 +102,7 @@ void TServicoCancelamentoPassagem::ExigirCancelavel(int32_t Passagem_Id) {
 }
 
 bool TServicoCancelamentoPassagem::TravarCancelavel(int32_t Passagem_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&gravacao_);
     q.SetSQL("SELECT TRIM(IFNULL(SitBilh, '')) FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
@@ -389,6 +393,7 @@ bool TServicoCancelamentoPassagem::CancelarPassagemReservaBPe(const std::string&
             if (!q.IsEmpty() && !platform::Trim(TextoPassagem(q.FieldByName("ChaveAcesso"))).empty()) return false;
         }
         platform::Query u(&gravacao_);
+        platform::escritas::Verificado(platform::rpc::rule::State);  // guarded: neither cancelled nor refunded
         u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = 'C' WHERE SitBilh NOT IN ('C', 'D') AND " + condicao);
         u.ParamByName("Empresa").SetAsString(platform::Trim(pEmpresa));
         ChaveParametros(u, pModelo, pSerie, pBilhete);
@@ -442,6 +447,7 @@ bool TServicoCancelamentoPassagem::ConfirmarCancelamento(int32_t Passagem_Id, st
                     if (!t.IsEmpty()) r.push_back(platform::Trim(TextoPassagem(t.Fields(0))));
                     return r;
                 }();
+                platform::escritas::Verificado(platform::rpc::rule::State);
                 // Cancelled already: nothing more to do. A refunded ticket is not cancelled.
                 if (!situacao.empty() && platform::SameText(situacao.front(), "C")) return ev;
                 if (!situacao.empty() && platform::SameText(situacao.front(), "D"))

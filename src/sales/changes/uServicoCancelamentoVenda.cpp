@@ -27,6 +27,8 @@
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -101,6 +103,7 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
                     if (!q.IsEmpty()) situacao = platform::Trim(TextoVenda(q.Fields(0)));
                 }
                 // A ticket of the sale cancelled or refunded before keeps its record as it is.
+                platform::escritas::Verificado(platform::rpc::rule::State);
                 if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D")) continue;
                 if (platform::SameText(tipo, "BPE")) eventos.push_back(id);
                 if (platform::SameText(tipo, "Informatizado")) {
@@ -181,6 +184,7 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
                 q.SetSQL("SELECT Confirmada FROM Venda WHERE Id = :Venda_Id FOR UPDATE");
                 q.ParamByName("Venda_Id").SetAsInteger(venda);
                 q.Open();
+                platform::escritas::Verificado(platform::rpc::rule::State);
                 if (!q.IsEmpty() && q.Fields(0).AsBoolean())
                     recusar("Não é possível cancelar uma venda já confirmada!");
             }

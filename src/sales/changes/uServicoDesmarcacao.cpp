@@ -23,6 +23,8 @@
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -214,6 +216,7 @@ void TServicoDesmarcacao::DesmarcarPassagem(const std::string& Codigo, const std
                 t.ParamByName("Serie").SetAsString(Serie);
                 t.ParamByName("Bilhete").SetAsString(Bilhete);
                 t.Open();
+                platform::escritas::Verificado(platform::rpc::rule::State);
                 if (!t.IsEmpty()) {
                     const std::string situacao = t.Fields(1).AsString();
                     if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D"))

@@ -22,6 +22,8 @@
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Query;
 
@@ -205,6 +207,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
     if (x.Id == 0) throw platform::Exception("Passagem não encontrada para excluir o item!");
     VerificarPassagemDoPrincipal(c, x.Id);
     const bool agenciaWeb = x.Agencia == "9999";
+    platform::escritas::Verificado(platform::rpc::rule::State);  // an authorised BP-e is refused
     const std::string chave = ChaveAcessoDaPassagem(c, x.Id);
     if (!chave.empty() && !agenciaWeb && BPeAutorizado(chave))
         throw platform::Exception("A Passagem a ser excluída já existe uma emissão de BP-e\r\nChave de acesso: " +
@@ -381,6 +384,7 @@ void TServicoExclusaoVenda::CancelarItemPDV(const std::string& Empresa, const st
     }
     VerificarPassagemDoPrincipal(c, x.Id);
     const bool agenciaWeb = x.Agencia == "9999";
+    platform::escritas::Verificado(platform::rpc::rule::State);  // an authorised BP-e is refused
     const std::string chave = ChaveAcessoDaPassagem(c, x.Id);
     LogItem("Consultando chave de acesso passagem: " + identidade);
     LogItem(chave.empty() ? "Não existe chave de acesso" : "Chave de acesso: " + chave);
@@ -451,6 +455,7 @@ void TServicoExclusaoVenda::ExcluirDescontoItem(int32_t DescontoItem_Id, const T
             if (passagem == 0) throw platform::Exception(kMsgVendaOutroSeccionamento);
             VerificarPassagemDoPrincipal(t, passagem);
             if (Historico.Passagem_Id != passagem) VerificarPassagemDoPrincipal(t, Historico.Passagem_Id);
+            platform::escritas::Verificado(platform::rpc::rule::State);  // a discount in a cash closing stays
             if (!q.FieldByName("DataCaixa").IsNull())
                 throw platform::Exception("Este registro já está vinculado ao caixa.");
             Executar(t, "DELETE FROM DaRod.DescontoItem WHERE Id = :Id", DescontoItem_Id, "Id");
@@ -482,7 +487,10 @@ bool TServicoExclusaoVenda::Excluir(int32_t Venda_Id, bool VerificarBPe, std::st
             trava.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
             trava.Open();
             VerificarVendaDoPrincipal(t, Venda_Id);
-            if (VerificarBPe && bpeemitido::BPeEmitidoDaVenda(t, Venda_Id, pMsg)) return false;
+            if (VerificarBPe) {
+                platform::escritas::Verificado(platform::rpc::rule::State);  // an issued BP-e keeps the sale
+                if (bpeemitido::BPeEmitidoDaVenda(t, Venda_Id, pMsg)) return false;
+            }
             for (const char* tabela :
                  {"VendaItem", "VendaItemECF", "VendaItemBPE", "VendaPlanoAcerto", "VendaPagamento", "VendaPassagemNFSe"})
                 Executar(t, std::string("DELETE FROM ") + tabela + " WHERE Venda_Id = :Venda_Id ", Venda_Id,

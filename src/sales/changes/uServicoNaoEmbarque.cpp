@@ -22,6 +22,8 @@
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ TServicoNaoEmbarque::TLiberada TServicoNaoEmbarque::LiberarPoltrona(TServicoCanc
              "FROM DaRod.MSGPA50 AS Passagem "
              "LEFT JOIN DaROD.MSGPA50Complemento AS Complemento ON Complemento.MSGPA50_Id = Passagem.Id "
              "WHERE Passagem.Id = :Id AND Passagem.SitBilh = 'N' ORDER BY Complemento.Id LIMIT 1");
+    platform::escritas::Verificado(platform::rpc::rule::State);  // only a valid ticket
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.Open();
     if (q.IsEmpty())

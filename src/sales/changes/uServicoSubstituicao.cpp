@@ -35,6 +35,8 @@
 #include "sales/uVendasTransacao.h"
 #include "stock/uSMImpressos.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Currency;
 using vendastransacao::RelancarComContexto;
@@ -233,6 +235,7 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
 // Refuses a ticket the first member already exchanged: its type-10 link never refuses by
 // type, so the situation it left ("S", or "D" into another company) tells.
 bool TServicoSubstituicao::TravarAntiga(platform::Connection& c, int32_t Antiga_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     std::string situacao;
     {
         platform::Query q(&c);

@@ -40,6 +40,8 @@
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
 #include "schedules/uSMHorarios.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -187,6 +189,7 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
         t.SetSQL("SELECT TRIM(IFNULL(SitBilh, '')) FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
         t.ParamByName("Id").SetAsInteger(p->Id);
         t.Open();
+        platform::escritas::Verificado(platform::rpc::rule::State);
         const std::string situacao = t.IsEmpty() ? std::string() : t.Fields(0).AsString();
         if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D"))
             throw platform::Exception("Passagem cancelada ou devolvida.");
@@ -457,7 +460,9 @@ void TServicoTransferencia::ConfirmarOperacaoTransferirPassagem(const platform::
         VerificarPrincipalSessao(Sessao);
         // Moving a ticket onto a schedule whose least fare is above what it paid is a right
         // of the acting user (on TCP the principal), not the client's word: without it the
-        // flag would let any terminal move cheap tickets onto dear schedules.
+        // flag would let any terminal move cheap tickets onto dear schedules. Without the flag
+        // nothing the permission guards is written: deciding so is the permission check.
+        platform::escritas::Verificado(platform::rpc::rule::Permission);
         if (actMarcarPassagemTarifaMaior) {
             const auto principal = PrincipalAtual();
             const int32_t usuario = principal ? principal->Usuario_Id : Sessao.Usuario_Id;

@@ -13,6 +13,8 @@
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
 #include "schedules/KaVerificaPoltrona.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -100,6 +102,7 @@ TServicoPoltronas::Variant TServicoPoltronas::VerificarPassagem(const std::strin
 }
 
 void TServicoPoltronas::VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+    platform::escritas::Verificado(platform::rpc::rule::State);  // a ticket with no seat ("00") has none to check
     if (Passagem.Poltrona == "00") return;
     TKaVerificaPoltrona v;
     v.Connection = Conexao;

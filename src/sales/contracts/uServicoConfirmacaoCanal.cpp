@@ -34,6 +34,8 @@
 #include "stock/uSMImpressos.h"
 #include "sales/uVendasConexoes.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -85,6 +87,7 @@ bool Nulo(platform::DataSet& d, const char* campo) {
 // On a TCP session a requisition is written only under a contract the principal's agency
 // may use, by the rule the contract list of the point of sale shows them by.
 void VerificarContratoDoPrincipal(platform::Connection& c, int32_t Contrato_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     const auto principal = PrincipalAtual();
     if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
@@ -480,6 +483,7 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
                                                     linhas.FieldByName("Bilhete_Empresa").AsString(), pdv);
                 impressora.PDV = pdv;
             }
+            platform::escritas::Verificado(platform::rpc::rule::State);
             if (P.SitBilh == "C" || P.SitBilh == "S") throw platform::Exception("Item da venda cancelado ou substituído.");
 
             if (P.TipoBilh == "14" || (P.TipoBilh == "02" && AlpId <= 0)) AjustarContrato(P, linhas, Sessao, c, false);

@@ -30,6 +30,8 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -72,6 +74,7 @@ bool PassagemAlpInternet(platform::Connection* c, int32_t Passagem_Id) {
 // On TCP the history entry must name the principal's agency and the principal's own
 // employee code: the entry is what an auditor reads of the correction.
 void VerificarHistoricoDoPrincipal(platform::Connection* (*Leitura)(), const THistoricoPassagem& h) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     VerificarPrincipalSeccionamentoCodigo(h.Seccionamento_Codigo);
     const auto p = PrincipalAtual();

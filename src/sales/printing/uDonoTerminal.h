@@ -10,7 +10,9 @@
 
 #include "host/uPrincipal.h"
 #include "platform/core/Exception.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
+#include "platform/rpc/Module.h"
 
 namespace donoterminal {
 
@@ -18,6 +20,7 @@ inline constexpr const char* kMsgTerminalOutroSeccionamento =
     "Operação recusada: o terminal pertence a outro seccionamento.";
 
 inline void VerificarTerminal(platform::Connection& c, int32_t SeccionamentoPDV_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     const std::optional<platform::rpc::Principal> p = PrincipalAtual();
     if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
@@ -31,6 +34,7 @@ inline void VerificarTerminal(platform::Connection& c, int32_t SeccionamentoPDV_
 
 // The printer setting row (ProdutoImpressora) by its id: its terminal's agency.
 inline void VerificarProdutoImpressora(platform::Connection& c, int32_t ProdutoImpressora_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
     q.SetSQL("SELECT SeccionamentoPDV_Id FROM ProdutoImpressora WHERE Id = :Id");

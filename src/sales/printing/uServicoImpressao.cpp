@@ -63,19 +63,19 @@ void TServicoImpressao::PublishVenda(platform::rpc::MethodTable<TSMVendas>& tabl
     auto t = table.Service<&TSMVendas::Impressao>();
     t.Publish("ImprimirVendaPassagemFormaPagamentoRateio", &TServicoImpressao::ImprimirVendaPassagemFormaPagamentoRateio,
               {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::State,
                 "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
                 "print only gives each ticket its boarding number or credit once, a number taken being "
                 "kept");
     t.Publish("ImprimirVendaPassagemTEF", &TServicoImpressao::ImprimirVendaPassagemTEF,
               {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::State,
                 "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
                 "print only gives each ticket its boarding number or credit once, a number taken being "
                 "kept");
     t.Publish("ImprimirVendaPassagemTEF_v2", &TServicoImpressao::ImprimirVendaPassagemTEF_v2,
               {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::State,
                 "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
                 "print only gives each ticket its boarding number or credit once, a number taken being "
                 "kept");

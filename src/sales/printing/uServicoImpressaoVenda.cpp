@@ -35,6 +35,8 @@
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/printing/uCopiaCampo.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -1221,7 +1223,11 @@ bool TServicoImpressao::ImprimirVenda(TVersaoImpressao Versao, int32_t Venda_Id,
         q.SetSQL("SELECT Confirmada, Seccionamento_Id FROM Venda WHERE Id = :Venda_Id");
         q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
         q.Open();
+        platform::escritas::Verificado(platform::rpc::rule::State);  // only a confirmed sale prints, unless the print confirms it
         if (q.IsEmpty() || !q.FieldByName("Confirmada").AsBoolean()) pMsg = kMsgNaoConfirmada;
+        // The owner check guards the confirmation alone: a print that confirms nothing writes
+        // only what each ticket is given once (state), whichever agency prints it.
+        platform::escritas::Verificado(platform::rpc::rule::Owner);
         if (ALP_Id == -1) {
             // Only the web platform confirms a sale by printing it for anyone; a terminal's
             // operator may do it only for a sale of the agency it is logged in at.
@@ -1253,6 +1259,7 @@ bool TServicoImpressao::ImprimirVenda(TVersaoImpressao Versao, int32_t Venda_Id,
 
 int32_t TServicoImpressao::NumeroTicketEmbarqueEstoque(int32_t Passagem_Id) {
     platform::Connection* db = Gravacao();
+    platform::escritas::Verificado(platform::rpc::rule::State);  // a number taken is kept, one per ticket
     {
         Query q(db);
         q.SetSQL("SELECT   TicketEmbarqueEstoque.Numero FROM TicketEmbarqueEstoque WHERE "

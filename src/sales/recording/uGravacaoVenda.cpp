@@ -56,6 +56,8 @@
 #include "host/uDadosReferencia.h"
 #include "sales/queries/uConsultasRegrasVenda.h"
 #include "sales/recording/uMovimentosVenda.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -391,6 +393,8 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
                                                                  platform::Now(), poltronaNum,
                                                                  p.PodeMarcarHorarioBloqueado, 0);
                         });
+                    // The departure's state allows the sale (or the message refuses it).
+                    platform::escritas::Verificado(platform::rpc::rule::State);
                     if (!texto.empty()) {
                         Msg += texto;
                         throw platform::EAbort();

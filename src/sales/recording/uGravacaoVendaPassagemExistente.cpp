@@ -29,6 +29,8 @@
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -124,6 +126,7 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
     auto texto = [&](const char* formato) {
         return platform::Format(formato, {platform::Variant(int64_t(numero))});
     };
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (Passagem.SitBilh == "C" || Passagem.SitBilh == "D") Recusar(Msg, Resultado, "Passagem cancelada ou devolvida.");
     if (Passagem.TipoBilh == "13")
         Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque é de excesso de bagagem."));

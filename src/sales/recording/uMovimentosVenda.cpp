@@ -14,6 +14,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace movimentosvenda {
 
@@ -74,6 +76,7 @@ void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, i
 }
 
 void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (iMovimentoFinanceiro_Id == 0)
         throw platform::Exception(
             "Não há movimento financeiro aberto para o agente nesta agência: abra o caixa antes de lançar a operação.");

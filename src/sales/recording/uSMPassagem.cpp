@@ -26,6 +26,8 @@
 #include "schedules/KaVerificaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -106,6 +108,7 @@ void TSMPassagem::OnCreate() {
 }
 
 void TSMPassagem::VerificarEmitente(const TPassagem& Passagem) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     VerificarPrincipalSeccionamentoCodigo(Passagem.FAgencia_Emitiu.FCodigo);
     const auto p = PrincipalAtual();

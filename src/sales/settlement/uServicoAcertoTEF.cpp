@@ -19,6 +19,8 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ std::string DinheiroAcerto(platform::Currency v) { return "R$ " + platform::Form
 // settlement. A row that does not exist is refused; on a TCP session, so is one of
 // another agency or whose agency is not recorded.
 void TravarAlvoAcerto(platform::Connection& c, AlvoAcerto alvo, int32_t id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     const DefinicaoAlvoAcerto& d = DefinicaoDoAlvo(alvo);
     platform::Query q(&c);
     q.SetSQL(std::string("SELECT ") + d.agencias + " FROM " + d.tabela + " WHERE Id = :Id FOR UPDATE");
@@ -94,6 +97,7 @@ platform::Currency SomaAcerto(platform::Connection& c, const std::string& sql, i
 // plans plus the card transactions that name it and no plan of it pays (a cancelled one
 // taken off), stays between nothing and what the row is worth.
 void ConferirSaldoAcerto(platform::Connection& c, AlvoAcerto alvo, int32_t id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     const DefinicaoAlvoAcerto& d = DefinicaoDoAlvo(alvo);
     const std::string planos = std::string(d.planos) + " AS L JOIN PlanoAcerto AS PA ON PA.Id = L.PlanoAcerto_Id ";
     platform::Currency acertado = SomaAcerto(
