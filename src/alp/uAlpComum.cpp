@@ -10,7 +10,9 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
+#include "platform/rpc/Module.h"
 
 namespace alp {
 
@@ -26,6 +28,7 @@ std::optional<platform::rpc::Principal> PrincipalDaChamada() {
 }  // namespace
 
 void VerificarAlpDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     const auto p = PrincipalDaChamada();
     if (!p) return;
     platform::Query q(&c);
@@ -70,6 +73,7 @@ void VerificarItinerarioExistenteDoPrincipal(platform::Connection& c, int32_t Al
 }
 
 void VerificarAtendimentoDoPrincipal(platform::Connection& c, int32_t Alp_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     const auto p = PrincipalDaChamada();
     if (!p) return;
     platform::Query q(&c);
@@ -113,6 +117,8 @@ void TravarAlp(platform::Connection& c, int32_t Alp_Id) {
 }
 
 int PendenteNaVenda(platform::Connection& c, int32_t Alp_Id, int32_t Venda_Id) {
+    // Its callers convert or issue nothing when nothing is pending: that is their state check.
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     q.SetSQL("SELECT G.Quantidade - (SELECT COUNT(DISTINCT M.Id) FROM DaROD.MSGPA50 M WHERE M.Id IN (SELECT "
              "VI.MSGPA50_Id FROM VendaItem VI WHERE VI.Venda_Id = :Venda UNION SELECT VB.MSGPA50_Id FROM VendaItemBPE "

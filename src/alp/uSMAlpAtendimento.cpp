@@ -10,7 +10,9 @@
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
+#include "platform/rpc/Module.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/uVendasGanchos.h"
 #include "stock/uSMImpressos.h"
@@ -196,6 +198,7 @@ void TSMAlp::BuscarPassagem(int32_t Alp_Id, const std::string& Codigo, const std
 }
 
 void TSMAlp::VerificarPassagemPendenteCX(int32_t Alp_Id, platform::Connection& c) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     // An "Internet" ALP is never pending; RavuvOdu itineraries and seats sold through that
     // system are not the agency's to issue.
     platform::Query q(&c);

@@ -15,8 +15,10 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/rpc/Module.h"
 #include "persons/uSMPessoa.h"
 #include "pricing/uSMEvento.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
@@ -31,7 +33,9 @@ namespace {
 const Currency kDespesaDevolucao = Currency::FromDouble(2.0);
 
 
+// An ALP is refunded once: the caller writes nothing when this finds a refund.
 bool TemDevolucao(platform::Connection& c, int32_t Alp_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     q.SetSQL("SELECT 1 FROM AlpDevolucao WHERE Alp_Id = :Id LIMIT 1");
     q.ParamByName("Id").SetAsInteger(Alp_Id);
@@ -40,6 +44,7 @@ bool TemDevolucao(platform::Connection& c, int32_t Alp_Id) {
 }
 
 void Validar(platform::Connection& c, int32_t Alp_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
     q.SetSQL("SELECT 1 FROM AlpPassagemEmitida E JOIN AlpPassagem P ON P.Id = E.ALPPassagem_Id JOIN DaRod.MSGPA50 M "
              "ON M.Id = E.MSGPA50_Id WHERE P.ALP_Id = :Id AND M.SitBilh = 'N' LIMIT 1");
@@ -106,6 +111,9 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
             // served (tickets issued and still valid, or its counterpart issued) is not
             // paid back.
             Validar(cx, iAPL_Id);
+            // A refunded ALP is left as it is, its tickets too: a cancelled card
+            // transaction's refund marked them refunded, which a second refund must not undo.
+            if (TemDevolucao(cx, iAPL_Id)) return false;
             // The reservations and the amounts paid by cash, debit card and PIX; a credit
             // card is not refunded here.
             platform::Query r(&cx);
@@ -131,7 +139,6 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
                 v.Open();
                 valor = v.Fields(0).AsCurrency();
             }
-            if (TemDevolucao(cx, iAPL_Id)) return false;
             platform::Query d(&cx);
             d.SetSQL("INSERT INTO AlpDevolucao (Usuario_Id, Pessoa_Id_AgenteEmitente, Seccionamento_Id_AgenciaEmitente, "
                      "ALP_Id, DataOperacao, DataRegistro, HoraRegistro, CobrarValorDespesa, Obs, Situacao) VALUES "

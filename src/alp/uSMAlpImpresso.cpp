@@ -5,6 +5,8 @@
 #include "alp/uSMAlp.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 #include "stock/uSMImpressos.h"
 
 namespace {
@@ -17,6 +19,7 @@ std::string DadosImpresso(const TImpressoPersistent& f) {
 }  // namespace
 
 void TSMAlp::VerificarImpresso(TImpressoPersistent& FImpresso, const std::string& Agencia_Codigo) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     const TImpressoPersistent& f = FImpresso;
     if (!platform::SameText(f.Tipo, "Alp"))
         throw platform::Exception("Operação não permitida porque o impresso não é passagem." + DadosImpresso(f));

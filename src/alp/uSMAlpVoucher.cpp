@@ -18,9 +18,11 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/rpc/Module.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMPrecificacao.h"
@@ -43,6 +45,7 @@ std::string Zeros(const std::string& s, size_t n) {
 // ticket (a cancelled or refunded one frees its seat). The count reads what other sessions
 // committed, so a second terminal that waited here sees the first one's vouchers.
 void VerificarItinerarioNaoEmitido(platform::Connection& c, int32_t AlpPassagem_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query trava(&c);
     trava.SetSQL("SELECT IFNULL(Quantidade, 0) FROM AlpPassagem WHERE Id = :Id FOR UPDATE");
     trava.ParamByName("Id").SetAsInteger(AlpPassagem_Id);

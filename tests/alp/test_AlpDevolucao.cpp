@@ -160,6 +160,12 @@ TEST_F(AlpDevolucaoTest, RefundAfterACancelledCardTransaction) {
     // The cancellation told twice: the ALP is refunded once.
     Chamar("DevolucaoALPPorCancelamentoTEF", {alp, 555, Operador.Usuario_Id, 3001, agencia, "COMPROVANTE", "Cancelada"});
     EXPECT_EQ(Contar("VRK.AlpDevolucao WHERE Alp_Id = " + std::to_string(alp)), 1);
+    // Asked again at the agency: the ALP is refunded already, so nothing is written and
+    // its ticket keeps the state the cancellation gave it.
+    EXPECT_FALSE(Devolver(alp, false).as_bool());
+    EXPECT_EQ(Contar("VRK.AlpDevolucao WHERE Alp_Id = " + std::to_string(alp)), 1);
+    EXPECT_EQ(Valor("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(reserva)), "D");
+    EXPECT_EQ(Cartao(alp), "0/-");
     EXPECT_EQ(Contar("DaROD.MSATA63 H JOIN DaROD.MSGPA50 P ON P.Bilhete = H.cBilhet AND P.Codigo = H.cCodigo WHERE "
                      "P.Id = " + std::to_string(reserva) + " AND H.mOp LIKE '%Cancelamento de transação TEF ( ALP )%'"),
               1);
