@@ -9,6 +9,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -105,6 +106,9 @@ bool TSMCarteiraDigital::Registrar(int32_t iPessoa_Id, int32_t iUsuario_Id, bool
                  "ORDER BY Id LIMIT 1 FOR UPDATE");
         q.ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
         q.Open();
+        // The person's own wallet found under the lock decides: an existing one is answered
+        // (none when blocked), only a person without one gets a new one.
+        platform::escritas::Verificado(platform::rpc::rule::State);
         if (!q.Eof()) {
             const bool bloqueada = !q.FieldByName("Situacao").IsNull() && q.FieldByName("Situacao").AsString() == "Bloqueado";
             iCarteiraDigital_Id = bloqueada ? 0 : q.FieldByName("Id").AsInteger();

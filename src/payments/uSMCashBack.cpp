@@ -13,6 +13,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
@@ -233,6 +234,7 @@ bool TSMCashBack::GravarCredito(platform::Connection& c, TGerarCashback& pParam)
         if (situacao != "N" && situacao != "E")
             throw platform::Exception("A passagem " + std::to_string(pParam.Passagem_Id) +
                                       " não está válida (situação \"" + situacao + "\"): não gera cashback.");
+        platform::escritas::Verificado(platform::rpc::rule::State);
         const Currency pago = q.FieldByName("Pago").IsNull() ? Currency() : q.FieldByName("Pago").AsCurrency();
         q.Close();
 
@@ -355,6 +357,9 @@ void TSMCashBack::EstornarCashbackNaConexao(platform::Connection& c, int32_t pDe
                  kJuncaoItens + "AND Reembolso.DevolucaoPassagem_Id = :Devolucao ORDER BY Reembolso.Id, Item.Id FOR UPDATE");
     itens.ParamByName("Devolucao").SetAsInteger(pDevolucao_Id);
     itens.Open();
+    // Each give-back below is what is left of its refund share and of its credit, read
+    // under these locks: that bound is the check a repeated call meets.
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (itens.Eof()) return;
     try {
         const platform::TDateTime agora =

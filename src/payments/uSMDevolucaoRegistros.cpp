@@ -68,6 +68,7 @@ bool TravarDevolucaoEmAberto(platform::Connection& c, int32_t Devolucao_Id) {
         throw platform::Exception("Devolução já confirmada: seus itens não podem ser alterados.");
     if (h.Fields(2).AsInteger() == 1)
         throw platform::Exception("Devolução estornada: seus itens não podem ser alterados.");
+    platform::escritas::Verificado(platform::rpc::rule::State);
     return h.Fields(0).AsInteger() == 1;
 }
 
@@ -162,6 +163,7 @@ void TSMDevolucao::Execute(TCLDevolucao& pDevolucao) {
                 pDevolucao.Confirmada = q.Fields(0).AsInteger();
                 pDevolucao.Numero = q.Fields(1).IsNull() ? std::string() : q.Fields(1).AsString();
             }
+            platform::escritas::Verificado(platform::rpc::rule::State);
             orm::TGenericDao::Salvar(pDevolucao, cx);
         });
     } catch (const std::exception& e) {
@@ -229,6 +231,7 @@ bool TSMDevolucao::DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao) 
         if (q.Eof()) return false;
         if (!q.Fields(1).IsNull()) throw platform::Exception("Este registro já está vinculado ao caixa.");
         if (!q.Fields(2).IsNull()) throw platform::Exception("Este pagamento já foi registrado.");
+        platform::escritas::Verificado(platform::rpc::rule::State);
         q.SetSQL("UPDATE DevolucaoPassagemSaldo SET DataDevolucao = CURRENT_DATE, Seccionamento_Id_Devolveu = "
                  ":Agencia, Usuario_Id_Devolveu = :Usuario WHERE DevolucaoPassagem_Id = :Id AND DataDevolucao IS NULL");
         q.ParamByName("Agencia").SetAsInteger(Sessao.Seccionamento_Id);
@@ -268,6 +271,7 @@ bool TSMDevolucao::EstornarDevolucao(int32_t pDevolucao_Id, int32_t pNumero, con
         // A request never confirmed gave nothing back: there is nothing to reverse, and its
         // tickets may stand refunded by another refund.
         if (!confirmada) throw platform::Exception("Devolução não confirmada não pode ser estornada.");
+        platform::escritas::Verificado(platform::rpc::rule::State);
         // An SCD document paid at an agency is money no cash entry of this reversal takes back.
         q.SetSQL("SELECT 1 FROM DevolucaoPassagemBaixaSCD AS B JOIN DevolucaoPassagemItem AS I ON I.Id = "
                  "B.DevolucaoPassagemItem_Id WHERE I.DevolucaoPassagem_Id = :Id LIMIT 1");

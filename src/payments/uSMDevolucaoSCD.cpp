@@ -14,6 +14,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "host/uDadosReferencia.h"
@@ -159,6 +160,7 @@ bool TSMDevolucao::ConfirmarAutorizacaoImpressaoSCD(int32_t pPassagem_Id, TSessa
             pMsg = "Este documento SCD já foi impresso.";
             return false;
         }
+        platform::escritas::Verificado(platform::rpc::rule::State);
         const int32_t autorizacao = q.Fields(0).AsInteger();
         q.SetSQL("UPDATE SCDAutorizacao SET Usuario_Id_Impressao = :Usuario_Id_Impressao, DataHoraImpressao = "
                  ":DataHoraImpressao WHERE Id = :Id");
@@ -223,6 +225,7 @@ bool TSMDevolucao::ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t 
             pMsg = "Este documento SCD já foi baixado.";
             return false;
         }
+        platform::escritas::Verificado(platform::rpc::rule::State);
         if (pValor != valor) {
             pMsg = "Valor informado difere do valor do documento SCD.";
             return false;

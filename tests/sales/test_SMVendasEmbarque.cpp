@@ -222,6 +222,12 @@ TEST_F(EmbarqueTest, RefusalsLeaveEverythingAsItWas) {
          "Operação recusada: a sessão pertence a outro usuário."},
         {"marca em nome de outro", [&] { return Confirmar({{p, true, "05", "BPE", 3003}}); },
          "Operação recusada: a sessão pertence a outro usuário."},
+        {"lista inexistente",
+         [&] {
+             return Erro("ConfirmarEmbarquePassagens",
+                         {PacoteMarcas({{p, true, "05"}}), 2147483000, platform::rpc::TransferToJson(sessao)});
+         },
+         "Lista de embarque 2147483000 não encontrada."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

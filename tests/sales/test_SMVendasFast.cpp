@@ -172,6 +172,29 @@ TEST_F(FastTest, ExistingTicketIsRewrittenWithoutItem) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + id), "1");
 }
 
+// A cancelled or refunded form is closed: the rewrite is refused and the ticket keeps its
+// fare, passenger and state.
+TEST_F(FastTest, CancelledOrRefundedTicketIsNotRewritten) {
+    const std::vector<std::pair<const char*, const char*>> casos = {{"11", "C"}, {"12", "D"}};
+    for (const auto& [numero, situacao] : casos) {
+        SCOPED_TRACE(situacao);
+        ASSERT_TRUE(Fast({LinhaBase(numero)}).ok);
+        const std::string id = Id(numero);
+        ASSERT_NE(id, "");
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = '" + std::string(situacao) + "' WHERE Id = " + id);
+        const std::string tarifa = Dinheiro("Tarifa", "FROM DaROD.MSGPA50 WHERE Id = " + id);
+        Linha l = LinhaBase(numero);
+        l["TarifaGravar"] = l["Total"] = Variant(platform::Currency::FromPlainString("12.00"));
+        l["Passageiro_Nome"] = Variant("Outro nome");
+        Resposta r = Fast({l});
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.msg.find("cancelada ou devolvida"), std::string::npos) << r.msg;
+        EXPECT_EQ(Dinheiro("Tarifa", "FROM DaROD.MSGPA50 WHERE Id = " + id), tarifa);
+        EXPECT_NE(Valor("SELECT NomePass FROM DaROD.MSGPA50 WHERE Id = " + id), "Outro nome");
+        EXPECT_EQ(Valor("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + id), situacao);
+    }
+}
+
 // A holder and a companion of a free pass are linked (type 12); a later row that fails
 // takes the whole call with it, links and earlier tickets included.
 TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {

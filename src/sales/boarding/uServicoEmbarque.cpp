@@ -16,6 +16,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
@@ -442,6 +443,9 @@ void TServicoEmbarque::ConfirmarEmbarquePassagens(const Variant& Passagem, int32
     for (cds.First(); !cds.Eof(); cds.Next()) VerificarPrincipalUsuario(cds.FieldByName("Usuario_Id").AsInteger());
 
     {
+        // Marks on a list that does not exist would be items of no boarding.
+        if (PrimeiroId(Gravacao(), "SELECT Id FROM Embarque WHERE Id = :Id", Embarque_Id) == 0)
+            throw platform::Exception("Lista de embarque " + std::to_string(Embarque_Id) + " não encontrada.");
         platform::Query q(Gravacao());
         q.SetSQL("SELECT Usuario_Id FROM EmbarqueSituacao WHERE Embarque_Id = :Id "
                  "AND NOT EXISTS(SELECT * FROM EmbarqueSituacao f WHERE f.Embarque_Id = :Id "
@@ -451,6 +455,7 @@ void TServicoEmbarque::ConfirmarEmbarquePassagens(const Variant& Passagem, int32
         if (!q.IsEmpty() && (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != pSessao.Usuario_Id))
             throw platform::Exception(
                 "Tempo expirado para ajuste de embarque! Registro indisponível.\r\n\r\nInicie novamente o processo.");
+        platform::escritas::Verificado(platform::rpc::rule::State);
     }
 
     try {
@@ -640,9 +645,12 @@ void TServicoEmbarque::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& 
             if (!platform::SameText(p.Passagem_Modelo, "VOUCHER")) continue;
             VerificarPassagemDoPrincipal(*Gravacao(), p.Passagem_Id);
             platform::Query u(Gravacao());
-            u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"C\" WHERE Id = :Id");
+            // Guarded: a ticket another call cancelled since it was read is left to that call.
+            u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"C\" WHERE Id = :Id AND SitBilh <> 'C'");
             u.ParamByName("Id").SetAsInteger(p.Passagem_Id);
+            platform::escritas::Verificado(platform::rpc::rule::State);
             u.ExecSQL();
+            if (u.RowsAffected() == 0) continue;
             Historico(Gravacao(), p.Passagem_Id, BlocoCancelamentoVendaEmbarcada(Gravacao(), pSessao));
             TServicoCancelamento(gravacao_).GravarPassagemCancelamento(p.Passagem_Id, pSessao.Usuario_Id,
                                                                         pSessao.Seccionamento_Id,

@@ -14,6 +14,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
@@ -89,6 +90,7 @@ ValoresDaVenda VendaConfirmadaDoPrincipal(platform::Connection& c, int32_t Venda
     if (!v.Confirmada)
         throw platform::Exception("A venda " + std::to_string(Venda_Id) + " não está confirmada: " + oQue +
                                   " usa o valor da venda confirmada.");
+    platform::escritas::Verificado(platform::rpc::rule::State);
     return v;
 }
 
@@ -158,6 +160,9 @@ void TServicoCartoes::KacardVendaTransacaoCartao(const std::string& iTipo, int32
     if (cValor < Currency())
         throw platform::Exception("Valor negativo não é aceito no movimento do cartão: " + Dinheiro(cValor) + ".");
     if (!SessaoVinculadaAoPrincipal() || cValor == Currency()) {
+        // The web platform's movements are its own service's, and nothing is moved for 0:
+        // no sale's limit applies to either.
+        platform::escritas::Verificado(platform::rpc::rule::State);
         GravarMovimentoKacard(iTipo, iSeccionamento_Id, iVenda_Id, iALP_Id, iDevolucaoPassagem_Id, cValor, iObservacao);
         return;
     }
@@ -235,6 +240,8 @@ void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t 
                                   Dinheiro(pTotalCredito) + ".");
     const bool vinculada = SessaoVinculadaAoPrincipal();
     if (vinculada) VerificarPrincipalSeccionamento(pAgenciaEmitente_Id);
+    // The web platform's credits are its own service's: the sale's limit binds operators.
+    else platform::escritas::Verificado(platform::rpc::rule::State);
     try {
         // Wallet, situation and credit together or not at all; a round that lost a lock
         // conflict to another terminal runs again.

@@ -32,6 +32,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
@@ -695,6 +696,15 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
                 if (fone.empty()) fone = Campo(d, "Passageiro_Telefone");
                 int32_t id = r->Id;
                 if (id != 0) {
+                    // A cancelled or refunded ticket is closed: its money went back or was
+                    // never taken, and new prices and passenger on it would sell it again.
+                    const std::string situacao = platform::Trim(r->SitBilh);
+                    platform::escritas::Verificado(platform::rpc::rule::State);
+                    if (situacao == "C" || situacao == "D") {
+                        Msg += "A passagem " + platform::Trim(r->Bilhete) +
+                               " está cancelada ou devolvida: não pode ser regravada.";
+                        throw platform::EAbort();
+                    }
                     // An existing ticket is rewritten with the row's prices and passenger.
                     platform::Query q(c);
                     q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, Pedagio = :Pedagio, "

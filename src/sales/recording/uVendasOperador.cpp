@@ -15,7 +15,9 @@
 #include "platform/core/Text.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
+#include "platform/rpc/Module.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
 
@@ -123,6 +125,7 @@ void GuardarEVerificarPoltrona(platform::Connection* Conexao, const std::string&
     v.Poltrona = numero;
     v.Passagem_Id = Passagem_Id;
     v.Verificar();
+    platform::escritas::Verificado(platform::rpc::rule::State);
 }
 
 void VerificarFormularioLivre(const std::string& Codigo, const std::string& Modelo, const std::string& Serie,
@@ -159,6 +162,7 @@ void VerificarFormularioLivre(const std::string& Codigo, const std::string& Mode
     if (!q.Eof())
         throw platform::Exception("O bilhete " + platform::Trim(Modelo) + " " + platform::Trim(Serie) + " " + numero +
                                   " já pertence à passagem " + q.Fields(0).AsString() + ".");
+    platform::escritas::Verificado(platform::rpc::rule::State);
 }
 
 void ReativarPassagem(platform::Connection* Conexao, int32_t Passagem_Id, int32_t Saindo) {

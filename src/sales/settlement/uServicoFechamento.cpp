@@ -11,6 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/recording/uServicoApoioGravacao.h"
@@ -236,6 +237,7 @@ void TServicoFechamento::FinalizarVenda(int32_t Venda_Id) {
     if (ItensBPe(&gravacao_, Venda_Id) > 0 && !(SomaPagamentos(&gravacao_, Venda_Id) > Currency()))
         throw platform::Exception("Venda " + std::to_string(Venda_Id) +
                                   " sem pagamento registrado: não é possível finalizá-la.");
+    platform::escritas::Verificado(platform::rpc::rule::State);
     Confirmar(Venda_Id, 0, false);
 }
 

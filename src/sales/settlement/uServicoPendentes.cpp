@@ -12,6 +12,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
 #include "sales/settlement/uRespostaStatusPagamento.h"
@@ -49,6 +50,9 @@ void VerificarPendenteDoPrincipal(platform::Connection& c, const std::string& ta
     q.ParamByName("Id").SetAsInteger(id);
     q.Open();
     if (q.IsEmpty()) throw platform::Exception(nome + " não encontrado: " + std::to_string(id) + ".");
+    // This helper is the owner check: it lets the web and in-process callers through and
+    // refuses below a session of another agency.
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     if (!q.FieldByName("Venda_Id").IsNull()) {
         VerificarVendaDoPrincipal(c, q.FieldByName("Venda_Id").AsInteger());
@@ -229,6 +233,7 @@ bool TServicoPendentes::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
     const TStatusPagamentoWeb status = LerStatusPagamentoWeb(corpo);
     if (!status.Falha.empty()) LogVendaWeb(status.Falha + " (pagamento " + std::to_string(iPagamento_Id) + ")");
     if (!status.Aprovado) return false;
+    platform::escritas::Verificado(platform::rpc::rule::State);
 
     platform::Query q(&gravacao_);
     q.SetSQL("UPDATE Venda SET Confirmada = 1 WHERE Id = (SELECT Venda_Id FROM VendaPagamento WHERE Id = :Id)");
