@@ -46,6 +46,8 @@ void VerificarOrigemDoPrincipal(int32_t Seccionamento_Id_Origem) {
 }
 
 bool PrincipalDaRetaguarda() {
+    // Its callers decide "the agency's own, or the back office" here: both checks are this one.
+    platform::escritas::Verificado(platform::rpc::rule::Owner | platform::rpc::rule::Permission);
     if (!SessaoVinculadaAoPrincipal()) return false;
     const auto p = PrincipalAtual();
     return p && UsuarioPossuiPermissao(p->Usuario_Id, kObjAdministrarUsuarios);

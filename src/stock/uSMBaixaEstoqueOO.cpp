@@ -15,8 +15,10 @@
 #include "orm/uKaORM.RegistrarClasse.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/rpc/Module.h"
 #include "stock/uEstoqueComum.h"
 #include "host/uDadosReferencia.h"
 
@@ -211,6 +213,8 @@ struct TRecusaBaixa : platform::Exception {
 constexpr const char* kMsgBaixaOutroSeccionamento =
     "Operação recusada: a baixa de estoque pertence a outro seccionamento.";
 constexpr const char* kMsgBaixaConfirmada = "Esta baixa já foi confirmada e não pode ser alterada.";
+constexpr const char* kMsgBaixaConfirmaPelaConfirmacao =
+    "Operação recusada: a baixa é confirmada pela confirmação, que confere os seus impressos.";
 
 void VerificarBaixaDoPrincipal(const TCabecalhoBaixa& h) {
     if (!h.Existe || !SessaoVinculadaAoPrincipal()) return;
@@ -225,6 +229,7 @@ void VerificarBaixaDoPrincipal(const TCabecalhoBaixa& h) {
 TCabecalhoBaixa CabecalhoEditavel(platform::Connection& c, int32_t id) {
     const TCabecalhoBaixa h = CabecalhoBaixa(c, id);
     VerificarBaixaDoPrincipal(h);
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (h.Estornada) throw TRecusaBaixa("Este registro já foi estornado.");
     if (h.Confirmada) throw TRecusaBaixa(kMsgBaixaConfirmada);
     return h;
@@ -571,6 +576,10 @@ void TSMBaixaEstoqueOO::Execute(TCLBaixaEstoque& pBaixaEstoque) {
             for (auto& p : b.Itens)
                 if (p) p = std::make_shared<TCLBaixaEstoqueItem>(*p);
             if (b.Id != 0 && !CabecalhoEditavel(c, b.Id).Existe) RaiseError("Nenhum registro encontrado.");
+            // A header saved as confirmed would hold forms it never counted nor flagged, and
+            // its reversal would then clear flags another write-off set.
+            platform::escritas::Verificado(platform::rpc::rule::State);
+            if (b.Confirmada != 0) RaiseError(kMsgBaixaConfirmaPelaConfirmacao);
             // Saved new or changed, the write-off is the principal's agency's.
             VerificarPrincipalSeccionamento(b.Seccionamento_Id);
             TGenericDao::Salvar(b, c);
@@ -682,6 +691,7 @@ bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaE
         platform::RetryTransaction(c, "Confirmação de baixa de estoque", [&](platform::Connection& c) {
             const TCabecalhoBaixa h = CabecalhoBaixa(c, pBaixaEstoque.Id);
             VerificarBaixaDoPrincipal(h);
+            platform::escritas::Verificado(platform::rpc::rule::State);
             if (!h.Existe || h.Confirmada || h.Estornada) throw TVerificacaoFalhou{};
             const std::vector<TItemBaixa> itens = TravarItens(c, pBaixaEstoque.Id);
             for (const TItemBaixa& i : itens) ValidarItemBaixa(c, i, pBaixaEstoque.Id);
@@ -718,6 +728,7 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
                 Variant();
             const TCabecalhoBaixa h = CabecalhoBaixa(c, pBaixaEstoque.Id);
             VerificarBaixaDoPrincipal(h);
+            platform::escritas::Verificado(platform::rpc::rule::State);
             if (!h.Existe || h.Confirmada || h.Estornada) throw TVerificacaoFalhou{};
             const int32_t id = pBaixaEstoque.Id;
             const std::vector<TItemBaixa> itens = TravarItens(c, id);
@@ -787,6 +798,7 @@ void TSMBaixaEstoqueOO::EstornarBaixa(const TCLEstornoBaixaEstoque& pEstorno, co
         const TCabecalhoBaixa h = CabecalhoBaixa(c, pEstorno.BaixaEstoque_Id);
         if (!h.Existe) throw platform::Exception("Nenhum registro encontrado.");
         VerificarBaixaDoPrincipal(h);
+        platform::escritas::Verificado(platform::rpc::rule::State);
         if (h.Estornada) throw platform::Exception("Este registro já foi estornado.");
         if (!h.Confirmada) throw platform::Exception("Esta baixa não foi confirmada.");
         // The kind is the header's: reversing as another kind would clear flags never set.

@@ -18,8 +18,10 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/rpc/Module.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
 #include "host/uDadosReferencia.h"
@@ -341,6 +343,7 @@ bool TSMImpressos::ExcluirExcessoBagagem(int32_t pPassagem_Id) {
             q.SetSQL("SELECT 1 FROM ExcessoBagagem WHERE Passagem_Id_Excesso = :Id LIMIT 1");
             q.ParamByName("Id").SetAsInteger(pPassagem_Id);
             q.Open();
+            platform::escritas::Verificado(platform::rpc::rule::State);
             if (q.Eof()) throw platform::Exception("Passagem não é um excesso de bagagem.");
             VerificarPassagemDoPrincipal(c, pPassagem_Id);
 

@@ -10,8 +10,10 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/rpc/Module.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
 
@@ -83,6 +85,7 @@ void TSMImpressos::PublicadoMarcarImpressoUtilizado(const std::string& Empresa, 
                                                     const std::string& Serie, int32_t Numero, bool Utilizado) {
     // A form is its agency's stock: a terminal marks only its own agency's forms, and a
     // form whose agency cannot be told is no one's to mark.
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (SessaoVinculadaAoPrincipal()) {
         const auto p = PrincipalAtual();
         if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);

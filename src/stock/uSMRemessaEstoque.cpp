@@ -13,8 +13,10 @@
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/rpc/Module.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMRemessaEstoqueOO.h"
 #include "host/uDadosReferencia.h"
@@ -142,6 +144,7 @@ TCabecalho CabecalhoPendente(platform::Connection& c, const TTipoRemessa& t, int
     // receives), before anything is judged or written.
     estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, id, lado);
     TCabecalho h = Cabecalho(c, t, id);
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (!h.Existe && exigir) throw platform::Exception("Nenhum registro encontrado.");
     if (h.Recebida) throw platform::Exception(kMsgRecebida);
     if (h.Estornada) throw platform::Exception(kMsgEstornada);
@@ -152,6 +155,7 @@ TCabecalho CabecalhoPendente(platform::Connection& c, const TTipoRemessa& t, int
 // naming no shipment passes: the write then finds no row).
 void ExigirRascunho(platform::Connection& c, const TTipoRemessa& t, int32_t id) {
     const TCabecalho h = Cabecalho(c, t, id);
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (!h.Existe) return;
     if (h.Estornada) throw platform::Exception(kMsgEstornada);
     if (h.Recebida) throw platform::Exception(kMsgRecebida);
@@ -655,6 +659,7 @@ void TSMRemessaEstoque::GravarCobrador(int32_t pRemessaEstoque_Id, int32_t pCobr
                                                  estoque::TLadoRemessa::Origem);
             const TCabecalho h = Cabecalho(c, kCobrador, pRemessaEstoque_Id);
             if (!h.Existe) throw platform::Exception("Nenhum registro encontrado.");
+            platform::escritas::Verificado(platform::rpc::rule::State);
             if (!h.Cobrador.IsNull() && !h.Cobrador.IsEmpty()) throw platform::Exception("Não é permitido alterar.");
             if (h.Recebida) throw platform::Exception(kMsgRecebida);
             if (h.Estornada) throw platform::Exception(kMsgEstornada);
@@ -820,6 +825,7 @@ void TSMRemessaEstoque::AtualizarProdutoIndividual(int32_t pRemessaEstoque_Id, c
         if (!estoque::PrincipalDaRetaguarda())
             estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, pRemessaEstoque_Id, estoque::TLadoRemessa::Destino);
         const TCabecalho h = Cabecalho(c, t, pRemessaEstoque_Id);
+        platform::escritas::Verificado(platform::rpc::rule::State);
         if (!h.Existe) return;
         if (h.Estornada) throw platform::Exception(kMsgEstornada);
         if (!h.Confirmada && !h.Recebida) throw platform::Exception(kMsgRemessaNaoConfirmada);

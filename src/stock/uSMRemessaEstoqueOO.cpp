@@ -15,8 +15,10 @@
 #include "orm/uKaORM.RegistrarClasse.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/rpc/Module.h"
 #include "stock/uEstoqueComum.h"
 
 using orm::TGenericDao;
@@ -114,6 +116,7 @@ TCabecalhoOO EstadoTravado(platform::Connection& c, const estoque::TTabelasRemes
 // A recorded shipment that its sender may still save or confirm: a draft of the
 // principal's agency's.
 void ExigirRascunhoDaOrigem(const TCabecalhoOO& cab, bool confirmando) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (!cab.Existe) throw platform::Exception(kMsgRemessaNaoEncontrada);
     estoque::VerificarOrigemDoPrincipal(cab.Origem_Id);
     if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);
@@ -393,6 +396,8 @@ bool ItemExiste(platform::Connection* c, const estoque::TTabelasRemessa& t, int3
 template <class Remessa>
 void VerificarGravacao(platform::Connection& c, const estoque::TTabelasRemessa& t, const char* tabelaEstorno,
                        const Remessa& r, bool confirmando) {
+    // A new shipment's state is the one it is saved with, judged below.
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (r.Id != 0) {
         ExigirRascunhoDaOrigem(EstadoTravado(c, t, tabelaEstorno, r.Id), confirmando);
     } else if (confirmando) {
@@ -654,6 +659,7 @@ bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemes
     // Under the header's lock, so that two reversals of one shipment never both write.
     const TCabecalhoOO cab = LerCabecalho(&c, t, "EstornoRemessaEstoque", pRemessaEstoque.Id, true);
     if (!cab.Existe) throw platform::Exception("Remessa não encontrada.");
+    platform::escritas::Verificado(platform::rpc::rule::State);
     if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);
     if (cab.Recebida) throw platform::Exception(kMsgJaRecebida);
     platform::Query q(&c);
@@ -683,6 +689,7 @@ bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEsto
         const TCabecalhoOO cab = LerCabecalho(&c, estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob",
                                             RemessaEstoqueCob_Id, true);
         if (!cab.Existe) throw platform::Exception("Não foi possivel gerar estorno de remessa cobrador!");
+        platform::escritas::Verificado(platform::rpc::rule::State);
         if (cab.Estornada) throw platform::Exception(kMsgJaEstornado);
         if (cab.Recebida) throw platform::Exception(kMsgJaRecebida);
         platform::Query q(&c);

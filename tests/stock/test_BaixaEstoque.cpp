@@ -309,6 +309,36 @@ TEST_F(BaixaEstoqueTest, AConfirmedWriteOffIsNeverRewrittenAndOnlyItsAgencyWrite
     }
 }
 
+TEST_F(BaixaEstoqueTest, SavingAWriteOffAsConfirmedIsRefusedNewOrOpen) {
+    // Saved confirmed, a write-off would hold forms it never counted nor flagged, and its
+    // reversal would clear the flags another write-off set.
+    const std::string recusa = "Operação recusada: a baixa é confirmada pela confirmação, que confere os seus impressos.";
+    const TProdutoTeste p = NovoProduto(10);
+    Formas(p, 1, 10);
+    const TCLBaixaEstoque aberta = Salvar(Baixa({{p.Id, 1, 10}}));
+    const std::string id = std::to_string(aberta.Id);
+    const struct Caso {
+        const char* nome;
+        bool nova;
+    } casos[] = {{"nova", true}, {"a aberta", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TCLBaixaEstoque b = c.nova ? Baixa({{p.Id, 1, 10}}) : aberta;
+        b.Confirmada = 1;
+        b.Obs = "salva confirmada";
+        EXPECT_EQ(Erro("Execute", {platform::rpc::TransferToJson(b)}), recusa);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.BaixaEstoque WHERE Obs = 'salva confirmada' OR (Id = " + id +
+                        " AND Confirmada)"),
+                  "0");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.BaixaEstoqueItem I JOIN VRK.BaixaEstoque B ON B.Id = "
+                        "I.BaixaEstoque_Id WHERE I.Produto_Id = " + std::to_string(p.Id)),
+                  "1");
+    }
+    // The open write-off is still confirmed the one way that counts its forms.
+    EXPECT_TRUE(Confirmar(aberta, "mtDestruicao"));
+    EXPECT_EQ(Flag(p, "Destruido"), "10/10");
+}
+
 TEST_F(BaixaEstoqueTest, TheGenericConfirmationNeverCancels) {
     const TProdutoTeste p = NovoProduto(10);
     Formas(p, 1, 10);
