@@ -17,6 +17,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Currency;
 using platform::FieldType;
@@ -329,6 +331,7 @@ void TSMAgencia::ComissaoMovimentoRegistrarValorPago(int32_t pComissaoMovimento_
             if (agenciaFechamento != agenciaMovimento)
                 throw platform::Exception("A comissão é paga só no fechamento da agência que a ganhou.");
             agencia::ExigirDonoOuRetaguarda(agenciaFechamento);
+            platform::escritas::Verificado(platform::rpc::rule::State);  // positive and within what is left, under the movement's lock
             if (pComissaoValorAPagar.Raw() <= 0)
                 throw platform::Exception("O valor pago da comissão deve ser maior que zero.");
             if (pComissaoValorAPagar > falta)

@@ -258,6 +258,7 @@ void TSMAgencia::AjustarEmbarquesBloqueados() {
             "A.Embarque_Id = S.Embarque_Id "
             "JOIN VRK.EmbarqueSituacao C ON C.Id = A.Id AND C.Situacao = 'Bloqueado' "
             "SET S.Situacao = 'Pendente'");
+        platform::escritas::Verificado(platform::rpc::rule::State);  // the join moves only the latest situation, blocked for an hour
         q->ExecSQL();
     });
 }
@@ -408,8 +409,29 @@ bool TSMAgencia::InformarEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBaga
         q.ParamByName("Serie").SetAsString(ADados.Serie);
         q.ParamByName("Numero").SetAsString(std::to_string(ADados.Numero));
         q.Open();
+        platform::escritas::Verificado(platform::rpc::rule::State);  // a tag form is claimed below, and a changed tag must be this passenger's
         if (!q.Eof()) throw platform::Exception("Etiqueta já lançada!");
         q.Close();
+        const std::string naoDoPassageiro =
+            "Etiqueta " + std::to_string(ADados.EmbarqueItemBagagem_Id) + " não pertence ao passageiro.";
+        // The form freed by a change is the one the row holds, whatever the caller names as
+        // old: naming another's form would free it while still hung on its passenger.
+        std::string antigaEmpresa, antigoModelo, antigaSerie;
+        int32_t antigoNumero = 0;
+        if (ADados.EmbarqueItemBagagem_Id != 0) {
+            q.SetSQL(
+                "SELECT Empresa, Modelo, Serie, Numero FROM VRK.EmbarqueItemBagagem WHERE Id = :Id AND "
+                "EmbarqueItem_Id = :Item FOR UPDATE");
+            q.ParamByName("Id").SetAsInteger(ADados.EmbarqueItemBagagem_Id);
+            q.ParamByName("Item").SetAsInteger(item);
+            q.Open();
+            if (q.Eof()) throw platform::Exception(naoDoPassageiro);
+            antigaEmpresa = q.Fields(0).AsString();
+            antigoModelo = q.Fields(1).AsString();
+            antigaSerie = q.Fields(2).AsString();
+            antigoNumero = platform::StrToIntDef(q.Fields(3).AsString(), 0);
+            q.Close();
+        }
         if (ADados.EmbarqueItemBagagem_Id != 0) {
             q.SetSQL(
                 "UPDATE VRK.EmbarqueItemBagagem SET Empresa = :Empresa, Modelo = :Modelo, Serie = :Serie, Numero = "
@@ -430,12 +452,10 @@ bool TSMAgencia::InformarEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBaga
         q.ParamByName("Usuario").SetAsInteger(ADados.EmbarqueUsuario_Id);
         q.ParamByName("DataHora").SetAsDateTime(ADados.EmbarqueDataHora);
         // A change names a tag of this passenger; another's tag is not touched.
-        if (q.ExecSQL() == 0)
-            throw platform::Exception("Etiqueta " + std::to_string(ADados.EmbarqueItemBagagem_Id) +
-                                      " não pertence ao passageiro.");
+        if (q.ExecSQL() == 0) throw platform::Exception(naoDoPassageiro);
         if (ADados.EmbarqueItemBagagem_Id != 0)
-            TSMImpressos::MarcarImpressoUtilizado(conexao, ADados.DadosAntigo_Empresa, ADados.DadosAntigo_Modelo,
-                                                  ADados.DadosAntigo_Serie, ADados.DadosAntigo_Numero, false);
+            TSMImpressos::MarcarImpressoUtilizado(conexao, antigaEmpresa, antigoModelo, antigaSerie, antigoNumero,
+                                                  false);
         TSMImpressos::MarcarImpressoUtilizado(conexao, ADados.Empresa, ADados.Modelo, ADados.Serie, ADados.Numero,
                                               true);
         return true;

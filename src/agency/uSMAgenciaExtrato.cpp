@@ -14,6 +14,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::Currency;
 using platform::FieldType;
@@ -316,6 +318,7 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
                 l.ParamByName("Id").SetAsInteger(item);
                 l.Open();
                 const std::string nome = "item " + std::to_string(item);
+                platform::escritas::Verificado(platform::rpc::rule::State);
                 if (l.Eof() || l.FieldByName("CarteiraDigital_Id").AsInteger() != CarteiraDigital_Id)
                     throw platform::Exception("o " + nome + " não pertence à carteira " +
                                               std::to_string(CarteiraDigital_Id) + ".");

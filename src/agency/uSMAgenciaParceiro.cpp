@@ -345,6 +345,7 @@ void TSMAgencia::VerificarSaldoAnteriorFechamentoParceiro(int32_t pFechamentoPar
         q.ParamByName("Seccionamento").SetAsInteger(agencia);
         q.ParamByName("Inicio").SetAsDate(platform::DateOf(inicio));
         q.ParamByName("Id").SetAsInteger(pFechamentoParceiro_Id);
+        platform::escritas::Verificado(platform::rpc::rule::State);  // only negative balances not yet carried
         q.Open();
         std::vector<std::pair<int32_t, Currency>> anteriores;
         for (; !q.Eof(); q.Next()) anteriores.emplace_back(q.Fields(0).AsInteger(), q.Fields(1).AsCurrency());

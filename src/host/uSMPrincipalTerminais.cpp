@@ -28,6 +28,8 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -136,6 +138,8 @@ std::string NumeroHDAtual(platform::Query& q, int32_t id) {
 enum class AlteracaoTerminal { Permitida, NadaAGravar, Recusada };
 
 AlteracaoTerminal PodeAlterarTerminal(int32_t id, bool trocaHD, std::string& recusa) {
+    // The terminal's own session or an administrator: this decides both.
+    platform::escritas::Verificado(platform::rpc::rule::Owner | platform::rpc::rule::Permission);
     if (!SessaoVinculadaAoPrincipal()) return AlteracaoTerminal::Permitida;
     const auto principal = PrincipalAtual();
     if (!principal) {
@@ -151,6 +155,12 @@ AlteracaoTerminal PodeAlterarTerminal(int32_t id, bool trocaHD, std::string& rec
                      : "Registro de terminal: somente o próprio terminal ou um administrador altera um terminal "
                        "cadastrado.";
     return AlteracaoTerminal::Recusada;
+}
+
+// No row names this terminal: the call adds a new one, which is open to anyone, and
+// changes none of those the owner and permission checks guard.
+void TerminalNovo() {
+    platform::escritas::Verificado(platform::rpc::rule::Owner | platform::rpc::rule::Permission);
 }
 
 }  // namespace
@@ -208,6 +218,8 @@ bool TSMPrincipal::RegistrarTerminal_v2(int32_t pSeccionamento_Id, const std::st
             case AlteracaoTerminal::Recusada: return false;
             case AlteracaoTerminal::Permitida: break;
         }
+    } else {
+        TerminalNovo();
     }
     try {
         if (id != 0) {
@@ -242,6 +254,8 @@ bool TSMPrincipal::RegistrarTerminal_v3(int32_t pSeccionamento_Id, const std::st
             case AlteracaoTerminal::Recusada: return false;
             case AlteracaoTerminal::Permitida: break;
         }
+    } else {
+        TerminalNovo();
     }
     try {
         platform::Transaction t(*conexao);
@@ -309,6 +323,7 @@ bool TSMPrincipal::RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::st
             throw platform::Exception(std::string("Problemas ao atualizar Seccionamento PDV: ") + e.what());
         }
     } else {
+        TerminalNovo();
         try {
             q.SetSQL(
                 "INSERT INTO SeccionamentoPdv (Seccionamento_id, Terminal, NumeroHD, Pdv, Versao) "

@@ -297,6 +297,7 @@ constexpr int kUltimaSerieBPe = 999;
 // nothing. Web and in-process callers are trusted. Runs inside the caller's
 // transaction, under the lock of the terminal's row.
 void VerificarMACDoTerminal(platform::Connection* conn, const std::string& mac) {
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     const auto principal = PrincipalAtual();
     if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);

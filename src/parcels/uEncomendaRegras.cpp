@@ -309,6 +309,7 @@ TDescontoAplicado VerificarDescontoAutorizado(platform::Connection& c, const std
     usado.SetSQL("SELECT Id FROM Encomenda WHERE EncomendaDescontoAutorizado_Id = :Id LIMIT 1 LOCK IN SHARE MODE");
     usado.ParamByName("Id").SetAsInteger(id);
     usado.Open();
+    platform::escritas::Verificado(platform::rpc::rule::State);  // confirmed and unused, under the discount's lock
     if (!usado.IsEmpty()) RaiseError(kMsgDescontoUtilizado);
 
     if (q.FieldByName("Pessoa_Id_Cliente").AsInteger() != remetente) RaiseError(kMsgDescontoOutroCliente);
@@ -386,6 +387,7 @@ void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente,
             RaiseError(kMsgEncomendaRetirada);
         if (Existe(c, "SELECT 1 FROM EncomendaDevolucao WHERE Encomenda_Id = :Id LIMIT 1 LOCK IN SHARE MODE", encomenda))
             RaiseError(kMsgEncomendaDevolvida);
+        platform::escritas::Verificado(platform::rpc::rule::State);  // neither released, picked up nor returned
         InserirDevolucao(c, encomenda, agente, data, hora, motivo);
         c.Commit();
     } catch (...) {

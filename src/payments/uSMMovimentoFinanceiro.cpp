@@ -202,6 +202,7 @@ bool TSMMovimentoFinanceiro::InserirMovimentoFinanceiro(const TMovimentoFinancei
         trava.ParamByName("Usuario_Id").SetAsInteger(m.Usuario_Id);
         trava.Open();
         const int32_t aberto = movimentosvenda::MovimentoFinanceiroEmAberto_Id(c, m.Seccionamento_Id, m.Usuario_Id);
+        platform::escritas::Verificado(platform::rpc::rule::State);  // no second open movement
         if (aberto != 0)
             throw platform::Exception("O agente já tem o movimento financeiro " + std::to_string(aberto) +
                                       " aberto nesta agência: feche-o antes de abrir outro.");

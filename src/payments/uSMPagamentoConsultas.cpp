@@ -17,6 +17,8 @@
 #include "platform/packet/DataPacket.h"
 #include "payments/uSMPagamentoComum.h"
 #include "sales/uVendasTransacao.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -196,6 +198,8 @@ bool TSMPagamento::GravarEncomendaPagamento(int32_t pEncomenda_Id, const std::st
     if (q.Eof()) throw platform::Exception("Encomenda " + std::to_string(pEncomenda_Id) + " não encontrada.");
     const int32_t agencia = q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
     q.Close();
+    // Over REST and in process the company's own callers pay any parcel.
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (const auto p = PrincipalAtual(); SessaoVinculadaAoPrincipal()) {
         if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
         if (agencia == 0 || agencia != p->Seccionamento_Id) throw platform::Exception(kMsgEncomendaOutroSeccionamento);
@@ -206,6 +210,8 @@ bool TSMPagamento::GravarEncomendaPagamento(int32_t pEncomenda_Id, const std::st
         q.SetSQL("SELECT Valor FROM EncomendaPagamento WHERE Encomenda_Id = :Encomenda");
         q.ParamByName("Encomenda").SetAsInteger(pEncomenda_Id);
         q.Open();
+        // One payment row per parcel, the unique key catching a concurrent insert.
+        platform::escritas::Verificado(platform::rpc::rule::State);
         if (!q.Eof()) {
             const Currency pago = q.Fields(0).IsNull() ? Currency() : q.Fields(0).AsCurrency();
             if (pago < vValor)

@@ -305,7 +305,9 @@ TEST_F(EmbarqueAgenciaTest, EtiquetasPresasAoPassageiroEmbarcadoComSuasFormas) {
     Passagem(68131, 68108, "'01'", "dora");
     Passagem(68132, 68108, "'02'", "edu sem item");
     Embarque(68108, 68108, {68131});
-    for (int n : {1, 2}) Forma(n);
+    for (int n : {1, 2, 4}) Forma(n);
+    // Form 4 hangs elsewhere: a change naming it as this tag's old form must not free it.
+    db->ExecSQL("UPDATE VRK.ProdutoIndividual SET Utilizado = 1 WHERE Id = 68104");
 
     auto etiqueta = Etiqueta(68108, 68131, 1);
     EXPECT_TRUE(Chamar("InformarEtiquetaEmbarqueAgencia", {platform::rpc::TransferToJson(etiqueta)}).as_bool());
@@ -330,13 +332,14 @@ TEST_F(EmbarqueAgenciaTest, EtiquetasPresasAoPassageiroEmbarcadoComSuasFormas) {
     const int32_t tag = itens->Value(0, "Id").AsInteger();
     EXPECT_EQ(itens->Value(0, "EmbarqueUsuario_Nome").AsString(), "Agente Embarque");
 
-    // A change moves the tag to form 2 and frees form 1.
+    // A change moves the tag to form 2 and frees form 1, the one the row held, not the
+    // form 4 the caller names as old.
     auto troca = Etiqueta(68108, 68131, 2);
     troca.EmbarqueItemBagagem_Id = tag;
     troca.DadosAntigo_Empresa = "00001";
     troca.DadosAntigo_Modelo = "ETQ68";
     troca.DadosAntigo_Serie = "68";
-    troca.DadosAntigo_Numero = 1;
+    troca.DadosAntigo_Numero = 4;
     // Another passenger's boarding cannot take this passenger's tag over.
     Passagem(68133, 68108, "'03'", "ivo");
     db->ExecSQL("INSERT INTO VRK.EmbarqueItem (Embarque_Id, MSGPA50_Id, Usuario_Id) VALUES (68108, 68133, 68101)");
@@ -348,6 +351,7 @@ TEST_F(EmbarqueAgenciaTest, EtiquetasPresasAoPassageiroEmbarcadoComSuasFormas) {
     EXPECT_TRUE(Chamar("InformarEtiquetaEmbarqueAgencia", {platform::rpc::TransferToJson(troca)}).as_bool());
     EXPECT_EQ(Usada(1), "False");
     EXPECT_EQ(Usada(2), "True");
+    EXPECT_EQ(Usada(4), "True");
     EXPECT_EQ(Chamar("QuantidadeDeEtiquetasEmbarqueAgencia", {platform::rpc::TransferToJson([&] {
                   auto q = Etiqueta(0, 0, 0);
                   q.DataSaida = platform::TDateTime(kSaida);
