@@ -387,7 +387,13 @@ TEST_F(SMEventoSeccionamentoTest, EmailFromAClientNeedsTheAdministrationPermissi
             cliente.Open("127.0.0.1", Servidor->PortaTCPEscuta());
             cliente.Connect(velumar::test::RpcClient::TerminalProperties("1"));
         }
-        const std::string erro = Erro(cliente, "EnviarEmail", {email});
+        // Before login the server reads no big frame: the session without login sends a
+        // short e-mail, or the server may close the connection while the client still writes.
+        TEnviarEmail curto = m;
+        curto.Mensagem = {};
+        curto.Mensagem.Append("curto");
+        const std::string erro =
+            Erro(cliente, "EnviarEmail", {c.usuario != 0 ? email : platform::rpc::TransferToJson(curto)});
         if (c.erro.empty()) EXPECT_FALSE(erro.empty());
         else EXPECT_EQ(erro, c.erro);
         EXPECT_EQ(fila(), 0);
