@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "UsuariosTeste.h"
+#include "platform/db/DbError.h"
 
 namespace userstest {
 namespace {
@@ -180,8 +181,19 @@ protected:
     // A state of its own with the companies given as "code/CNPJ".
     std::string Estado(int base, const std::vector<std::pair<std::string, std::string>>& empresas) {
         const std::string b = std::to_string(base);
-        const std::string uf = "Z" + std::string(1, char('A' + (::getpid() + base) % 26));
-        db->ExecSQL("INSERT INTO Uf (Id, Sigla, Nome) VALUES (" + b + ", '" + uf + "', 'Teste')");
+        // Two letters no other state holds: test programs of this suite make states of their
+        // own at the same time, and a seed state keeps its letters.
+        std::string uf;
+        for (int k = 0;; ++k) {
+            const int n = int((unsigned(::getpid()) * 31u + unsigned(base) + unsigned(k) * 7u) % 676u);
+            uf = std::string(1, char('A' + n / 26)) + char('A' + n % 26);
+            try {
+                db->ExecSQL("INSERT INTO Uf (Id, Sigla, Nome) VALUES (" + b + ", '" + uf + "', 'Teste')");
+                break;
+            } catch (const std::exception& e) {
+                if (!platform::IsDuplicateKey(e) || k > 676) throw;
+            }
+        }
         ids += (ids.empty() ? "" : ", ") + b;
         for (size_t i = 0; i < empresas.size(); ++i) {
             const std::string id = std::to_string(base + 1 + int(i));

@@ -88,12 +88,14 @@ TEST_F(MovimentoFinanceiroTest, OpeningItemsAndClosing) {
               0u);
 
     Item(segundo, 1, 0, 50, 0);
-    Item(segundo, 3, 4242, 0, 12.5);
+    // A refund document of this test's own: other tests put items of refund 4242 in theirs.
+    const int32_t devolucao = agencia;
+    Item(segundo, 3, devolucao, 0, 12.5);
     EXPECT_EQ(Linhas("SELECT DocumentoFinanceiro_Id, IFNULL(DocumentoFinanceiro_Documento_Id, 'NULL'), "
                      "IFNULL(ValorEntrada, 'NULL'), IFNULL(ValorSaida, 'NULL') FROM VRK.MovimentoFinanceiroItem "
                      "WHERE MovimentoFinanceiro_Id = " + std::to_string(segundo) + " ORDER BY Id"),
-              "1|NULL|50.0000|NULL;3|4242|NULL|12.5000;");
-    auto validos = velumar::test::PacoteDe(Chamar("ValidarItemMovimentoFinanceiro", {3, 4242}));
+              "1|NULL|50.0000|NULL;3|" + std::to_string(devolucao) + "|NULL|12.5000;");
+    auto validos = velumar::test::PacoteDe(Chamar("ValidarItemMovimentoFinanceiro", {3, devolucao}));
     ASSERT_EQ(validos->RowCount(), 1u);
     EXPECT_EQ(validos->Value(0, "Id").AsLargeInt(), segundo);
 
