@@ -253,15 +253,10 @@ bool TSMMovimentoFinanceiro::GravarMovimentoFinanceiroItem(int32_t iMovimentoFin
 }
 
 int32_t TSMMovimentoFinanceiro::MovimentoFinanceiroEmAberto(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
-    // A plain read: the writers' locking read belongs inside their transactions, and taken
-    // alone here it queued behind (and deadlocked with) every terminal writing the movement.
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
-    q.SetSQL("SELECT IFNULL(Id,0) AS Id FROM MovimentoFinanceiro   WHERE Seccionamento_Id = :Seccionamento_Id     AND "
-             "Usuario_Id = :Usuario_Id     AND DataHoraFechamento IS NULL  ORDER BY ID DESC LIMIT 1 ");
-    q.ParamByName("Seccionamento_Id").SetAsInteger(iSeccionamento_Id);
-    q.ParamByName("Usuario_Id").SetAsInteger(iUsuario_Id);
-    q.Open();
-    return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+    // A plain read: taken alone, the writers' locking read queued behind (and deadlocked
+    // with) every terminal writing the movement.
+    return movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), iSeccionamento_Id,
+                                                           iUsuario_Id, false);
 }
 
 platform::Variant TSMMovimentoFinanceiro::VerificarMovimentoFinanceiroAberto(int32_t iUsuario_Id,

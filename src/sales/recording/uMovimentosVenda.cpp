@@ -173,13 +173,14 @@ bool GravarEstornoDevolucaoFinanceiro(platform::Connection& c, int32_t iMoviment
     return true;
 }
 
-int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
+int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iUsuario_Id,
+                                       bool travar) {
     platform::Query q(&c);
     // Locking read: inside a writer's transaction it finds the movement open now (not as
     // the transaction's first read saw it) and keeps it open until the commit.
-    q.SetSQL(
-        "SELECT Id FROM MovimentoFinanceiro WHERE Seccionamento_Id = :Agencia AND Usuario_Id = :Usuario "
-        "AND DataHoraFechamento IS NULL ORDER BY Id DESC LIMIT 1 FOR UPDATE");
+    q.SetSQL(std::string("SELECT Id FROM MovimentoFinanceiro WHERE Seccionamento_Id = :Agencia AND Usuario_Id = :Usuario "
+                         "AND DataHoraFechamento IS NULL ORDER BY Id DESC LIMIT 1") +
+             (travar ? " FOR UPDATE" : ""));
     q.ParamByName("Agencia").SetAsInteger(iSeccionamento_Id);
     q.ParamByName("Usuario").SetAsInteger(iUsuario_Id);
     q.Open();
@@ -206,16 +207,15 @@ void LancarPassagemVendidaNoCaixaDoAgente(platform::Connection& c, const std::st
                                           const std::string& funcionarioCodigoSAT, int32_t passagem_Id) {
     if (passagem_Id == 0 || !ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaCodigo)) return;
     platform::Query q(&c);
-    q.SetSQL("SELECT IFNULL((SELECT Id FROM Seccionamento WHERE Codigo = :Agencia ORDER BY Id LIMIT 1), 0) AS Agencia, "
-             "IFNULL((SELECT U.IdUser FROM Usuarios U JOIN PessoaFuncionario F ON F.Id = U.Pessoa_Id_Funcionario "
-             "WHERE F.CodigoSAT = :Funcionario ORDER BY U.IdUser LIMIT 1), 0) AS Usuario");
-    q.ParamByName("Agencia").SetAsString(agenciaCodigo);
+    q.SetSQL("SELECT IFNULL((SELECT U.IdUser FROM Usuarios U JOIN PessoaFuncionario F ON F.Id = "
+             "U.Pessoa_Id_Funcionario WHERE F.CodigoSAT = :Funcionario ORDER BY U.IdUser LIMIT 1), 0) AS Usuario");
     q.ParamByName("Funcionario").SetAsString(platform::Trim(funcionarioCodigoSAT));
     q.Open();
     int32_t usuario = q.FieldByName("Usuario").AsInteger();
     if (SessaoVinculadaAoPrincipal())
         if (const auto p = PrincipalAtual()) usuario = p->Usuario_Id;
-    LancarPassagemVendidaNoCaixa(c, agenciaCodigo, q.FieldByName("Agencia").AsInteger(), usuario, passagem_Id);
+    LancarPassagemVendidaNoCaixa(c, agenciaCodigo, dadosreferencia::Seccionamento_Id(c, agenciaCodigo), usuario,
+                                 passagem_Id);
 }
 
 }  // namespace movimentosvenda

@@ -40,8 +40,10 @@ bool GravarMovimentoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanc
 // above; a value of 0 or less is refused.
 bool GravarEstornoDevolucaoFinanceiro(platform::Connection& c, int32_t iMovimentoFinanceiro_Id, int32_t iDevolucao_Id,
                                       platform::Currency vValor);
-// The agent's newest open cash movement at the agency, read with a lock; 0 when none.
-int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iUsuario_Id);
+// The agent's newest open cash movement at the agency, read with a lock (a writer's, inside
+// its transaction) or, for a caller that only asks, without one; 0 when none.
+int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iUsuario_Id,
+                                       bool travar = true);
 // Locks the movement's row on `c` (inside the caller's transaction) and raises unless it is
 // an open movement: a closed movement is never written again.
 void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id);
