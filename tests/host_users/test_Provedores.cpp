@@ -3,6 +3,7 @@
 // change undone; the permission statement through OwnerData and its filter check; no
 // password column in the user rows), and the BP-e series of a terminal address.
 #include <cstdio>
+#include <thread>
 
 #include "UsuariosTeste.h"
 #include "platform/db/DbError.h"
@@ -157,9 +158,10 @@ protected:
             db->ExecSQL("DELETE FROM BpeControleSerie WHERE MAC = " + db->QuoteString(m));
         if (!cnpjCheio.empty()) db->ExecSQL("DELETE FROM BpeControleSerie WHERE CNPJ = " + db->QuoteString(cnpjCheio));
         if (!terminais.empty()) db->ExecSQL("DELETE FROM SeccionamentoPdv WHERE Id IN (" + terminais + ")");
-        if (!ids.empty())
-            for (const std::string& t : {"CnpjCentralizador", "PessoaJuridica", "PessoaEmpresa", "Uf", "Pessoa"})
-                db->ExecSQL("DELETE FROM " + t + " WHERE Id IN (" + ids + ")");
+        for (const auto& [tabela, lista] : {std::pair{"CnpjCentralizador", &centralizadores},
+                                            {"PessoaJuridica", &juridicas}, {"PessoaEmpresa", &pessoas},
+                                            {"Pessoa", &pessoas}, {"Uf", &ufs}})
+            if (!lista->empty()) db->ExecSQL(std::string("DELETE FROM ") + tabela + " WHERE Id IN (" + *lista + ")");
         Provedores::TearDown();
     }
     // A terminal row of the demo agency and a client whose session is the operator's at it.
@@ -178,9 +180,10 @@ protected:
         EXPECT_TRUE(velumar::test::VincularPrincipal(Servidor(), *c, p));
         return c;
     }
-    // A state of its own with the companies given as "code/CNPJ".
+    // A state of its own with the companies given as "code/CNPJ". Ids come from the
+    // database: test programs running beside this one insert people too, and an id picked
+    // here could be the next one the database hands them (and then TearDown would delete it).
     std::string Estado(int base, const std::vector<std::pair<std::string, std::string>>& empresas) {
-        const std::string b = std::to_string(base);
         // Two letters no other state holds: test programs of this suite make states of their
         // own at the same time, and a seed state keeps its letters.
         std::string uf;
@@ -188,35 +191,40 @@ protected:
             const int n = int((unsigned(::getpid()) * 31u + unsigned(base) + unsigned(k) * 7u) % 676u);
             uf = std::string(1, char('A' + n / 26)) + char('A' + n % 26);
             try {
-                db->ExecSQL("INSERT INTO Uf (Id, Sigla, Nome) VALUES (" + b + ", '" + uf + "', 'Teste')");
+                db->ExecSQL("INSERT INTO Uf (Sigla, Nome) VALUES ('" + uf + "', 'Teste')");
                 break;
             } catch (const std::exception& e) {
                 if (!platform::IsDuplicateKey(e) || k > 676) throw;
             }
         }
-        ids += (ids.empty() ? "" : ", ") + b;
-        for (size_t i = 0; i < empresas.size(); ++i) {
-            const std::string id = std::to_string(base + 1 + int(i));
-            ids += ", " + id;
-            db->ExecSQL("INSERT INTO Pessoa (Id, Nome) VALUES (" + id + ", 'Empresa')");
-            db->ExecSQL("INSERT INTO PessoaEmpresa (Id, Codigo, Nome) VALUES (" + id + ", " +
-                        db->QuoteString(empresas[i].first) + ", 'E')");
-            db->ExecSQL("INSERT INTO PessoaJuridica (Id, Pessoa_Id, CNPJ) VALUES (" + id + ", " + id + ", " +
-                        db->QuoteString(empresas[i].second) + ")");
-            db->ExecSQL("INSERT INTO CnpjCentralizador (Id, PessoaEmpresa_Id, PessoaJuridica_Id, UF_Id) VALUES (" + id +
-                        ", " + id + ", " + id + ", " + b + ")");
+        const std::string estado = std::to_string(db->LastInsertId());
+        Anotar(ufs, estado);
+        for (const auto& [codigo, cnpj] : empresas) {
+            db->ExecSQL("INSERT INTO Pessoa (Nome) VALUES ('Empresa')");
+            const std::string pessoa = std::to_string(db->LastInsertId());
+            Anotar(pessoas, pessoa);
+            db->ExecSQL("INSERT INTO PessoaEmpresa (Id, Codigo, Nome) VALUES (" + pessoa + ", " +
+                        db->QuoteString(codigo) + ", 'E')");
+            db->ExecSQL("INSERT INTO PessoaJuridica (Pessoa_Id, CNPJ) VALUES (" + pessoa + ", " +
+                        db->QuoteString(cnpj) + ")");
+            const std::string juridica = std::to_string(db->LastInsertId());
+            Anotar(juridicas, juridica);
+            db->ExecSQL("INSERT INTO CnpjCentralizador (PessoaEmpresa_Id, PessoaJuridica_Id, UF_Id) VALUES (" +
+                        pessoa + ", " + juridica + ", " + estado + ")");
+            Anotar(centralizadores, std::to_string(db->LastInsertId()));
         }
         return uf;
     }
+    static void Anotar(std::string& lista, const std::string& id) { lista += (lista.empty() ? "" : ", ") + id; }
     int Series(const std::string& m) {
         return Contar("SELECT COUNT(*) FROM BpeControleSerie WHERE MAC = " + db->QuoteString(m));
     }
     std::string mac = "AA:BB:" + std::to_string(::getpid());
-    std::string ids, terminais, cnpjCheio;
+    std::string ufs, pessoas, juridicas, centralizadores, terminais, cnpjCheio;
 };
 
 TEST_F(SerieBPe, PrimeiroAcessoDoTerminalGanhaSerieDeCadaEmpresa) {
-    // Two companies of one state; ids out of every demo range.
+    // Two companies of one state.
     const int base = 900000 + int(::getpid() % 90000);
     const std::string sb = std::to_string(base).substr(2);
     const std::string uf = Estado(base, {{"E" + sb, "11.222.333/0001-81"}, {"F" + sb, "44.555.666/0001-99"}});
@@ -240,9 +248,10 @@ TEST_F(SerieBPe, PrimeiroAcessoDoTerminalGanhaSerieDeCadaEmpresa) {
     EXPECT_EQ(Pacote(r2.Out[0])->Value(0, "Serie").AsString(), p->Value(0, "Serie").AsString());
     EXPECT_EQ(Series(mac), 2);
 
-    // A state without companies: the silent abort.
+    // A state without companies: the silent abort. A digit keeps the letters out of those
+    // Estado gives other tests' states.
     try {
-        pdv->Call("TSMUsuario", "BPe_VerificarSerie", {"QQ", mac});
+        pdv->Call("TSMUsuario", "BPe_VerificarSerie", {"9Q", mac});
         ADD_FAILURE() << "estado sem empresas aceito";
     } catch (const RpcError& e) {
         EXPECT_EQ(e.ClassName, "EAbort");
@@ -290,6 +299,35 @@ TEST_F(SerieBPe, SomenteOEnderecoDoProprioTerminal) {
     EXPECT_EQ(Series(mac + "-2") + Series(mac + "-3"), 0);
     EXPECT_EQ(Valor("SELECT IFNULL(MAC, '') FROM SeccionamentoPdv WHERE Id = " + std::to_string(outroTerminal)), "");
     EXPECT_EQ(Valor("SELECT MAC FROM SeccionamentoPdv WHERE Id = " + std::to_string(terminal)), mac);
+}
+
+// Terminals of one company starting together each get a series of their own, none refused:
+// the numbering reads the company's highest series, so two first accesses at once must not
+// both read the same one.
+TEST_F(SerieBPe, TerminaisQueComecamJuntosGanhamSeriesDiferentes) {
+    const int base = 600000 + int(::getpid() % 90000);
+    char cnpj[16];
+    std::snprintf(cnpj, sizeof cnpj, "96%012d", int(::getpid()));
+    cnpjCheio = cnpj;
+    const std::string uf = Estado(base, {{"J" + std::to_string(base).substr(2), cnpjCheio}});
+    constexpr int kTerminais = 6;
+    std::vector<int32_t> terminal(kTerminais);
+    std::vector<std::unique_ptr<RpcClient>> pdv;
+    for (int i = 0; i < kTerminais; ++i) pdv.push_back(ClienteDoTerminal(terminal[i]));
+    std::vector<std::string> erros(kTerminais);
+    std::vector<std::thread> juntos;
+    for (int i = 0; i < kTerminais; ++i)
+        juntos.emplace_back([&, i] {
+            try {
+                pdv[i]->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac + "-T" + std::to_string(i)});
+            } catch (const std::exception& e) {
+                erros[i] = e.what();
+            }
+        });
+    for (auto& t : juntos) t.join();
+    for (int i = 0; i < kTerminais; ++i) EXPECT_EQ(erros[i], "") << "terminal " << i;
+    EXPECT_EQ(Contar("SELECT COUNT(DISTINCT Serie) FROM BpeControleSerie WHERE CNPJ = " + db->QuoteString(cnpjCheio)),
+              kTerminais);
 }
 
 // A company whose last series is taken is told in words, not by a duplicate key.

@@ -23,6 +23,8 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FieldType.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
@@ -102,18 +104,30 @@ protected:
     }
 
     // An agent of the test's own at the agency: person, employee and user share one id no
-    // other test writes, and the client's session carries the user at the agency.
+    // other test writes, and the client's session carries the user at the agency. Other test
+    // programs insert people beside this one and the database may already have handed them
+    // the id picked here: then the next free one is tried.
     void NovoAgente(const AgenciaDoDia& a) {
         ag = a;
-        agente = 46900000 + int32_t(getpid() % 100000) * 2 + (a.CaixaDeTurno ? 1 : 0);
-        codigo = "D" + std::to_string(agente % 10000000);
+        for (int k = 0;; ++k) {
+            agente = 46900000 + (int32_t(getpid() % 100000) * 2 + (a.CaixaDeTurno ? 1 : 0) + k * 200000) % 2000000;
+            codigo = "D" + std::to_string(agente % 10000000);
+            const std::string id = std::to_string(agente);
+            try {
+                platform::Transaction t(*db);
+                Executar("INSERT INTO VRK.Pessoa (Id, Nome, NomeUsual) VALUES (" + id + ", 'Agente do dia', 'Agente')");
+                Executar("INSERT INTO VRK.PessoaFuncionario (Id, Pessoa_Id, Codigo, CodigoSAT, TipoRMD, Ativo) VALUES (" +
+                         id + ", " + id + ", '" + codigo + "', '" + codigo + "', '01', 1)");
+                Executar("INSERT INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo, NaoExpirarSenha, "
+                         "Seccionamento_Id, Perfil, Pessoa_Id_Funcionario) VALUES (" + id + ", '" + codigo +
+                         "', 'Agente do dia', 'U', 1, 1, " + std::to_string(a.Seccionamento_Id) + ", 3003, " + id + ")");
+                t.Commit();
+                break;
+            } catch (const std::exception& e) {
+                if (!platform::IsDuplicateKey(e) || k >= 9) throw;
+            }
+        }
         const std::string id = std::to_string(agente);
-        Executar("INSERT INTO VRK.Pessoa (Id, Nome, NomeUsual) VALUES (" + id + ", 'Agente do dia', 'Agente')");
-        Executar("INSERT INTO VRK.PessoaFuncionario (Id, Pessoa_Id, Codigo, CodigoSAT, TipoRMD, Ativo) VALUES (" + id +
-                 ", " + id + ", '" + codigo + "', '" + codigo + "', '01', 1)");
-        Executar("INSERT INTO VRK.Usuarios (IdUser, Login, Nome, Tipo, Ativo, NaoExpirarSenha, Seccionamento_Id, "
-                 "Perfil, Pessoa_Id_Funcionario) VALUES (" + id + ", '" + codigo + "', 'Agente do dia', 'U', 1, 1, " +
-                 std::to_string(a.Seccionamento_Id) + ", 3003, " + id + ")");
         // Newest first: what the day wrote, then the agent.
         const std::string vendas = "SELECT Id FROM VRK.Venda WHERE Pessoa_Id_Vendedor = " + id;
         const std::string bilhetes = "SELECT Id FROM DaROD.MSGPA50 WHERE Operador = '" + codigo + "'";
@@ -567,7 +581,9 @@ TEST_F(DiaDoAgenteTest, TheBooksAgreeAfterEveryStepOfTheDay) {
                                        "MovimentoFinanceiro_Id = " + std::to_string(movimento) + " ORDER BY Id");
             ConferirLivros(p.Nome, p.Aberto);
             // Every sale of the day is in: the summary writes their 141.50 as text.
-            if (std::string(p.Nome) == "devolver uma passagem menos a multa") EXPECT_EQ(Ler().ResumoEntradaTexto, "141,5");
+            if (std::string(p.Nome) == "devolver uma passagem menos a multa") {
+                EXPECT_EQ(Ler().ResumoEntradaTexto, "141,5");
+            }
         }
         // The closed movement kept what it held at the closing.
         EXPECT_EQ(Linhas("SELECT Id, ValorEntrada, ValorSaida FROM VRK.MovimentoFinanceiroItem WHERE "
@@ -643,9 +659,10 @@ TEST_F(DiaDoAgenteTest, SellingOverAReservationNeedsTheRecordingsWord) {
         const std::string vendidas = Linhas("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE TipoBilh = '01' AND SitBilh = 'N' "
                                             "AND CodLin = '1000' AND Saida = '" + dia + "' AND Poltrona = '31'");
         EXPECT_EQ(vendidas, c.Vende ? "1;" : "0;");
-        if (!c.Vende)
+        if (!c.Vende) {
             EXPECT_EQ(json::value_to<std::string>(r.Out.at(0)),
                       "Poltrona 31 já vendida ou reservada neste trecho. Exception");
+        }
         EXPECT_EQ(Linhas(reservas), reservaId + "|" + c.Situacao + ";");
         EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Tipo = 6 AND Passagem_Id_Principal = " +
                          reservaId + (c.Vende ? " AND Passagem_Id_Vinculada = " + std::to_string(

@@ -461,6 +461,9 @@ TEST_F(PagamentoManualTest, PaymentLinks) {
 // 15-digit card, a quote in a name escaped), the answers "aprovado", "APR" and an HTTP
 // error, each leaving one row with the card masked; the log holds no card number.
 TEST_F(PagamentoManualTest, AntiFraudAnalysis) {
+    // The environment is the BP-e tests' parameter too: they read it once and look their
+    // documents up by it, so it changes only under their lock (released after the restore).
+    velumar::test::TravaNomeada ambienteBPe("velumar_bpe_parametros");
     velumar::test::ParametrosRestaurados parametros("velumar_antifraude_parametros");
     velumar::test::IniRestaurado ini;
     FakeHttpServer fake;
