@@ -159,7 +159,7 @@ protected:
         if (!cnpjCheio.empty()) db->ExecSQL("DELETE FROM BpeControleSerie WHERE CNPJ = " + db->QuoteString(cnpjCheio));
         if (!terminais.empty()) db->ExecSQL("DELETE FROM SeccionamentoPdv WHERE Id IN (" + terminais + ")");
         for (const auto& [tabela, lista] : {std::pair{"CnpjCentralizador", &centralizadores},
-                                            {"PessoaJuridica", &juridicas}, {"PessoaEmpresa", &pessoas},
+                                            {"PessoaJuridica", &juridicas}, {"PessoaEmpresa", &empresasCriadas},
                                             {"Pessoa", &pessoas}, {"Uf", &ufs}})
             if (!lista->empty()) db->ExecSQL(std::string("DELETE FROM ") + tabela + " WHERE Id IN (" + *lista + ")");
         Provedores::TearDown();
@@ -203,14 +203,16 @@ protected:
             db->ExecSQL("INSERT INTO Pessoa (Nome) VALUES ('Empresa')");
             const std::string pessoa = std::to_string(db->LastInsertId());
             Anotar(pessoas, pessoa);
-            db->ExecSQL("INSERT INTO PessoaEmpresa (Id, Codigo, Nome) VALUES (" + pessoa + ", " +
-                        db->QuoteString(codigo) + ", 'E')");
+            db->ExecSQL("INSERT INTO PessoaEmpresa (Codigo, Nome, Pessoa_Id) VALUES (" + db->QuoteString(codigo) +
+                        ", 'E', " + pessoa + ")");
+            const std::string empresa = std::to_string(db->LastInsertId());
+            Anotar(empresasCriadas, empresa);
             db->ExecSQL("INSERT INTO PessoaJuridica (Pessoa_Id, CNPJ) VALUES (" + pessoa + ", " +
                         db->QuoteString(cnpj) + ")");
             const std::string juridica = std::to_string(db->LastInsertId());
             Anotar(juridicas, juridica);
             db->ExecSQL("INSERT INTO CnpjCentralizador (PessoaEmpresa_Id, PessoaJuridica_Id, UF_Id) VALUES (" +
-                        pessoa + ", " + juridica + ", " + estado + ")");
+                        empresa + ", " + juridica + ", " + estado + ")");
             Anotar(centralizadores, std::to_string(db->LastInsertId()));
         }
         return uf;
@@ -220,7 +222,7 @@ protected:
         return Contar("SELECT COUNT(*) FROM BpeControleSerie WHERE MAC = " + db->QuoteString(m));
     }
     std::string mac = "AA:BB:" + std::to_string(::getpid());
-    std::string ufs, pessoas, juridicas, centralizadores, terminais, cnpjCheio;
+    std::string ufs, pessoas, empresasCriadas, juridicas, centralizadores, terminais, cnpjCheio;
 };
 
 TEST_F(SerieBPe, PrimeiroAcessoDoTerminalGanhaSerieDeCadaEmpresa) {
