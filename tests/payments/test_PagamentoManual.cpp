@@ -461,15 +461,16 @@ TEST_F(PagamentoManualTest, PaymentLinks) {
 // 15-digit card, a quote in a name escaped), the answers "aprovado", "APR" and an HTTP
 // error, each leaving one row with the card masked; the log holds no card number.
 TEST_F(PagamentoManualTest, AntiFraudAnalysis) {
-    // The environment is the BP-e tests' parameter too: they read it once and look their
-    // documents up by it, so it changes only under their lock (released after the restore).
-    velumar::test::TravaNomeada ambienteBPe("velumar_bpe_parametros");
     velumar::test::ParametrosRestaurados parametros("velumar_antifraude_parametros");
     velumar::test::IniRestaurado ini;
     FakeHttpServer fake;
     parametros.Definir("AntifraudeTelevendaURL", fake.Url("/analise"));
-    parametros.Definir("BPeTipoAmbiente", "2");
+    // The credential follows the BP-e environment, a parameter many other tests read (the
+    // documents they look up, the sales API's address): it is read here, never changed.
+    const bool homologacao = Linhas("SELECT Valor FROM VRK.Parametro WHERE Nome = 'BPeTipoAmbiente'") == "2;";
+    const std::string chave = homologacao ? "CredencialHomologacao" : "CredencialProducao";
     ini.Gravar("CredencialHomologacao", "", "AntiFraude");
+    ini.Gravar("CredencialProducao", "", "AntiFraude");
     ini.Gravar("DominioEmail", "exemplo.com.br", "AntiFraude");
     const int32_t venda = Venda({100, 50.5}, "VRK.VendaItemECF", "   VOUCHER", "Televenda");
     TAnaliseAntiFraude a;
@@ -482,9 +483,9 @@ TEST_F(PagamentoManualTest, AntiFraudAnalysis) {
     a.Parcelas = 2;
     a.DataNascimento = platform::EncodeDate(1990, 5, 1);
     EXPECT_EQ(Erro("EnviarAnaliseAntiFraude", {platform::rpc::TransferToJson(a)}),
-              "Erro ao analisar anti fraude: Configuração do anti fraude não informada: AntiFraude.CredencialHomologacao");
+              "Erro ao analisar anti fraude: Configuração do anti fraude não informada: AntiFraude." + chave);
     EXPECT_EQ(fake.RequestCount(), 0u);
-    ini.Gravar("CredencialHomologacao", "hml1234", "AntiFraude");
+    ini.Gravar(chave, "c1234", "AntiFraude");
 
     struct Caso {
         const char* nome;
@@ -509,7 +510,8 @@ TEST_F(PagamentoManualTest, AntiFraudAnalysis) {
                   std::string(c.status) + "|378282*****0005|1;");
     }
     const FakeRequest pedido = fake.LastRequest();
-    EXPECT_EQ(pedido.Header("Authorization"), "BRVN vrk:hml1234");
+    // Production credentials carry the company's prefix.
+    EXPECT_EQ(pedido.Header("Authorization"), homologacao ? "BRVN vrk:c1234" : "BRVN vrk:vrk-c1234");
     EXPECT_FALSE(pedido.HasHeader("User-Agent"));
     const json::object corpo = json::parse(pedido.Body).as_object();
     EXPECT_NE(pedido.Body.find("{\"valor_total\":150.5,\"tipo_da_moeda\":\"BRL\",\"parcelas\":2,"), std::string::npos)
