@@ -1,6 +1,8 @@
 // uConfirmacaoPoltrona: the seat step every confirmation member runs, its two pricing
 // forms (fixed fare, fare pipeline) and the one tail of fees, contract and taxes. The
-// members differ only by their row of kMembros.
+// members differ only by their row of kMembros. Each seat's steps fill one typed answer
+// row (TRespostaPoltrona), written to the client's packet once the seat is priced; a
+// recorded ticket and a promotional action are read once into rows of their own.
 #include "sales/confirmation/uConfirmacaoPoltrona.h"
 
 #include <cstdio>
@@ -94,9 +96,6 @@ Currency R2(Currency v) { return Currency::FromDouble(double(RoundDecimals(v.ToD
 Currency R2(long double v) { return Currency::FromDouble(double(RoundDecimals(v, 2))); }
 Currency R1(Currency v) { return Currency::FromDouble(double(RoundDecimals(v.ToDouble(), 1))); }
 Currency Pct(Currency p, Currency x) { return R2((long double)p.ToDouble() * x.ToDouble() / 100.0L); }
-Variant C(Currency v) { return Variant(v); }
-Variant I(int64_t v) { return Variant(v); }
-Variant S(const std::string& v) { return Variant(v); }
 
 bool Numerado(const std::string& modelo) {
     return modelo.substr(0, 3) == "BPE" || modelo == "VOUCHER" || modelo == "TURISMO";
@@ -120,7 +119,71 @@ std::string Formatar(const char* molde, int32_t n) {
     return p == std::string::npos ? s : s.replace(p, 2, std::to_string(n));
 }
 
-// The state of one call.
+// A ticket the typed form already carries, read once from the recorded-ticket look-up.
+struct TPassagemRegistrada {
+    std::optional<std::string> Poltrona;  // empty: the ticket was never marked
+    bool ViagemNula = true, HorPartNula = true;
+    std::string TipoBilh, CodEmb, Desemb;
+    std::optional<platform::TDateTime> Venda;
+    std::string NomePass, Fone, Celular, Email, NumDoc, CPF, OrgExp;
+    Currency Tarifa, DescontoRecurso, DescontoEfetivo, DescontoAutorizado, DescontoLimite;
+    Currency Seguro, TaxaEmb, Pedagio, Balsa;
+};
+
+TPassagemRegistrada LerPassagemRegistrada(platform::MemTable& t) {
+    auto texto = [&](const char* c) { return t.FieldByName(c).AsString(); };
+    auto moeda = [&](const char* c) { return t.FieldByName(c).IsNull() ? Currency() : t.FieldByName(c).AsCurrency(); };
+    TPassagemRegistrada p;
+    if (!t.FieldByName("Poltrona").IsNull()) p.Poltrona = texto("Poltrona");
+    p.ViagemNula = t.FieldByName("Viagem").IsNull();
+    p.HorPartNula = t.FieldByName("HorPart").IsNull();
+    p.TipoBilh = texto("TipoBilh");
+    p.CodEmb = texto("CodEmb");
+    p.Desemb = texto("Desemb");
+    if (!t.FieldByName("Venda").IsNull()) p.Venda = t.FieldByName("Venda").AsDateTime();
+    p.NomePass = texto("NomePass");
+    p.Fone = texto("Fone");
+    p.Celular = texto("Celular");
+    p.Email = texto("Email");
+    p.NumDoc = texto("NumDoc");
+    p.CPF = texto("CPF");
+    p.OrgExp = texto("OrgExp");
+    p.Tarifa = moeda("Tarifa");
+    p.DescontoRecurso = moeda("DescontoRecurso");
+    p.DescontoEfetivo = moeda("DescontoEfetivo");
+    p.DescontoAutorizado = moeda("DescontoAutorizado");
+    p.DescontoLimite = moeda("DescontoLimite");
+    p.Seguro = moeda("Seguro");
+    p.TaxaEmb = moeda("TaxaEmb");
+    p.Pedagio = moeda("Pedagio");
+    p.Balsa = moeda("Balsa");
+    return p;
+}
+
+// The sale row of a promotional action, read once.
+struct TAcaoVendaBilhete {
+    Currency DescontoValor;
+    bool PorValor = false;     // a value off the fare, else a percentage
+    bool SobreTarifa = false;  // applied to the fare after the search's discounts, else to the real fare
+    std::string BilheteMensagem;
+};
+
+std::optional<TAcaoVendaBilhete> AcaoVendaBilhete(int32_t acaoId) {
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    dadosreferencia::AbrirVendaBilheteAcaoPromocional(q, VelumarServidor->ConexaoMysqlGravacao(), acaoId);
+    if (q.Eof()) return std::nullopt;
+    TAcaoVendaBilhete a;
+    a.DescontoValor = q.FieldByName("DescontoValor").AsCurrency();
+    a.PorValor = q.FieldByName("DescontoTipo").AsInteger() == 1;
+    a.SobreTarifa = q.FieldByName("PermitirAplicarDesconto").AsInteger() == 1;
+    a.BilheteMensagem = q.FieldByName("BilheteMensagem").AsString();
+    return a;
+}
+
+bool Liquida(const TTarifaDesconto_v2& td) { return td.DescontoProgressivo.DesctoEfetivo.TipoTarifa == "Líquida"; }
+
+// The state of one call. Each seat fills one answer row (r) step by step and writes it to
+// the packet once, at its end.
 class TConfirmacao {
 public:
     TConfirmacao(TServicoConfirmacao::TApoio& a, const TMembro& m, TEntradaConfirmacao& e, TPacotePassagem& l)
@@ -131,25 +194,42 @@ public:
 
 private:
     bool Pacote() const { return M.Familia == TFamilia::Pacote; }
-    void Grava(const char* c, const Variant& v) { linha.Gravar(c, v); }
-    void GravaSe(const char* c, const Variant& v) { linha.GravarSePresente(c, v); }
-    Currency Coluna(const char* c) const {
-        const Variant v = linha.Valor(c);
-        return v.IsNull() || v.IsEmpty() ? Currency() : v.AsCurrency();
+    // A value the promotion or the elderly rule sets: the packet must have the column.
+    void RecursoTipoExigido(const std::string& v) {
+        r.RecursoTipo = v;
+        r.RecursoTipoExigido = true;
     }
 
     std::unique_ptr<TBPe_Bilhete> Numerar(const std::string& empresa, const std::string& modelo,
                                           const std::string& empresaEmitente, const std::string& origem);
+    void VerificarPasse();
+    void FormularioInicial();
+    void DescontoConexao();
+    void FormularioDoAssento(const TPoltronaMarcada& m);
+    void Trecho(const TPoltronaMarcada& m);
+    void Bilhete(const TPoltronaMarcada& m);
     void Passageiros(const TPoltronaMarcada& m);
-    void Registrada(const TPoltronaMarcada& m, platform::MemTable& passagem);
+    std::optional<TPassagemRegistrada> PassagemRegistrada();
+    void Registrada(const TPoltronaMarcada& m, const TPassagemRegistrada& p);
     void Precificar(const TPoltronaMarcada& m);
     TTarifaDesconto_v2 BuscaFixa(const TPoltronaMarcada* m);
     void BuscaPipeline(const TPoltronaMarcada* m);
     void BeneficiosFixos(const TPoltronaMarcada& m, const TTarifaDesconto_v2& td);
+    bool AcaoFixa(const TTarifaDesconto_v2& td);
+    void MelhorIdadeFixa(const TPoltronaMarcada& m, const TTarifaDesconto_v2& td);
+    void MetadeFixa(const TTarifaDesconto_v2& td, bool efetivo);
+    void ComumFixa(const TPoltronaMarcada& m, const TTarifaDesconto_v2& td);
+    void DescontoFixo(const TPoltronaMarcada& m, const TTarifaDesconto_v2& td, bool acao);
     void BeneficiosPipeline(const TPoltronaMarcada& m);
+    void ClasseTarifaria();
+    void DescontoPipeline(const TPoltronaMarcada& m);
     void PassoConexao(const TPoltronaMarcada& m, const TTarifaDesconto_v2* td);
     void Cauda(const TPoltronaMarcada& m, const TTarifaDesconto_v2* td);
+    void Taxas(const TTarifaDesconto_v2* td);
     void Contrato(const TPoltronaMarcada& m, Currency seguro, Currency adicional);
+    void Tributos(const TPoltronaMarcada& m, Currency tarifa);
+    void Parcial(const TTarifaDesconto_v2* td);
+    void Gratuidade(const TTarifaDesconto_v2* td);
 
     TServicoConfirmacao::TApoio& apoio;
     const TMembro& M;
@@ -166,6 +246,7 @@ private:
     Currency F, R, Ef, V;  // the seat's fare, fare reduction, effective discount, benefit
     TTarifaV1 FV;
     TDescontoBusca busca;
+    TRespostaPoltrona r;   // the seat's answer row
 };
 
 std::unique_ptr<TBPe_Bilhete> TConfirmacao::Numerar(const std::string& empresa, const std::string& modelo,
@@ -194,25 +275,31 @@ void TConfirmacao::Preparar(bool vc, bool ie, int qtd) {
     marcadas = qtd;
     fiscal = platform::SameText(E.Modelo_Codigo.substr(0, 3), "ECF");
     if (M.HabilitaPrecificacaoConexao) habilitaConexao = Param().AsBoolean("HabilitaPrecificacaoConexao");
+    if (E.PasseDeficiente || E.PasseLivre) VerificarPasse();
+    FormularioInicial();
+    if (E.Conexao_Id > 0) DescontoConexao();
+}
 
-    if (E.PasseDeficiente || E.PasseLivre) {
-        apoio.Verificacoes.VerificarPasseLivreDia(E.DadosPasseLivre.Id, E.DataHoraSaida);
-        platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
-        q.SetSQL("SELECT Vigencia.DataFinal FROM PessoaPasse "
-                 "JOIN Pessoa Beneficiario ON Beneficiario.Id = PessoaPasse.Pessoa_Id_Beneficiario "
-                 "JOIN PessoaPasseVigencia ON PessoaPasseVigencia.PessoaPasse_Id = PessoaPasse.Id "
-                 "JOIN Vigencia ON Vigencia.Id = PessoaPasseVigencia.Vigencia_Id "
-                 "AND NOT EXISTS (SELECT * FROM VigenciaCancel WHERE Vigencia_Id = Vigencia.Id) "
-                 "WHERE PessoaPasse.Confirmado AND PessoaPasse.Id = :PessoaPasse_Id "
-                 "AND (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= CURRENT_DATE) "
-                 "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= CURRENT_DATE)");
-        q.ParamByName("PessoaPasse_Id").SetAsInteger(E.DadosPasseLivre.Id);
-        q.Open();
-        if (!q.Eof() && !q.Fields(0).IsNull() &&
-            platform::DateOf(q.Fields(0).AsDateTime()).Value < platform::DateOf(E.DataViagem).Value)
-            throw platform::Exception("Este passe esta com a vigência vencida para esta data de viagem.");
-    }
+void TConfirmacao::VerificarPasse() {
+    apoio.Verificacoes.VerificarPasseLivreDia(E.DadosPasseLivre.Id, E.DataHoraSaida);
+    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    q.SetSQL("SELECT Vigencia.DataFinal FROM PessoaPasse "
+             "JOIN Pessoa Beneficiario ON Beneficiario.Id = PessoaPasse.Pessoa_Id_Beneficiario "
+             "JOIN PessoaPasseVigencia ON PessoaPasseVigencia.PessoaPasse_Id = PessoaPasse.Id "
+             "JOIN Vigencia ON Vigencia.Id = PessoaPasseVigencia.Vigencia_Id "
+             "AND NOT EXISTS (SELECT * FROM VigenciaCancel WHERE Vigencia_Id = Vigencia.Id) "
+             "WHERE PessoaPasse.Confirmado AND PessoaPasse.Id = :PessoaPasse_Id "
+             "AND (Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= CURRENT_DATE) "
+             "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= CURRENT_DATE)");
+    q.ParamByName("PessoaPasse_Id").SetAsInteger(E.DadosPasseLivre.Id);
+    q.Open();
+    if (!q.Eof() && !q.Fields(0).IsNull() &&
+        platform::DateOf(q.Fields(0).AsDateTime()).Value < platform::DateOf(E.DataViagem).Value)
+        throw platform::Exception("Este passe esta com a vigência vencida para esta data de viagem.");
+}
 
+// The form the call starts numbering from.
+void TConfirmacao::FormularioInicial() {
     const std::string modelo = platform::Trim(E.Modelo_Codigo);
     if (Pacote()) {
         if (E.TipoConfirmacao == tpVenda) {
@@ -238,24 +325,23 @@ void TConfirmacao::Preparar(bool vc, bool ie, int qtd) {
         E.FImpresso.Serie_Codigo = b->Serie;
         E.FImpresso.Bilhete_Numero = platform::StrToInt(b->Bilhete);
     }
+}
 
-    if (E.Conexao_Id > 0) {
-        // The trip of the leg that carries the connection discount (0 when none), as the
-        // schedule module answers it to the point of sale.
-        L = apoio.Horarios.VerificaHorarioConexaoDesconto(E.Conexao_Id);
-        if (!habilitaConexao) {
-            TKaDescontoRegra efetivo;
-            if (M.Forma == TForma::TarifaFixa) {
-                efetivo = BuscaFixa(nullptr).DescontoBusca.Efetivo;
-            } else {
-                BuscaPipeline(nullptr);
-                efetivo = FV.Efetivo;
-            }
-            if (efetivo.Percentagem > Currency()) {
-                Pc = efetivo.Percentagem;
-                T = efetivo.TipoTarifa;
-            }
-        }
+void TConfirmacao::DescontoConexao() {
+    // The trip of the leg that carries the connection discount (0 when none), as the
+    // schedule module answers it to the point of sale.
+    L = apoio.Horarios.VerificaHorarioConexaoDesconto(E.Conexao_Id);
+    if (habilitaConexao) return;
+    TKaDescontoRegra efetivo;
+    if (M.Forma == TForma::TarifaFixa) {
+        efetivo = BuscaFixa(nullptr).DescontoBusca.Efetivo;
+    } else {
+        BuscaPipeline(nullptr);
+        efetivo = FV.Efetivo;
+    }
+    if (efetivo.Percentagem > Currency()) {
+        Pc = efetivo.Percentagem;
+        T = efetivo.TipoTarifa;
     }
 }
 
@@ -389,173 +475,177 @@ void TConfirmacao::Passageiros(const TPoltronaMarcada&) {
     const bool passe = E.PasseDeficiente || E.PasseLivre || (Pacote() && E.PasseDeficienteParcial);
     if (!passe) return;
     const TPasseLivre& p = E.DadosPasseLivre;
-    Grava("Passageiro_Nome", S(p.Pessoa_Nome));
-    Grava("Passageiro_CPF", S(p.Pessoa_CPF));
-    Grava("Passageiro_RG", S(p.Pessoa_RG));
-    Grava("Passageiro_Telefone", S(p.Pessoa_Telefone));
-    Grava("Passageiro_Celular", S(p.Pessoa_Celular));
-    Grava("Passageiro_Email", S(p.Pessoa_Email));
-    Grava("Pessoa_Id", I(p.Pessoa_Id));
+    r.Passageiro_Nome = p.Pessoa_Nome;
+    r.Passageiro_CPF = p.Pessoa_CPF;
+    r.Passageiro_RG = p.Pessoa_RG;
+    r.Passageiro_Telefone = p.Pessoa_Telefone;
+    r.Passageiro_Celular = p.Pessoa_Celular;
+    r.Passageiro_Email = p.Pessoa_Email;
+    r.Pessoa_Id = p.Pessoa_Id;
     // A disabled passenger's companion travels on the next seat of the sale (the next two
     // of a connection).
     const bool acompanhante = Pacote() && (E.PasseDeficiente || E.PasseDeficienteParcial) &&
                               !p.Pessoa_Acompanhante.empty() &&
                               (contador == 1 || (E.Conexao_Id > 0 && contador == 2));
     if (acompanhante) {
-        Grava("Passageiro_Nome", S(p.Pessoa_Acompanhante));
-        Grava("Passageiro_RG", S(""));
-        Grava("Passageiro_Telefone", S(""));
-        Grava("MotivoViagem", S(consultasprecificacao::ViagemMotivoTipo_Acompanhante_Descricao()));
+        r.Passageiro_Nome = p.Pessoa_Acompanhante;
+        r.Passageiro_RG = "";
+        r.Passageiro_Telefone = "";
+        r.MotivoViagem = consultasprecificacao::ViagemMotivoTipo_Acompanhante_Descricao();
     }
-    if (linha.Valor("Passageiro_OrgaoExp").AsString().empty()) Grava("Passageiro_OrgaoExp", S("RG"));
+    if (!r.Passageiro_OrgaoExp || r.Passageiro_OrgaoExp->empty()) r.Passageiro_OrgaoExp = "RG";
 }
 
-void TConfirmacao::Registrada(const TPoltronaMarcada& m, platform::MemTable& t) {
-    auto texto = [&](const char* c) { return t.FieldByName(c).AsString(); };
+// The ticket a typed form already carries, when the form is being confirmed and has one.
+std::optional<TPassagemRegistrada> TConfirmacao::PassagemRegistrada() {
+    if (E.TipoConfirmacao != tpConfirmacao) return std::nullopt;
+    char numero[16];
+    std::snprintf(numero, sizeof numero, "%010d", N);
+    const Variant p = apoio.Poltronas.VerificarPassagem(E.FImpresso.Empresa_Codigo, Alinhado(E.FImpresso.Modelo_Codigo, 10),
+                                                        Alinhado(E.FImpresso.Serie_Codigo, 5), numero);
+    platform::MemTable t;
+    platform::DataPacket::FromVariant(p)->LoadIntoMemTable(t);
+    t.First();
+    if (t.RecordCount() == 0) return std::nullopt;
+    return LerPassagemRegistrada(t);
+}
+
+void TConfirmacao::Registrada(const TPoltronaMarcada& m, const TPassagemRegistrada& p) {
     int32_t poltrona = 0;
-    if (!platform::TryStrToInt(platform::Trim(texto("Poltrona")), poltrona)) poltrona = 0;
+    if (!platform::TryStrToInt(platform::Trim(p.Poltrona.value_or("")), poltrona)) poltrona = 0;
     if (poltrona > 0) throw platform::Exception(Formatar("A passagem %d não pode ser confirmada porque já está marcada.", N));
     if (!apoio.Verificacoes.VerificarPermissao("actMarcarPassagemNaoEmbarcada", E.Sessao.Usuario_Id) &&
-        !t.FieldByName("Viagem").IsNull() && !t.FieldByName("HorPart").IsNull() && t.FieldByName("Poltrona").IsNull())
+        !p.ViagemNula && !p.HorPartNula && !p.Poltrona)
         // The running form is the one refused, also past the first seat.
         throw platform::Exception(
             Formatar("A passagem %d não pode ser confirmada porque é uma passagem não embarcada.", N));
-    if (texto("TipoBilh") == "13")
+    if (p.TipoBilh == "13")
         throw platform::Exception(Formatar("A passagem %d não pode ser confirmada porque é de excesso de bagagem.", N));
-    if (texto("CodEmb") != m.Embarque_Codigo)
+    if (p.CodEmb != m.Embarque_Codigo)
         throw platform::Exception("Não é permitido alterar o embarque da passagem " + std::to_string(N) + ".");
-    if (texto("Desemb") != m.Desembarque_Codigo)
+    if (p.Desemb != m.Desembarque_Codigo)
         throw platform::Exception("Não é permitido alterar o desembarque da passagem " + std::to_string(N) + ".");
-    auto moeda = [&](const char* c) { return t.FieldByName(c).IsNull() ? Currency() : t.FieldByName(c).AsCurrency(); };
-    Grava("DataVenda", t.FieldByName("Venda").Value());
-    Grava("Passageiro_Nome", S(texto("NomePass")));
-    Grava("Passageiro_Telefone", S(texto("Fone")));
-    Grava("Passageiro_Celular", S(texto("Celular")));
-    Grava("Passageiro_Email", S(texto("Email")));
-    const std::string doc = texto("NumDoc");
+    r.DataVenda = p.Venda;
+    r.Passageiro_Nome = p.NomePass;
+    r.Passageiro_Telefone = p.Fone;
+    r.Passageiro_Celular = p.Celular;
+    r.Passageiro_Email = p.Email;
     std::string digitos;
-    for (char ch : doc)
+    for (char ch : p.NumDoc)
         if (ch >= '0' && ch <= '9') digitos += ch;
     if (ValidarCPF(digitos)) {
-        Grava("Passageiro_CPF", S(doc));
-        Grava("Passageiro_OrgaoExp", S("RG"));
-        Grava("Passageiro_RG", S(""));
+        r.Passageiro_CPF = p.NumDoc;
+        r.Passageiro_OrgaoExp = "RG";
+        r.Passageiro_RG = "";
     } else {
-        const std::string cpf = texto("CPF");
-        Grava("Passageiro_CPF", S(cpf.empty() ? "000.000.000-00" : cpf));
-        std::string orgao = texto("OrgExp");
+        r.Passageiro_CPF = p.CPF.empty() ? "000.000.000-00" : p.CPF;
         bool conhecido = false;
-        for (const char* o : {"RG", "CNH", "CTPS", "PASSAP", "OUTROS"}) conhecido = conhecido || platform::SameText(orgao, o);
-        Grava("Passageiro_OrgaoExp", S(conhecido ? orgao : "RG"));
-        Grava("Passageiro_RG", S(doc));
+        for (const char* o : {"RG", "CNH", "CTPS", "PASSAP", "OUTROS"})
+            conhecido = conhecido || platform::SameText(p.OrgExp, o);
+        r.Passageiro_OrgaoExp = conhecido ? p.OrgExp : "RG";
+        r.Passageiro_RG = p.NumDoc;
     }
-    Grava("TarifaTela", C(moeda("Tarifa")));
-    Grava("DescontoRecurso", C(moeda("DescontoRecurso")));
-    Grava("DescontoEfetivo", C(moeda("DescontoEfetivo")));
-    Grava("DescontoAutorizado", C(moeda("DescontoAutorizado")));
-    Grava("DescontoLimite", C(moeda("DescontoLimite")));
-    Grava("Seguro", C(moeda("Seguro")));
-    Grava("SeguroTemp", C(moeda("Seguro")));
-    Grava("TaxaEmbarque", C(moeda("TaxaEmb")));
-    Grava("TaxaEmbarqueTemp", C(moeda("TaxaEmb")));
-    Grava("Adicional", C(moeda("Pedagio") + moeda("Balsa")));
-    Grava("AdicionalTemp", C(moeda("Pedagio") + moeda("Balsa")));
-    Grava("Registrada", Variant(true));
-    GravaSe("Pedagio", C(moeda("Pedagio")));
-    GravaSe("PedagioTemp", C(moeda("Pedagio")));
-    GravaSe("Balsa", C(moeda("Balsa")));
-    GravaSe("BalsaTemp", C(moeda("Balsa")));
+    r.TarifaTela = p.Tarifa;
+    r.DescontoRecurso = p.DescontoRecurso;
+    r.DescontoEfetivo = p.DescontoEfetivo;
+    r.DescontoAutorizado = p.DescontoAutorizado;
+    r.DescontoLimite = p.DescontoLimite;
+    r.Seguro = r.SeguroTemp = p.Seguro;
+    r.TaxaEmbarque = r.TaxaEmbarqueTemp = p.TaxaEmb;
+    r.Adicional = r.AdicionalTemp = p.Pedagio + p.Balsa;
+    r.Registrada = true;
+    r.Pedagio = r.PedagioTemp = p.Pedagio;
+    r.Balsa = r.BalsaTemp = p.Balsa;
 }
 
-void TConfirmacao::Assento(const TPoltronaMarcada& m) {
-    // Each seat starts from nothing: no fare, reduction, discount or benefit of the seat
-    // before it.
-    F = R = Ef = V = Currency();
-    intraestadual = conexaoAplicada = false;
-    if (Pacote() && !fiscal) {
-        if (E.Conexao_Id > 0 || idaEVolta) {
-            E.FImpresso.Empresa_Codigo = m.Codigo;
-            E.FImpresso.Modelo_Codigo = m.Modelo;
-            E.FImpresso.Serie_Codigo = m.Serie;
-            E.FImpresso.Bilhete_Numero = m.Bilhete;
-            N = m.Bilhete;
-        } else if (E.TipoConfirmacao == tpConfirmacao) {
-            apoio.Impressos.VerificarImpresso(E.Agencia_Codigo, E.FImpresso.Empresa_Codigo, E.FImpresso.Modelo_Codigo,
-                                              E.FImpresso.Serie_Codigo, N, E.IdosoGratuito, E.FImpresso, E.Sessao);
-        }
+// The packet family's form of the seat: a connection or a return trip brings each seat's
+// own; a paper form being confirmed is checked number by number.
+void TConfirmacao::FormularioDoAssento(const TPoltronaMarcada& m) {
+    if (E.Conexao_Id > 0 || idaEVolta) {
+        E.FImpresso.Empresa_Codigo = m.Codigo;
+        E.FImpresso.Modelo_Codigo = m.Modelo;
+        E.FImpresso.Serie_Codigo = m.Serie;
+        E.FImpresso.Bilhete_Numero = m.Bilhete;
+        N = m.Bilhete;
+    } else if (E.TipoConfirmacao == tpConfirmacao) {
+        apoio.Impressos.VerificarImpresso(E.Agencia_Codigo, E.FImpresso.Empresa_Codigo, E.FImpresso.Modelo_Codigo,
+                                          E.FImpresso.Serie_Codigo, N, E.IdosoGratuito, E.FImpresso, E.Sessao);
     }
-    linha.NovaLinha();
-    Grava("Viagem_Id", I(m.Viagem_Id));
-    Grava("Empresa_Codigo", S(m.Empresa_Codigo));
-    Grava("Linha_Codigo", S(m.Linha_Codigo));
-    Grava("Linha_Descricao", S(m.Linha_Descricao));
-    Grava("Prefixo", S(m.Linha_Prefixo));
-    Grava("Sentido", S(m.Sentido));
-    Grava("Categoria_Codigo", S(m.Categoria_Codigo));
-    Grava("Origem_Codigo", S(m.Origem_Codigo));
-    Grava("Destino_Codigo", S(m.Destino_Codigo));
-    Grava("Embarque_Codigo", S(m.Embarque_Codigo));
-    Grava("Desembarque_Codigo", S(m.Desembarque_Codigo));
-    if (M.ColunaOperacaoSimultanea) Grava("eOperacaoSimultanea", Variant(E.eOperacaoSimultanea));
-    const std::string origem = m.Origem_Codigo + " - " + NomeSeccionamento(m.Origem_Codigo);
-    const std::string destino = m.Destino_Codigo + " - " + NomeSeccionamento(m.Destino_Codigo);
-    Grava("Origem_Nome", S(origem));
-    Grava("Destino_Nome", S(destino));
-    Grava("Embarque_Nome", S(platform::SameText(m.Embarque_Codigo, m.Origem_Codigo)
-                                 ? origem
-                                 : m.Embarque_Codigo + " - " + NomeSeccionamento(m.Embarque_Codigo)));
-    Grava("Desembarque_Nome", S(platform::SameText(m.Desembarque_Codigo, m.Destino_Codigo)
-                                    ? destino
-                                    : m.Desembarque_Codigo + " - " + NomeSeccionamento(m.Desembarque_Codigo)));
-    Grava("DataHoraSaida", Variant(m.DataHoraSaida));
-    Grava("DataHoraViagem", Variant(m.DataHoraViagem));
-    Grava("Poltrona", I(m.Poltrona));
+}
+
+// The seat, its trip and the names of its stations.
+void TConfirmacao::Trecho(const TPoltronaMarcada& m) {
+    r.Viagem_Id = m.Viagem_Id;
+    r.Empresa_Codigo = m.Empresa_Codigo;
+    r.Linha_Codigo = m.Linha_Codigo;
+    r.Linha_Descricao = m.Linha_Descricao;
+    r.Prefixo = m.Linha_Prefixo;
+    r.Sentido = m.Sentido;
+    r.Categoria_Codigo = m.Categoria_Codigo;
+    r.Origem_Codigo = m.Origem_Codigo;
+    r.Destino_Codigo = m.Destino_Codigo;
+    r.Embarque_Codigo = m.Embarque_Codigo;
+    r.Desembarque_Codigo = m.Desembarque_Codigo;
+    if (M.ColunaOperacaoSimultanea) r.eOperacaoSimultanea = E.eOperacaoSimultanea;
+    r.Origem_Nome = m.Origem_Codigo + " - " + NomeSeccionamento(m.Origem_Codigo);
+    r.Destino_Nome = m.Destino_Codigo + " - " + NomeSeccionamento(m.Destino_Codigo);
+    r.Embarque_Nome = platform::SameText(m.Embarque_Codigo, m.Origem_Codigo)
+                          ? r.Origem_Nome
+                          : m.Embarque_Codigo + " - " + NomeSeccionamento(m.Embarque_Codigo);
+    r.Desembarque_Nome = platform::SameText(m.Desembarque_Codigo, m.Destino_Codigo)
+                             ? r.Destino_Nome
+                             : m.Desembarque_Codigo + " - " + NomeSeccionamento(m.Desembarque_Codigo);
+    r.DataHoraSaida = m.DataHoraSaida;
+    r.DataHoraViagem = m.DataHoraViagem;
+    r.Poltrona = m.Poltrona;
     if (!Param().AsBoolean("MotivoViagemObrigatorio"))
-        Grava("MotivoViagem", S(consultasprecificacao::ViagemMotivoTipo_Descricao_Default()));
+        r.MotivoViagem = consultasprecificacao::ViagemMotivoTipo_Descricao_Default();
     if (Param().AsBoolean("IdosoParcialConexaoEstadual") && E.IdosoParcial && M.Forma == TForma::TarifaFixa)
         intraestadual = platform::SameText(UFSeccionamento(m.Destino_Codigo), UFSeccionamento(m.Origem_Codigo));
+}
 
+// The seat's form: a numbered model takes the next number of its series.
+void TConfirmacao::Bilhete(const TPoltronaMarcada& m) {
     const std::string modelo = platform::Trim(Pacote() ? m.Modelo : E.Modelo_Codigo);
     if (Numerado(modelo)) {
         auto b = Pacote() ? Numerar(E.FImpresso.Empresa_Codigo, modelo, m.Empresa_Codigo, m.Origem_Codigo)
                           : Numerar(E.FImpresso.Empresa_Codigo, modelo, E.Empresa_Codigo, E.Origem_Codigo);
-        Grava("Bilhete_Empresa", S(b->Codigo));
-        Grava("Bilhete_Modelo", S(b->Modelo));
-        Grava("Bilhete_Serie", S(b->Serie));
-        Grava("Bilhete_Numero", I(platform::StrToInt(b->Bilhete)));
+        r.Bilhete_Empresa = b->Codigo;
+        r.Bilhete_Modelo = b->Modelo;
+        r.Bilhete_Serie = b->Serie;
+        r.Bilhete_Numero = platform::StrToInt(b->Bilhete);
     } else if (Pacote()) {
-        Grava("Bilhete_Empresa", S(E.FImpresso.Empresa_Codigo));
-        Grava("Bilhete_Modelo", S(E.FImpresso.Modelo_Codigo));
-        Grava("Bilhete_Serie", S(E.FImpresso.Serie_Codigo));
-        Grava("Bilhete_Numero", I(N));
+        r.Bilhete_Empresa = E.FImpresso.Empresa_Codigo;
+        r.Bilhete_Modelo = E.FImpresso.Modelo_Codigo;
+        r.Bilhete_Serie = E.FImpresso.Serie_Codigo;
+        r.Bilhete_Numero = N;
     } else {
-        Grava("Bilhete_Empresa", S(E.Empresa_Codigo));
-        Grava("Bilhete_Modelo", S(E.Modelo_Codigo));
-        Grava("Bilhete_Serie", S(E.Serie_Codigo));
-        Grava("Bilhete_Numero", I(N));
+        r.Bilhete_Empresa = E.Empresa_Codigo;
+        r.Bilhete_Modelo = E.Modelo_Codigo;
+        r.Bilhete_Serie = E.Serie_Codigo;
+        r.Bilhete_Numero = N;
     }
-    Passageiros(m);
-    Grava("Marcacao_Sentido", S(m.Marcacao_Sentido));
+}
 
-    std::optional<platform::MemTable> registrada;
-    if (E.TipoConfirmacao == tpConfirmacao) {
-        char numero[16];
-        std::snprintf(numero, sizeof numero, "%010d", N);
-        const Variant p =
-            apoio.Poltronas.VerificarPassagem(E.FImpresso.Empresa_Codigo, Alinhado(E.FImpresso.Modelo_Codigo, 10),
-                                              Alinhado(E.FImpresso.Serie_Codigo, 5), numero);
-        registrada.emplace();
-        platform::DataPacket::FromVariant(p)->LoadIntoMemTable(*registrada);
-        registrada->First();
-    }
-    if (!registrada || registrada->RecordCount() == 0 || !E.FImpresso.Utilizado)
+void TConfirmacao::Assento(const TPoltronaMarcada& m) {
+    // Each seat starts from nothing: no fare, reduction, discount, benefit or column of the
+    // seat before it.
+    F = R = Ef = V = Currency();
+    intraestadual = conexaoAplicada = false;
+    if (Pacote() && !fiscal) FormularioDoAssento(m);
+    r = TRespostaPoltrona();
+    Trecho(m);
+    Bilhete(m);
+    Passageiros(m);
+    r.Marcacao_Sentido = m.Marcacao_Sentido;
+    const std::optional<TPassagemRegistrada> registrada = PassagemRegistrada();
+    if (!registrada || !E.FImpresso.Utilizado)
         Precificar(m);
     else
         Registrada(m, *registrada);
-
-    Grava("Semaforo_Id", I(m.Semaforo_Id));
-    Grava("TarifaPadrao", linha.Valor("TarifaTela"));
-    linha.Confirmar();
+    r.Semaforo_Id = m.Semaforo_Id;
+    r.TarifaPadrao = r.TarifaTela;
+    linha.GravarLinha(r);
     ++N;
     ++contador;
 }
@@ -573,166 +663,166 @@ void TConfirmacao::Precificar(const TPoltronaMarcada& m) {
 }
 
 void TConfirmacao::BeneficiosFixos(const TPoltronaMarcada& m, const TTarifaDesconto_v2& td) {
-    Grava("DescontoAutorizado", C(Currency()));
-    const Currency descEfetivo = td.DescontoProgressivo.DescEfetivo;
-    const bool liquida = td.DescontoProgressivo.DesctoEfetivo.TipoTarifa == "Líquida";
-    bool acao = false;
-    if (E.AcaoPromocional) {
-        platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
-        dadosreferencia::AbrirVendaBilheteAcaoPromocional(q, VelumarServidor->ConexaoMysqlGravacao(),
-                                                            E.AcaoPromocional_Id);
-        // A rule without its sale row prices the seat as an ordinary one.
-        if (!q.Eof()) {
-            acao = true;
-            const Currency d = q.FieldByName("DescontoValor").AsCurrency();
-            const bool valor = q.FieldByName("DescontoTipo").AsInteger() == 1;
-            const Currency base = q.FieldByName("PermitirAplicarDesconto").AsInteger() == 1 ? td.Tarifa : td.TarifaReal;
-            const bool sobre = q.FieldByName("PermitirAplicarDesconto").AsInteger() == 1;
-            if (valor) {
-                F = R2(base - d);
-                Grava("DescontoValor", C(d));
-            } else {
-                V = R2((long double)d.ToDouble() / 100.0L * base.ToDouble());
-                Grava("DescontoPercentagem", C(d));
-                F = R2(base - V);
-                Grava("DescontoValor", C(V));
-            }
-            R = sobre ? R2(td.DescontoRecurso) : Currency();
-            Ef = sobre ? R2(descEfetivo) : Currency();
-            Grava("TarifaReal", C(td.TarifaReal));
-            Grava("TarifaPromocional", C(F));
-            Grava("TarifaTipo", S("Líquida"));
-            Grava("RecursoTipo", S("Líquida"));
-            Grava("DescontoMsgPassagem", S(q.FieldByName("BilheteMensagem").AsString()));
-        }
-    }
-    auto melhorIdade = [&] {
-        std::string msg;
-        if (!apoio.Regras.VerificarRegraMelhorIdade(m.Linha_Codigo, E.Sessao.Seccionamento_Id, msg, m.DataHoraViagem,
-                                                    platform::TimeOf(m.DataHoraSaida)))
-            throw platform::Exception(msg);
-        const Currency M_ = Param().AsCurrency("MelhorIdadeDescontoPercentual");
-        R = R2(td.DescontoRecurso);
-        Ef = R2(descEfetivo);
-        if (intraestadual) {
-            F = R2(Pacote() ? td.TarifaReferencial : td.TarifaReal);
-        } else {
-            F = R2(td.Tarifa);
-            if (R != Currency()) {
-                if (R > Currency()) F = F - R;
-                V = Pct(M_, F);
-                F = R2(td.TarifaReal) - V;
-            } else {
-                F = F - Ef;
-                V = Pct(M_, F);
-                F = F - V;
-                if (liquida) {
-                    Grava("DescontoLiquido", C(td.DescontoValor));
-                    Ef = Currency();
-                } else {
-                    F = F + Ef;
-                }
-            }
-        }
-        Grava("Tipo", S("5"));
-        Grava("TarifaPromocional", C(F));
-        Grava("TarifaTipo", S(td.TipoTarifa));
-        Grava("RecursoTipo", S(td.TipoRecurso));
-        Grava("DescontoValor", C(V));
-        Grava("DescontoPercentagem", C(M_));
-        Grava("DescontoMsgPassagem", S(""));
-    };
-    auto metade = [&](bool efetivo) {
-        F = R2((long double)td.TarifaReferencial.ToDouble() / 2);
-        R = R2((long double)td.DescontoRecurso.ToDouble() / 2);
-        if (efetivo) Ef = R2((long double)descEfetivo.ToDouble() / 2);
-    };
-    auto comum = [&] {
-        if (!E.PasseDeficiente) {
-            busca = TDescontoBusca();
-            busca.Tipos = "dtAutorizado";
-            busca.DataViagem = E.DataHoraViagem;
-            busca.DataVenda =
-                E.DataHoraViagem.Value != 0 && apoio.Verificacoes.VendaPorDataViagemVigencia(E.DataHoraViagem)
-                    ? E.DataHoraViagem
-                    : E.DataVenda;
-            busca.Bilhete.Empresa = E.FImpresso.Empresa_Codigo;
-            busca.Bilhete.Modelo = E.FImpresso.Modelo_Codigo;
-            busca.Bilhete.Serie = E.FImpresso.Serie_Codigo;
-            busca.Bilhete.Numero = N;
-            busca.Agencia_Codigo = E.Agencia_Codigo;
-            busca.Linha_Codigo = m.Linha_Codigo;
-            busca.DataSaida = busca.HoraSaida = m.DataHoraSaida;
-            busca.Horario_Sentido = m.Sentido;
-            busca.Origem_Codigo = m.Origem_Codigo;
-            busca.Destino_Codigo = m.Destino_Codigo;
-            busca.Embarque_Codigo = m.Embarque_Codigo;
-            busca.Desembarque_Codigo = m.Desembarque_Codigo;
-            try {
-                auto desconto = platform::rpc::ServerModule::Create<TSMDesconto>();
-                desconto->Buscar(busca);
-            } catch (const std::exception& e) {
-                throw platform::Exception(platform::MessageOf(e));
-            }
-            Grava("DescontoAutorizado", C(busca.Autorizado));
-        }
-        F = R2(td.Tarifa);
-        R = R2(td.DescontoRecurso);
-        Ef = R2(descEfetivo);
-        if (liquida) Grava("DescontoLiquido", C(td.DescontoValor));
-    };
-
+    r.DescontoAutorizado = Currency();
+    const bool acao = E.AcaoPromocional && AcaoFixa(td);
     if (acao) {
     } else if (Pacote()) {
         if (E.MelhorIdade) {
-            melhorIdade();
+            MelhorIdadeFixa(m, td);
         } else if (E.IdosoParcial) {
             if (intraestadual) {
                 F = R2(td.TarifaReferencial);
                 R = R2(td.DescontoRecurso);
             } else {
-                metade(false);
+                MetadeFixa(td, false);
             }
         } else if (E.JovemParcial || E.EstudanteParcial || E.PasseDeficienteParcial) {
             E.Jovem = false;
-            metade(true);
+            MetadeFixa(td, true);
         } else {
-            comum();
+            ComumFixa(m, td);
         }
     } else {
         if (E.PasseDeficienteParcial) {
-            metade(false);
+            MetadeFixa(td, false);
         } else if (E.IdosoParcial) {
             if (E.MelhorIdade)
-                melhorIdade();
+                MelhorIdadeFixa(m, td);
             else
-                metade(false);
+                MetadeFixa(td, false);
         } else if (E.JovemParcial || E.EstudanteParcial) {
             E.Jovem = false;
-            metade(true);
+            MetadeFixa(td, true);
         } else {
-            comum();
+            ComumFixa(m, td);
         }
     }
+    DescontoFixo(m, td, acao);
+}
 
-    const bool promoOuMI = acao || E.MelhorIdade;
-    if (E.Conexao_Id < 1) {
-        Grava("Desconto_Id", I(td.DescontoBusca.Efetivo.Id));
-        Grava("TarifaReal", C(td.TarifaReal));
-        if (!promoOuMI) {
-            Grava("TarifaPromocional", C(td.TarifaPromocional));
-            Grava("TarifaTipo", S(td.TipoTarifa));
-            GravaSe("RecursoTipo", S(td.TipoRecurso));
-            Grava("DescontoValor", C(td.DescontoValor));
-            Grava("DescontoPercentagem", C(td.DescontoPercentagem));
-            Grava("DescontoMsgPassagem", S(td.DescontoMsgPassagem));
+// A promotional sale on the fixed fare; false when the action has no sale row (the seat is
+// then priced as an ordinary one).
+bool TConfirmacao::AcaoFixa(const TTarifaDesconto_v2& td) {
+    const std::optional<TAcaoVendaBilhete> a = AcaoVendaBilhete(E.AcaoPromocional_Id);
+    if (!a) return false;
+    const Currency base = a->SobreTarifa ? td.Tarifa : td.TarifaReal;
+    if (a->PorValor) {
+        F = R2(base - a->DescontoValor);
+        r.DescontoValor = a->DescontoValor;
+    } else {
+        V = R2((long double)a->DescontoValor.ToDouble() / 100.0L * base.ToDouble());
+        r.DescontoPercentagem = a->DescontoValor;
+        F = R2(base - V);
+        r.DescontoValor = V;
+    }
+    R = a->SobreTarifa ? R2(td.DescontoRecurso) : Currency();
+    Ef = a->SobreTarifa ? R2(td.DescontoProgressivo.DescEfetivo) : Currency();
+    r.TarifaReal = td.TarifaReal;
+    r.TarifaPromocional = F;
+    r.TarifaTipo = "Líquida";
+    RecursoTipoExigido("Líquida");
+    r.DescontoMsgPassagem = a->BilheteMensagem;
+    return true;
+}
+
+void TConfirmacao::MelhorIdadeFixa(const TPoltronaMarcada& m, const TTarifaDesconto_v2& td) {
+    std::string msg;
+    if (!apoio.Regras.VerificarRegraMelhorIdade(m.Linha_Codigo, E.Sessao.Seccionamento_Id, msg, m.DataHoraViagem,
+                                                platform::TimeOf(m.DataHoraSaida)))
+        throw platform::Exception(msg);
+    const Currency percentual = Param().AsCurrency("MelhorIdadeDescontoPercentual");
+    R = R2(td.DescontoRecurso);
+    Ef = R2(td.DescontoProgressivo.DescEfetivo);
+    if (intraestadual) {
+        F = R2(Pacote() ? td.TarifaReferencial : td.TarifaReal);
+    } else {
+        F = R2(td.Tarifa);
+        if (R != Currency()) {
+            if (R > Currency()) F = F - R;
+            V = Pct(percentual, F);
+            F = R2(td.TarifaReal) - V;
+        } else {
+            F = F - Ef;
+            V = Pct(percentual, F);
+            F = F - V;
+            if (Liquida(td)) {
+                r.DescontoLiquido = td.DescontoValor;
+                Ef = Currency();
+            } else {
+                F = F + Ef;
+            }
         }
-        Grava("DescontoBeneficio", C(td.DescontoBeneficio));
-        Grava("ValorTotalPago", I(0));
+    }
+    r.Tipo = "5";
+    r.TarifaPromocional = F;
+    r.TarifaTipo = td.TipoTarifa;
+    RecursoTipoExigido(td.TipoRecurso);
+    r.DescontoValor = V;
+    r.DescontoPercentagem = percentual;
+    r.DescontoMsgPassagem = "";
+}
+
+// Half of the reference fare and of the resource discount (and of the effective one).
+void TConfirmacao::MetadeFixa(const TTarifaDesconto_v2& td, bool efetivo) {
+    F = R2((long double)td.TarifaReferencial.ToDouble() / 2);
+    R = R2((long double)td.DescontoRecurso.ToDouble() / 2);
+    if (efetivo) Ef = R2((long double)td.DescontoProgressivo.DescEfetivo.ToDouble() / 2);
+}
+
+// An ordinary seat: the fare found, with the discount authorised for the form.
+void TConfirmacao::ComumFixa(const TPoltronaMarcada& m, const TTarifaDesconto_v2& td) {
+    if (!E.PasseDeficiente) {
+        busca = TDescontoBusca();
+        busca.Tipos = "dtAutorizado";
+        busca.DataViagem = E.DataHoraViagem;
+        busca.DataVenda = E.DataHoraViagem.Value != 0 && apoio.Verificacoes.VendaPorDataViagemVigencia(E.DataHoraViagem)
+                              ? E.DataHoraViagem
+                              : E.DataVenda;
+        busca.Bilhete.Empresa = E.FImpresso.Empresa_Codigo;
+        busca.Bilhete.Modelo = E.FImpresso.Modelo_Codigo;
+        busca.Bilhete.Serie = E.FImpresso.Serie_Codigo;
+        busca.Bilhete.Numero = N;
+        busca.Agencia_Codigo = E.Agencia_Codigo;
+        busca.Linha_Codigo = m.Linha_Codigo;
+        busca.DataSaida = busca.HoraSaida = m.DataHoraSaida;
+        busca.Horario_Sentido = m.Sentido;
+        busca.Origem_Codigo = m.Origem_Codigo;
+        busca.Destino_Codigo = m.Destino_Codigo;
+        busca.Embarque_Codigo = m.Embarque_Codigo;
+        busca.Desembarque_Codigo = m.Desembarque_Codigo;
+        try {
+            auto desconto = platform::rpc::ServerModule::Create<TSMDesconto>();
+            desconto->Buscar(busca);
+        } catch (const std::exception& e) {
+            throw platform::Exception(platform::MessageOf(e));
+        }
+        r.DescontoAutorizado = busca.Autorizado;
+    }
+    F = R2(td.Tarifa);
+    R = R2(td.DescontoRecurso);
+    Ef = R2(td.DescontoProgressivo.DescEfetivo);
+    if (Liquida(td)) r.DescontoLiquido = td.DescontoValor;
+}
+
+// The fixed fare's discount columns: the search's, or the connection leg's.
+void TConfirmacao::DescontoFixo(const TPoltronaMarcada& m, const TTarifaDesconto_v2& td, bool acao) {
+    if (E.Conexao_Id < 1) {
+        r.Desconto_Id = td.DescontoBusca.Efetivo.Id;
+        r.TarifaReal = td.TarifaReal;
+        if (!acao && !E.MelhorIdade) {
+            r.TarifaPromocional = td.TarifaPromocional;
+            r.TarifaTipo = td.TipoTarifa;
+            r.RecursoTipo = td.TipoRecurso;
+            r.DescontoValor = td.DescontoValor;
+            r.DescontoPercentagem = td.DescontoPercentagem;
+            r.DescontoMsgPassagem = td.DescontoMsgPassagem;
+        }
+        r.DescontoBeneficio = td.DescontoBeneficio;
+        r.ValorTotalPago = Currency();
     } else if (E.MelhorIdade || E.IdosoParcial) {
         if (Pacote()) {
-            Grava("Desconto_Id", I(td.DescontoBusca.Efetivo.Id));
-            Grava("TarifaReal", C(td.TarifaReal));
+            r.Desconto_Id = td.DescontoBusca.Efetivo.Id;
+            r.TarifaReal = td.TarifaReal;
         }
     } else {
         PassoConexao(m, &td);
@@ -740,57 +830,65 @@ void TConfirmacao::BeneficiosFixos(const TPoltronaMarcada& m, const TTarifaDesco
 }
 
 void TConfirmacao::BeneficiosPipeline(const TPoltronaMarcada& m) {
-    TTarifaCalculadaV1& TC = FV.TarifaCalculada;
-    if (M.SeguroViagem) Grava("SeguroViagem", I(0));
+    if (M.SeguroViagem) r.SeguroViagem = 0;
     if (M.RegraSoId) {
-        GravaSe("Precificacao_Id", I(FV.Precificacao_Id));
+        r.Precificacao_Id = FV.Precificacao_Id;
     } else if (FV.ePrecificacao) {
-        GravaSe("Precificacao_Id", I(FV.Precificacao_Id));
-        GravaSe("MemoriaDeCalculo", S(FV.MemoriaDeCalculo));
-        GravaSe("TarifaPraticada", C(FV.TarifaPraticada));
-        GravaSe("TarifaPrecificada", C(FV.TarifaPagar));
+        r.Precificacao_Id = FV.Precificacao_Id;
+        r.MemoriaDeCalculo = FV.MemoriaDeCalculo;
+        r.TarifaPraticada = FV.TarifaPraticada;
+        r.TarifaPrecificada = FV.TarifaPagar;
     }
-    if (M.ClasseTarifaria && E.ClasseTarifaria_Id != 0) {
-        Grava("ClasseTarifaria_Id", I(E.ClasseTarifaria_Id));
-        Grava("ClasseTarifaria_Descricao", S(E.ClasseTarifaria_Descricao));
-        Grava("ClasseTarifaria_Tipo", S(E.ClasseTarifaria_Tipo));
-        Grava("ClasseTarifaria_Percentual", C(E.ClasseTarifaria_Percentual));
-        // Kept at the currency's four decimals, not cents.
-        const Currency a = Currency::FromDouble(E.ClasseTarifaria_Percentual.ToDouble() / 100.0 * TC.TarifaGravar.ToDouble());
-        TC.TarifaGravar = TC.TarifaGravar + a;
-        Grava("ClasseTarifaria_ValorAcrescimo", C(a));
-    }
-    Grava("DescontoAutorizado", C(Currency()));
-    const std::string msg = Pacote() ? TC.DescontoMsgPassagem : FV.TarifaPromocionalMsgVigencia;
+    if (M.ClasseTarifaria && E.ClasseTarifaria_Id != 0) ClasseTarifaria();
+    r.DescontoAutorizado = Currency();
+    DescontoPipeline(m);
+}
+
+// The fare class's surcharge on the fare to record.
+void TConfirmacao::ClasseTarifaria() {
+    TTarifaCalculadaV1& TC = FV.TarifaCalculada;
+    r.ClasseTarifaria_Id = E.ClasseTarifaria_Id;
+    r.ClasseTarifaria_Descricao = E.ClasseTarifaria_Descricao;
+    r.ClasseTarifaria_Tipo = E.ClasseTarifaria_Tipo;
+    r.ClasseTarifaria_Percentual = E.ClasseTarifaria_Percentual;
+    // Kept at the currency's four decimals, not cents.
+    const Currency a = Currency::FromDouble(E.ClasseTarifaria_Percentual.ToDouble() / 100.0 * TC.TarifaGravar.ToDouble());
+    TC.TarifaGravar = TC.TarifaGravar + a;
+    r.ClasseTarifaria_ValorAcrescimo = a;
+}
+
+// The pipeline's discount columns: the elderly rule's, the search's, or the connection leg's.
+void TConfirmacao::DescontoPipeline(const TPoltronaMarcada& m) {
+    TTarifaCalculadaV1& TC = FV.TarifaCalculada;
     if (E.Conexao_Id < 1) {
         if (Pacote() && E.MelhorIdade) {
-            Grava("Tipo", S("5"));
-            Grava("TarifaPromocional", C(TC.TarifaGravar));
-            Grava("TarifaTipo", S("Líquida"));
-            GravaSe("RecursoTipo", S(TC.RecursoTipo));
-            Grava("DescontoValor", C(TC.DescontoValor));
-            Grava("DescontoPercentagem", C(Param().AsCurrency("MelhorIdadeDescontoPercentual")));
-            Grava("DescontoMsgPassagem", S("Melhor idade"));
-            Grava("TarifaReal", C(FV.TarifaReferencial));
+            r.Tipo = "5";
+            r.TarifaPromocional = TC.TarifaGravar;
+            r.TarifaTipo = "Líquida";
+            r.RecursoTipo = TC.RecursoTipo;
+            r.DescontoValor = TC.DescontoValor;
+            r.DescontoPercentagem = Param().AsCurrency("MelhorIdadeDescontoPercentual");
+            r.DescontoMsgPassagem = "Melhor idade";
+            r.TarifaReal = FV.TarifaReferencial;
         } else {
-            Grava("TarifaReal", C(TC.TarifaReal));
+            r.TarifaReal = TC.TarifaReal;
         }
-        if (Pacote()) Grava("TarifaTela", C(TC.TarifaGravar));
-        Grava("Desconto_Id", I(FV.Efetivo.Id));
+        if (Pacote()) r.TarifaTela = TC.TarifaGravar;
+        r.Desconto_Id = FV.Efetivo.Id;
         if (!E.AcaoPromocional && !E.MelhorIdade) {
-            Grava("TarifaPromocional", C(TC.TarifaPromocional));
-            Grava("TarifaTipo", S(TC.TarifaTipo));
-            GravaSe("RecursoTipo", S(TC.RecursoTipo));
-            Grava("DescontoValor", C(TC.DescontoValor));
-            Grava("DescontoPercentagem", C(TC.DescontoPercentual));
-            Grava("DescontoMsgPassagem", S(msg));
+            r.TarifaPromocional = TC.TarifaPromocional;
+            r.TarifaTipo = TC.TarifaTipo;
+            r.RecursoTipo = TC.RecursoTipo;
+            r.DescontoValor = TC.DescontoValor;
+            r.DescontoPercentagem = TC.DescontoPercentual;
+            r.DescontoMsgPassagem = Pacote() ? TC.DescontoMsgPassagem : FV.TarifaPromocionalMsgVigencia;
         }
-        Grava("DescontoBeneficio", C(TC.DescontoBeneficio));
-        Grava("ValorTotalPago", I(0));
+        r.DescontoBeneficio = TC.DescontoBeneficio;
+        r.ValorTotalPago = Currency();
     } else if (E.MelhorIdade || E.IdosoParcial) {
         if (Pacote()) {
-            Grava("Desconto_Id", I(FV.Efetivo.Id));
-            Grava("TarifaReal", C(TC.TarifaReal));
+            r.Desconto_Id = FV.Efetivo.Id;
+            r.TarifaReal = TC.TarifaReal;
         }
     } else {
         PassoConexao(m, nullptr);
@@ -801,11 +899,10 @@ void TConfirmacao::PassoConexao(const TPoltronaMarcada& m, const TTarifaDesconto
     TTarifaCalculadaV1& TC = FV.TarifaCalculada;
     const bool fixa = td != nullptr;
     const bool marcada = M.PassoConexao == TPassoConexao::Marcada;
-    const int32_t descontoId = fixa ? td->DescontoBusca.Efetivo.Id : FV.Efetivo.Id;
-    const std::string msg = fixa ? td->DescontoMsgPassagem : marcada ? TC.DescontoMsgPassagem : FV.TarifaPromocionalMsgVigencia;
-    const Currency beneficio = fixa ? td->DescontoBeneficio : TC.DescontoBeneficio;
-    Grava("Desconto_Id", I(descontoId));
-    Grava("ValorTotalPago", I(0));
+    r.Desconto_Id = fixa ? td->DescontoBusca.Efetivo.Id : FV.Efetivo.Id;
+    r.ValorTotalPago = Currency();
+    r.DescontoMsgPassagem = fixa ? td->DescontoMsgPassagem : marcada ? TC.DescontoMsgPassagem : FV.TarifaPromocionalMsgVigencia;
+    r.DescontoBeneficio = fixa ? td->DescontoBeneficio : TC.DescontoBeneficio;
     if (m.Viagem_Id == L && Pc > Currency()) {
         conexaoAplicada = true;
         Currency b;
@@ -832,36 +929,32 @@ void TConfirmacao::PassoConexao(const TPoltronaMarcada& m, const TTarifaDesconto
         Currency real = fixa ? td->TarifaReal : TC.TarifaReal;
         if (!fixa && M.PassoConexao == TPassoConexao::Confirmada) real = F;
         if (M.PassoConexao == TPassoConexao::ConfirmadaPrimeira) real = TC.TarifaGravar;
-        Grava("TarifaReal", C(real));
-        Grava("TarifaPromocional", C(F));
-        Grava("TarifaTipo", S(marcada ? T : std::string("Líquida")));
-        Grava("DescontoValor", C(c));
-        Grava("DescontoPercentagem", C(Pc));
-        Grava("DescontoMsgPassagem", S(msg));
-        Grava("DescontoBeneficio", C(beneficio));
+        r.TarifaReal = real;
+        r.TarifaPromocional = F;
+        r.TarifaTipo = marcada ? T : std::string("Líquida");
+        r.DescontoValor = c;
+        r.DescontoPercentagem = Pc;
         return;
     }
     if (fixa) {
-        Grava("TarifaReal", C(td->TarifaReal));
-        Grava("TarifaPromocional", C(td->TarifaPromocional));
-        Grava("TarifaTipo", S(td->TipoTarifa));
-        Grava("DescontoValor", C(td->DescontoValor));
-        Grava("DescontoPercentagem", C(td->DescontoPercentagem));
+        r.TarifaReal = td->TarifaReal;
+        r.TarifaPromocional = td->TarifaPromocional;
+        r.TarifaTipo = td->TipoTarifa;
+        r.DescontoValor = td->DescontoValor;
+        r.DescontoPercentagem = td->DescontoPercentagem;
     } else if (marcada) {
-        Grava("TarifaReal", C(TC.TarifaReal));
-        Grava("TarifaPromocional", C(TC.TarifaPromocional));
-        Grava("TarifaTipo", S(TC.TarifaTipo));
-        Grava("DescontoValor", C(TC.DescontoValor));
-        Grava("DescontoPercentagem", C(TC.DescontoPercentual));
+        r.TarifaReal = TC.TarifaReal;
+        r.TarifaPromocional = TC.TarifaPromocional;
+        r.TarifaTipo = TC.TarifaTipo;
+        r.DescontoValor = TC.DescontoValor;
+        r.DescontoPercentagem = TC.DescontoPercentual;
     } else {
-        Grava("TarifaReal", C(TC.TarifaGravar));
-        Grava("TarifaPromocional", C(TC.TarifaGravar));
-        Grava("TarifaTipo", S("Líquida"));
-        Grava("DescontoValor", C(TC.DescontoValor));
-        Grava("DescontoPercentagem", C(TC.DescontoPercentual));
+        r.TarifaReal = TC.TarifaGravar;
+        r.TarifaPromocional = TC.TarifaGravar;
+        r.TarifaTipo = "Líquida";
+        r.DescontoValor = TC.DescontoValor;
+        r.DescontoPercentagem = TC.DescontoPercentual;
     }
-    Grava("DescontoMsgPassagem", S(msg));
-    Grava("DescontoBeneficio", C(beneficio));
 }
 
 void TConfirmacao::Contrato(const TPoltronaMarcada&, Currency seguro, Currency adicional) {
@@ -871,11 +964,11 @@ void TConfirmacao::Contrato(const TPoltronaMarcada&, Currency seguro, Currency a
     if (!k.Liberado) {
         if (!k.Origem_Codigo.empty() && !k.Destino_Codigo.empty()) {
             if (k.Itinerario_Valor > Currency()) F = k.Itinerario_Valor - seguro - adicional;
-            if (k.Itinerario_Id > 0) Grava("Contrato_ItinerarioID", I(k.Itinerario_Id));
+            if (k.Itinerario_Id > 0) r.Contrato_ItinerarioID = k.Itinerario_Id;
         }
         if (k.Saldo > Currency()) {
-            const Currency porAssento = F - R - Ef - Coluna("DescontoAutorizado") - Coluna("DescontoLimite") +
-                                        Coluna("TaxaEmbarque") + Coluna("Seguro") + Coluna("Adicional");
+            const Currency porAssento = F - R - Ef - r.DescontoAutorizado - r.DescontoLimite + r.TaxaEmbarque +
+                                        r.Seguro + r.Adicional;
             // The packet family reserves the balance for every marked seat of the call.
             const Currency necessario = Currency::FromRaw(porAssento.Raw() * (Pacote() ? marcadas : 1));
             if (k.Saldo < necessario) throw platform::Exception("Saldo insuficiente.");
@@ -884,7 +977,7 @@ void TConfirmacao::Contrato(const TPoltronaMarcada&, Currency seguro, Currency a
     if (k.PercAcrescimo > Currency()) {
         k.ValorAcrescimo = R1(Pct(k.PercAcrescimo, F));
         F = F + k.ValorAcrescimo;
-        Grava("Contrato_ValorAcrescimo", C(k.ValorAcrescimo));
+        r.Contrato_ValorAcrescimo = k.ValorAcrescimo;
     }
     if (k.PercDesconto > Currency()) {
         if (k.PercDesconto >= Currency(100)) {
@@ -894,7 +987,7 @@ void TConfirmacao::Contrato(const TPoltronaMarcada&, Currency seguro, Currency a
             k.ValorDesconto = R1(Pct(k.PercDesconto, F));
             F = F - k.ValorDesconto;
         }
-        Grava("Contrato_ValorDesconto", C(k.ValorDesconto));
+        r.Contrato_ValorDesconto = k.ValorDesconto;
     }
 }
 
@@ -902,132 +995,137 @@ void TConfirmacao::Cauda(const TPoltronaMarcada& m, const TTarifaDesconto_v2* td
     TTarifaCalculadaV1& TC = FV.TarifaCalculada;
     const bool fixa = td != nullptr;
     if (!fixa && M.TaxaZeroIdoso && E.IdosoGratuito) FV.TaxaEmbarque = Currency();
-    const Currency seguro = fixa ? td->Seguro : FV.Seguro;
-    const Currency adicional = fixa ? td->Adicional : FV.Adicional;
-    const Currency taxa = fixa ? td->TaxaEmbarque : FV.TaxaEmbarque;
-    const Currency pedagio = fixa ? td->Pedagio : FV.Pedagio;
-    const Currency balsa = fixa ? td->Balsa : FV.Balsa;
-    Grava("Seguro", C(seguro));
-    Grava("SeguroTemp", C(seguro));
-    Grava("Adicional", C(adicional));
-    Grava("AdicionalTemp", C(adicional));
-    Grava("TaxaEmbarque", C(taxa));
-    Grava("TaxaEmbarqueTemp", C(taxa));
-    GravaSe("Pedagio", C(pedagio));
-    GravaSe("PedagioTemp", C(pedagio));
-    GravaSe("Balsa", C(balsa));
-    GravaSe("BalsaTemp", C(balsa));
-
+    Taxas(td);
     if (E.Contrato.Id > 0) {
         // The pipeline prices into TC: its contract works on the fare it recorded, or on the
         // connection leg's fare when that step set one.
         if (!fixa && !conexaoAplicada) F = TC.TarifaGravar;
-        Contrato(m, seguro, adicional);
+        Contrato(m, r.Seguro, r.Adicional);
     }
-
     const Currency X = fixa ? F : TC.TarifaGravar;
-    TSMEvento& evento = apoio.Evento;
-    Currency base = X;
-    const double aliquota = evento.ICMSUFEquivalencia_Seccionamento(m.Origem_Codigo, m.Destino_Codigo);
-    const Currency reduzida = evento.ValorReducaoBaseDeCalculoUF(m.Origem_Codigo, m.Destino_Codigo, base);
-    Grava("ICMS", Variant(R2((long double)aliquota * reduzida.ToDouble() / 100.0L).ToDouble()));
-    Grava("Outros", Variant(Pct(Param().AsCurrency("OutrosTributos"), X).ToDouble()));
-
+    Tributos(m, X);
     const bool parcial = (E.IdosoParcial || E.JovemParcial || E.EstudanteParcial || E.PasseDeficienteParcial) &&
                          !E.MelhorIdade;
-    const int32_t descontoId = fixa ? td->DescontoBusca.Efetivo.Id : FV.Efetivo.Id;
-    if (parcial) {
-        Grava("Desconto_Id", I(descontoId));
-        Grava("DescontoAutorizado", C(Currency()));
-        Grava("ValorTotalPago", I(0));
-        Grava("DescontoMsgPassagem", S(""));
-        if (fixa) {
-            Grava("TarifaReal", C(td->TarifaReferencial));
-            Grava("TarifaPromocional", C(Pacote() ? td->TarifaPromocional : F));
-            Grava("TarifaTipo", S(td->TipoTarifa));
-            Grava("DescontoValor", C(td->DescontoValor));
-            Grava("DescontoPercentagem", C(td->DescontoPercentagem));
-            Grava("DescontoBeneficio", C(Currency()));
-            if (!Pacote()) {
-                Grava("DescontoRecurso", C(Currency()));
-                Grava("DescontoEfetivo", C(Currency()));
-                Grava("TarifaTela", C(Currency()));
-            }
-        } else if (Pacote()) {
-            Grava("TarifaReal", C(TC.TarifaGravar + TC.TarifaGravar));
-            Grava("TarifaPromocional", C(TC.TarifaGravar));
-            Grava("TarifaTipo", S(TC.TarifaTipo));
-            Grava("DescontoValor", C(TC.TarifaGravar));
-            Grava("DescontoPercentagem", C(Currency(50)));
-            Grava("DescontoMsgPassagem", S("Idoso Parcial"));
-            Grava("DescontoBeneficio", C(TC.TarifaGravar));
-        } else {
-            Grava("TarifaReal", C(TC.TarifaReal));
-            Grava("TarifaPromocional", C(TC.TarifaGravar));
-            Grava("TarifaTipo", S("Líquida"));
-            Grava("DescontoValor", C(TC.TarifaReal - TC.TarifaGravar));
-            Grava("DescontoPercentagem", C(Currency(50)));
-            Grava("DescontoRecurso", C(Currency()));
-            Grava("DescontoEfetivo", C(Currency()));
-            Grava("DescontoBeneficio", C(Currency()));
-            Grava("TarifaTela", C(TC.TarifaGravar));
-            Grava("TarifaGravar", C(TC.TarifaGravar));
-        }
-    }
-
+    if (parcial) Parcial(td);
     const bool gratuito = (E.IdosoGratuito || E.Militar || E.Jovem || E.PasseDeficiente ||
                            (M.GratuitoCrianca && E.Crianca) || (M.GratuitoAcao && E.AcaoPromocional)) &&
                           !E.MelhorIdade;
     if (gratuito) {
-        Grava("DescontoRecurso", C(Currency()));
-        Grava("DescontoEfetivo", C(Currency()));
-        Grava("DescontoAutorizado", C(Currency()));
-        if (fixa) {
-            Grava("TarifaReal", C(td->TarifaReal));
-            Grava("TarifaPromocional", C(td->TarifaPromocional));
-            Grava("TarifaTipo", S(td->TipoTarifa));
-            Grava("DescontoValor", C(td->DescontoValor));
-            Grava("DescontoPercentagem", C(td->DescontoPercentagem));
-            Grava("DescontoMsgPassagem", S(""));
-            Grava("DescontoBeneficio", C(td->TarifaReal - td->DescontoValor));
-            Grava("ValorTotalPago", I(0));
-            Grava("TarifaTela", C(Currency()));
-        } else if (M.GratuitoAcao && E.AcaoPromocional) {
-            Grava("TarifaReal", C(TC.TarifaReal));
-            Grava("TarifaPromocional", C(TC.TarifaReal));
-            Grava("TarifaTipo", S(TC.TarifaTipo));
-            Grava("DescontoValor", C(TC.DescontoValor));
-            Grava("DescontoMsgPassagem", S(TC.DescontoMsgPassagem));
-            Grava("DescontoBeneficio", C(TC.DescontoBeneficio));
-            Grava("DescontoRecurso", C(TC.DescontoRecurso));
-            Grava("DescontoEfetivo", C(TC.DescontoEfetivo));
-            Grava("DescontoAutorizado", C(TC.DescontoAutorizado));
-            Grava("DescontoPercentagem", C(TC.DescontoPercentual));
-            Grava("ValorTotalPago", C(TC.TarifaReal - TC.DescontoValor));
-            Grava("TarifaTela", C(TC.TarifaReal - TC.DescontoValor));
-        } else {
-            const bool pacote = Pacote();
-            Grava("TarifaReal", C(pacote ? TC.TarifaReal : TC.TarifaGravar));
-            Grava("TarifaPromocional", C(pacote ? TC.TarifaPromocional : TC.TarifaGravar));
-            Grava("TarifaTipo", S(TC.TarifaTipo));
-            Grava("DescontoValor", C(pacote ? TC.DescontoValor : TC.TarifaGravar));
-            Grava("DescontoPercentagem", C(Currency(100)));
-            Grava("DescontoMsgPassagem", S("Gratuidade"));
-            Grava("DescontoBeneficio", C(pacote ? TC.TarifaReal - TC.DescontoValor : TC.TarifaGravar));
-            Grava("ValorTotalPago", I(0));
-            Grava("TarifaTela", C(Currency()));
-        }
+        Gratuidade(td);
     } else if (!(parcial && !Pacote())) {
-        Grava("TarifaTela", C(X));
-        Grava("DescontoRecurso", C(fixa ? R : TC.DescontoRecurso));
-        Grava("DescontoEfetivo", C(fixa ? Ef : TC.DescontoEfetivo));
+        r.TarifaTela = X;
+        r.DescontoRecurso = fixa ? R : TC.DescontoRecurso;
+        r.DescontoEfetivo = fixa ? Ef : TC.DescontoEfetivo;
     }
+    r.DescontoLimite = Currency();
+    r.DataVenda = E.DataVenda;
+    r.Registrada = false;
+    if (E.Conexao_Id > 0) r.Tipo = "9";
+    if (platform::SameText(E.Aproveitamento, "mlEspacoMulher")) r.Tipo = "3";
+}
 
-    Grava("DescontoLimite", C(Currency()));
-    Grava("DataVenda", Variant(E.DataVenda));
-    Grava("Registrada", Variant(false));
-    if (E.Conexao_Id > 0) Grava("Tipo", S("9"));
-    if (platform::SameText(E.Aproveitamento, "mlEspacoMulher")) Grava("Tipo", S("3"));
+// Insurance, additional, boarding fee, tolls and ferry, with their copies.
+void TConfirmacao::Taxas(const TTarifaDesconto_v2* td) {
+    r.Seguro = r.SeguroTemp = td ? td->Seguro : FV.Seguro;
+    r.Adicional = r.AdicionalTemp = td ? td->Adicional : FV.Adicional;
+    r.TaxaEmbarque = r.TaxaEmbarqueTemp = td ? td->TaxaEmbarque : FV.TaxaEmbarque;
+    r.Pedagio = r.PedagioTemp = td ? td->Pedagio : FV.Pedagio;
+    r.Balsa = r.BalsaTemp = td ? td->Balsa : FV.Balsa;
+}
+
+// The state's ICMS on its reduced base and the other taxes, on the fare to record.
+void TConfirmacao::Tributos(const TPoltronaMarcada& m, Currency tarifa) {
+    TSMEvento& evento = apoio.Evento;
+    Currency base = tarifa;
+    const double aliquota = evento.ICMSUFEquivalencia_Seccionamento(m.Origem_Codigo, m.Destino_Codigo);
+    const Currency reduzida = evento.ValorReducaoBaseDeCalculoUF(m.Origem_Codigo, m.Destino_Codigo, base);
+    r.ICMS = R2((long double)aliquota * reduzida.ToDouble() / 100.0L).ToDouble();
+    r.Outros = Pct(Param().AsCurrency("OutrosTributos"), tarifa).ToDouble();
+}
+
+// A partial benefit (elderly, young, student, disabled) pays half.
+void TConfirmacao::Parcial(const TTarifaDesconto_v2* td) {
+    TTarifaCalculadaV1& TC = FV.TarifaCalculada;
+    r.Desconto_Id = td ? td->DescontoBusca.Efetivo.Id : FV.Efetivo.Id;
+    r.DescontoAutorizado = Currency();
+    r.ValorTotalPago = Currency();
+    r.DescontoMsgPassagem = "";
+    if (td) {
+        r.TarifaReal = td->TarifaReferencial;
+        r.TarifaPromocional = Pacote() ? td->TarifaPromocional : F;
+        r.TarifaTipo = td->TipoTarifa;
+        r.DescontoValor = td->DescontoValor;
+        r.DescontoPercentagem = td->DescontoPercentagem;
+        r.DescontoBeneficio = Currency();
+        if (!Pacote()) {
+            r.DescontoRecurso = Currency();
+            r.DescontoEfetivo = Currency();
+            r.TarifaTela = Currency();
+        }
+    } else if (Pacote()) {
+        r.TarifaReal = TC.TarifaGravar + TC.TarifaGravar;
+        r.TarifaPromocional = TC.TarifaGravar;
+        r.TarifaTipo = TC.TarifaTipo;
+        r.DescontoValor = TC.TarifaGravar;
+        r.DescontoPercentagem = Currency(50);
+        r.DescontoMsgPassagem = "Idoso Parcial";
+        r.DescontoBeneficio = TC.TarifaGravar;
+    } else {
+        r.TarifaReal = TC.TarifaReal;
+        r.TarifaPromocional = TC.TarifaGravar;
+        r.TarifaTipo = "Líquida";
+        r.DescontoValor = TC.TarifaReal - TC.TarifaGravar;
+        r.DescontoPercentagem = Currency(50);
+        r.DescontoRecurso = Currency();
+        r.DescontoEfetivo = Currency();
+        r.DescontoBeneficio = Currency();
+        r.TarifaTela = TC.TarifaGravar;
+        r.TarifaGravar = TC.TarifaGravar;
+    }
+}
+
+// A free ticket: nothing on the screen, the whole fare as the benefit (a promotional sale
+// of the members that take its columns from the pipeline keeps them).
+void TConfirmacao::Gratuidade(const TTarifaDesconto_v2* td) {
+    TTarifaCalculadaV1& TC = FV.TarifaCalculada;
+    r.DescontoRecurso = Currency();
+    r.DescontoEfetivo = Currency();
+    r.DescontoAutorizado = Currency();
+    if (td) {
+        r.TarifaReal = td->TarifaReal;
+        r.TarifaPromocional = td->TarifaPromocional;
+        r.TarifaTipo = td->TipoTarifa;
+        r.DescontoValor = td->DescontoValor;
+        r.DescontoPercentagem = td->DescontoPercentagem;
+        r.DescontoMsgPassagem = "";
+        r.DescontoBeneficio = td->TarifaReal - td->DescontoValor;
+        r.ValorTotalPago = Currency();
+        r.TarifaTela = Currency();
+    } else if (M.GratuitoAcao && E.AcaoPromocional) {
+        r.TarifaReal = TC.TarifaReal;
+        r.TarifaPromocional = TC.TarifaReal;
+        r.TarifaTipo = TC.TarifaTipo;
+        r.DescontoValor = TC.DescontoValor;
+        r.DescontoMsgPassagem = TC.DescontoMsgPassagem;
+        r.DescontoBeneficio = TC.DescontoBeneficio;
+        r.DescontoRecurso = TC.DescontoRecurso;
+        r.DescontoEfetivo = TC.DescontoEfetivo;
+        r.DescontoAutorizado = TC.DescontoAutorizado;
+        r.DescontoPercentagem = TC.DescontoPercentual;
+        r.ValorTotalPago = TC.TarifaReal - TC.DescontoValor;
+        r.TarifaTela = TC.TarifaReal - TC.DescontoValor;
+    } else {
+        const bool pacote = Pacote();
+        r.TarifaReal = pacote ? TC.TarifaReal : TC.TarifaGravar;
+        r.TarifaPromocional = pacote ? TC.TarifaPromocional : TC.TarifaGravar;
+        r.TarifaTipo = TC.TarifaTipo;
+        r.DescontoValor = pacote ? TC.DescontoValor : TC.TarifaGravar;
+        r.DescontoPercentagem = Currency(100);
+        r.DescontoMsgPassagem = "Gratuidade";
+        r.DescontoBeneficio = pacote ? TC.TarifaReal - TC.DescontoValor : TC.TarifaGravar;
+        r.ValorTotalPago = Currency();
+        r.TarifaTela = Currency();
+    }
 }
 
 TPoltronaMarcada PoltronaDaEntrada(const TEntradaConfirmacao& E) {

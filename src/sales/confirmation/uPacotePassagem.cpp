@@ -36,6 +36,133 @@ void TPacotePassagem::GravarSePresente(std::string_view Campo, const Variant& Va
     if (Presente(Campo)) Gravar(Campo, Valor);
 }
 
+namespace {
+
+// The one conversion of each member kind to the value its column receives.
+Variant ValorDaResposta(int32_t v) { return Variant(int64_t(v)); }
+Variant ValorDaResposta(const std::string& v) { return Variant(v); }
+Variant ValorDaResposta(platform::Currency v) { return Variant(v); }
+Variant ValorDaResposta(bool v) { return Variant(v); }
+Variant ValorDaResposta(double v) { return Variant(v); }
+Variant ValorDaResposta(platform::TDateTime v) { return Variant(v); }
+
+// Writes the members of one row; an empty optional leaves its column alone.
+class TEscritaResposta {
+public:
+    explicit TEscritaResposta(TPacotePassagem& p) : p_(p) {}
+    template <class T>
+    void operator()(const char* c, const T& v) {
+        p_.Gravar(c, ValorDaResposta(v));
+    }
+    template <class T>
+    void operator()(const char* c, const std::optional<T>& v) {
+        if (v) p_.Gravar(c, ValorDaResposta(*v));
+    }
+    template <class T>
+    void SePresente(const char* c, const T& v) {
+        p_.GravarSePresente(c, ValorDaResposta(v));
+    }
+    template <class T>
+    void SePresente(const char* c, const std::optional<T>& v) {
+        if (v) p_.GravarSePresente(c, ValorDaResposta(*v));
+    }
+
+private:
+    TPacotePassagem& p_;
+};
+
+}  // namespace
+
+void TPacotePassagem::GravarLinha(const TRespostaPoltrona& r) {
+    NovaLinha();
+    TEscritaResposta g(*this);
+    g("Viagem_Id", r.Viagem_Id);
+    g("Empresa_Codigo", r.Empresa_Codigo);
+    g("Linha_Codigo", r.Linha_Codigo);
+    g("Linha_Descricao", r.Linha_Descricao);
+    g("Prefixo", r.Prefixo);
+    g("Sentido", r.Sentido);
+    g("Categoria_Codigo", r.Categoria_Codigo);
+    g("Origem_Codigo", r.Origem_Codigo);
+    g("Destino_Codigo", r.Destino_Codigo);
+    g("Embarque_Codigo", r.Embarque_Codigo);
+    g("Desembarque_Codigo", r.Desembarque_Codigo);
+    g("eOperacaoSimultanea", r.eOperacaoSimultanea);
+    g("Origem_Nome", r.Origem_Nome);
+    g("Destino_Nome", r.Destino_Nome);
+    g("Embarque_Nome", r.Embarque_Nome);
+    g("Desembarque_Nome", r.Desembarque_Nome);
+    g("DataHoraSaida", r.DataHoraSaida);
+    g("DataHoraViagem", r.DataHoraViagem);
+    g("Poltrona", r.Poltrona);
+    g("MotivoViagem", r.MotivoViagem);
+    g("Bilhete_Empresa", r.Bilhete_Empresa);
+    g("Bilhete_Modelo", r.Bilhete_Modelo);
+    g("Bilhete_Serie", r.Bilhete_Serie);
+    g("Bilhete_Numero", r.Bilhete_Numero);
+    g("Passageiro_Nome", r.Passageiro_Nome);
+    g("Passageiro_CPF", r.Passageiro_CPF);
+    g("Passageiro_RG", r.Passageiro_RG);
+    g("Passageiro_Telefone", r.Passageiro_Telefone);
+    g("Passageiro_Celular", r.Passageiro_Celular);
+    g("Passageiro_Email", r.Passageiro_Email);
+    g("Pessoa_Id", r.Pessoa_Id);
+    g("Passageiro_OrgaoExp", r.Passageiro_OrgaoExp);
+    g("Marcacao_Sentido", r.Marcacao_Sentido);
+    g("SeguroViagem", r.SeguroViagem);
+    g.SePresente("Precificacao_Id", r.Precificacao_Id);
+    g.SePresente("MemoriaDeCalculo", r.MemoriaDeCalculo);
+    g.SePresente("TarifaPraticada", r.TarifaPraticada);
+    g.SePresente("TarifaPrecificada", r.TarifaPrecificada);
+    g("ClasseTarifaria_Id", r.ClasseTarifaria_Id);
+    g("ClasseTarifaria_Descricao", r.ClasseTarifaria_Descricao);
+    g("ClasseTarifaria_Tipo", r.ClasseTarifaria_Tipo);
+    g("ClasseTarifaria_Percentual", r.ClasseTarifaria_Percentual);
+    g("ClasseTarifaria_ValorAcrescimo", r.ClasseTarifaria_ValorAcrescimo);
+    g("DescontoAutorizado", r.DescontoAutorizado);
+    g("Tipo", r.Tipo);
+    g("Desconto_Id", r.Desconto_Id);
+    g("TarifaReal", r.TarifaReal);
+    g("TarifaPromocional", r.TarifaPromocional);
+    g("TarifaTipo", r.TarifaTipo);
+    if (r.RecursoTipoExigido)
+        g("RecursoTipo", r.RecursoTipo);
+    else
+        g.SePresente("RecursoTipo", r.RecursoTipo);
+    g("DescontoValor", r.DescontoValor);
+    g("DescontoPercentagem", r.DescontoPercentagem);
+    g("DescontoMsgPassagem", r.DescontoMsgPassagem);
+    g("DescontoLiquido", r.DescontoLiquido);
+    g("DescontoBeneficio", r.DescontoBeneficio);
+    g("ValorTotalPago", r.ValorTotalPago);
+    g("Seguro", r.Seguro);
+    g("SeguroTemp", r.SeguroTemp);
+    g("Adicional", r.Adicional);
+    g("AdicionalTemp", r.AdicionalTemp);
+    g("TaxaEmbarque", r.TaxaEmbarque);
+    g("TaxaEmbarqueTemp", r.TaxaEmbarqueTemp);
+    g.SePresente("Pedagio", r.Pedagio);
+    g.SePresente("PedagioTemp", r.PedagioTemp);
+    g.SePresente("Balsa", r.Balsa);
+    g.SePresente("BalsaTemp", r.BalsaTemp);
+    g("Contrato_ItinerarioID", r.Contrato_ItinerarioID);
+    g("Contrato_ValorAcrescimo", r.Contrato_ValorAcrescimo);
+    g("Contrato_ValorDesconto", r.Contrato_ValorDesconto);
+    g("ICMS", r.ICMS);
+    g("Outros", r.Outros);
+    g("TarifaGravar", r.TarifaGravar);
+    g("TarifaTela", r.TarifaTela);
+    g("DescontoRecurso", r.DescontoRecurso);
+    g("DescontoEfetivo", r.DescontoEfetivo);
+    g("DescontoLimite", r.DescontoLimite);
+    // Always written: a recorded ticket without a sale date clears the column.
+    Gravar("DataVenda", r.DataVenda ? Variant(*r.DataVenda) : Variant::Null());
+    g("Registrada", r.Registrada);
+    g("Semaforo_Id", r.Semaforo_Id);
+    g("TarifaPadrao", r.TarifaPadrao);
+    Confirmar();
+}
+
 Variant TPacotePassagem::Valor(std::string_view Campo) const { return cds_.FieldByName(Campo).Value(); }
 
 Variant TPacotePassagem::Pacote() {
