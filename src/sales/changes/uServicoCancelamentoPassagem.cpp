@@ -742,6 +742,13 @@ void TServicoCancelamentoPassagem::Publish(platform::rpc::MethodTable<TSMVendas>
                 "cancelled here, the history recording both agencies");
 }
 
+TServicoCancelamentoPassagem TSMVendas::CancelamentoPassagem() {
+    // Who cancels, until a published operation names the session it acts for.
+    static const TSessao semSessao;
+    return TServicoCancelamentoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), semSessao, ApoioGravacao(),
+                                        *SMPessoa());
+}
+
 namespace {
 
 TOpcoesPorChave OpcoesPorChave(bool v2, bool impresso) {
