@@ -28,6 +28,7 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/contracts/uServicoConfirmacaoCanal.h"
 #include "sales/contracts/uServicoContratos.h"
+#include "sales/printing/uServicoImpressao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
