@@ -10,6 +10,9 @@ using platform::Variant;
 
 void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraFechamento =
+        "the closing's agency is the principal's, or the principal holds the user administration "
+        "permission (the back office); every agency at once only for the back office";
     // The closing filter every list and total takes first.
 #define FILTRO "Agencia_Codigo", "Agente_Codigo", "Empresa_Codigo", "DataInicio", "DataFim"
     t.Publish("ListarPassagemAgente", &TSMAgencia::ListarPassagemAgente, {FILTRO, "Cobrador", "ApenasCanceladas"})
@@ -159,21 +162,15 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
               {"pFechamentoParceiroItem_Id"}).Reads();
 
     t.Publish("VerificarFechamentoParceiro", &TSMAgencia::VerificarFechamentoParceiro, {"pDados"})
-        .Writes(rule::Owner | rule::Permission,
-                "the closing's agency is the principal's, or the principal holds the user administration "
-                "permission (the back office); every agency at once only for the back office");
+        .Writes(rule::Owner | rule::Permission, kRegraFechamento);
     t.Publish("RegistrarFechamentoParceiroItem", &TSMAgencia::RegistrarFechamentoParceiroItem, {"pDados"})
-        .Writes(rule::Owner | rule::Permission,
-                "the closing's agency is the principal's, or the principal holds the user administration "
-                "permission (the back office); every agency at once only for the back office");
+        .Writes(rule::Owner | rule::Permission, kRegraFechamento);
     t.Publish("AtualizarFechamentoParceiroItem", &TSMAgencia::AtualizarFechamentoParceiroItem, {"pDados"})
         .Writes(rule::Owner | rule::Permission,
                 "the day's closing agency is the principal's or the principal is the back office; the "
                 "commission must be what was paid on the day");
     t.Publish("AtualizarFechamentoParceiro", &TSMAgencia::AtualizarFechamentoParceiro, {"pDados"})
-        .Writes(rule::Owner | rule::Permission,
-                "the closing's agency is the principal's, or the principal holds the user administration "
-                "permission (the back office); every agency at once only for the back office");
+        .Writes(rule::Owner | rule::Permission, kRegraFechamento);
     t.Publish("VerificarSaldoAnteriorFechamentoParceiro", &TSMAgencia::VerificarSaldoAnteriorFechamentoParceiro,
               {"pFechamentoParceiro_Id"})
         .Writes(rule::Owner | rule::Permission | rule::State,

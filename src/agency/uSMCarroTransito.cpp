@@ -25,6 +25,9 @@ using platform::rpc::Out;
 
 void TSMCarroTransito::Publish(platform::rpc::MethodTable<TSMCarroTransito>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraParada =
+        "the entry's stop is at the principal's agency (an entry whose stop records no agency is "
+        "refused)";
     t.Publish("CarregarViagemItem", &TSMCarroTransito::CarregarViagemItem,
               {"Viagem_Id", "Seccionamento_Codigo", Out("pViagemItem_Id"), Out("pViagemItem_TempoTotal"),
                Out("pViagemItem_Primeiro"), Out("pViagemItem_Ultimo")}).Reads();
@@ -61,13 +64,9 @@ void TSMCarroTransito::Publish(platform::rpc::MethodTable<TSMCarroTransito>& t) 
                 "the stop, the agency and the user are the principal's, and the entry's agent is the "
                 "principal user's employee");
     t.Publish("ExcluirDigitacao", &TSMCarroTransito::ExcluirDigitacao, {"cds"})
-        .Writes(rule::Owner,
-                "the entry's stop is at the principal's agency (an entry whose stop records no agency is "
-                "refused)");
+        .Writes(rule::Owner, kRegraParada);
     t.Publish("ExcluirDigitacaoPorId", &TSMCarroTransito::ExcluirDigitacaoPorId, {"CarroTransito_Id"})
-        .Writes(rule::Owner,
-                "the entry's stop is at the principal's agency (an entry whose stop records no agency is "
-                "refused)");
+        .Writes(rule::Owner, kRegraParada);
     t.Publish("CarregarCarroTransito", &TSMCarroTransito::CarregarCarroTransito, {"ConsultaCarroTransito"}).Reads();
     t.Publish("ConsultarDigitacaoPendentte", &TSMCarroTransito::ConsultarDigitacaoPendentte,
               {"pSeccionamento_Id"}).Reads();

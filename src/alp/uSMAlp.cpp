@@ -54,6 +54,10 @@ TSMAlp::~TSMAlp() = default;
 
 void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraCorrecao =
+        "on a TCP session the principal must hold the user administration permission the support "
+        "module's corrections need (a back-office correction); web and in-process callers are "
+        "trusted";
     t.Publish("VerificaStatusAlp", &TSMAlp::VerificaStatusAlp, {"Alp_Id"})
         .Reads();
     t.Publish("ValidarStatusALP", &TSMAlp::ValidarStatusALP, {"Alp_Id"})
@@ -64,21 +68,12 @@ void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
                 "module's corrections need: moving an ALP to another agency's books is a back-office "
                 "correction; web and in-process callers are trusted");
     t.Publish("AlterarAgenciaDestino", &TSMAlp::AlterarAgenciaDestino, {"Alp_Id", "Seccionamento_Id"})
-        .Writes(rule::Permission,
-                "on a TCP session the principal must hold the user administration permission the support "
-                "module's corrections need (a back-office correction); web and in-process callers are "
-                "trusted");
+        .Writes(rule::Permission, kRegraCorrecao);
     t.Publish("AlterarAgenciaEmitenteCP", &TSMAlp::AlterarAgenciaEmitenteCP, {"Alp_Id", "Seccionamento_Id"})
-        .Writes(rule::Permission,
-                "on a TCP session the principal must hold the user administration permission the support "
-                "module's corrections need (a back-office correction); web and in-process callers are "
-                "trusted");
+        .Writes(rule::Permission, kRegraCorrecao);
     t.Publish("AlterarAgenciaEmitenteDevolucacao", &TSMAlp::AlterarAgenciaEmitenteDevolucacao,
               {"Alp_Id", "Seccionamento_Id"})
-        .Writes(rule::Permission,
-                "on a TCP session the principal must hold the user administration permission the support "
-                "module's corrections need (a back-office correction); web and in-process callers are "
-                "trusted");
+        .Writes(rule::Permission, kRegraCorrecao);
     t.Publish("ALPConfirmarVoltarPendente", &TSMAlp::ALPConfirmarVoltarPendente,
               {"pConfirmar", "pALP_Id", "pSessao"})
         .Writes(rule::Owner,

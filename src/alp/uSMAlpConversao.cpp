@@ -438,24 +438,20 @@ void CobrarIntermediacao(const TReservaAlp& r, int32_t nova, const std::string& 
 
 void TSMAlp::PublishConversao(platform::rpc::MethodTable<TSMAlp>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraConversao =
+        "the agency and agent named must be the principal's, the sale written must be the "
+        "principal's agency's, and the ALP must be one the principal's agency may serve (its "
+        "destination or issuing agency, any agency for a web ALP; none recorded: refused); only "
+        "reservations still pending in the sale are converted, under the ALP's lock and the seat "
+        "guard";
     t.Publish("AlpVendaItemReserva", &TSMAlp::AlpVendaItemReserva,
               {"Alp_Id", "AlpPassagemReserva_Id", "Venda_Id", "Seccionamento_Codigo", "Funcionario_CodigoSAT",
                "Terminal_Nome", "pImpresso", "TipoVoucherConfigurado"})
-        .Writes(rule::Owner | rule::State,
-                "the agency and agent named must be the principal's, the sale written must be the "
-                "principal's agency's, and the ALP must be one the principal's agency may serve (its "
-                "destination or issuing agency, any agency for a web ALP; none recorded: refused); only "
-                "reservations still pending in the sale are converted, under the ALP's lock and the seat "
-                "guard");
+        .Writes(rule::Owner | rule::State, kRegraConversao);
     t.Publish("AlpVendaItemReserva_V2", &TSMAlp::AlpVendaItemReserva_V2,
               {"Alp_Id", "AlpPassagemReserva_Id", "Venda_Id", "Seccionamento_Codigo", "Funcionario_CodigoSAT",
                "Terminal_Nome", "pImpresso", "TipoVoucherConfigurado"})
-        .Writes(rule::Owner | rule::State,
-                "the agency and agent named must be the principal's, the sale written must be the "
-                "principal's agency's, and the ALP must be one the principal's agency may serve (its "
-                "destination or issuing agency, any agency for a web ALP; none recorded: refused); only "
-                "reservations still pending in the sale are converted, under the ALP's lock and the seat "
-                "guard");
+        .Writes(rule::Owner | rule::State, kRegraConversao);
 }
 
 void TSMAlp::AlpVendaItemReserva(int32_t Alp_Id, int32_t AlpPassagemReserva_Id, int32_t Venda_Id,

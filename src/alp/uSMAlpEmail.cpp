@@ -174,14 +174,13 @@ std::unique_ptr<platform::Query> AbrirConsulta(int32_t Alp_Id) {
 
 void TSMAlp::PublishEmail(platform::rpc::MethodTable<TSMAlp>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraEmail =
+        "the ALP's issuing agency must be the principal's (none recorded: refused); the message "
+        "goes only to the ALP's own customer address as recorded";
     t.Publish("EnviarEmailClienteTelevenda", &TSMAlp::EnviarEmailClienteTelevenda, {"pAlp_Id"})
-        .Writes(rule::Owner,
-                "the ALP's issuing agency must be the principal's (none recorded: refused); the message "
-                "goes only to the ALP's own customer address as recorded");
+        .Writes(rule::Owner, kRegraEmail);
     t.Publish("EnviarEmailLinkPagamento", &TSMAlp::EnviarEmailLinkPagamento, {"pAlp_Id"})
-        .Writes(rule::Owner,
-                "the ALP's issuing agency must be the principal's (none recorded: refused); the message "
-                "goes only to the ALP's own customer address as recorded");
+        .Writes(rule::Owner, kRegraEmail);
 }
 
 void TSMAlp::EnviarEmailClienteTelevenda(int32_t pAlp_Id) {

@@ -126,6 +126,12 @@ Variant SemIds(platform::Query& q) {
 
 void TSMAlp::PublishItinerario(platform::rpc::MethodTable<TSMAlp>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraItinerarioExistente =
+        "the itinerary must exist (an id that names no itinerary is refused) and its ALP be "
+        "of the principal's agency (its issuing agency; none recorded: refused)";
+    constexpr const char* kRegraItinerario =
+        "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
+        "recorded: refused)";
     t.Publish("GravarReservaItinerario", &TSMAlp::GravarReservaItinerario,
               {"Alp_Id", "Reserva_Id", "Funcionario_Id", "Seccionamento_Codigo", "FContrato", "ConexaoViagem_Id",
                "ConexaoEmbarque", "ConexaoDesembarque"})
@@ -133,45 +139,29 @@ void TSMAlp::PublishItinerario(platform::rpc::MethodTable<TSMAlp>& t) {
                 "the ALP's issuing agency must be the principal's (none recorded: refused); the itinerary "
                 "is priced by the server from the reservation ticket");
     t.Publish("InserirAdicionais", &TSMAlp::InserirAdicionais, {"AlpPassagem_Id", "TipoAdicionalTarifa_Id", "Valor"})
-        .Writes(rule::Owner,
-                "the itinerary must exist (an id that names no itinerary is refused) and its ALP be "
-                "of the principal's agency (its issuing agency; none recorded: refused)");
+        .Writes(rule::Owner, kRegraItinerarioExistente);
     t.Publish("DeletarAdicionais", &TSMAlp::DeletarAdicionais, {"AlpPassagem_Id"})
-        .Writes(rule::Owner,
-                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
-                "recorded: refused)");
+        .Writes(rule::Owner, kRegraItinerario);
     t.Publish("InserirDescontos", &TSMAlp::InserirDescontos, {"AlpPassagem_Id", "Tipo", "TipoTarifa", "Valor"})
-        .Writes(rule::Owner,
-                "the itinerary must exist (an id that names no itinerary is refused) and its ALP be "
-                "of the principal's agency (its issuing agency; none recorded: refused)");
+        .Writes(rule::Owner, kRegraItinerarioExistente);
     t.Publish("DeletarDescontos", &TSMAlp::DeletarDescontos, {"AlpPassagem_Id"})
-        .Writes(rule::Owner,
-                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
-                "recorded: refused)");
+        .Writes(rule::Owner, kRegraItinerario);
     t.Publish("CarregarPassageirosAlp", &TSMAlp::CarregarPassageirosAlp, {"AlpPassagem_Id", "Tipo"})
         .Reads();
     t.Publish("InserirPassageirosAlp", &TSMAlp::InserirPassageirosAlp, {"cds", "AlpPassagem_Id", "Tipo"})
-        .Writes(rule::Owner,
-                "the itinerary must exist (an id that names no itinerary is refused) and its ALP be "
-                "of the principal's agency (its issuing agency; none recorded: refused)");
+        .Writes(rule::Owner, kRegraItinerarioExistente);
     t.Publish("VerificarIncluirPassageirosAlpReserva", &TSMAlp::VerificarIncluirPassageirosAlpReserva,
               {"Reserva_Id", "Nome", "Documento", "NumDoc", "OrgExp", "DataNascimento"})
-        .Writes(rule::Owner,
-                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
-                "recorded: refused)");
+        .Writes(rule::Owner, kRegraItinerario);
     t.Publish("CarregarPassageirosRequisitada", &TSMAlp::CarregarPassageirosRequisitada, {"Alp_Id"})
         .Reads();
     t.Publish("CarregarPassageirosRequisitadaItinerario", &TSMAlp::CarregarPassageirosRequisitadaItinerario,
               {"AlpPassagem_Id"})
         .Reads();
     t.Publish("ExcluirAlpPassagemRequisicao", &TSMAlp::ExcluirAlpPassagemRequisicao, {"AlpPassagem_Id"})
-        .Writes(rule::Owner,
-                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
-                "recorded: refused)");
+        .Writes(rule::Owner, kRegraItinerario);
     t.Publish("ExcluirAlpPassagemBPe", &TSMAlp::ExcluirAlpPassagemBPe, {"ALPPassagem_Id"})
-        .Writes(rule::Owner,
-                "the itinerary's ALP must be of the principal's agency (its issuing agency; none "
-                "recorded: refused)");
+        .Writes(rule::Owner, kRegraItinerario);
     t.Publish("ValorDefinidoContrato", &TSMAlp::ValorDefinidoContrato, {"AlpPassagem_Id"})
         .Reads();
     t.Publish("CarregarALP_Id", &TSMAlp::CarregarALP_Id, {"sCodigo", "sModelo", "sSerie", "sNumero"})

@@ -77,6 +77,7 @@ int32_t GravarSecao(platform::Connection& db, int32_t usuario, const std::string
 void TSMPrincipal::PublishSupervisor(platform::rpc::MethodTable<TSMPrincipal>& t) {
     using platform::rpc::Out;
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraSecoes = "the user is the principal's own; only that user's section rows are replaced";
     t.Publish("VerificaLoginPermissao", &TSMPrincipal::VerificaLoginPermissao, {"pUsuario", "pSenha", "pPermissao"})
         .Writes(rule::None,
                 "writes only the attempt counters of the login typed, which limit password guessing as a "
@@ -87,12 +88,10 @@ void TSMPrincipal::PublishSupervisor(platform::rpc::MethodTable<TSMPrincipal>& t
               {"pSeccionamento_Id", Out("pMsg")}).Reads();
     t.Publish("RegistrarSecaoUsuario", &TSMPrincipal::RegistrarSecaoUsuario,
               {"pUsuario_Id", "pTerminal", "pNumeroHD", Out("pMsg")})
-        .Writes(rule::Owner,
-                "the user is the principal's own; only that user's section rows are replaced");
+        .Writes(rule::Owner, kRegraSecoes);
     t.Publish("RegistrarSecaoUsuario_v2", &TSMPrincipal::RegistrarSecaoUsuario_v2,
               {"pUsuario_Id", "pTerminal", "pNumeroHD", Out("pMsg")})
-        .Writes(rule::Owner,
-                "the user is the principal's own; only that user's section rows are replaced");
+        .Writes(rule::Owner, kRegraSecoes);
     t.Publish("RemoverSecaoUsuario", &TSMPrincipal::RemoverSecaoUsuario, {"pUsuario_Id"})
         .Writes(rule::Owner,
                 "the user is the principal's own; only that user's section rows are deleted");

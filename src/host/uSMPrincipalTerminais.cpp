@@ -167,6 +167,11 @@ void TerminalNovo() {
 
 void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraTerminal =
+        "open before login for a new terminal (it registers itself); an existing row is changed only by "
+        "the terminal's own session or a principal holding the user administration permission, a new "
+        "disk serial only by the latter (and the terminal then awaits the back office's approval); "
+        "before login an existing row is left as it is";
     t.PublishBeforeLogin("RegistrarTerminal", &TSMPrincipal::RegistrarTerminal, {"pSeccionamento_Id", "pTerminal"})
         .Writes(rule::None,
                 "called before login by design (a terminal registers itself), so no principal can be checked: "
@@ -180,18 +185,10 @@ void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t)
                 "holding the user administration permission, and before login it is left as it is");
     t.PublishBeforeLogin("RegistrarTerminal_v3", &TSMPrincipal::RegistrarTerminal_v3,
               {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pPdv"})
-        .Writes(rule::Owner | rule::Permission,
-                "open before login for a new terminal (it registers itself); an existing row is changed only by "
-                "the terminal's own session or a principal holding the user administration permission, a new "
-                "disk serial only by the latter (and the terminal then awaits the back office's approval); "
-                "before login an existing row is left as it is");
+        .Writes(rule::Owner | rule::Permission, kRegraTerminal);
     t.PublishBeforeLogin("RegistrarTerminal_v4", &TSMPrincipal::RegistrarTerminal_v4,
               {"pSeccionamento_Id", "pTerminal", "pNumeroHD", "pVersao", "pPdv"})
-        .Writes(rule::Owner | rule::Permission,
-                "open before login for a new terminal (it registers itself); an existing row is changed only by "
-                "the terminal's own session or a principal holding the user administration permission, a new "
-                "disk serial only by the latter (and the terminal then awaits the back office's approval); "
-                "before login an existing row is left as it is");
+        .Writes(rule::Owner | rule::Permission, kRegraTerminal);
 }
 
 bool TSMPrincipal::RegistrarTerminal(int32_t pSeccionamento_Id, const std::string& pTerminal) {

@@ -24,10 +24,11 @@ using platform::Variant;
 void TSMUsuario::Publish(platform::rpc::MethodTable<TSMUsuario>& t) {
     using platform::rpc::Out;
     namespace rule = platform::rpc::rule;
+    constexpr const char* kAdmProvedor = "changes need the user administration permission";
     constexpr const char* kAdm = "the principal holds the user administration permission";
-    t.Provider("dspPerfil").Writes(rule::Permission, "changes need the user administration permission");
-    t.Provider("dspUsuario").Writes(rule::Permission, "changes need the user administration permission");
-    t.Provider("dspPermissoes").Writes(rule::Permission, "changes need the user administration permission");
+    t.Provider("dspPerfil").Writes(rule::Permission, kAdmProvedor);
+    t.Provider("dspUsuario").Writes(rule::Permission, kAdmProvedor);
+    t.Provider("dspPermissoes").Writes(rule::Permission, kAdmProvedor);
     t.Publish("AplicarPerfil", &TSMUsuario::AplicarPerfil, {"IdUser", "Perfil", "Modulo"}).Reads();
     t.Publish("VerificarPermissaoUsuarioPerfil", &TSMUsuario::VerificarPermissaoUsuarioPerfil,
               {"IdUser", "IdPerfil", "ObjName"}).Reads();

@@ -17,18 +17,17 @@ using namespace pafecf;
 
 void TSMPAFECF::PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraBlocoX =
+        "the row's printer belongs to the principal's agency; only a pending row (never sent, or whose "
+        "receipt says it was not generated) takes a receipt: a sent one is never rewritten";
     t.Publish("BlocoX", &TSMPAFECF::BlocoX, {"pNumeroSerieECF", "iPDV"}).Reads();
     t.Publish("BlocoXLocal", &TSMPAFECF::BlocoXLocal, {"pNumeroSerieECF", "iPDV", "pBlocoX_Id"}).Reads();
     t.Publish("BlocoXItens", &TSMPAFECF::BlocoXItens, {"pECFItem_Id", "pDataEmissao"}).Reads();
     t.Publish("BlocoXItensLocal", &TSMPAFECF::BlocoXItensLocal, {"pECFItem_Id", "pDataEmissao"}).Reads();
     t.Publish("BlocoXEnviado", &TSMPAFECF::BlocoXEnviado, {"pId", "pRecibo"})
-        .Writes(rule::Owner | rule::State,
-                "the row's printer belongs to the principal's agency; only a pending row (never sent, or whose "
-                "receipt says it was not generated) takes a receipt: a sent one is never rewritten");
+        .Writes(rule::Owner | rule::State, kRegraBlocoX);
     t.Publish("BlocoXEnviadoLocal", &TSMPAFECF::BlocoXEnviadoLocal, {"pId", "pRecibo"})
-        .Writes(rule::Owner | rule::State,
-                "the row's printer belongs to the principal's agency; only a pending row (never sent, or whose "
-                "receipt says it was not generated) takes a receipt: a sent one is never rewritten");
+        .Writes(rule::Owner | rule::State, kRegraBlocoX);
     t.Publish("GerarEEnviarAoFiscoReducaoZ_BlocoX", &TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX,
               {"ANumeroSerieECF", "APDV"})
         .Reads();

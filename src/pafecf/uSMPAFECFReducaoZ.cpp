@@ -18,14 +18,13 @@ using namespace pafecf;
 void TSMPAFECF::PublishReducaoZ(platform::rpc::MethodTable<TSMPAFECF>& t) {
     using platform::rpc::Out;
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraReducaoZ =
+        "the printer belongs to the principal's agency; a Redução Z already filed (printer, emission day "
+        "and CRZ) is never rewritten";
     t.Publish("InserirReducaoZ", &TSMPAFECF::InserirReducaoZ, {"ADados"})
-        .Writes(rule::Owner | rule::State,
-                "the printer belongs to the principal's agency; a Redução Z already filed (printer, emission day "
-                "and CRZ) is never rewritten");
+        .Writes(rule::Owner | rule::State, kRegraReducaoZ);
     t.Publish("InserirReducaoZ_New", &TSMPAFECF::InserirReducaoZ_New, {"ADados", Out("AMsg")})
-        .Writes(rule::Owner | rule::State,
-                "the printer belongs to the principal's agency; a Redução Z already filed (printer, emission day "
-                "and CRZ) is never rewritten");
+        .Writes(rule::Owner | rule::State, kRegraReducaoZ);
     t.Publish("AtualizarReducaoZ", &TSMPAFECF::AtualizarReducaoZ, {"ADados"})
         .Writes(rule::Owner | rule::State,
                 "the printer belongs to the principal's agency; only the P2 register flag is set, never the filed "

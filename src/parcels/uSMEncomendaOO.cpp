@@ -7,6 +7,7 @@
 #include "orm/uKaORM.DaoGenerico.h"
 #include "orm/uKaORM.RegistrarClasse.h"
 #include "parcels/uEncomendaRegras.h"
+#include "parcels/uRegrasEscrita.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -29,9 +30,9 @@ void TSMEncomendaOO::Publish(platform::rpc::MethodTable<TSMEncomendaOO>& t) {
                 "server's");
     t.Publish("CarregarEncomenda", &TSMEncomendaOO::CarregarEncomenda, {"pId"}).Reads();
     t.Publish("InserirExpedicaoDataSet", &TSMEncomendaOO::InserirExpedicaoDataSet, {"pDataSet"})
-        .Writes(rule::Owner, "every leg's parcel (an existing one, for a new leg) is the principal's agency's");
+        .Writes(rule::Owner, regrasencomenda::kTrechosDaAgencia);
     t.Publish("ExcluirExpedicao", &TSMEncomendaOO::ExcluirExpedicao, {"pExpedicao_Id"})
-        .Writes(rule::Owner, "the leg's parcel is the principal's agency's; a leg of no parcel is refused");
+        .Writes(rule::Owner, regrasencomenda::kTrechoDaAgencia);
     t.Publish("CarregarEmbalagens", &TSMEncomendaOO::CarregarEmbalagens, {}).Reads();
     t.Publish("CalcularTarifa", &TSMEncomendaOO::CalcularTarifa, {"pEncomenda_Id"}).Reads();
     t.Publish("VerificarCortesia", &TSMEncomendaOO::VerificarCortesia, {"pCodigo", "pEncomenda"})

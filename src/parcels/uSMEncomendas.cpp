@@ -9,6 +9,7 @@
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "parcels/uEncomendaRegras.h"
+#include "parcels/uRegrasEscrita.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -35,9 +36,9 @@ void TSMEncomendas::Publish(platform::rpc::MethodTable<TSMEncomendas>& t) {
     t.Publish("InserirExpedicao", &TSMEncomendas::InserirExpedicao, {"pExpedicao"})
         .Writes(rule::Owner, "the leg's parcel (an existing one, for a new leg) is the principal's agency's");
     t.Publish("InserirExpedicaoDataSet", &TSMEncomendas::InserirExpedicaoDataSet, {"pDataSet"})
-        .Writes(rule::Owner, "every leg's parcel (an existing one, for a new leg) is the principal's agency's");
+        .Writes(rule::Owner, regrasencomenda::kTrechosDaAgencia);
     t.Publish("ExcluirExpedicao", &TSMEncomendas::ExcluirExpedicao, {"Expedicao_Id"})
-        .Writes(rule::Owner, "the leg's parcel is the principal's agency's; a leg of no parcel is refused");
+        .Writes(rule::Owner, regrasencomenda::kTrechoDaAgencia);
     t.Publish("CalcularTarifa", &TSMEncomendas::CalcularTarifa, {"pEncomenda_Id"}).Reads();
     t.Publish("ConsultarTarifa", &TSMEncomendas::ConsultarTarifa,
               {"pOrigem_Id", "pDestino_Id", "pKmTrecho", Out("pPromocional")})

@@ -160,6 +160,11 @@ TSMDevolucao::TCancelarBPe TSMDevolucao::CancelamentoBPe() { return gCancelament
 
 void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraDevolucao =
+        "the session object and the refund's issuing agency are the principal's: a refund is made "
+        "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
+        "once, for no more than its payments still hold; where agents keep cash sessions, one paid "
+        "at the counter now needs the agent's open cash";
     using platform::rpc::Out;
     t.Publish("VerificarPassagemV1", &TSMDevolucao::VerificarPassagemV1,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("TemPagtoCartaoCredito"), Out("TemPagtoCupomDesconto"),
@@ -174,25 +179,13 @@ void TSMDevolucao::Publish(platform::rpc::MethodTable<TSMDevolucao>& t) {
     t.Publish("VerificarVendaCasada", &TSMDevolucao::VerificarVendaCasada, {"pPassagens"}).Reads();
     t.Publish("ConfirmarDevolucaoPassagemV4", &TSMDevolucao::ConfirmarDevolucaoPassagemV4,
               {"cdsDados", "cdsCashback", "pSessao", "pDevolucaoPassagemV2", "pContaReembolso"})
-        .Writes(rule::Owner | rule::State,
-                "the session object and the refund's issuing agency are the principal's: a refund is made "
-                "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
-                "once, for no more than its payments still hold; where agents keep cash sessions, one paid "
-                "at the counter now needs the agent's open cash");
+        .Writes(rule::Owner | rule::State, kRegraDevolucao);
     t.Publish("ConfirmarDevolucaoPassagemV3", &TSMDevolucao::ConfirmarDevolucaoPassagemV3,
               {"cdsDados", "cdsCashback", "pSessao", "pDevolucaoPassagemV2"})
-        .Writes(rule::Owner | rule::State,
-                "the session object and the refund's issuing agency are the principal's: a refund is made "
-                "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
-                "once, for no more than its payments still hold; where agents keep cash sessions, one paid "
-                "at the counter now needs the agent's open cash");
+        .Writes(rule::Owner | rule::State, kRegraDevolucao);
     t.Publish("ConfirmarDevolucaoPassagemV2", &TSMDevolucao::ConfirmarDevolucaoPassagemV2,
               {"cdsDados", "pSessao", "pDevolucaoPassagemV2"})
-        .Writes(rule::Owner | rule::State,
-                "the session object and the refund's issuing agency are the principal's: a refund is made "
-                "at the agency that pays it, for a ticket of any agency; only a valid ticket is refunded, "
-                "once, for no more than its payments still hold; where agents keep cash sessions, one paid "
-                "at the counter now needs the agent's open cash");
+        .Writes(rule::Owner | rule::State, kRegraDevolucao);
     t.Publish("ConfirmarDevolucaoPassagem", &TSMDevolucao::ConfirmarDevolucaoPassagem,
               {"pDevolucao_Id", "pSessao", "pSolicitacao", Out("ePagamentoPrazo")})
         .Writes(rule::Owner | rule::State,

@@ -27,6 +27,26 @@ int32_t InteiroOuZero(const platform::Field& f) { return f.IsNull() ? 0 : f.AsIn
 
 void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraPagamento =
+        "each sale is the principal's agency's (its agency or requesting agency; a sale recording "
+        "neither is refused), checked under the sale's lock; a wallet element's user is the "
+        "principal's; a settlement already recorded is found, not written twice, and a wallet "
+        "credit pays at most what it still holds";
+    constexpr const char* kRegraTransacaoTEF =
+        "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+        "neither is refused), checked under the sale's lock; a transaction already reported for "
+        "the sale is found, not written twice";
+    constexpr const char* kRegraTransacaoManual =
+        "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+        "neither is refused), checked under the sale's lock, and the operator typing it is the "
+        "principal's user; a transaction already recorded is found, not written twice";
+    constexpr const char* kRegraConfirmacao =
+        "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+        "neither is refused); a sale is confirmed only when its payments cover it";
+    constexpr const char* kRegraDinheiro =
+        "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
+        "neither is refused) and the user is the principal's; a cash row already recorded with "
+        "the same total is not written twice";
     using platform::rpc::Out;
     t.Publish("RetornarFormasDePagamento", &TSMPagamento::PublicadoRetornarFormasDePagamento, {"pVenda_Id"}).Reads();
     t.Publish("SituacaoPagamento", &TSMPagamento::SituacaoPagamento, {"iVendaPagamento_Id"}).Reads();
@@ -36,53 +56,27 @@ void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
     t.Publish("VendaPagamento", &TSMPagamento::VendaPagamento, {"pVenda_Id"}).Reads();
     t.Publish("VendaPIX", &TSMPagamento::PublicadoVendaPIX, {"iVenda_Id"}).Reads();
     t.Publish("GerarPagamento_EmpresaV2", &TSMPagamento::GerarPagamento_EmpresaV2, {"pPagamento", Out("Resultado")})
-        .Writes(rule::Owner | rule::State,
-                "each sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused), checked under the sale's lock; a wallet element's user is the "
-                "principal's; a settlement already recorded is found, not written twice, and a wallet "
-                "credit pays at most what it still holds");
+        .Writes(rule::Owner | rule::State, kRegraPagamento);
     t.Publish("GerarPagamento_Empresa", &TSMPagamento::GerarPagamento_Empresa, {"pPagamento", Out("Resultado")})
-        .Writes(rule::Owner | rule::State,
-                "each sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused), checked under the sale's lock; a wallet element's user is the "
-                "principal's; a settlement already recorded is found, not written twice, and a wallet "
-                "credit pays at most what it still holds");
+        .Writes(rule::Owner | rule::State, kRegraPagamento);
     t.Publish("GerarPagamento", &TSMPagamento::GerarPagamento, {"pPagamento", Out("Resultado")})
-        .Writes(rule::Owner | rule::State,
-                "each sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused), checked under the sale's lock; a wallet element's user is the "
-                "principal's; a settlement already recorded is found, not written twice, and a wallet "
-                "credit pays at most what it still holds");
+        .Writes(rule::Owner | rule::State, kRegraPagamento);
     t.Publish("GravarVendaPagamentoReembolso", &TSMPagamento::GravarVendaPagamentoReembolso, {"ContaReembolso"})
         .Writes(rule::Owner,
                 "a refund's reimbursement is the refund's issuing agency's (the agency that pays it, for a "
                 "sale of any agency; a refund recording no agency is refused), one with no refund its sale's "
                 "agency's or requesting agency's (one recording neither is refused)");
     t.Publish("GravarTransacaoTEF", &TSMPagamento::GravarTransacaoTEF, {"pVendaPagamento"})
-        .Writes(rule::Owner | rule::State,
-                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused), checked under the sale's lock; a transaction already reported for "
-                "the sale is found, not written twice");
+        .Writes(rule::Owner | rule::State, kRegraTransacaoTEF);
     t.Publish("GravarTransacaoTEF_Empresa", &TSMPagamento::GravarTransacaoTEF_Empresa, {"pVendaPagamento"})
-        .Writes(rule::Owner | rule::State,
-                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused), checked under the sale's lock; a transaction already reported for "
-                "the sale is found, not written twice");
+        .Writes(rule::Owner | rule::State, kRegraTransacaoTEF);
     t.Publish("GravarTransacaoTEFManual", &TSMPagamento::GravarTransacaoTEFManual, {"pVendaPagamento"})
-        .Writes(rule::Owner | rule::State,
-                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused), checked under the sale's lock, and the operator typing it is the "
-                "principal's user; a transaction already recorded is found, not written twice");
+        .Writes(rule::Owner | rule::State, kRegraTransacaoManual);
     t.Publish("GravarTransacaoTEFManual_Empresa", &TSMPagamento::GravarTransacaoTEFManual_Empresa,
               {"pVendaPagamento"})
-        .Writes(rule::Owner | rule::State,
-                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused), checked under the sale's lock, and the operator typing it is the "
-                "principal's user; a transaction already recorded is found, not written twice");
+        .Writes(rule::Owner | rule::State, kRegraTransacaoManual);
     t.Publish("ConfirmarVendaPagamento_Id", &TSMPagamento::ConfirmarVendaPagamento_Id, {"ADados"})
-        .Writes(rule::Owner | rule::State,
-                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused); a sale is confirmed only when its payments cover it");
+        .Writes(rule::Owner | rule::State, kRegraConfirmacao);
     t.Publish("ConfirmarPagamento", &TSMPagamento::ConfirmarPagamento,
               {"pVenda_Id", "pValorDesconto", "pDescontoPercentual", "pValorAcrescimo", "eMultiEmpresa",
                "pEmpresaCodigo", "pDescontoMsg"})
@@ -91,20 +85,12 @@ void TSMPagamento::Publish(platform::rpc::MethodTable<TSMPagamento>& t) {
                 "neither is refused); a sale is confirmed only when its payments cover it, a surcharge "
                 "only when paid");
     t.Publish("ConfirmarVenda", &TSMPagamento::ConfirmarVenda, {"pVenda_Id"})
-        .Writes(rule::Owner | rule::State,
-                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused); a sale is confirmed only when its payments cover it");
+        .Writes(rule::Owner | rule::State, kRegraConfirmacao);
     t.Publish("GerarPagamentoDinheiro", &TSMPagamento::GerarPagamentoDinheiro, {"iVenda_Id", "iUsuario_Id", "cValor"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused) and the user is the principal's; a cash row already recorded with "
-                "the same total is not written twice");
+        .Writes(rule::Owner, kRegraDinheiro);
     t.Publish("GerarPagamentoDinheiro_Empresa", &TSMPagamento::GerarPagamentoDinheiro_Empresa,
               {"iVenda_Id", "iUsuario_Id", "iEmpresa_Id", "cValor"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (its agency or requesting agency; a sale recording "
-                "neither is refused) and the user is the principal's; a cash row already recorded with "
-                "the same total is not written twice");
+        .Writes(rule::Owner, kRegraDinheiro);
     t.Publish("ExcluirVendaPagamento", &TSMPagamento::ExcluirVendaPagamento, {"pParametros"})
         .Writes(rule::Owner | rule::State,
                 "the sale is the principal's agency's (its agency or requesting agency; a sale recording "

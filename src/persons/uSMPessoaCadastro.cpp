@@ -6,6 +6,7 @@
 // join its transaction. Every caller value is bound.
 #include <string>
 
+#include "persons/uRegrasEscrita.h"
 #include "platform/db/Transaction.h"
 #include "base/KaNumbers.h"
 #include "host/uDonoVenda.h"
@@ -23,6 +24,10 @@ using pessoa::InteiroOuNulo;
 
 void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraPessoaGravada =
+        "the person named, or the person this session inserted last; a named person follows the "
+        "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+        "a supplier's record";
     t.Publish("InserirAtualizarPessoa", &TSMPessoa::InserirAtualizarPessoa,
               {"Id", "Nome", "NomeUsual", "Tel1", "Tel2", "Tel3", "Email", "Home", "Tipo", "eEmpresa",
                "eFornecedor", "eFuncionario", "eCliente", "eUsuario", "eAgencia"})
@@ -32,10 +37,7 @@ void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "account's e-mail; a new person may be added by anyone logged in");
     t.Publish("InserirAtualizarPessoaFisica", &TSMPessoa::InserirAtualizarPessoaFisica,
               {"Nome", "CPF", "RG", "DataNascimento", "Sexo", "Pessoa_Id"})
-        .Writes(rule::Owner,
-                "the person named, or the person this session inserted last; a named person follows the "
-                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
-                "a supplier's record");
+        .Writes(rule::Owner, kRegraPessoaGravada);
     t.Publish("InserirAtualizarPessoaFisicaDlg", &TSMPessoa::InserirAtualizarPessoaFisicaDlg, {"Nome", "CPF", "RG"})
         .Writes(rule::Owner,
                 "the physical person of the CPF follows the customer rule (on a terminal never an "
@@ -43,18 +45,12 @@ void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "to the person this session inserted last");
     t.Publish("InserirAtualizarPessoaJuridica", &TSMPessoa::InserirAtualizarPessoaJuridica,
               {"Pessoa_Id", "CNPJ", "IE"})
-        .Writes(rule::Owner,
-                "the person named, or the person this session inserted last; a named person follows the "
-                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
-                "a supplier's record");
+        .Writes(rule::Owner, kRegraPessoaGravada);
     t.Publish("InserirAtualizarPessoaEndereco", &TSMPessoa::InserirAtualizarPessoaEndereco,
               {"Pessoa_Id", "CPF", "UnidadeOperacionalCEP_Id", "GrandeUsuarioCEP_Id", "CaixaPostalComunitaria_Id",
                "LocalidadeLogradouro_Id", "LocalidadeBairro_Id", "Localidade_Id", "LocalidadeCEP_Id", "Numero",
                "CaixaPostal", "Complemento", "Logradouro_Nome", "Bairro_Nome", "CEP", "Tipo"})
-        .Writes(rule::Owner,
-                "the person named, or the person this session inserted last; a named person follows the "
-                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
-                "a supplier's record");
+        .Writes(rule::Owner, kRegraPessoaGravada);
     t.Publish("InserirAtualizarPessoaEndereco_New", &TSMPessoa::InserirAtualizarPessoaEndereco_New,
               {"Pessoa", "Tipo"})
         .Writes(rule::Owner,
@@ -74,9 +70,7 @@ void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "the customer rule (on a terminal never an employee's, a user's, an agency's, a company's "
                 "or a supplier's record); only an e-mail never stored is written, a web account's stays");
     t.Publish("AtualizarPessoaTelefone", &TSMPessoa::AtualizarPessoaTelefone, {"pPessoa_Id", "pTelefone"})
-        .Writes(rule::Owner,
-                "the customer rule: on a terminal never an employee's, a user's, an agency's, a company's "
-                "or a supplier's record");
+        .Writes(rule::Owner, regraspessoa::kRegraCliente);
     t.Publish("InserirPessoaPassageiro", &TSMPessoa::InserirPessoaPassageiro, {"Passageiro"})
         .Writes(rule::Owner,
                 "the user and agency the registration names are the principal's; an existing person it "

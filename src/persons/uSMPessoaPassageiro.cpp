@@ -8,6 +8,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uPrincipal.h"
+#include "persons/uRegrasEscrita.h"
 #include "persons/uSMPessoa.h"
 #include "persons/uSMPessoaComum.h"
 #include "platform/core/Convert.h"
@@ -29,9 +30,7 @@ void TSMPessoa::PublishPassageiro(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "the customer of the passenger row follows the customer rule: on a terminal never an "
                 "employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("GravarDadosPassageiro", &TSMPessoa::GravarDadosPassageiro, {"Passageiro"})
-        .Writes(rule::Owner,
-                "the customer rule: on a terminal never an employee's, a user's, an agency's, a company's "
-                "or a supplier's record");
+        .Writes(rule::Owner, regraspessoa::kRegraCliente);
     t.Publish("GravarDadosPassageiro_New", &TSMPessoa::GravarDadosPassageiro_New, {"Passageiro", "Sessao"})
         .Writes(rule::Owner,
                 "the session object is the principal's and the person follows the customer rule (on a "

@@ -25,14 +25,13 @@ using platform::rpc::Out;
 
 void TSMPessoa::PublishPasse(platform::rpc::MethodTable<TSMPessoa>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraPasse =
+        "on a terminal the principal needs the user administration permission; web and in-process "
+        "callers pass";
     t.Publish("ConfirmarPessoaPasse", &TSMPessoa::ConfirmarPessoaPasse, {"PessoaPasse_Id"})
-        .Writes(rule::Permission,
-                "on a terminal the principal needs the user administration permission; web and in-process "
-                "callers pass");
+        .Writes(rule::Permission, kRegraPasse);
     t.Publish("VoltarPendentePessoaPasse", &TSMPessoa::VoltarPendentePessoaPasse, {"PessoaPasse_Id"})
-        .Writes(rule::Permission,
-                "on a terminal the principal needs the user administration permission; web and in-process "
-                "callers pass");
+        .Writes(rule::Permission, kRegraPasse);
     t.Publish("CancelarVigencia", &TSMPessoa::CancelarVigencia, {"Vigencia_Id", "Usuario_Id", "Obs"})
         .Writes(rule::Owner,
                 "appends a cancellation of the validity period named, signed by the principal's own user; "

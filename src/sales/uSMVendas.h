@@ -3,9 +3,9 @@
 // class (a header of its own under src/sales/<subject>/, which states its connection,
 // whether it opens a transaction or joins the caller's, and that one instance serves one
 // session) publishes its own members on this class through the accessor below that builds
-// it (MethodTable::Service). Publish (uSMVendas.cpp) calls the services' Publish functions
-// in the order clients have always seen; the accessors are in uSMVendasServicos.cpp and in
-// the services' files. The face's own methods are the log writers and the form series.
+// it (MethodTable::Service). Publish (uSMVendasPublicacao.cpp) calls the services' Publish
+// functions in the order clients have always seen; the accessors are in uSMVendasServicos.cpp
+// and in the services' files. The face's own methods are the log writers and the form series.
 //
 // Every service leans on the six companion modules an instance creates for itself on the
 // calling session (event, discount, fare, schedule, login, person) and frees when the
@@ -32,7 +32,6 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
-#include "sales/printing/uServicoImpressao.h"
 
 class TBPe_Bilhete;
 class TConsultasVenda;
@@ -61,6 +60,7 @@ class TServicoEmbarque;
 class TServicoExclusaoVenda;
 class TServicoFechamento;
 class TServicoFidelidade;
+class TServicoImpressao;
 class TServicoImpressos;
 class TServicoItens;
 class TServicoNaoEmbarque;

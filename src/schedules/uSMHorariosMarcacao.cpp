@@ -16,24 +16,21 @@ using platform::TDateTime;
 
 void TSMHorarios::PublishMarcacao(platform::rpc::MethodTable<TSMHorarios>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraReserva =
+        "the agency and the agent are the principal's own; a hold is granted only on a free seat, "
+        "under the seat guard, and a release removes only that agency's and agent's hold";
     t.Publish("MarcacaoPoltrona", &TSMHorarios::MarcacaoPoltrona,
               {"Agencia", "Agente", "Linha", "DataSaida", "Sentido", "Embarque", "Desembarque", "Poltrona",
                "PodeSobreporReserva", "Passagem_Id", "Acao"})
-        .Writes(rule::Owner | rule::State,
-                "the agency and the agent are the principal's own; a hold is granted only on a free seat, "
-                "under the seat guard, and a release removes only that agency's and agent's hold");
+        .Writes(rule::Owner | rule::State, kRegraReserva);
     t.Publish("MarcacaoPoltrona_V2", &TSMHorarios::MarcacaoPoltrona_V2,
               {"Agencia", "Agente", "Linha", "DataSaida", "Sentido", "Embarque", "Desembarque", "Poltrona",
                "PodeSobreporReserva", "Passagem_Id", "DataHoraViagem", "Acao"})
-        .Writes(rule::Owner | rule::State,
-                "the agency and the agent are the principal's own; a hold is granted only on a free seat, "
-                "under the seat guard, and a release removes only that agency's and agent's hold");
+        .Writes(rule::Owner | rule::State, kRegraReserva);
     t.Publish("MarcacaoPoltrona_V3", &TSMHorarios::MarcacaoPoltrona_V3,
               {"Agencia", "Agente", "Linha", "DataSaida", "Sentido", "Origen", "Destino", "Embarque", "Desembarque",
                "TipoVeiculo_Id", "Poltrona", "PodeSobreporReserva", "Passagem_Id", "DataHoraViagem", "Acao"})
-        .Writes(rule::Owner | rule::State,
-                "the agency and the agent are the principal's own; a hold is granted only on a free seat, "
-                "under the seat guard, and a release removes only that agency's and agent's hold");
+        .Writes(rule::Owner | rule::State, kRegraReserva);
 }
 
 namespace {

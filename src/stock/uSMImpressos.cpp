@@ -17,6 +17,15 @@ using platform::Variant;
 
 void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraConfirmacao =
+        "the session, its agency and its operators must be the principal's and the sale written "
+        "the principal's agency's";
+    constexpr const char* kRegraSegundaVia =
+        "writes only the ticket's history line of the reprint, when a reason is given, in the "
+        "session's name, whose user, agency and terminal must be the principal's";
+    constexpr const char* kRegraHistoricoVoucher =
+        "writes only a history line on the ticket, in the name of the agency given, which must be "
+        "the principal's";
     using M = TSMImpressos;
     using platform::rpc::Out;
     t.Publish("SerieECF", &M::PublicadoSerieECF, {"pSeccionamento_Codigo", "pEmpresa", "pPDV"})
@@ -109,23 +118,17 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     t.Publish("ConfirmarExcessoBagagem", &M::ConfirmarExcessoBagagem,
               {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
                Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id"})
-        .Writes(rule::Owner,
-                "the session, its agency and its operators must be the principal's and the sale written "
-                "the principal's agency's");
+        .Writes(rule::Owner, kRegraConfirmacao);
     t.Publish("ConfirmarExcessoBagagem_v2", &M::ConfirmarExcessoBagagem_v2,
               {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
                Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id",
                Out("pEmpresa"), Out("pModelo"), Out("pSerie"), Out("pBilhete")})
-        .Writes(rule::Owner,
-                "the session, its agency and its operators must be the principal's and the sale written "
-                "the principal's agency's");
+        .Writes(rule::Owner, kRegraConfirmacao);
     t.Publish("ConfirmarExcessoBagagem_v3", &M::ConfirmarExcessoBagagem_v3,
               {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
                Out("Altura"), Out("Largura"), "Sessao", "pObserver", "pECF", "ECFHabilitada", "pVenda_Id",
                Out("pPassagem_Id")})
-        .Writes(rule::Owner,
-                "the session, its agency and its operators must be the principal's and the sale written "
-                "the principal's agency's");
+        .Writes(rule::Owner, kRegraConfirmacao);
     t.Publish("VerificarExcessoBagagem", &M::VerificarExcessoBagagem, {"pPassagem_Id"})
         .Reads();
     t.Publish("ExcluirExcessoBagagem", &M::ExcluirExcessoBagagem, {"pPassagem_Id"})
@@ -137,31 +140,21 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
     t.Publish("ConfirmarPassagemVinculo", &M::ConfirmarPassagemVinculo,
               {"Passagem", "Impresso", "Passagem_Marcada_Id", Out("Layout"), Out("Impressora"), Out("LPP"),
                Out("Altura"), Out("Largura"), "Sessao", "ADadosECF", "ECFHabilitada"})
-        .Writes(rule::Owner,
-                "the session, its agency and its operators must be the principal's and the sale written "
-                "the principal's agency's");
+        .Writes(rule::Owner, kRegraConfirmacao);
     t.Publish("ImprimirSegundaViaBilhete", &M::ImprimirSegundaViaBilhete,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "pMotivo"})
-        .Writes(rule::Owner,
-                "writes only the ticket's history line of the reprint, when a reason is given, in the "
-                "session's name, whose user, agency and terminal must be the principal's");
+        .Writes(rule::Owner, kRegraSegundaVia);
     t.Publish("ImprimirSegundaViaBilhetePorID", &M::ImprimirSegundaViaBilhetePorID,
               {"pPassagem_Id", "pSessao", "pMotivo"})
-        .Writes(rule::Owner,
-                "writes only the ticket's history line of the reprint, when a reason is given, in the "
-                "session's name, whose user, agency and terminal must be the principal's");
+        .Writes(rule::Owner, kRegraSegundaVia);
     t.Publish("HistoricoReimpressaoVoucherBPe", &M::HistoricoReimpressaoVoucherBPe,
               {"iPassagem", "sSeccionamento_Codigo", "sSeccionamento_Nome", "sFuncionario_CodigoSAT",
                "sFuncionario_NomeUsual"})
-        .Writes(rule::Owner,
-                "writes only a history line on the ticket, in the name of the agency given, which must be "
-                "the principal's");
+        .Writes(rule::Owner, kRegraHistoricoVoucher);
     t.Publish("HistoricoGerarPDFVoucherBPe", &M::HistoricoGerarPDFVoucherBPe,
               {"iPassagem", "sSeccionamento_Codigo", "sSeccionamento_Nome", "sFuncionario_CodigoSAT",
                "sFuncionario_NomeUsual"})
-        .Writes(rule::Owner,
-                "writes only a history line on the ticket, in the name of the agency given, which must be "
-                "the principal's");
+        .Writes(rule::Owner, kRegraHistoricoVoucher);
     t.Publish("DadosAcertoTEF", &M::DadosAcertoTEF, {"pAcerto", "pXE"})
         .Reads();
     t.Provider("dspECF")

@@ -18,6 +18,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Module.h"
 #include "stock/uEstoqueComum.h"
+#include "stock/uRegrasEscrita.h"
 #include "stock/uSMRemessaEstoqueOO.h"
 #include "host/uDadosReferencia.h"
 
@@ -262,10 +263,7 @@ void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t
         .Reads();
     t.Publish("GerarEstornoRemessaEstoqueCobrador", &M::GerarEstornoRemessaEstoqueCobrador,
               {"RemessaEstoqueCob_Id", "Usuario_Id", "Obs"})
-        .Writes(rule::Owner | rule::State,
-                "the user named must be the principal's and the shipment must be the principal's agency's "
-                "(its sending or receiving agency; none recorded: refused); a shipment is reversed once, "
-                "never after its receipt");
+        .Writes(rule::Owner | rule::State, regrasestoque::kEstornoRemessa);
     t.Publish("VerificarRemessaEstoque", &M::VerificarRemessaEstoque, {"pRemessaEstoque_Id", "pTipoRemessa"})
         .Reads();
     t.Publish("BaixarRemessaEstoqueRec", &M::BaixarRemessaEstoqueRec,

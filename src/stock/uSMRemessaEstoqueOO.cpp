@@ -20,6 +20,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Module.h"
 #include "stock/uEstoqueComum.h"
+#include "stock/uRegrasEscrita.h"
 
 using orm::TGenericDao;
 using platform::Variant;
@@ -293,16 +294,10 @@ void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO
               {"pRemessaEstoqueCob", Out("pEmbalagem"), Out("pProduto")})
         .Writes(rule::Owner | rule::State, kRegraConfirmacao);
     t.Publish("EstornarRemessaEstoque", &M::EstornarRemessaEstoque, {"pRemessaEstoque", "pObs"})
-        .Writes(rule::Owner | rule::State,
-                "the user named must be the principal's and the shipment must be the principal's agency's "
-                "(its sending or receiving agency; none recorded: refused); a shipment is reversed once, "
-                "never after its receipt");
+        .Writes(rule::Owner | rule::State, regrasestoque::kEstornoRemessa);
     t.Publish("GerarEstornoRemessaEstoqueCobrador", &M::GerarEstornoRemessaEstoqueCobrador,
               {"RemessaEstoqueCob_Id", "Usuario_Id", "Obs"})
-        .Writes(rule::Owner | rule::State,
-                "the user named must be the principal's and the shipment must be the principal's agency's "
-                "(its sending or receiving agency; none recorded: refused); a shipment is reversed once, "
-                "never after its receipt");
+        .Writes(rule::Owner | rule::State, regrasestoque::kEstornoRemessa);
     t.Publish("ExcluirItemRemessaEstoque", &M::ExcluirItemRemessaEstoque, {"pItemRemessa_Id"})
         .Writes(rule::Owner | rule::State, kRegraExclusao);
     t.Publish("ExcluirItemRemessaEstoqueCob", &M::ExcluirItemRemessaEstoqueCob, {"pId"})

@@ -24,6 +24,7 @@
 #include "sales/cards/uServicoCartoes.h"
 #include "sales/boarding/uServicoEmbarque.h"
 #include "sales/recording/uServicoApoioGravacao.h"
+#include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
@@ -409,8 +410,7 @@ void TServicoEmbarque::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
         .Reads();
     t.Publish("InformarEmbarqueAlternativo", &TServicoEmbarque::InformarEmbarqueAlternativo,
               {"iPassagem_Id", "sEmbarque_Codigo"})
-        .Writes(rule::Owner,
-                "the ticket is the principal's agency's (its issuing agency or its sale's)");
+        .Writes(rule::Owner, regrasvendas::kPassagemDaAgencia);
     t.Publish("CancelarVendaEmbarcada", &TServicoEmbarque::CancelarVendaEmbarcada, {"pVenda_Id", "pSessao"})
         .Writes(rule::Owner | rule::State,
                 "the session is the principal's and every voucher cancelled is the principal's "

@@ -92,145 +92,86 @@ void TSMManutencaoSuporte::GravarLogSuporte(const std::string& Titulo, const std
 
 void TSMManutencaoSuporte::Publish(platform::rpc::MethodTable<TSMManutencaoSuporte>& t) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraSuporte =
+        "only a logged-in terminal whose principal holds the user administration permission "
+        "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
+        "and a user id sent, where the method takes one, must be the principal's";
     using M = TSMManutencaoSuporte;
     using platform::rpc::Out;
     t.Publish("CarregarDadosPassagem", &M::CarregarDadosPassagem,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("sNome"), Out("sDoumento"), Out("sOrgExp"), Out("sSituacao")}).Reads();
     t.Publish("AlterarDadosPassageiro", &M::AlterarDadosPassageiro,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pNome", "pDocumento", "pTipo", "pUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("CarregarDadosPassagemComplemento", &M::CarregarDadosPassagemComplemento, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
     t.Publish("ConsultarBilhetesDuplicados", &M::ConsultarBilhetesDuplicados, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
     t.Publish("AlterarSitBilhete", &M::AlterarSitBilhete, {"iUsuario_Id", "iPassagem_Id", "sSitBilh"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("AlterarSituacaoBilhete", &M::AlterarSituacaoBilhete, {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSituacao", "pUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("AlterarTipoBilhete", &M::AlterarTipoBilhete, {"iUsuario_Id", "iPassagem_Id", "sTipoBilhete"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("AlterarBPe_Para_Voucher", &M::AlterarBPe_Para_Voucher, {"iPassagem_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("VoltarPoltronaMarcada", &M::VoltarPoltronaMarcada, {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("CarregarDadosImpresso", &M::CarregarDadosImpresso,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("bUtilizado"), Out("bCancelado"), Out("bDestruido"), Out("bExtraviado"),
                      Out("bEmTransito")}).Reads();
     t.Publish("AlterarDadosProdutoIndividual", &M::AlterarDadosProdutoIndividual,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "bUtilizado", "bCancelado", "bDestruido", "bExtraviado", "bEmTransito", "pUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
 
     t.Publish("CarregarDadosPassagemDataCaixa", &M::CarregarDadosPassagemDataCaixa, {"pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
     t.Publish("AlterarDataCaixaPassagem", &M::AlterarDataCaixaPassagem,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "dDataCaixa", "eNull", "iUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("CarregarDadosRemarcacaoDataCaixa", &M::CarregarDadosRemarcacaoDataCaixa,
               {"pRemarcacao_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete"}).Reads();
     t.Publish("AlterarDataCaixaRemarcacao", &M::AlterarDataCaixaRemarcacao,
               {"pRemarcacao_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "dDataCaixa", "eNull", "pUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("CarregarDadosPassagemVinculo", &M::CarregarDadosPassagemVinculo,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", Out("pVendaSubstituicao_Id")}).Reads();
     t.Publish("AlterarDataCaixaVendaSubstituicao", &M::AlterarDataCaixaVendaSubstituicao,
               {"pVendaSubstituicao_Id", "pDataCaixa", "pUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("CarregarPassagemVinculada", &M::CarregarPassagemVinculada, {"pEmpresa", "pModelo", "pSerie", "pBilhete", "ePrincipal"}).Reads();
     t.Publish("VincularPassagemSubstituicao", &M::VincularPassagemSubstituicao,
               {"pEmpresaSub", "pModeloSub", "pSerieSub", "pBilheteSub", "pEmpresaNova", "pModeloNova", "pSerieNova",
                "pBilheteNova", "pValor", "eRemarcacao", "iUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("ConfirmarVendaPendente", &M::ConfirmarVendaPendente, {"pVenda_Id", "pUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("VoltarVendaPendente", &M::VoltarVendaPendente, {"pVenda_Id", "pUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("GerarNumeroDeVendaPorPassagem", &M::GerarNumeroDeVendaPorPassagem, {"iPassagem_Id", "iUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("CarregarFormasDePagamentoDaVenda", &M::CarregarFormasDePagamentoDaVenda, {"pVenda_Id"}).Reads();
     t.Publish("ExcluirFormaDePagamentoDaVenda", &M::ExcluirFormaDePagamentoDaVenda,
               {"pVendaPlanoAcerto_Id", "iUsuario_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("AlterarCodigoAutorizacaoTEF", &M::AlterarCodigoAutorizacaoTEF,
               {"pCodigoAnterior", "pCodigoNovo", "pUsuario_Id", Out("sMsg")})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("ConsultarPassagensPorCodigoAutorizacaoTEF", &M::ConsultarPassagensPorCodigoAutorizacaoTEF,
               {"pCodigo", "pData", "pUsuario_Id"}).Reads();
 
     t.Publish("CarregarPassagensWebCancelar", &M::CarregarPassagensWebCancelar).Reads();
     t.Publish("AtualizarPassagemWebCancelar", &M::AtualizarPassagemWebCancelar, {"iPassagem_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("CarregarPassagensWebEmitidasBPE", &M::CarregarPassagensWebEmitidasBPE).Reads();
     t.Publish("ClonarPassagemEmitidaEmReserva", &M::ClonarPassagemEmitidaEmReserva,
               {"iPassagem_Id", "iPassagemComplemento_Id", "iALPPassagemEmitida_Id", "iALPassagem_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("GerarNumeroEConfirmarALP", &M::GerarNumeroEConfirmarALP, {"iALP_Id", "sTipo"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("AtualizarContraPartida", &M::AtualizarContraPartida, {"iALP_Id", "iAgente_Id", "iAgencia_Id"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("CarregarUFsHabilitadas", &M::CarregarUFsHabilitadas).Reads();
     t.Publish("HabilitarDesabilitarModoContingenciaUF", &M::HabilitarDesabilitarModoContingenciaUF,
               {"pUF_CodigoIBGE", "pHabilitar"})
-        .Writes(rule::Permission,
-                "only a logged-in terminal whose principal holds the user administration permission "
-                "(actAdministrarUsuarios), the support team's; web and in-process callers are refused, "
-                "and a user id sent, where the method takes one, must be the principal's");
+        .Writes(rule::Permission, kRegraSuporte);
     t.Publish("CarregarUsuariosAtivosPorAgencia", &M::CarregarUsuariosAtivosPorAgencia, {"pCodAgencia"}).Reads();
 }
 

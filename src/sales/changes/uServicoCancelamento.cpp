@@ -1,21 +1,13 @@
 // uServicoCancelamento: TServicoCancelamento's logic (see uServicoCancelamento.h), its
-// publication on the sales module and the sales module's accessors of the cancellation
-// services (the record, ticket and sale cancellations, the no-show).
+// publication on the sales module and the sales module's accessor of it.
 #include <string>
 
-#include "base/uClassHistoricoPassagem.h"
-#include "base/uClassHistoricoPassagemTransfer.h"
-#include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/db/Query.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/changes/uServicoCancelamento.h"
-#include "sales/changes/uServicoCancelamentoPassagem.h"
-#include "sales/changes/uServicoCancelamentoVenda.h"
-#include "sales/changes/uServicoNaoEmbarque.h"
-#include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "host/uDadosReferencia.h"
 
@@ -31,33 +23,8 @@ void TServicoCancelamento::Publish(platform::rpc::MethodTable<TSMVendas>& table)
                 "recorded, as a cancellation at another agency is");
 }
 
-namespace {
-
-// Who cancels, until a published operation names the session it acts for.
-const TSessao& SemSessao() {
-    static const TSessao nenhuma;
-    return nenhuma;
-}
-
-}  // namespace
-
 TServicoCancelamento TSMVendas::RegistroCancelamento() {
     return TServicoCancelamento(*VelumarServidor->ConexaoMysqlGravacao());
-}
-
-TServicoCancelamentoPassagem TSMVendas::CancelamentoPassagem() {
-    return TServicoCancelamentoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), SemSessao(), ApoioGravacao(),
-                                        *SMPessoa());
-}
-
-TServicoCancelamentoVenda TSMVendas::CancelamentoVenda() {
-    return TServicoCancelamentoVenda(*VelumarServidor->ConexaoMysqlGravacao(), CancelamentoPassagem(),
-                                     *SMPrincipal(), EscritorLog());
-}
-
-TServicoNaoEmbarque TSMVendas::NaoEmbarque() {
-    return TServicoNaoEmbarque(*VelumarServidor->ConexaoMysqlGravacao(), SemSessao(), CancelamentoPassagem(),
-                               *SMPessoa());
 }
 
 void TServicoCancelamento::GravarPassagemCancelamento(int32_t MSGPA50_Id, const TSessao& pSessao,

@@ -690,25 +690,25 @@ void TServicoCancelamentoPassagem::EventoCancelamento(int32_t Passagem_Id, std::
 
 void TServicoCancelamentoPassagem::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraPorChave =
+        "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+        "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
+        "are; another agency's ticket may be cancelled here, the history recording both agencies";
+    constexpr const char* kRegraEventoBPe =
+        "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
+        "neither cancelled nor refunded (linked tickets already cancelled stay as they are), and "
+        "its BP-e events go only for tickets this call cancelled; another agency's ticket may be "
+        "cancelled here, the history recording both agencies";
     auto t = table.Service<&TSMVendas::CancelamentoPassagem>();
     t.Publish("CancelarPassagemIndividual_V2", &TServicoCancelamentoPassagem::CancelarPassagemIndividual_V2,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo", "iVenda_Id", "vValor"})
-        .Writes(rule::Owner | rule::State,
-                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
-                "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
-                "are; another agency's ticket may be cancelled here, the history recording both agencies");
+        .Writes(rule::Owner | rule::State, kRegraPorChave);
     t.Publish("CancelarPassagemIndividual", &TServicoCancelamentoPassagem::CancelarPassagemIndividual,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"})
-        .Writes(rule::Owner | rule::State,
-                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
-                "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
-                "are; another agency's ticket may be cancelled here, the history recording both agencies");
+        .Writes(rule::Owner | rule::State, kRegraPorChave);
     t.Publish("CancelarPassagemECFEmAberto", &TServicoCancelamentoPassagem::CancelarPassagemECFEmAberto,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao", "sMotivo"})
-        .Writes(rule::Owner | rule::State,
-                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
-                "neither cancelled nor refunded, and linked tickets already cancelled are left as they "
-                "are; another agency's ticket may be cancelled here, the history recording both agencies");
+        .Writes(rule::Owner | rule::State, kRegraPorChave);
     t.Publish("CancelarPassagemReservaBPe", &TServicoCancelamentoPassagem::CancelarPassagemReservaBPe,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete"})
         .Writes(rule::State,
@@ -728,18 +728,17 @@ void TServicoCancelamentoPassagem::Publish(platform::rpc::MethodTable<TSMVendas>
                 "history recording both agencies");
     t.Publish("BPe_EventoCancelamento_V2", &TServicoCancelamentoPassagem::BPe_EventoCancelamento_V2,
               {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo", "iVenda_Id", "vValor"})
-        .Writes(rule::Owner | rule::State,
-                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
-                "neither cancelled nor refunded (linked tickets already cancelled stay as they are), and "
-                "its BP-e events go only for tickets this call cancelled; another agency's ticket may be "
-                "cancelled here, the history recording both agencies");
+        .Writes(rule::Owner | rule::State, kRegraEventoBPe);
     t.Publish("BPe_EventoCancelamento", &TServicoCancelamentoPassagem::BPe_EventoCancelamento,
               {"Passagem_Id", "pSessao", "sProtocolo", "sChaveAcesso", "sMotivo"})
-        .Writes(rule::Owner | rule::State,
-                "the TSessao must be the principal's; the ticket, locked, is cancelled only when it is "
-                "neither cancelled nor refunded (linked tickets already cancelled stay as they are), and "
-                "its BP-e events go only for tickets this call cancelled; another agency's ticket may be "
-                "cancelled here, the history recording both agencies");
+        .Writes(rule::Owner | rule::State, kRegraEventoBPe);
+}
+
+TServicoCancelamentoPassagem TSMVendas::CancelamentoPassagem() {
+    // Who cancels, until a published operation names the session it acts for.
+    static const TSessao semSessao;
+    return TServicoCancelamentoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), semSessao, ApoioGravacao(),
+                                        *SMPessoa());
 }
 
 namespace {

@@ -461,3 +461,8 @@ void TServicoCancelamentoVenda::Publish(platform::rpc::MethodTable<TSMVendas>& t
                 "the card-programme transaction is written for the principal's own agency account (the "
                 "agency sent must be the principal's); a negative amount is refused");
 }
+
+TServicoCancelamentoVenda TSMVendas::CancelamentoVenda() {
+    return TServicoCancelamentoVenda(*VelumarServidor->ConexaoMysqlGravacao(), CancelamentoPassagem(),
+                                     *SMPrincipal(), EscritorLog());
+}

@@ -451,28 +451,24 @@ bool TServicoDesfazerSubstituicao::VerificarPassagemVinculoEhSimilar(int32_t Pas
 
 void TServicoDesfazerSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraNovaVenda =
+        "the new sale (locked) must be of the principal's agency and the new ticket the "
+        "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
+        "the old ticket is given back only through its link to the new one, or when it is the "
+        "principal's own";
+    constexpr const char* kRegraPassagemNomeada =
+        "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
+        "it is the principal's agency; a ticket recording no agency is refused";
     auto t = table.Service<&TSMVendas::Desfazer>();
     t.Publish("DesfazerSubstituicaoDePassagem_V3", &TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem_V3,
               {"VendaSubstituicao", "eECF", "ADadosECF"})
-        .Writes(rule::Owner,
-                "the new sale (locked) must be of the principal's agency and the new ticket the "
-                "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
-                "the old ticket is given back only through its link to the new one, or when it is the "
-                "principal's own");
+        .Writes(rule::Owner, kRegraNovaVenda);
     t.Publish("DesfazerSubstituicaoDePassagem_V2", &TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem_V2,
               {"VendaSubstituicao", "eECF", "ADadosECF"})
-        .Writes(rule::Owner,
-                "the new sale (locked) must be of the principal's agency and the new ticket the "
-                "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
-                "the old ticket is given back only through its link to the new one, or when it is the "
-                "principal's own");
+        .Writes(rule::Owner, kRegraNovaVenda);
     t.Publish("DesfazerSubstituicaoDePassagem", &TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem,
               {"VendaSubstituicao", "eECF", "ADadosECF"})
-        .Writes(rule::Owner,
-                "the new sale (locked) must be of the principal's agency and the new ticket the "
-                "principal's (issuing agency or a sale holding it); a row recording no agency is refused; "
-                "the old ticket is given back only through its link to the new one, or when it is the "
-                "principal's own");
+        .Writes(rule::Owner, kRegraNovaVenda);
     t.Publish("DesfazerProcessoSubstituicaoEmissaoBPe_v2", &TServicoDesfazerSubstituicao::DesfazerProcessoSubstituicaoEmissaoBPe_v2,
               {"iVenda_Id", "pMsg"})
         .Writes(rule::Owner,
@@ -487,24 +483,16 @@ void TServicoDesfazerSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>
     t.Publish("DesfazerBPeTemporario", &TServicoDesfazerSubstituicao::DesfazerBPeTemporario,
               {"pEmpresa", "pModelo", "pSerie", "pBilhete", "pEmpresaVoucher", "pModeloVoucher", "pSerieVoucher",
                "pBilheteVoucher"})
-        .Writes(rule::Owner,
-                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
-                "it is the principal's agency; a ticket recording no agency is refused");
+        .Writes(rule::Owner, kRegraPassagemNomeada);
     t.Publish("AtualizarPassagemVoucher", &TServicoDesfazerSubstituicao::AtualizarPassagemVoucher,
               {"sError", "pPassagem_Id", "sCodigo", "sModelo", "sSerie", "sBilhete"})
-        .Writes(rule::Owner,
-                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
-                "it is the principal's agency; a ticket recording no agency is refused");
+        .Writes(rule::Owner, kRegraPassagemNomeada);
     t.Publish("DesfazerVinculoProcessando_v2", &TServicoDesfazerSubstituicao::DesfazerVinculoProcessando_v2,
               {"Codigo", "Modelo", "Serie", "Bilhete"})
-        .Writes(rule::Owner,
-                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
-                "it is the principal's agency; a ticket recording no agency is refused");
+        .Writes(rule::Owner, kRegraPassagemNomeada);
     t.Publish("DesfazerVinculoProcessando", &TServicoDesfazerSubstituicao::DesfazerVinculoProcessando,
               {"Empresa", "Modelo", "Serie", "Bilhete"})
-        .Writes(rule::Owner,
-                "the ticket named, locked, must be the principal's: its issuing agency or a sale holding "
-                "it is the principal's agency; a ticket recording no agency is refused");
+        .Writes(rule::Owner, kRegraPassagemNomeada);
     t.Publish("VerificarPassagemVinculoEhSimilar", &TServicoDesfazerSubstituicao::VerificarPassagemVinculoEhSimilar,
               {"pPassagem_Id_Principal", "Embarque_Codigo", "Desembarque_Codigo", "Sentido", "Categoria"}).Reads();
 }

@@ -296,30 +296,25 @@ void TServicoDevolucaoAutomatica::Ratear(platform::Connection& c, const TOpcoesD
 
 void TServicoDevolucaoAutomatica::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraDevolucao =
+        "the refund is issued in the principal's own user and agency (checked); the ticket, "
+        "locked, is refunded once, from a situation the refund rule allows, for no more than its "
+        "payments hold; the old ticket of an exchange made here may be another agency's";
     auto t = table.Service<&TSMVendas::DevolucaoAutomatica>();
     t.Publish("GerarDevolucaoPassagemAutomatica_V3", &TServicoDevolucaoAutomatica::GerarDevolucaoPassagemAutomatica_V3,
               {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
                "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura",
                "pValorCashback", "pContaReembolso", "pConfirmada", "eTransacao"})
-        .Writes(rule::Owner | rule::State,
-                "the refund is issued in the principal's own user and agency (checked); the ticket, "
-                "locked, is refunded once, from a situation the refund rule allows, for no more than its "
-                "payments hold; the old ticket of an exchange made here may be another agency's");
+        .Writes(rule::Owner | rule::State, kRegraDevolucao);
     t.Publish("GerarDevolucaoPassagemAutomatica_V2", &TServicoDevolucaoAutomatica::GerarDevolucaoPassagemAutomatica_V2,
               {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
                "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura",
                "pValorCashback", "eTransacao"})
-        .Writes(rule::Owner | rule::State,
-                "the refund is issued in the principal's own user and agency (checked); the ticket, "
-                "locked, is refunded once, from a situation the refund rule allows, for no more than its "
-                "payments hold; the old ticket of an exchange made here may be another agency's");
+        .Writes(rule::Owner | rule::State, kRegraDevolucao);
     t.Publish("GerarDevolucaoPassagemAutomatica", &TServicoDevolucaoAutomatica::GerarDevolucaoPassagemAutomatica,
               {"pDevolucaoPassagemTipo_Id", "pAgenciaEmitente_Id", "pAgenteEmitente_Id", "pUsuario_Id", "pPassagem_Id",
                "pObs", "pDevolverTaxaEmbarque", "pValorRestituirViaAgencia", "pValorRestituirViaFatura"})
-        .Writes(rule::Owner | rule::State,
-                "the refund is issued in the principal's own user and agency (checked); the ticket, "
-                "locked, is refunded once, from a situation the refund rule allows, for no more than its "
-                "payments hold; the old ticket of an exchange made here may be another agency's");
+        .Writes(rule::Owner | rule::State, kRegraDevolucao);
 }
 
 TServicoDevolucaoAutomatica TSMVendas::DevolucaoAutomatica() {

@@ -158,3 +158,10 @@ void TServicoNaoEmbarque::Publish(platform::rpc::MethodTable<TSMVendas>& table) 
                 "its departure loses its seat; another agency's ticket may be marked, as boarding is "
                 "checked at the boarding agency");
 }
+
+TServicoNaoEmbarque TSMVendas::NaoEmbarque() {
+    // Who marks the no-show, until the published operation names the session it acts for.
+    static const TSessao semSessao;
+    return TServicoNaoEmbarque(*VelumarServidor->ConexaoMysqlGravacao(), semSessao, CancelamentoPassagem(),
+                               *SMPessoa());
+}

@@ -1004,43 +1004,28 @@ TOpcoesSubstituicao TOpcoesSubstituicao::V2() {
 
 void TServicoSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraSubstituicao =
+        "the exchange is made in the principal's own user, agency and agent, into a sale of the "
+        "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
+        "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
+        "another agency recording both";
     auto t = table.Service<&TSMVendas::Substituicao>();
     t.Publish("ConfirmarSubstituicaoDePassagem_V5", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V5,
               {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato",
                "pContaReembolso"})
-        .Writes(rule::Owner | rule::State,
-                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
-                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
-                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
-                "another agency recording both");
+        .Writes(rule::Owner | rule::State, kRegraSubstituicao);
     t.Publish("ConfirmarSubstituicaoDePassagem_V4", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V4,
               {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"})
-        .Writes(rule::Owner | rule::State,
-                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
-                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
-                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
-                "another agency recording both");
+        .Writes(rule::Owner | rule::State, kRegraSubstituicao);
     t.Publish("ConfirmarSubstituicaoDePassagem_V3", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V3,
               {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"})
-        .Writes(rule::Owner | rule::State,
-                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
-                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
-                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
-                "another agency recording both");
+        .Writes(rule::Owner | rule::State, kRegraSubstituicao);
     t.Publish("ConfirmarSubstituicaoDePassagem_V2", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V2,
               {"VendaSubstituicao", "eECF", "ADadosECF", "oProtocolo", "oChaveAcesso", "oBPeTipoEvento", "pContrato"})
-        .Writes(rule::Owner | rule::State,
-                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
-                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
-                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
-                "another agency recording both");
+        .Writes(rule::Owner | rule::State, kRegraSubstituicao);
     t.Publish("ConfirmarSubstituicaoDePassagem", &TServicoSubstituicao::ConfirmarSubstituicaoDePassagem,
               {"VendaSubstituicao", "eECF", "ADadosECF"})
-        .Writes(rule::Owner | rule::State,
-                "the exchange is made in the principal's own user, agency and agent, into a sale of the "
-                "principal's agency (checked); the old ticket, locked, is refused when exchanged before "
-                "(and, where the member asks, when not valid); it may be another agency's, an exchange at "
-                "another agency recording both");
+        .Writes(rule::Owner | rule::State, kRegraSubstituicao);
 }
 
 TServicoSubstituicao TSMVendas::Substituicao() {

@@ -365,21 +365,19 @@ int32_t TServicoSubstituicaoVoucher::Substituir(const TPedidoSubstituicaoVoucher
 
 void TServicoSubstituicaoVoucher::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraSubstituicao =
+        "made at the principal's agency by the principal's agent (both checked) into a sale of "
+        "the principal's agency; the ticket replaced, locked, is refused once replaced before; it "
+        "may be another agency's, an exchange at another agency recording both";
     auto t = table.Service<&TSMVendas::SubstituicaoVoucher>();
     t.Publish("ConfirmarSubstituicaoDePassagemVoucher", &TServicoSubstituicaoVoucher::ConfirmarSubstituicaoDePassagemVoucher,
               {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
                "eBPe", "ADadosECF", "iPassagem_Nova_Id"})
-        .Writes(rule::Owner,
-                "made at the principal's agency by the principal's agent (both checked) into a sale of "
-                "the principal's agency; the ticket replaced, locked, is refused once replaced before; it "
-                "may be another agency's, an exchange at another agency recording both");
+        .Writes(rule::Owner, kRegraSubstituicao);
     t.Publish("ConfirmarSubstituicaoDePassagemVoucher_V2", &TServicoSubstituicaoVoucher::ConfirmarSubstituicaoDePassagemVoucher_V2,
               {"pEmpresa", "pSerie", "pModelo", "pBilhete", "pAgencia", "pAgenteCodigoSAT", "AImpresso", "pVenda_Id",
                "eBPe", "ADadosECF", "iPassagem_Nova_Id", "ADadosNFSe"})
-        .Writes(rule::Owner,
-                "made at the principal's agency by the principal's agent (both checked) into a sale of "
-                "the principal's agency; the ticket replaced, locked, is refused once replaced before; it "
-                "may be another agency's, an exchange at another agency recording both");
+        .Writes(rule::Owner, kRegraSubstituicao);
 }
 
 TServicoSubstituicaoVoucher TSMVendas::SubstituicaoVoucher() {

@@ -113,68 +113,51 @@ bool Objeto(TServicoConfirmacao::TApoio& v, TMembroConfirmacao membro, H& h, pla
 
 void TServicoConfirmacao::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraSerie =
+        "the confirmation's TSessao must be the principal's; the only row written is the next "
+        "number of that session agency's form series, a number never reused";
     using platform::rpc::Out;
     auto t = table.Service<&TSMVendas::Confirmacao>();
     t.Publish("ConfirmarMarcacaoPoltrona_v3", &TServicoConfirmacao::ConfirmarMarcacaoPoltrona_v3,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
                "fVendaCasada", "FIdaEVolta"})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
     t.Publish("ConfirmarMarcacaoPoltrona", &TServicoConfirmacao::ConfirmarMarcacaoPoltrona,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
                "fVendaCasada", "FIdaEVolta"})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
     t.Publish("ConfirmarMarcacaoPoltronaClasseTarifaria",
               &TServicoConfirmacao::ConfirmarMarcacaoPoltronaClasseTarifaria,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
                "fVendaCasada", "FIdaEVolta"})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
     t.Publish("ConfirmarMarcacaoSubstituicaoOperacaoSimultanea",
               &TServicoConfirmacao::ConfirmarMarcacaoSubstituicaoOperacaoSimultanea,
               {"FHorarioConfirmar", "FcdsPassagem", "FcdsMarcacaoNova", "FcdsMarcacaoConexao", Out("fMsg"),
                "FVendaCadada", "FIdaEVolta"})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
     t.Publish("ConfirmarMarcacaoPoltronaFast", &TServicoConfirmacao::ConfirmarMarcacaoPoltronaFast,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
     t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacao",
               &TServicoConfirmacao::ConfirmarMarcacaoPoltronaFastPrecificacao,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
     t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV2",
               &TServicoConfirmacao::ConfirmarMarcacaoPoltronaFastPrecificacaoV2,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
     t.Publish("ConfirmarMarcacaoPoltronaFastPrecificacaoV3",
               &TServicoConfirmacao::ConfirmarMarcacaoPoltronaFastPrecificacaoV3,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
     t.Publish("ConfirmarMarcacaoPoltronaOperacaoSimultanea",
               &TServicoConfirmacao::ConfirmarMarcacaoPoltronaOperacaoSimultanea,
               {"FHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
     t.Publish("ConfirmarMarcacaoPoltronaPDV", &TServicoConfirmacao::ConfirmarMarcacaoPoltronaPDV,
               {"FJSONHorarioConfirmar", "FcdsPassagem", Out("fMsg")})
-        .Writes(rule::Owner,
-                "the confirmation's TSessao must be the principal's; the only row written is the next "
-                "number of that session agency's form series, a number never reused");
+        .Writes(rule::Owner, kRegraSerie);
 }
 
 TServicoConfirmacao TSMVendas::Confirmacao() {

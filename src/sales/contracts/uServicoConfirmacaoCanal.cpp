@@ -28,6 +28,7 @@
 #include "pricing/uSMTarifa.h"
 #include "sales/contracts/uServicoConfirmacaoCanal.h"
 #include "sales/contracts/uServicoContratos.h"
+#include "sales/printing/uServicoImpressao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
@@ -106,25 +107,22 @@ void VerificarContratoDoPrincipal(platform::Connection& c, int32_t Contrato_Id) 
 
 void TServicoConfirmacaoCanal::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraConfirmacao =
+        "the session is the principal's, the sale and every ticket confirmed are the "
+        "principal's agency's; nothing is written when one is not";
     using platform::rpc::Out;
     auto t = table.Service<&TSMVendas::ConfirmacaoCanal>();
     t.Publish("ConfirmarValidarVenda", &TServicoConfirmacaoCanal::ConfirmarValidarVenda,
               {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", Out("FTotalDesconto"), Out("Id"),
                "ADadosECF"})
-        .Writes(rule::Owner | rule::State,
-                "the session is the principal's, the sale and every ticket confirmed are the "
-                "principal's agency's; nothing is written when one is not");
+        .Writes(rule::Owner | rule::State, kRegraConfirmacao);
     t.Publish("ConfirmarVendaAtendimento", &TServicoConfirmacaoCanal::ConfirmarVendaAtendimento,
               {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", Out("FTotalDesconto")})
-        .Writes(rule::Owner | rule::State,
-                "the session is the principal's, the sale and every ticket confirmed are the "
-                "principal's agency's; nothing is written when one is not");
+        .Writes(rule::Owner | rule::State, kRegraConfirmacao);
     t.Publish("ConfirmarVendaRequisitada", &TServicoConfirmacaoCanal::ConfirmarVendaRequisitada,
               {"Passagem", "FVenda_Id", "Linha_Descricao", "Sessao", "AlpId", "Contrato", "TotalDesconto",
                "ADadosECF"})
-        .Writes(rule::Owner | rule::State,
-                "the session is the principal's, the sale and every ticket confirmed are the "
-                "principal's agency's; nothing is written when one is not");
+        .Writes(rule::Owner | rule::State, kRegraConfirmacao);
     t.Publish("GravarRequisicao", &TServicoConfirmacaoCanal::GravarRequisicao, {"Contrato", "Sessao", "AlpPassagem_Id"})
         .Writes(rule::Owner,
                 "the session is the principal's and the contract is released for the "

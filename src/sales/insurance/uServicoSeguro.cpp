@@ -178,6 +178,9 @@ void Cancelar(platform::Connection* c, int32_t seguro) {
 
 void TServicoSeguro::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraLog =
+        "writes no database row, only one line of at most 4 KiB to the server's own log folder, whose "
+        "files together stay under the log size cap (the oldest are removed)";
     auto t = table.Service<&TSMVendas::Seguro>();
     t.Publish("Insurance_Auth_Token", &TServicoSeguro::Insurance_Auth_Token, {}).Reads();
     t.Publish("ProcessarJsonErro", &TServicoSeguro::ProcessarJsonErro, {"JsonErroString"}).Reads();
@@ -194,13 +197,9 @@ void TServicoSeguro::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
         .Writes(rule::Owner,
                 "the ticket whose substitution voucher is removed is the principal's agency's");
     t.Publish("LogHTTP", &TServicoSeguro::LogHTTP, {"ATag", "AContent"})
-        .Writes(rule::None,
-                "writes no database row, only one line of at most 4 KiB to the server's own log folder, whose "
-                "files together stay under the log size cap (the oldest are removed)");
+        .Writes(rule::None, kRegraLog);
     t.Publish("GravarLog", &TServicoSeguro::GravarLog, {"sMsg"})
-        .Writes(rule::None,
-                "writes no database row, only one line of at most 4 KiB to the server's own log folder, whose "
-                "files together stay under the log size cap (the oldest are removed)");
+        .Writes(rule::None, kRegraLog);
 }
 
 TServicoSeguro TSMVendas::Seguro() { return TServicoSeguro(*VelumarServidor->ConexaoMysqlGravacao()); }

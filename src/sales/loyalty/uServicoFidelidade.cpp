@@ -18,6 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/loyalty/uServicoFidelidade.h"
+#include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
 #include "host/uDadosReferencia.h"
 
@@ -57,8 +58,7 @@ void TServicoFidelidade::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
     auto t = table.Service<&TSMVendas::Fidelidade>();
     t.Publish("GravarTransacaoFidelidade", &TServicoFidelidade::GravarTransacaoFidelidade, {"Venda_Id"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it)");
+        .Writes(rule::Owner, regrasvendas::kVendaDaAgencia);
     t.Publish("GravarTarifaRequisitada", &TServicoFidelidade::GravarTarifaRequisitada,
               {"Passagem_Id", "Tarifa", "Seguro", "TaxaEmbarque", "Balsa", "Pedagio"})
         .Writes(rule::Owner,
@@ -69,8 +69,7 @@ void TServicoFidelidade::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
         .Writes(rule::Owner,
                 "the agency named is the principal's and the sale is that agency's");
     t.Publish("HistoricoPassagem", &TServicoFidelidade::HistoricoPassagem, {"Passagem_Id", "Texto"})
-        .Writes(rule::Owner,
-                "the ticket is the principal's agency's (its issuing agency or its sale's)");
+        .Writes(rule::Owner, regrasvendas::kPassagemDaAgencia);
 }
 
 TServicoFidelidade TSMVendas::Fidelidade() { return TServicoFidelidade(*VelumarServidor->ConexaoMysqlGravacao()); }

@@ -27,6 +27,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/passengers/uServicoPassageiro.h"
+#include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasTransacao.h"
@@ -124,45 +125,39 @@ void VerificarCorrecaoDoPrincipal(platform::Connection& c, int32_t Passagem_Id, 
 
 void TServicoPassageiro::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraHistorico =
+        "the history entry names the principal's agency and employee, and the ticket "
+        "corrected and the one the entry is written on are the principal's agency's";
     auto t = table.Service<&TSMVendas::Passageiro>();
     t.Publish("CarregarDadosPassageiro", &TServicoPassageiro::CarregarDadosPassageiro, {"pMSGP50", "VerificarPassagemWEB"})
         .Reads();
     t.Publish("CarregarDadosPassageiroPassagem", &TServicoPassageiro::CarregarDadosPassageiroPassagem,
               {"pDados", "VerificarPassagemWEB"}).Reads();
     t.Publish("AlterarDadosPassageiro", &TServicoPassageiro::AlterarDadosPassageiro, {"pMSGP50", "pHistorico"})
-        .Writes(rule::Owner,
-                "the history entry names the principal's agency and employee, and the ticket "
-                "corrected and the one the entry is written on are the principal's agency's");
+        .Writes(rule::Owner, kRegraHistorico);
     t.Publish("AlterarDadosPassageiroPassagem", &TServicoPassageiro::AlterarDadosPassageiroPassagem,
               {"pDados", "pHistorico"})
-        .Writes(rule::Owner,
-                "the history entry names the principal's agency and employee, and the ticket "
-                "corrected and the one the entry is written on are the principal's agency's");
+        .Writes(rule::Owner, kRegraHistorico);
     t.Publish("AtualizarDataHora", &TServicoPassageiro::AtualizarDataHora, {"Passagem_Id", "DataHora"})
-        .Writes(rule::Owner,
-                "the ticket is the principal's agency's (its issuing agency or its sale's)");
+        .Writes(rule::Owner, regrasvendas::kPassagemDaAgencia);
     t.Publish("IncluirChaveAcesso", &TServicoPassageiro::IncluirChaveAcesso, {"pPassagem_Id", "sChaveAcesso", "vChaveAcesso"})
-        .Writes(rule::Owner,
-                "the ticket is the principal's agency's (its issuing agency or its sale's)");
+        .Writes(rule::Owner, regrasvendas::kPassagemDaAgencia);
     t.Publish("IncluirVendaParcelamentoExcecaoItem", &TServicoPassageiro::IncluirVendaParcelamentoExcecaoItem,
               {"iVendaParcelamentoExcecao_Id", "iVenda_Id"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it)");
+        .Writes(rule::Owner, regrasvendas::kVendaDaAgencia);
     t.Publish("ExcluirVendaParcelamentoExcecaoItem", &TServicoPassageiro::ExcluirVendaParcelamentoExcecaoItem,
               {"iVendaParcelamentoExcecao_id"})
         .Writes(rule::Owner,
                 "the row's sale is the principal's agency's (or was asked by it); a row whose "
                 "sale is gone is refused");
     t.Publish("NaoCobrarAdicionais", &TServicoPassageiro::NaoCobrarAdicionais, {"Passagem_Id"})
-        .Writes(rule::Owner,
-                "the ticket is the principal's agency's (its issuing agency or its sale's)");
+        .Writes(rule::Owner, regrasvendas::kPassagemDaAgencia);
     t.Publish("VincularVendaCasada", &TServicoPassageiro::VincularVendaCasada,
               {"pPassagem_Id_Ida", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pSessao"})
         .Writes(rule::Owner,
                 "the session is the principal's and both tickets are the principal's agency's");
     t.Publish("VoltarVendaPendente", &TServicoPassageiro::VoltarVendaPendente, {"pVenda_Id"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it)");
+        .Writes(rule::Owner, regrasvendas::kVendaDaAgencia);
     t.Publish("ValidarAlpRequisicao", &TServicoPassageiro::ValidarAlpRequisicao, {"Alp_id"})
         .Writes(rule::None,
                 "only completes the requisition links an ALP of the requisition kind already "

@@ -59,26 +59,21 @@ void TServicoImpressao::PublishECF(platform::rpc::MethodTable<TSMVendas>& table)
 
 void TServicoImpressao::PublishVenda(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraImpressao =
+        "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
+        "print only gives each ticket its boarding number or credit once, a number taken being "
+        "kept";
     using platform::rpc::Out;
     auto t = table.Service<&TSMVendas::Impressao>();
     t.Publish("ImprimirVendaPassagemFormaPagamentoRateio", &TServicoImpressao::ImprimirVendaPassagemFormaPagamentoRateio,
               {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
-        .Writes(rule::Owner | rule::State,
-                "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
-                "print only gives each ticket its boarding number or credit once, a number taken being "
-                "kept");
+        .Writes(rule::Owner | rule::State, kRegraImpressao);
     t.Publish("ImprimirVendaPassagemTEF", &TServicoImpressao::ImprimirVendaPassagemTEF,
               {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
-        .Writes(rule::Owner | rule::State,
-                "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
-                "print only gives each ticket its boarding number or credit once, a number taken being "
-                "kept");
+        .Writes(rule::Owner | rule::State, kRegraImpressao);
     t.Publish("ImprimirVendaPassagemTEF_v2", &TServicoImpressao::ImprimirVendaPassagemTEF_v2,
               {"Venda_Id", "ALP_Id", "Terminal_Id", Out("pDados"), Out("pPagamento"), "Layout", Out("pMsg")})
-        .Writes(rule::Owner | rule::State,
-                "a sale confirmed by its print (ALP -1) must be of the principal's agency; otherwise the "
-                "print only gives each ticket its boarding number or credit once, a number taken being "
-                "kept");
+        .Writes(rule::Owner | rule::State, kRegraImpressao);
     t.Publish("ImprimirVoucherDeViagemDeTurismo", &TServicoImpressao::ImprimirVoucherDeViagemDeTurismo, {"Venda_Id"}).Reads();
     t.Publish("InserirAtualizarProdutoImpressora", &TServicoImpressao::InserirAtualizarProdutoImpressora,
               {"Id", "Produto_id", "SeccionamentoPDV_Id", "Impressora"})

@@ -228,23 +228,20 @@ void InserirVendaItem(platform::Connection* c, int32_t passagem, int32_t venda, 
 
 void TGravacaoVenda::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraGravacao =
+        "the sale is recorded under the principal's own session, user, agency code and agent code "
+        "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
+        "and seats are taken under the seat guard; where agents keep cash sessions, the sold "
+        "ticket goes once into the agent's open cash and without one the sale is refused";
     using platform::rpc::Out;
     auto t = table.Service<&TSMVendas::GravacaoVenda>();
     t.Publish("ConfirmarPassagem_v3", &TGravacaoVenda::ConfirmarPassagem_v3,
               {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id"),
                "pSeccionamentoUFEmiteBPe"})
-        .Writes(rule::Owner | rule::State,
-                "the sale is recorded under the principal's own session, user, agency code and agent code "
-                "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
-                "and seats are taken under the seat guard; where agents keep cash sessions, the sold "
-                "ticket goes once into the agent's open cash and without one the sale is refused");
+        .Writes(rule::Owner | rule::State, kRegraGravacao);
     t.Publish("ConfirmarPassagem_v2", &TGravacaoVenda::ConfirmarPassagem_v2,
               {"Passagem", "pConfirmacaoJSON", Out("Msg"), Out("pVenda_Id"), Out("pPassagem_Id")})
-        .Writes(rule::Owner | rule::State,
-                "the sale is recorded under the principal's own session, user, agency code and agent code "
-                "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
-                "and seats are taken under the seat guard; where agents keep cash sessions, the sold "
-                "ticket goes once into the agent's open cash and without one the sale is refused");
+        .Writes(rule::Owner | rule::State, kRegraGravacao);
 }
 
 bool TGravacaoVenda::EhTipoBilheteGratuidade(const std::string& TipoBilh, Currency Tarifa) {

@@ -26,6 +26,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
+#include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "pricing/uSMEvento.h"
@@ -70,9 +71,7 @@ void TGravacaoVenda::PublishBPeVoucher(platform::rpc::MethodTable<TSMVendas>& ta
                 "(not an ALP passenger's, paid with its ALP) goes once into the agent's open cash and without "
                 "one the sale is refused");
     t.Publish("BPe_CalcularSerieBilhete", &TGravacaoVenda::BPe_CalcularSerieBilhete, {"pAgencia", "pEmpresa", "pModelo"})
-        .Writes(rule::Owner,
-                "takes the next number of the agency's form series: on a TCP session the agency must be the "
-                "principal's, so no session uses up another agency's numbers");
+        .Writes(rule::Owner, regrasvendas::kSerieDaAgencia);
 }
 
 std::unique_ptr<TBPe_Bilhete> TGravacaoVenda::BPe_CalcularSerieBilhete(const std::string& pAgencia,

@@ -354,26 +354,21 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
 
 void TGravacaoVenda::PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraEmAberto =
+        "the TSessao must be the principal's; a ticket rewritten by id or by form number must be "
+        "the principal's; the sale named is the principal's agency's (or asked by it); the issuing "
+        "agency written is the principal's, the agency a sale asked by the principal's agency is "
+        "issued by, or on a rewrite the ticket's own; seats and forms are taken under their guards; "
+        "where agents keep cash sessions, a new ticket goes once into the agent's open cash and "
+        "without one the sale is refused";
     using platform::rpc::Out;
     auto t = table.Service<&TSMVendas::GravacaoVenda>();
     t.Publish("ConfirmarPassagemEmAberto", &TGravacaoVenda::ConfirmarPassagemEmAberto,
               {"pMSGP50", "pSessao", Out("MSGPA50_Id")})
-        .Writes(rule::Owner | rule::State,
-                "the TSessao must be the principal's; a ticket rewritten by id or by form number must be "
-                "the principal's; the sale named is the principal's agency's (or asked by it); the issuing "
-                "agency written is the principal's, the agency a sale asked by the principal's agency is "
-                "issued by, or on a rewrite the ticket's own; seats and forms are taken under their guards; "
-                "where agents keep cash sessions, a new ticket goes once into the agent's open cash and "
-                "without one the sale is refused");
+        .Writes(rule::Owner | rule::State, kRegraEmAberto);
     t.Publish("ConfirmarPassagemEmAberto_v2", &TGravacaoVenda::ConfirmarPassagemEmAberto_v2,
               {"pMSGP50", "pSessao", Out("MSGPA50_Id")})
-        .Writes(rule::Owner | rule::State,
-                "the TSessao must be the principal's; a ticket rewritten by id or by form number must be "
-                "the principal's; the sale named is the principal's agency's (or asked by it); the issuing "
-                "agency written is the principal's, the agency a sale asked by the principal's agency is "
-                "issued by, or on a rewrite the ticket's own; seats and forms are taken under their guards; "
-                "where agents keep cash sessions, a new ticket goes once into the agent's open cash and "
-                "without one the sale is refused");
+        .Writes(rule::Owner | rule::State, kRegraEmAberto);
 }
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {

@@ -7,6 +7,7 @@
 #include "base/uTipo_Passagem.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
 #include "host/uDadosReferencia.h"
 
@@ -14,9 +15,7 @@ void TSMVendas::PublishBPe(platform::rpc::MethodTable<TSMVendas>& t) {
     namespace rule = platform::rpc::rule;
     t.Publish("BPe_CalcularSerieBilheteUF", &TSMVendas::BPe_CalcularSerieBilheteUFRemoto,
               {"pAgencia", "pEmpresa", "pModelo", "pUF_Origem"})
-        .Writes(rule::Owner,
-                "takes the next number of the agency's form series: on a TCP session the agency must be the "
-                "principal's, so no session uses up another agency's numbers");
+        .Writes(rule::Owner, regrasvendas::kSerieDaAgencia);
 }
 
 std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilheteUFRemoto(const std::string& pAgencia,

@@ -138,6 +138,13 @@ int32_t TServicoItens::NovaVenda(int32_t TipoVenda, int32_t Emitente, int32_t Ve
 
 void TServicoItens::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraItem =
+        "the sale is the principal's agency's (or was asked by it) and the ticket is already the "
+        "principal's (issued by its agency or held by one of its sales); a ticket id that names no "
+        "ticket is refused";
+    constexpr const char* kRegraReserva =
+        "the sale is the principal's agency's and the reservation was made at that "
+        "agency or at a digital agency";
     auto t = table.Service<&TSMVendas::Itens>();
     t.Publish("GravarVenda", &TServicoItens::GravarVenda, {"TipoVenda", "Agencia", "Agente", "Usuario"})
         .Writes(rule::Owner,
@@ -149,31 +156,18 @@ void TServicoItens::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
                 "the user is the principal's and the requesting or the issuing agency is the "
                 "principal's");
     t.Publish("GravarVendaItem", &TServicoItens::GravarVendaItem, {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it) and the ticket is already the "
-                "principal's (issued by its agency or held by one of its sales); a ticket id that names no "
-                "ticket is refused");
+        .Writes(rule::Owner, kRegraItem);
     t.Publish("GravarVendaItemBPe", &TServicoItens::GravarVendaItemBPe,
               {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMSGPA50_Id"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it) and the ticket is already the "
-                "principal's (issued by its agency or held by one of its sales); a ticket id that names no "
-                "ticket is refused");
+        .Writes(rule::Owner, kRegraItem);
     t.Publish("GravarVendaItemECF", &TServicoItens::GravarVendaItemECF,
               {"pVenda_Id", "pEmpresa", "pModelo", "pSerie", "pBilhete", "pMsgpA50_Id"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it) and the ticket is already the "
-                "principal's (issued by its agency or held by one of its sales); a ticket id that names no "
-                "ticket is refused");
+        .Writes(rule::Owner, kRegraItem);
     t.Publish("GravarVendaItemReservaPublic", &TServicoItens::GravarVendaItemReservaPublic, {"Venda", "Reserva"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's and the reservation was made at that "
-                "agency or at a digital agency");
+        .Writes(rule::Owner, kRegraReserva);
     t.Publish("GravarVendaItemReservaImpresso", &TServicoItens::GravarVendaItemReservaImpresso,
               {"Venda", "Empresa", "Modelo", "Serie", "Bilhete"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's and the reservation was made at that "
-                "agency or at a digital agency");
+        .Writes(rule::Owner, kRegraReserva);
     t.Publish("ClienteIdVenda", &TServicoItens::ClienteIdVenda, {"iVenda_Id"}).Reads();
 }
 

@@ -23,6 +23,7 @@
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMTarifa.h"
 #include "sales/recording/uServicoPassagem.h"
+#include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "sales/recording/uMemoriaGravacao.h"
@@ -75,8 +76,7 @@ void TServicoPassagem::PublishComplemento(platform::rpc::MethodTable<TSMVendas>&
     auto t = table.Service<&TSMVendas::Passagem>();
     t.Publish("GravarMSGPA50Componente", &TServicoPassagem::GravarMSGPA50Componente,
               {"pPassagem_Id", "pValor", "pTipo", "pReferencia"})
-        .Writes(rule::Owner,
-                "the ticket is the principal's agency's (its issuing agency or its sale's)");
+        .Writes(rule::Owner, regrasvendas::kPassagemDaAgencia);
     t.Publish("DescontoPassagem", &TServicoPassagem::DescontoPassagemPublicado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia", "UsuarioSAT", "Nome", "Telefone", "DataHora",
                "ReciboManual", "Recurso", "Efetivo", "Autorizado", "limite", "CupomDesconto", "Cupom"})

@@ -16,6 +16,7 @@
 #include "platform/db/Transaction.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/settlement/uServicoFechamento.h"
+#include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
 
@@ -66,23 +67,20 @@ bool SomaSemLink(platform::Connection* c, int32_t venda, platform::Currency& som
 
 void TServicoFechamento::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
+    constexpr const char* kRegraAgenciaVenda =
+        "the agency named is the principal's and the sale is that agency's (or was "
+        "asked by it)";
     using platform::rpc::Out;
     auto t = table.Service<&TSMVendas::Fechamento>();
     t.Publish("ConfirmarVendaSeccionamento", &TServicoFechamento::ConfirmarVendaSeccionamento, {"pVenda_Id", "pAgencia_Id"})
-        .Writes(rule::Owner,
-                "the agency named is the principal's and the sale is that agency's (or was "
-                "asked by it)");
+        .Writes(rule::Owner, kRegraAgenciaVenda);
     t.Publish("ConfirmarVendaSeccionamentoValor", &TServicoFechamento::ConfirmarVendaSeccionamentoValor,
               {"pVenda_Id", "pAgencia_Id", "pValor"})
-        .Writes(rule::Owner,
-                "the agency named is the principal's and the sale is that agency's (or was "
-                "asked by it)");
+        .Writes(rule::Owner, kRegraAgenciaVenda);
     t.Publish("ConfirmarVenda_Id", &TServicoFechamento::ConfirmarVenda_Id, {"pVenda_Id"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it)");
+        .Writes(rule::Owner, regrasvendas::kVendaDaAgencia);
     t.Publish("ConfirmarVenda_Id_Valor", &TServicoFechamento::ConfirmarVenda_Id_Valor, {"pVenda_Id", "vValor"})
-        .Writes(rule::Owner,
-                "the sale is the principal's agency's (or was asked by it)");
+        .Writes(rule::Owner, regrasvendas::kVendaDaAgencia);
     t.Publish("FinalizarVenda", &TServicoFechamento::FinalizarVenda, {"Venda_Id"})
         .Writes(rule::Owner | rule::State,
                 "the sale is the principal's agency's (or was asked by it) and, when it holds "
