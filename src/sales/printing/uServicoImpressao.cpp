@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/uLayoutImpressao.h"
 #include "host/uSMContainer.h"
 #include "platform/rpc/Transfer.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
