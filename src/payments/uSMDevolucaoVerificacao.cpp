@@ -1,6 +1,10 @@
 // uSMDevolucaoVerificacao: the refund module's publication and its checks: whether a
 // ticket may be refunded and for how much, the re-checks of a saved refund's tickets, the
 // round-trip pairs, the permission and the fine. See the header.
+//
+// A check opens the tickets asked for, reads each row once (TPassagemVerificada), runs it
+// through the refusals, works out its money and customer over one TVerificacaoDevolucao, and
+// writes one answer row (TRespostaVerificacao) for it.
 #include <memory>
 #include <optional>
 #include <string>
@@ -310,6 +314,7 @@ struct TVerificacaoDevolucao {
     bool cobrarMulta = false, devolverTaxaEmbarque = false, permitirGerarDevolucao = false;
     // What the rows before this one already send back at the agency, on the invoice and as cashback.
     Currency viaAgencia, viaFatura, emCashback;
+    // The module's own permission check and fine, handed in by Verificar (they are private).
     bool (*permissao)(const std::string&, int32_t) = nullptr;
     Currency (*calcularMulta)(Currency) = nullptr;
     TServicoContratos contratos{conexoessessao::Gravacao, conexoessessao::Leitura};
