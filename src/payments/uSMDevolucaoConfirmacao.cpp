@@ -1,11 +1,12 @@
 // uSMDevolucaoConfirmacao: the confirmation of a refund (the three members that take the
 // checks' rows) and the card-programme refund row. See the header.
 //
-// A confirmation is a row per ticket read from the packet (TLinhaDevolucao), then steps over
-// one TConfirmacaoDevolucao: in one transaction, the tickets locked and checked by the refund rule,
-// the header, each ticket refunded (its state, its linked tickets, its item and its share of
-// the payments), the card programme, the cash exit, the number, the fine vouchers and what
-// goes back to the customer; after the commit, the request e-mail and the BP-e events.
+// A confirmation is a row per ticket read from the packet (TLinhaDevolucao), then steps
+// over one TConfirmacaoDevolucao: in one transaction, the tickets locked and checked by the
+// refund rule, the header, each ticket refunded (its state, its linked tickets, its item and
+// its share of the payments), the card programme, the cash exit, the number, the fine
+// vouchers and what goes back to the customer; after the commit, the request e-mail and the
+// BP-e events.
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -600,8 +601,8 @@ void GravarVouchersMulta(TConfirmacaoDevolucao& x) {
             continue;
         }
         if (x.v2 && !algumaMulta) break;
-        auto form = dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(),
-                                                                x.sessao.Seccionamento_Codigo, l.Empresa, "VOUCHER", "");
+        auto form = dadosreferencia::BPe_CalcularSerieBilheteUF(
+            *VelumarServidor->ConexaoMysqlGravacao(), x.sessao.Seccionamento_Codigo, l.Empresa, "VOUCHER", "");
         if (!form || form->Bilhete.empty()) throw platform::Exception("Erro ao gravar o VOUCHER Outras Receitas!");
         int32_t voucher = 0;
         x.vouchers.GravarVOUCHEROutrasReceitas(l.Passagem_Id, form->Codigo, form->Modelo, form->Serie, form->Bilhete,
