@@ -29,6 +29,7 @@
 //   uSMDevolucaoSCD.cpp           the SCD documents and the amounts available by kind
 //   uDevolucaoPagamentos.h/.cpp   the spread over the payments and the numbering (shared
 //                                 with the other refund writers)
+//   uDevolucaoLinhas.h            how the confirmation and the checks read a column of a row
 #pragma once
 
 #include <cstdint>

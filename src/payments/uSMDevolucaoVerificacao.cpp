@@ -1,7 +1,12 @@
 // uSMDevolucaoVerificacao: the refund module's publication and its checks: whether a
 // ticket may be refunded and for how much, the re-checks of a saved refund's tickets, the
 // round-trip pairs, the permission and the fine. See the header.
+//
+// A check opens the tickets asked for, reads each row once (TPassagemVerificada), runs it
+// through the refusals, works out its money and customer over one TVerificacaoDevolucao, and
+// writes one answer row (TRespostaVerificacao) for it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
+#include "payments/uDevolucaoLinhas.h"
 #include "payments/uDevolucaoPagamentos.h"
 #include "payments/uSMDevolucao.h"
 #include "platform/core/Convert.h"
@@ -48,10 +54,6 @@ constexpr const char* kDescontos =
 constexpr const char* kFormulario = devolucao::kFormularioDaPassagem;
 constexpr const char* kFaturada = devolucao::kPassagemFaturada;
 
-std::string TextoDv(const platform::Field& f) { return f.IsNull() ? std::string() : f.AsString(); }
-int32_t InteiroDv(const platform::Field& f) { return f.IsNull() ? 0 : f.AsInteger(); }
-Currency MoedaDv(const platform::Field& f) { return f.IsNull() ? Currency() : f.AsCurrency(); }
-
 std::string SituacaoDv(const std::string& s) { return "A passagem informada está " + s + "."; }
 
 // The web total of a ticket: issued from a confirmed ALP of the web portals (its ALP
@@ -70,7 +72,7 @@ bool TotalWeb(platform::Connection& c, int32_t Passagem_Id, Currency& total, boo
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.Open();
     if (!q.Eof()) {
-        total = MoedaDv(q.Fields(0));
+        total = devolucao::MoedaDe(q.Fields(0));
         return true;
     }
     q.SetSQL("SELECT IFNULL(P.Tarifa, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.Pedagio, 0) "
@@ -82,7 +84,7 @@ bool TotalWeb(platform::Connection& c, int32_t Passagem_Id, Currency& total, boo
     q.ParamByName("Id").SetAsInteger(Passagem_Id);
     q.Open();
     if (q.Eof()) return false;
-    total = MoedaDv(q.Fields(0));
+    total = devolucao::MoedaDe(q.Fields(0));
     return true;
 }
 
@@ -276,77 +278,249 @@ bool TSMDevolucao::VerificarPermissao(const std::string& Permissao, int32_t IdUs
 
 platform::Currency TSMDevolucao::CalcularMulta(Currency Base) { return RoundTo(Base * Currency::FromRaw(500), -2); }
 
-// ---- the checks ----
+// ---- the checks' steps ----
 
-platform::Variant TSMDevolucao::VerificarPassagemV1(const std::string& pEmpresa, const std::string& pModelo,
-                                                    const std::string& pSerie, const std::string& pBilhete,
-                                                    bool& TemPagtoCartaoCredito, bool& TemPagtoCupomDesconto,
-                                                    bool CobrarMulta, bool DevolverTaxaEmbarque,
-                                                    Currency DevolverViaAgencia, Currency DevolverViaFatura,
-                                                    Currency TotalEmCashback, TSessao& pSessao, Variant& cdsCashback,
-                                                    bool ePermitirGerarDevolucao) {
-    TemPagtoCartaoCredito = TemPagtoCupomDesconto = false;
-    return Verificar(TVersaoVerificacao::V1, pEmpresa, pModelo, pSerie, pBilhete, CobrarMulta, DevolverTaxaEmbarque,
-                     DevolverViaAgencia, DevolverViaFatura, TotalEmCashback, pSessao, cdsCashback,
-                     ePermitirGerarDevolucao);
-}
+namespace dv_verificacao {
 
-platform::Variant TSMDevolucao::VerificarPassagem(const std::string& pEmpresa, const std::string& pModelo,
-                                                  const std::string& pSerie, const std::string& pBilhete,
-                                                  bool& TemPagtoCartaoCredito, bool& TemPagtoCupomDesconto,
-                                                  bool CobrarMulta, bool DevolverTaxaEmbarque,
-                                                  Currency DevolverViaAgencia, Currency DevolverViaFatura,
-                                                  Currency TotalEmCashback, TSessao& pSessao, Variant& cdsCashback) {
-    TemPagtoCartaoCredito = TemPagtoCupomDesconto = false;
-    return Verificar(TVersaoVerificacao::V0, pEmpresa, pModelo, pSerie, pBilhete, CobrarMulta, DevolverTaxaEmbarque,
-                     DevolverViaAgencia, DevolverViaFatura, TotalEmCashback, pSessao, cdsCashback, false);
-}
-
-platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::string& pEmpresa,
-                                          const std::string& pModelo, const std::string& pSerie,
-                                          const std::string& pBilhete, bool CobrarMulta, bool DevolverTaxaEmbarque,
-                                          Currency DevolverViaAgencia, Currency DevolverViaFatura,
-                                          Currency TotalEmCashback, TSessao& pSessao, Variant& cdsCashback,
-                                          bool ePermitirGerarDevolucao) {
-    VerificarPrincipalSessao(pSessao);
-    const bool v1 = versao == TVersaoVerificacao::V1;
-    {
-        // The cashback packet comes back empty, with its one field.
-        std::vector<platform::PacketField> f;
-        CampoDv(f, "Venda_Id", FieldType::Integer);
-        cdsCashback = platform::Variant(std::shared_ptr<const platform::DataPacket>(std::make_shared<platform::DataPacket>(f)));
+// The ticket asked for, keyed as the tickets table holds it; the model and series as given
+// name it in the refusal.
+struct TChaveVerificada {
+    std::string Empresa, Modelo, Serie, Bilhete;
+    std::string ModeloInformado, SerieInformada;
+    void Ligar(platform::Query& q) const {
+        q.ParamByName("Empresa").SetAsString(Empresa);
+        q.ParamByName("Modelo").SetAsString(Modelo);
+        q.ParamByName("Serie").SetAsString(Serie);
+        q.ParamByName("Bilhete").SetAsString(Bilhete);
     }
-    TParametro& par = ParametroGlobal();
-    const bool scd = par.AsBoolean("HabilitaDevolucaoSCD");
-    std::string tipoSituacao = par.AsString("TipoSituacaoDevolucaoDinheiro");
-    if (platform::Trim(tipoSituacao).empty()) tipoSituacao = "Devolução";
-    par.AsString("TempoCancelarPassagem");
+};
 
-    const std::string modelo = PadLeft(pModelo, 10), serie = PadLeft(pSerie, 5), bilhete = PadZeros(pBilhete, 10);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
-    platform::Query q(&c);
-    auto chave = [&](platform::Query& x) {
-        x.ParamByName("Empresa").SetAsString(pEmpresa);
-        x.ParamByName("Modelo").SetAsString(modelo);
-        x.ParamByName("Serie").SetAsString(serie);
-        x.ParamByName("Bilhete").SetAsString(bilhete);
+// What one check carries from ticket to ticket: the caller's options, the parameters read
+// once and the refund module's permission check and fine.
+struct TVerificacaoDevolucao {
+    platform::Connection& c;
+    TParametro& par;
+    bool v1 = false;
+    bool scd = false;
+    std::string tipoSituacao;
+    int32_t usuario = 0;
+    bool cobrarMulta = false, devolverTaxaEmbarque = false, permitirGerarDevolucao = false;
+    // What the rows before this one already send back at the agency, on the invoice and as cashback.
+    Currency viaAgencia, viaFatura, emCashback;
+    // The module's own permission check and fine, handed in by Verificar (they are private).
+    bool (*permissao)(const std::string&, int32_t) = nullptr;
+    Currency (*calcularMulta)(Currency) = nullptr;
+    TServicoContratos contratos{conexoessessao::Gravacao, conexoessessao::Leitura};
+    TConsultasVenda consultas;
+
+    bool Permitido(const char* p) const { return permissao(p, usuario); }
+};
+
+// One ticket of the check's query, every column it reads.
+struct TPassagemVerificada {
+    int32_t Passagem_Id = 0, Venda_Id = 0, ALP_Id = 0, AgenciaEmitente_Id = 0, Pessoa_Id = 0, Passageiro_Id = 0,
+            VendaTrecho_Id = 0, PassagemVinculada_Id = 0, Contrato_Id = 0, VoucherSeguroViagem_Id = 0;
+    std::string Codigo, Modelo, Serie, Bilhete, TipoBilh, Sentido, Categ, NomePass, NumDoc, Poltrona, CodAgExt,
+        Empresa_CodigoNome, AgenciaEmitente_CodigoNome, TipoBilhete_CodigoDescricao, Linha_CodigoDescricao,
+        Origem_CodigoNome, Destino_CodigoNome, Embarque_CodigoNome, Desembarque_CodigoNome;
+    Currency TotalPago, Tarifa, Seguro, Pedagio, Balsa, TaxaEmb, Intermediacao, TaxaServico, Descontos,
+        VoucherSeguroViagem_Valor;
+    std::optional<platform::TDateTime> DataVenda, Saida, HorInic, DataViagem, HorPart;
+    bool JaRemarcada = false, JaSubstituida = false, TemPassagemMulta = false, ViagemRealizada = false,
+         PassagemNaoEmbarcada = false, Faturada = false, Cancelado = false, Extraviado = false;
+};
+
+TPassagemVerificada LerPassagemVerificada(const platform::Query& q) {
+    using devolucao::DataDe, devolucao::InteiroDe, devolucao::MoedaDe, devolucao::TextoDe;
+    auto campo = [&](const char* f) -> const platform::Field& { return q.FieldByName(f); };
+    auto sim = [&](const char* f) { return InteiroDe(campo(f)) == 1; };
+    TPassagemVerificada p;
+    p.Passagem_Id = InteiroDe(campo("Passagem_Id"));
+    p.Venda_Id = InteiroDe(campo("Venda_Id"));
+    p.ALP_Id = InteiroDe(campo("ALP_Id"));
+    p.AgenciaEmitente_Id = InteiroDe(campo("AgenciaEmitente_Id"));
+    p.Pessoa_Id = InteiroDe(campo("Pessoa_Id"));
+    p.Passageiro_Id = InteiroDe(campo("Passageiro_Id"));
+    p.VendaTrecho_Id = InteiroDe(campo("VendaTrecho_Id"));
+    p.PassagemVinculada_Id = InteiroDe(campo("PassagemVinculada_Id"));
+    p.Contrato_Id = InteiroDe(campo("Contrato_Id"));
+    p.VoucherSeguroViagem_Id = InteiroDe(campo("VoucherSeguroViagem_Id"));
+    p.Codigo = TextoDe(campo("Codigo"));
+    p.Modelo = TextoDe(campo("Modelo"));
+    p.Serie = TextoDe(campo("Serie"));
+    p.Bilhete = TextoDe(campo("Bilhete"));
+    p.TipoBilh = TextoDe(campo("TipoBilh"));
+    p.Sentido = TextoDe(campo("Sentido"));
+    p.Categ = TextoDe(campo("Categ"));
+    p.NomePass = TextoDe(campo("NomePass"));
+    p.NumDoc = TextoDe(campo("NumDoc"));
+    p.Poltrona = TextoDe(campo("Poltrona"));
+    p.CodAgExt = TextoDe(campo("CodAgExt"));
+    p.Empresa_CodigoNome = TextoDe(campo("Empresa_CodigoNome"));
+    p.AgenciaEmitente_CodigoNome = TextoDe(campo("AgenciaEmitente_CodigoNome"));
+    p.TipoBilhete_CodigoDescricao = TextoDe(campo("TipoBilhete_CodigoDescricao"));
+    p.Linha_CodigoDescricao = TextoDe(campo("Linha_CodigoDescricao"));
+    p.Origem_CodigoNome = TextoDe(campo("Origem_CodigoNome"));
+    p.Destino_CodigoNome = TextoDe(campo("Destino_CodigoNome"));
+    p.Embarque_CodigoNome = TextoDe(campo("Embarque_CodigoNome"));
+    p.Desembarque_CodigoNome = TextoDe(campo("Desembarque_CodigoNome"));
+    p.TotalPago = MoedaDe(campo("Passagem_TotalPago"));
+    p.Tarifa = MoedaDe(campo("Tarifa"));
+    p.Seguro = MoedaDe(campo("Seguro"));
+    p.Pedagio = MoedaDe(campo("Pedagio"));
+    p.Balsa = MoedaDe(campo("Balsa"));
+    p.TaxaEmb = MoedaDe(campo("TaxaEmb"));
+    p.Intermediacao = MoedaDe(campo("Intermediacao"));
+    p.TaxaServico = MoedaDe(campo("TaxaServico"));
+    p.Descontos = MoedaDe(campo("Descontos"));
+    p.VoucherSeguroViagem_Valor = MoedaDe(campo("VoucherSeguroViagem_Valor"));
+    p.DataVenda = DataDe(campo("DataVenda"));
+    p.Saida = DataDe(campo("Saida"));
+    p.HorInic = DataDe(campo("HorInic"));
+    p.DataViagem = DataDe(campo("DataViagem"));
+    p.HorPart = DataDe(campo("HorPart"));
+    p.JaRemarcada = sim("JaRemarcada");
+    p.JaSubstituida = sim("JaSubstituida");
+    p.TemPassagemMulta = sim("TemPassagemMulta");
+    p.ViagemRealizada = sim("ViagemRealizada");
+    p.PassagemNaoEmbarcada = sim("PassagemNaoEmbarcada");
+    p.Faturada = sim("Faturada");
+    p.Cancelado = sim("Cancelado");
+    p.Extraviado = sim("Extraviado");
+    return p;
+}
+
+// The money of one ticket: what it paid, its fine, and what goes back where.
+struct TValoresDevolvidos {
+    Currency totalPago, multa, totalDevolver, totalCashback, agencia, fatura;
+    bool comCashback = false, cupom = false;
+    int credito = 0;
+};
+
+struct TClienteDevolucao {
+    int32_t Id = 0;
+    std::string Nome, NumDocto, Telefone;
+};
+
+// One row of the check's answer (CamposResultado's columns): texts before their cut to the
+// columns' sizes, an empty optional for a column left NULL.
+struct TRespostaVerificacao {
+    int32_t Passagem_Id = 0;
+    std::string Passagem_Empresa, Passagem_Modelo, Passagem_Serie, Passagem_Bilhete, Empresa_CodigoNome,
+        AgenciaEmitente_CodigoNome, TipoBilhete_Codigo, TipoBilhete_CodigoDescricao, Linha_CodigoDescricao, Sentido,
+        Categoria, NomePass, NumDoc, Poltrona, Origem_CodigoNome, Destino_CodigoNome, Embarque_CodigoNome,
+        Desembarque_CodigoNome;
+    std::optional<platform::TDateTime> DataVenda, DataSaida, HoraSaida, DataViagem, HoraViagem;
+    Currency Tarifa, Seguro, Pedagio, Outros, TaxaEmbarque, Intermediacao, TaxaServicoValor, Descontos, TotalPago,
+        Multa, TotalDevolver, DevolverViaAgencia, DevolverViaFatura, VoucherSeguroViagem_Valor;
+    std::optional<Currency> TotalCashback;
+    int32_t TemPagtoCartaoCredito = 0, TemPagtoCupomDesconto = 0, ALP_Id = 0, Venda_Id = 0, VendaTrecho_Id = 0,
+            VendaPagamento_VendaId = 0, PassagemVinculada_Id = 0, Contrato_Id = 0, Credito = 0, QtdItens = 0;
+    std::optional<TClienteDevolucao> Cliente;
+    std::optional<int32_t> VoucherSeguroViagem_Id;
+    // The V1 member's.
+    int32_t Pessoa_Id = 0, Passageiro_Id = 0;
+    std::string CodAgExt;
+};
+
+void EscreverRespostaVerificacao(platform::DataPacket& pacote, const TRespostaVerificacao& r, bool v1) {
+    auto linha = pacote.AppendRow();
+    auto por = [&](const char* f) -> platform::Variant& { return linha[pacote.FieldIndexOf(f)]; };
+    auto texto = [&](const char* f, const std::string& s, int n) { por(f) = platform::Variant(CortarTexto(s, n)); };
+    auto data = [&](const char* f, const std::optional<platform::TDateTime>& d) {
+        por(f) = d ? platform::Variant(*d) : platform::Variant::Null();
     };
+    auto inteiro = [&](const char* f, int32_t i) { por(f) = platform::Variant(int64_t(i)); };
+    auto moeda = [&](const char* f, Currency m) { por(f) = platform::Variant(m); };
+    inteiro("Passagem_Id", r.Passagem_Id);
+    texto("Passagem_Empresa", r.Passagem_Empresa, 5);
+    texto("Passagem_Modelo", r.Passagem_Modelo, 10);
+    texto("Passagem_Serie", r.Passagem_Serie, 5);
+    texto("Passagem_Bilhete", r.Passagem_Bilhete, 10);
+    texto("Empresa_CodigoNome", r.Empresa_CodigoNome, 70);
+    texto("AgenciaEmitente_CodigoNome", r.AgenciaEmitente_CodigoNome, 70);
+    texto("TipoBilhete_Codigo", r.TipoBilhete_Codigo, 2);
+    texto("TipoBilhete_CodigoDescricao", r.TipoBilhete_CodigoDescricao, 30);
+    texto("Linha_CodigoDescricao", r.Linha_CodigoDescricao, 70);
+    por("Sentido") = platform::Variant(r.Sentido);
+    data("DataVenda", r.DataVenda);
+    data("DataSaida", r.DataSaida);
+    data("HoraSaida", r.HoraSaida);
+    texto("Categoria", r.Categoria, 2);
+    texto("NomePass", r.NomePass, v1 ? 70 : 100);
+    texto("NumDoc", r.NumDoc, 30);
+    data("DataViagem", r.DataViagem);
+    data("HoraViagem", r.HoraViagem);
+    texto("Poltrona", r.Poltrona, 2);
+    texto("Origem_CodigoNome", r.Origem_CodigoNome, 70);
+    texto("Destino_CodigoNome", r.Destino_CodigoNome, 70);
+    texto("Embarque_CodigoNome", r.Embarque_CodigoNome, 70);
+    texto("Desembarque_CodigoNome", r.Desembarque_CodigoNome, 70);
+    moeda("Tarifa", r.Tarifa);
+    moeda("Seguro", r.Seguro);
+    moeda("Pedagio", r.Pedagio);
+    moeda("Outros", r.Outros);
+    moeda("TaxaEmbarque", r.TaxaEmbarque);
+    moeda("Intermediacao", r.Intermediacao);
+    moeda("TaxaServicoValor", r.TaxaServicoValor);
+    moeda("Descontos", r.Descontos);
+    moeda("TotalPago", r.TotalPago);
+    moeda("Multa", r.Multa);
+    if (r.TotalCashback) moeda("TotalCashback", *r.TotalCashback);
+    moeda("TotalDevolver", r.TotalDevolver);
+    moeda("DevolverViaAgencia", r.DevolverViaAgencia);
+    moeda("DevolverViaFatura", r.DevolverViaFatura);
+    inteiro("TemPagtoCartaoCredito", r.TemPagtoCartaoCredito);
+    inteiro("TemPagtoCupomDesconto", r.TemPagtoCupomDesconto);
+    inteiro("ALP_Id", r.ALP_Id);
+    inteiro("Venda_Id", r.Venda_Id);
+    inteiro("VendaTrecho_Id", r.VendaTrecho_Id);
+    inteiro("VendaPagamento_VendaId", r.VendaPagamento_VendaId);
+    inteiro("PassagemVinculada_Id", r.PassagemVinculada_Id);
+    inteiro("Contrato_Id", r.Contrato_Id);
+    inteiro("Credito", r.Credito);
+    if (r.Cliente) {
+        inteiro("Cliente_Id", r.Cliente->Id);
+        texto("Cliente_Nome", r.Cliente->Nome, 70);
+        texto("Cliente_NumDocto", r.Cliente->NumDocto, 30);
+        texto("Cliente_Telefone", r.Cliente->Telefone, 30);
+    }
+    if (r.VoucherSeguroViagem_Id) inteiro("VoucherSeguroViagem_Id", *r.VoucherSeguroViagem_Id);
+    moeda("VoucherSeguroViagem_Valor", r.VoucherSeguroViagem_Valor);
+    inteiro("QtdItens", r.QtdItens);
+    if (v1) {
+        inteiro("Pessoa_Id", r.Pessoa_Id);
+        inteiro("Passageiro_Id", r.Passageiro_Id);
+        texto("CodAgExt", r.CodAgExt, 5);
+    }
+}
+
+// ---- before the tickets ----
+
+// The journey of the ticket when it is a valid ticket of one: then every ticket of it is checked.
+int32_t TrechoDaVerificada(TVerificacaoDevolucao& v, const TChaveVerificada& chave) {
+    platform::Query q(&v.c);
     q.SetSQL("SELECT VendaTrechoItem.VendaTrecho_Id FROM DaRod.MSGPA50 AS Passagem  JOIN VendaTrechoItem ON "
              "VendaTrechoItem.MSGPA50_Id = Passagem.Id WHERE Passagem.Codigo = :Empresa AND Passagem.Modelo = :Modelo "
              "AND Passagem.Serie = :Serie AND Passagem.Bilhete = :Bilhete AND Passagem.SitBilh = 'N' LIMIT 1");
-    chave(q);
+    chave.Ligar(q);
     q.Open();
-    const int32_t trecho = q.Eof() ? 0 : InteiroDv(q.Fields(0));
+    return q.Eof() ? 0 : devolucao::InteiroDe(q.Fields(0));
+}
+
+void RecusarDevolvidaOuCancelada(TVerificacaoDevolucao& v, const TChaveVerificada& chave) {
+    platform::Query q(&v.c);
     q.SetSQL("SELECT SitBilh FROM DaRod.MSGPA50 WHERE Codigo = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND "
              "Bilhete = :Bilhete ORDER BY Id LIMIT 1");
-    chave(q);
+    chave.Ligar(q);
     q.Open();
-    if (!q.Eof()) {
-        const std::string sit = TextoDv(q.Fields(0));
-        if (sit == "D") throw platform::Exception("A passagem informada já foi devolvida!");
-        if (sit == "C") throw platform::Exception("A passagem informada está cancelada!");
-    }
+    if (q.Eof()) return;
+    const std::string sit = devolucao::TextoDe(q.Fields(0));
+    if (sit == "D") throw platform::Exception("A passagem informada já foi devolvida!");
+    if (sit == "C") throw platform::Exception("A passagem informada está cancelada!");
+}
 
+std::string SqlPassagensVerificadas(bool porTrecho) {
     std::string sql =
         std::string("SELECT P.Id AS Passagem_Id, P.Codigo, P.Modelo, P.Serie, P.Bilhete, P.TipoBilh, P.Tarifa, P.Seguro, "
                     "P.Pedagio, P.Balsa, P.TaxaEmb, P.Poltrona, P.NomePass, P.NumDoc, P.Categ, P.Venda AS DataVenda, "
@@ -407,378 +581,479 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
         "LEFT JOIN VendaTrechoItem AS VTI ON VTI.Id = (SELECT MIN(Y.Id) FROM VendaTrechoItem AS Y WHERE Y.MSGPA50_Id = "
         "  P.Id) "
         "WHERE P.SitBilh = 'N' AND ";
-    if (trecho > 0)
+    if (porTrecho)
         sql += "P.Id IN (SELECT MSGPA50_Id FROM VendaTrechoItem WHERE VendaTrecho_Id = :Trecho) ORDER BY P.Id";
     else
         sql += "P.Codigo = :Empresa AND P.Modelo = :Modelo AND P.Serie = :Serie AND P.Bilhete = :Bilhete AND NOT "
                "EXISTS(SELECT 1 FROM DevolucaoPassagemItem AS DI WHERE DI.MSGPA50_Id = P.Id) ORDER BY P.Id LIMIT 1";
-    q.SetSQL(sql);
+    return sql;
+}
+
+// Opens the valid tickets to check (the journey's, else the one asked for when no refund
+// holds it); none is refused.
+void AbrirPassagensVerificadas(platform::Query& q, const TChaveVerificada& chave, int32_t trecho) {
+    q.SetSQL(SqlPassagensVerificadas(trecho > 0));
     q.ParamByName("TIPOPassagemVinculo_SeguroViagem").SetAsInteger(11);
     q.ParamByName("TIPOPassagemVinculo_Crianca").SetAsInteger(2);
     if (trecho > 0) q.ParamByName("Trecho").SetAsInteger(trecho);
-    else chave(q);
+    else chave.Ligar(q);
     q.Open();
     if (q.Eof())
-        throw platform::Exception("Passagem não encontrada ou indisponível no sistema.\r\rEmpresa: " + pEmpresa +
-                                  "\rModelo: " + platform::Trim(pModelo) + "\rSérie: " + platform::Trim(pSerie) +
-                                  "\rBilhete: " + bilhete);
+        throw platform::Exception("Passagem não encontrada ou indisponível no sistema.\r\rEmpresa: " + chave.Empresa +
+                                  "\rModelo: " + platform::Trim(chave.ModeloInformado) + "\rSérie: " +
+                                  platform::Trim(chave.SerieInformada) + "\rBilhete: " + chave.Bilhete);
+}
 
-    auto pacote = std::make_shared<platform::DataPacket>(CamposResultado(v1));
-    TServicoContratos contratos(conexoessessao::Gravacao, conexoessessao::Leitura);
-    TConsultasVenda consultas;
-    const int32_t usuario = pSessao.Usuario_Id;
+// ---- each ticket: the refusals ----
+
+// 1. Boarding recorded (or the voucher's BP-e issued); 2. bought with loyalty points.
+void RecusarEmbarcadaOuResgatada(TVerificacaoDevolucao& v, const TPassagemVerificada& p) {
+    using devolucao::TextoDe;
+    platform::Query x(&v.c);
+    x.SetSQL("SELECT EI.DataHoraEmbarque, CONCAT(IFNULL(S.Codigo, ''), ' - ', IFNULL(S.Nome, '')) AS Agencia "
+             "FROM EmbarqueItem AS EI LEFT JOIN Embarque AS E ON E.Id = EI.Embarque_Id LEFT JOIN Seccionamento "
+             "AS S ON S.Id = E.Agencia_Id WHERE EI.MSGPA50_Id = :Id ORDER BY EI.Id LIMIT 1");
+    x.ParamByName("Id").SetAsInteger(p.Passagem_Id);
+    x.Open();
+    if (!x.Eof()) {
+        const std::string agencia = TextoDe(x.FieldByName("Agencia"));
+        const std::string quando = TextoDe(x.FieldByName("DataHoraEmbarque"));
+        x.SetSQL("SELECT M.Codigo, M.Modelo, M.Serie, M.Bilhete FROM PassagemVinculo AS V JOIN DaROD.MSGPA50 "
+                 "AS M ON M.Id = V.Passagem_Id_Vinculada WHERE V.Passagem_Id_Principal = :Id AND V.Tipo = 3 "
+                 "ORDER BY V.Id LIMIT 1");
+        x.ParamByName("Id").SetAsInteger(p.Passagem_Id);
+        x.Open();
+        if (x.Eof())
+            throw platform::Exception("Embarque já realizado!\r\nAgência: " + agencia +
+                                      " \r\nData e hora do embarque: " + quando);
+        throw platform::Exception("BP-e já emitido para este VOUCHER\r\nBP-e " + TextoDe(x.Fields(0)) + " / " +
+                                  platform::Trim(TextoDe(x.Fields(1))) + " / " + platform::Trim(TextoDe(x.Fields(2))) +
+                                  " / " + PadZeros(TextoDe(x.Fields(3)), 10) + ".");
+    }
+    if (!p.ALP_Id) return;
+    x.SetSQL("SELECT 1 FROM TransacaoFidelidadeResgate WHERE Referencia_Id = :Alp AND ReferenciaTipo = "
+             "'Alp' LIMIT 1");
+    x.ParamByName("Alp").SetAsInteger(p.ALP_Id);
+    x.Open();
+    if (!x.Eof())
+        throw platform::Exception("A compra da passagem informada foi realizada através de troca de "
+                                  "pontos. \r\nNão é possível realizar a devolução!");
+}
+
+// 3-6. Rebooked, replaced with a fine, a travel-insurance voucher, requisitioned.
+void RecusarPelaOrigem(TVerificacaoDevolucao& v, const TPassagemVerificada& p) {
+    if (p.JaRemarcada) throw platform::Exception(SituacaoDv("com viagem remarcada"));
+    if (p.JaSubstituida && p.TemPassagemMulta && !v.Permitido("actPermitirDevolucaoDePassagemRemarcada"))
+        throw platform::Exception("A passagem informada foi realizada através de remarcação.\r\nNão é "
+                                  "possível realizar a devolução!");
+    if (p.TipoBilh == "27")
+        throw platform::Exception("A passagem informada não pode ser devolvida.\r\nSeguro viagem vinculado "
+                                  "com VOUCHER!");
+    if (p.TipoBilh == "02" && !v.Permitido("actPermitirDevolucaoRequisitada"))
+        throw platform::Exception("Devolução de passagem requisitada não disponível!\r\n\r\nUse a "
+                                  "substituição de passagem para remarcar esta passagem\r\nou entre em "
+                                  "contato com o comercial!");
+}
+
+// 7. A remote sale within the withdrawal period is refunded without a fine.
+bool NoPrazoDeArrependimento(TVerificacaoDevolucao& v, const TPassagemVerificada& p) {
+    if (!p.Venda_Id) return false;
+    auto dados = platform::DataPacket::FromVariant(v.contratos.DadosDaVenda(p.Venda_Id));
+    if (dados->RowCount() == 0) return false;
+    auto valor = [&](const char* f) {
+        const int i = dados->FieldIndex(f);
+        return i < 0 ? std::string() : dados->Value(0, size_t(i)).AsString();
+    };
+    const std::string sistema = valor("Sistema"), tipoVenda = valor("Tipo"), pagamento = valor("VendaPagamento_Tipo");
+    bool remota = platform::SameText(tipoVenda, "Televenda") || platform::SameText(pagamento, "Pagamento por Link");
+    if (v.v1) {
+        for (const char* s : {"portais", "ecommerce", "app_brevona", "app_kamais"})
+            remota = remota || platform::SameText(sistema, s);
+    } else {
+        remota = platform::SameText(sistema, "portais") || platform::SameText(sistema, "kapassagem") ||
+                 platform::SameText(sistema, "ecommerce") || (platform::SameText(sistema, "VRK") && remota);
+    }
+    if (!remota) return false;
+    const int32_t prazo = v.par.AsInteger("PrazoDireitoDeArrependimento");
+    if (prazo == 0) return false;
+    const platform::TDateTime dataVenda = p.DataVenda.value_or(platform::Today());
+    return platform::DaysBetween(platform::Today(), platform::DateOf(dataVenda)) <=
+           (prazo < 0 ? -int64_t(prazo) : int64_t(prazo));
+}
+
+// 8. A booked trip near its departure; 9. expired; 10-11. travelled.
+void RecusarForaDoPrazo(TVerificacaoDevolucao& v, const TPassagemVerificada& p) {
+    if (p.DataViagem) {
+        const platform::TDateTime hora = p.HorPart.value_or(platform::TDateTime());
+        const platform::TDateTime limite =
+            platform::IncMinute(platform::TDateTime(platform::DateOf(*p.DataViagem) + platform::TimeOf(hora)),
+                                -v.par.AsInteger("MaxAntDevolverPassagem"));
+        if (dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), p.AgenciaEmitente_Id) >=
+                limite &&
+            !v.Permitido("actPermitirDevolucaoEmbarqueConfigurado"))
+            throw platform::Exception("Passagem com o embarque configurado!\r\rO prazo máximo era até " +
+                                      platform::DateTimeToStr(limite) + "\r" + "para a devolução dessa passagem.");
+    }
+    platform::Query x(&v.c);
+    x.SetSQL("SELECT Func_PassagemDataVendaOriginal(:Id) AS Data");
+    x.ParamByName("Id").SetAsInteger(p.Passagem_Id);
+    x.Open();
+    if (!x.Fields(0).IsNull() &&
+        platform::Today() > platform::IncMonth(platform::DateOf(x.Fields(0).AsDateTime()), 12) &&
+        !v.Permitido("actPermitirDevolucaoDePassagemVencida"))
+        throw platform::Exception(SituacaoDv("vencida.\rNão é possível fazer a devolução sem permissão"));
+    if (!v.Permitido("actPermitirDevolucaoEmbarqueConfigurado") && p.ViagemRealizada)
+        throw platform::Exception(
+            SituacaoDv("com a viagem realizada\r\nNão é possível fazer a devolução: Use a substtiuição/remarcação"));
+    if (!v.Permitido("actPermitirDevolucaoPassagemForaDoPrazo") && !p.PassagemNaoEmbarcada && p.ViagemRealizada)
+        throw platform::Exception(SituacaoDv("com a viagem realizada\r\ne sem o evento de não embarque "
+                                             "registrado.\r\n\r\nNão é possível fazer a devolução:\r\nUse a "
+                                             "substtiuição/remarcação"));
+}
+
+// 12. A payment link not yet paid; 13-15. invoiced, cancelled or lost form; a free ticket.
+void RecusarIndisponivel(TVerificacaoDevolucao& v, const TPassagemVerificada& p) {
+    if (p.Venda_Id) {
+        platform::Query x(&v.c);
+        x.SetSQL("SELECT VP.Id, (SELECT S.Id FROM VendaPagamentoSituacao AS S WHERE S.VendaPagamento_Id = VP.Id "
+                 "  AND S.Situacao = 'Aprovado' ORDER BY S.Id DESC LIMIT 1) AS Aprovado FROM VendaPagamento AS "
+                 "VP WHERE VP.Venda_Id = :Venda AND VP.Tipo = 'Pagamento por link' ORDER BY VP.Id DESC LIMIT 1");
+        x.ParamByName("Venda").SetAsInteger(p.Venda_Id);
+        x.Open();
+        if (!x.Eof() && x.FieldByName("Aprovado").IsNull())
+            throw platform::Exception(SituacaoDv(
+                "como \"Pendente de pagamento\".\rPagamento por link não identificado.\r\rNão é possível "
+                "realizar a devolução dessa passagem.\rTente realizar o cancelamento de passagem"));
+    }
+    if (p.Faturada) throw platform::Exception(SituacaoDv("faturada"));
+    if (p.Cancelado) throw platform::Exception(SituacaoDv("cancelada"));
+    if (p.Extraviado) throw platform::Exception(SituacaoDv("extraviada"));
+    if (p.TotalPago != Currency()) return;
+    if (p.TipoBilh == "11")
+        throw platform::Exception("A passagem informada é idoso gratuita.\r\nNão é possível fazer a "
+                                  "devolução: Realize o evento não embarque.");
+    if (v.v1 && p.TipoBilh == "10")
+        throw platform::Exception("A passagem informada é jovem gratuito.\r\nNão é possível fazer a "
+                                  "devolução: Realize o evento não embarque.");
+    if (v.v1 && p.TipoBilh == "06")
+        throw platform::Exception("A passagem informada é passe deficiente.\r\nNão é possível fazer a "
+                                  "devolução: Realize o evento não embarque.");
+}
+
+// ---- each ticket: the money ----
+
+// The money source of a BP-e ticket is the voucher it replaced, when it replaced one.
+int32_t PassagemDoDinheiro(TVerificacaoDevolucao& v, const TPassagemVerificada& p) {
+    if (!devolucao::ModeloBPe(p.Modelo)) return p.Passagem_Id;
+    platform::Query x(&v.c);
+    x.SetSQL("SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id AND Tipo "
+             "= 10 ORDER BY Id DESC LIMIT 1");
+    x.ParamByName("Id").SetAsInteger(p.Passagem_Id);
+    x.Open();
+    return x.Eof() ? p.Passagem_Id : x.Fields(0).AsInteger();
+}
+
+// What the sale's payments still hold (an exchanged web ticket's total counting as agency
+// money), less what the rows before this one send back: a ticket asking more is refused,
+// and the cashback goes back first.
+std::vector<devolucao::TPagamentoDisponivel> DescontarPagamentos(TVerificacaoDevolucao& v, const TPassagemVerificada& p,
+                                                                 TValoresDevolvidos& m) {
+    std::vector<devolucao::TPagamentoDisponivel> pagamentos;
     try {
-        for (; !q.Eof(); q.Next()) {
-            const int32_t passagem = InteiroDv(q.FieldByName("Passagem_Id"));
-            const std::string tipo = TextoDv(q.FieldByName("TipoBilh"));
-            const int32_t venda = InteiroDv(q.FieldByName("Venda_Id"));
-            const Currency totalPassagem = MoedaDv(q.FieldByName("Passagem_TotalPago"));
-            platform::Query x(&c);
-
-            // 1. Boarding recorded.
-            x.SetSQL("SELECT EI.DataHoraEmbarque, CONCAT(IFNULL(S.Codigo, ''), ' - ', IFNULL(S.Nome, '')) AS Agencia "
-                     "FROM EmbarqueItem AS EI LEFT JOIN Embarque AS E ON E.Id = EI.Embarque_Id LEFT JOIN Seccionamento "
-                     "AS S ON S.Id = E.Agencia_Id WHERE EI.MSGPA50_Id = :Id ORDER BY EI.Id LIMIT 1");
-            x.ParamByName("Id").SetAsInteger(passagem);
-            x.Open();
-            if (!x.Eof()) {
-                const std::string agencia = TextoDv(x.FieldByName("Agencia"));
-                const std::string quando = TextoDv(x.FieldByName("DataHoraEmbarque"));
-                x.SetSQL("SELECT M.Codigo, M.Modelo, M.Serie, M.Bilhete FROM PassagemVinculo AS V JOIN DaROD.MSGPA50 "
-                         "AS M ON M.Id = V.Passagem_Id_Vinculada WHERE V.Passagem_Id_Principal = :Id AND V.Tipo = 3 "
-                         "ORDER BY V.Id LIMIT 1");
-                x.ParamByName("Id").SetAsInteger(passagem);
-                x.Open();
-                if (x.Eof())
-                    throw platform::Exception("Embarque já realizado!\r\nAgência: " + agencia +
-                                              " \r\nData e hora do embarque: " + quando);
-                throw platform::Exception("BP-e já emitido para este VOUCHER\r\nBP-e " + TextoDv(x.Fields(0)) + " / " +
-                                          platform::Trim(TextoDv(x.Fields(1))) + " / " +
-                                          platform::Trim(TextoDv(x.Fields(2))) + " / " +
-                                          PadZeros(TextoDv(x.Fields(3)), 10) + ".");
-            }
-            const int32_t alp = InteiroDv(q.FieldByName("ALP_Id"));
-            if (alp) {
-                x.SetSQL("SELECT 1 FROM TransacaoFidelidadeResgate WHERE Referencia_Id = :Alp AND ReferenciaTipo = "
-                         "'Alp' LIMIT 1");
-                x.ParamByName("Alp").SetAsInteger(alp);
-                x.Open();
-                if (!x.Eof())
-                    throw platform::Exception("A compra da passagem informada foi realizada através de troca de "
-                                              "pontos. \r\nNão é possível realizar a devolução!");
-            }
-            if (InteiroDv(q.FieldByName("JaRemarcada")) == 1) throw platform::Exception(SituacaoDv("com viagem remarcada"));
-            if (InteiroDv(q.FieldByName("JaSubstituida")) == 1 && InteiroDv(q.FieldByName("TemPassagemMulta")) == 1 &&
-                !VerificarPermissao("actPermitirDevolucaoDePassagemRemarcada", usuario))
-                throw platform::Exception("A passagem informada foi realizada através de remarcação.\r\nNão é "
-                                          "possível realizar a devolução!");
-            if (tipo == "27")
-                throw platform::Exception("A passagem informada não pode ser devolvida.\r\nSeguro viagem vinculado "
-                                          "com VOUCHER!");
-            if (tipo == "02" && !VerificarPermissao("actPermitirDevolucaoRequisitada", usuario))
-                throw platform::Exception("Devolução de passagem requisitada não disponível!\r\n\r\nUse a "
-                                          "substituição de passagem para remarcar esta passagem\r\nou entre em "
-                                          "contato com o comercial!");
-            // 7. Withdrawal period of remote sales.
-            bool arrependimento = false;
-            if (venda) {
-                auto dados = platform::DataPacket::FromVariant(contratos.DadosDaVenda(venda));
-                if (dados->RowCount() > 0) {
-                    auto valor = [&](const char* f) {
-                        const int i = dados->FieldIndex(f);
-                        return i < 0 ? std::string() : dados->Value(0, size_t(i)).AsString();
-                    };
-                    const std::string sistema = valor("Sistema"), tipoVenda = valor("Tipo"),
-                                      pagamento = valor("VendaPagamento_Tipo");
-                    bool remota = platform::SameText(tipoVenda, "Televenda") ||
-                                  platform::SameText(pagamento, "Pagamento por Link");
-                    if (v1) {
-                        for (const char* s : {"portais", "ecommerce", "app_brevona", "app_kamais"})
-                            remota = remota || platform::SameText(sistema, s);
-                    } else {
-                        remota = platform::SameText(sistema, "portais") || platform::SameText(sistema, "kapassagem") ||
-                                 platform::SameText(sistema, "ecommerce") ||
-                                 (platform::SameText(sistema, "VRK") && remota);
-                    }
-                    if (remota) {
-                        const int32_t prazo = par.AsInteger("PrazoDireitoDeArrependimento");
-                        if (prazo != 0) {
-                            const platform::TDateTime dataVenda = q.FieldByName("DataVenda").IsNull()
-                                                                      ? platform::Today()
-                                                                      : q.FieldByName("DataVenda").AsDateTime();
-                            arrependimento = platform::DaysBetween(platform::Today(), platform::DateOf(dataVenda)) <=
-                                             (prazo < 0 ? -int64_t(prazo) : int64_t(prazo));
-                        }
-                    }
-                }
-            }
-            // 8. A booked trip near its departure.
-            const bool temViagem = !q.FieldByName("DataViagem").IsNull();
-            const platform::TDateTime dataViagem =
-                temViagem ? q.FieldByName("DataViagem").AsDateTime() : platform::TDateTime();
-            if (temViagem) {
-                const platform::TDateTime hora =
-                    q.FieldByName("HorPart").IsNull() ? platform::TDateTime() : q.FieldByName("HorPart").AsDateTime();
-                const platform::TDateTime limite = platform::IncMinute(
-                    platform::TDateTime(platform::DateOf(dataViagem) + platform::TimeOf(hora)), -par.AsInteger("MaxAntDevolverPassagem"));
-                const int32_t agEmit = InteiroDv(q.FieldByName("AgenciaEmitente_Id"));
-                if (dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), agEmit) >= limite &&
-                    !VerificarPermissao("actPermitirDevolucaoEmbarqueConfigurado", usuario))
-                    throw platform::Exception("Passagem com o embarque configurado!\r\rO prazo máximo era até " +
-                                              platform::DateTimeToStr(limite) + "\r" +
-                                              "para a devolução dessa passagem.");
-            }
-            // 9. Expired.
-            x.SetSQL("SELECT Func_PassagemDataVendaOriginal(:Id) AS Data");
-            x.ParamByName("Id").SetAsInteger(passagem);
-            x.Open();
-            if (!x.Fields(0).IsNull() &&
-                platform::Today() > platform::IncMonth(platform::DateOf(x.Fields(0).AsDateTime()), 12) &&
-                !VerificarPermissao("actPermitirDevolucaoDePassagemVencida", usuario))
-                throw platform::Exception(SituacaoDv("vencida.\rNão é possível fazer a devolução sem permissão"));
-            const bool realizada = InteiroDv(q.FieldByName("ViagemRealizada")) == 1;
-            if (!VerificarPermissao("actPermitirDevolucaoEmbarqueConfigurado", usuario) && realizada)
-                throw platform::Exception(SituacaoDv(
-                    "com a viagem realizada\r\nNão é possível fazer a devolução: Use a substtiuição/remarcação"));
-            if (!VerificarPermissao("actPermitirDevolucaoPassagemForaDoPrazo", usuario) &&
-                InteiroDv(q.FieldByName("PassagemNaoEmbarcada")) == 0 && realizada)
-                throw platform::Exception(SituacaoDv("com a viagem realizada\r\ne sem o evento de não embarque "
-                                                   "registrado.\r\n\r\nNão é possível fazer a devolução:\r\nUse a "
-                                                   "substtiuição/remarcação"));
-            // 12. A payment link not yet paid.
-            if (venda) {
-                x.SetSQL("SELECT VP.Id, (SELECT S.Id FROM VendaPagamentoSituacao AS S WHERE S.VendaPagamento_Id = VP.Id "
-                         "  AND S.Situacao = 'Aprovado' ORDER BY S.Id DESC LIMIT 1) AS Aprovado FROM VendaPagamento AS "
-                         "VP WHERE VP.Venda_Id = :Venda AND VP.Tipo = 'Pagamento por link' ORDER BY VP.Id DESC LIMIT 1");
-                x.ParamByName("Venda").SetAsInteger(venda);
-                x.Open();
-                if (!x.Eof() && x.FieldByName("Aprovado").IsNull())
-                    throw platform::Exception(SituacaoDv(
-                        "como \"Pendente de pagamento\".\rPagamento por link não identificado.\r\rNão é possível "
-                        "realizar a devolução dessa passagem.\rTente realizar o cancelamento de passagem"));
-            }
-            if (InteiroDv(q.FieldByName("Faturada")) == 1) throw platform::Exception(SituacaoDv("faturada"));
-            if (InteiroDv(q.FieldByName("Cancelado")) == 1) throw platform::Exception(SituacaoDv("cancelada"));
-            if (InteiroDv(q.FieldByName("Extraviado")) == 1) throw platform::Exception(SituacaoDv("extraviada"));
-            if (totalPassagem == Currency()) {
-                if (tipo == "11")
-                    throw platform::Exception("A passagem informada é idoso gratuita.\r\nNão é possível fazer a "
-                                              "devolução: Realize o evento não embarque.");
-                if (v1 && tipo == "10")
-                    throw platform::Exception("A passagem informada é jovem gratuito.\r\nNão é possível fazer a "
-                                              "devolução: Realize o evento não embarque.");
-                if (v1 && tipo == "06")
-                    throw platform::Exception("A passagem informada é passe deficiente.\r\nNão é possível fazer a "
-                                              "devolução: Realize o evento não embarque.");
-            }
-
-            // Amounts.
-            const Currency taxa = MoedaDv(q.FieldByName("TaxaEmb"));
-            const Currency voucherSeguro = MoedaDv(q.FieldByName("VoucherSeguroViagem_Valor"));
-            Currency totalPago = (DevolverTaxaEmbarque ? totalPassagem : totalPassagem - taxa) + voucherSeguro;
-            Currency multa;
-            if (CobrarMulta && !arrependimento)
-                multa = CalcularMulta(MoedaDv(q.FieldByName("Tarifa")) + MoedaDv(q.FieldByName("Intermediacao")) +
-                                      MoedaDv(q.FieldByName("TaxaServico")));
-            Currency totalDevolver = totalPago - multa;
-            Currency totalCashback;
-            bool comCashback = false;
-            const bool cupom = consultas.ValidarPassagemComCupomDesconto(passagem);
-
-            // Money sources: a web-sold ticket (or the BP-e ticket of one) goes back whole;
-            // any other by what its sale's payments still hold.
-            int32_t base = passagem;
-            if (platform::UpperCase(platform::Trim(TextoDv(q.FieldByName("Modelo")))).rfind("BPE", 0) == 0) {
-                x.SetSQL("SELECT Passagem_Id_Principal FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Id AND Tipo "
-                         "= 10 ORDER BY Id DESC LIMIT 1");
-                x.ParamByName("Id").SetAsInteger(passagem);
-                x.Open();
-                if (!x.Eof()) base = x.Fields(0).AsInteger();
-            }
-            Currency web;
-            const bool vendaWeb = TotalWeb(c, base, web, true);
-            std::vector<devolucao::TPagamentoDisponivel> pagamentos;
-            if (!vendaWeb) {
-                try {
-                    Currency agencia, cartao, cashback;
-                    x.SetSQL("SELECT Func_PassagemOriginal(:Id)");
-                    x.ParamByName("Id").SetAsInteger(passagem);
-                    x.Open();
-                    Currency webOriginal;
-                    if (!x.Fields(0).IsNull() && TotalWeb(c, x.Fields(0).AsInteger(), webOriginal, false)) agencia = webOriginal;
-                    pagamentos = devolucao::PagamentosDisponiveis(c, passagem);
-                    for (const auto& p : pagamentos) {
-                        if (devolucao::TipoFatura(p.Tipo)) cartao += p.Disponivel;
-                        else if (devolucao::TipoAgencia(p.Tipo)) agencia += p.Disponivel;
-                        else if (devolucao::TipoCashback(p.Tipo)) cashback += p.Disponivel;
-                    }
-                    agencia -= DevolverViaAgencia;
-                    cartao -= DevolverViaFatura;
-                    cashback -= TotalEmCashback;
-                    if (totalDevolver > cartao + agencia + cashback)
-                        throw platform::Exception(kMsgPagamentosInsuficientes);
-                    if (cashback > Currency()) {
-                        comCashback = true;
-                        if (totalDevolver <= cashback) {
-                            totalCashback = totalDevolver;
-                            totalDevolver = Currency();
-                        } else {
-                            totalCashback = cashback;
-                            totalDevolver -= cashback;
-                        }
-                    }
-                } catch (const std::exception& e) {
-                    if (platform::IsLockConflict(e)) throw;
-                    throw platform::Exception("Erro ao verificar total de pagamento a devolver disponível: " +
-                                              platform::MessageOf(e));
-                }
-            }
-            // Split.
-            Currency agencia, fatura;
-            if (pagamentos.empty()) {
-                if (vendaWeb && web > Currency()) {
-                    if (scd) {
-                        if (v1 && tipo == "15" && !VerificarPermissao("actPermitirDevolucaoSCDBilheteInternet", usuario))
-                            throw platform::Exception(
-                                "Não é possível fazer a devolução SCD sem permissão para bilhete internet.");
-                        agencia = web - multa;
-                    } else {
-                        fatura = web - multa;
-                    }
-                }
+        Currency agencia, cartao, cashback;
+        platform::Query x(&v.c);
+        x.SetSQL("SELECT Func_PassagemOriginal(:Id)");
+        x.ParamByName("Id").SetAsInteger(p.Passagem_Id);
+        x.Open();
+        Currency webOriginal;
+        if (!x.Fields(0).IsNull() && TotalWeb(v.c, x.Fields(0).AsInteger(), webOriginal, false)) agencia = webOriginal;
+        pagamentos = devolucao::PagamentosDisponiveis(v.c, p.Passagem_Id);
+        for (const auto& d : pagamentos) {
+            if (devolucao::TipoFatura(d.Tipo)) cartao += d.Disponivel;
+            else if (devolucao::TipoAgencia(d.Tipo)) agencia += d.Disponivel;
+            else if (devolucao::TipoCashback(d.Tipo)) cashback += d.Disponivel;
+        }
+        agencia -= v.viaAgencia;
+        cartao -= v.viaFatura;
+        cashback -= v.emCashback;
+        if (m.totalDevolver > cartao + agencia + cashback) throw platform::Exception(kMsgPagamentosInsuficientes);
+        if (cashback > Currency()) {
+            m.comCashback = true;
+            if (m.totalDevolver <= cashback) {
+                m.totalCashback = m.totalDevolver;
+                m.totalDevolver = Currency();
             } else {
-                Currency resta = totalDevolver;
-                for (const auto& p : pagamentos) {
-                    const Currency t = p.Disponivel < resta ? p.Disponivel : resta;
-                    if (devolucao::TipoFatura(p.Tipo)) fatura += t, resta -= t;
-                    else if (devolucao::TipoAgencia(p.Tipo)) agencia += t, resta -= t;
-                    else if (devolucao::TipoCashback(p.Tipo)) resta -= t;
-                }
-            }
-            if (tipoSituacao == "Solicitação" && (!v1 || !ePermitirGerarDevolucao) && agencia != Currency()) {
-                fatura += agencia;
-                agencia = Currency();
-            }
-            const int credito = fatura > Currency() ? 1 : 0;
-            if (tipo == "02") {
-                agencia = Currency();
-                fatura = totalDevolver;
-            }
-
-            // Customer.
-            int32_t clienteId = 0;
-            std::string clienteNome, clienteDoc, clienteFone;
-            auto lerPessoa = [&](int32_t pessoa, bool documentoZero) {
-                x.SetSQL("SELECT Pessoa.Id, Pessoa.Nome, COALESCE(NULLIF(PessoaFisica.CPF, ''), "
-                         "NULLIF(PessoaJuridica.CNPJ, '')) AS Documento, COALESCE(NULLIF(Pessoa.Telefone1, ''), "
-                         "NULLIF(Pessoa.Telefone2, ''), NULLIF(Pessoa.Telefone3, '')) AS Telefone FROM Pessoa LEFT JOIN "
-                         "PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id LEFT JOIN PessoaJuridica ON "
-                         "PessoaJuridica.Pessoa_Id = Pessoa.Id WHERE Pessoa.Id = :Id LIMIT 1");
-                x.ParamByName("Id").SetAsInteger(pessoa);
-                x.Open();
-                if (x.Eof()) return false;
-                clienteId = x.Fields(0).AsInteger();
-                clienteNome = TextoDv(x.Fields(1));
-                clienteDoc = TextoDv(x.Fields(2));
-                if (clienteDoc.empty() && documentoZero) clienteDoc = "0";
-                clienteFone = TextoDv(x.Fields(3));
-                return true;
-            };
-            bool achouCliente = false;
-            if (venda > 0) {
-                x.SetSQL("SELECT IFNULL(Pessoa_Id_Cliente, 0) FROM Venda WHERE Id = :Id");
-                x.ParamByName("Id").SetAsInteger(venda);
-                x.Open();
-                const int32_t cliente = x.Eof() ? 0 : InteiroDv(x.Fields(0));
-                if (cliente) achouCliente = lerPessoa(cliente, false);
-            }
-            if (v1 && !achouCliente) {
-                const int32_t pessoa = InteiroDv(q.FieldByName("Pessoa_Id"));
-                const int32_t passageiro = InteiroDv(q.FieldByName("Passageiro_Id"));
-                if (pessoa) lerPessoa(pessoa, true);
-                else if (passageiro) lerPessoa(passageiro, true);
-            }
-            int32_t qtdItens = 0;
-            if (venda) {
-                x.SetSQL("SELECT COUNT(*) FROM VendaItemBPe WHERE Venda_Id = :Venda");
-                x.ParamByName("Venda").SetAsInteger(venda);
-                x.Open();
-                qtdItens = x.Fields(0).AsInteger();
-            }
-
-            auto linha = pacote->AppendRow();
-            auto por = [&](const char* f) -> platform::Variant& { return linha[pacote->FieldIndexOf(f)]; };
-            auto data = [&](const platform::Field& f) {
-                return f.IsNull() ? platform::Variant::Null() : platform::Variant(f.AsDateTime());
-            };
-            auto corte = [&](const std::string& s, int n) { return platform::Variant(CortarTexto(s, n)); };
-            por("Passagem_Id") = platform::Variant(int64_t(passagem));
-            por("Passagem_Empresa") = corte(TextoDv(q.FieldByName("Codigo")), 5);
-            por("Passagem_Modelo") = corte(TextoDv(q.FieldByName("Modelo")), 10);
-            por("Passagem_Serie") = corte(TextoDv(q.FieldByName("Serie")), 5);
-            por("Passagem_Bilhete") = corte(TextoDv(q.FieldByName("Bilhete")), 10);
-            por("Empresa_CodigoNome") = corte(TextoDv(q.FieldByName("Empresa_CodigoNome")), 70);
-            por("AgenciaEmitente_CodigoNome") = corte(TextoDv(q.FieldByName("AgenciaEmitente_CodigoNome")), 70);
-            por("TipoBilhete_Codigo") = corte(tipo, 2);
-            por("TipoBilhete_CodigoDescricao") = corte(TextoDv(q.FieldByName("TipoBilhete_CodigoDescricao")), 30);
-            por("Linha_CodigoDescricao") = corte(TextoDv(q.FieldByName("Linha_CodigoDescricao")), 70);
-            por("Sentido") = platform::Variant(std::string(TextoDv(q.FieldByName("Sentido")) == "1" ? "Ida" : "Volta"));
-            por("DataVenda") = data(q.FieldByName("DataVenda"));
-            por("DataSaida") = data(q.FieldByName("Saida"));
-            por("HoraSaida") = data(q.FieldByName("HorInic"));
-            por("Categoria") = corte(TextoDv(q.FieldByName("Categ")), 2);
-            por("NomePass") = corte(TextoDv(q.FieldByName("NomePass")), v1 ? 70 : 100);
-            por("NumDoc") = corte(TextoDv(q.FieldByName("NumDoc")), 30);
-            por("DataViagem") = temViagem ? platform::Variant(dataViagem) : platform::Variant::Null();
-            por("HoraViagem") = data(q.FieldByName("HorPart"));
-            por("Poltrona") = corte(TextoDv(q.FieldByName("Poltrona")), 2);
-            for (const char* f : {"Origem_CodigoNome", "Destino_CodigoNome", "Embarque_CodigoNome", "Desembarque_CodigoNome"})
-                por(f) = corte(TextoDv(q.FieldByName(f)), 70);
-            por("Tarifa") = platform::Variant(MoedaDv(q.FieldByName("Tarifa")));
-            por("Seguro") = platform::Variant(MoedaDv(q.FieldByName("Seguro")) + voucherSeguro);
-            por("Pedagio") = platform::Variant(MoedaDv(q.FieldByName("Pedagio")));
-            por("Outros") = platform::Variant(MoedaDv(q.FieldByName("Balsa")));
-            por("TaxaEmbarque") = platform::Variant(DevolverTaxaEmbarque ? taxa : Currency());
-            por("Intermediacao") = platform::Variant(MoedaDv(q.FieldByName("Intermediacao")));
-            por("TaxaServicoValor") = platform::Variant(MoedaDv(q.FieldByName("TaxaServico")));
-            por("Descontos") = platform::Variant(MoedaDv(q.FieldByName("Descontos")));
-            por("TotalPago") = platform::Variant(totalPago);
-            por("Multa") = platform::Variant(multa);
-            if (comCashback) por("TotalCashback") = platform::Variant(totalCashback);
-            por("TotalDevolver") = platform::Variant(totalDevolver);
-            por("DevolverViaAgencia") = platform::Variant(agencia);
-            por("DevolverViaFatura") = platform::Variant(fatura);
-            por("TemPagtoCartaoCredito") = platform::Variant(int64_t(credito));
-            por("TemPagtoCupomDesconto") = platform::Variant(int64_t(cupom ? 1 : 0));
-            por("ALP_Id") = platform::Variant(int64_t(alp));
-            por("Venda_Id") = platform::Variant(int64_t(venda));
-            por("VendaTrecho_Id") = platform::Variant(int64_t(InteiroDv(q.FieldByName("VendaTrecho_Id"))));
-            por("VendaPagamento_VendaId") = platform::Variant(int64_t(0));
-            por("PassagemVinculada_Id") = platform::Variant(int64_t(InteiroDv(q.FieldByName("PassagemVinculada_Id"))));
-            por("Contrato_Id") = platform::Variant(int64_t(InteiroDv(q.FieldByName("Contrato_Id"))));
-            por("Credito") = platform::Variant(int64_t(credito));
-            if (clienteId) {
-                por("Cliente_Id") = platform::Variant(int64_t(clienteId));
-                por("Cliente_Nome") = corte(clienteNome, 70);
-                por("Cliente_NumDocto") = corte(clienteDoc, 30);
-                por("Cliente_Telefone") = corte(clienteFone, 30);
-            }
-            const int32_t voucher = InteiroDv(q.FieldByName("VoucherSeguroViagem_Id"));
-            if (voucher) por("VoucherSeguroViagem_Id") = platform::Variant(int64_t(voucher));
-            por("VoucherSeguroViagem_Valor") = platform::Variant(voucherSeguro);
-            por("QtdItens") = platform::Variant(int64_t(qtdItens));
-            if (v1) {
-                por("Pessoa_Id") = platform::Variant(int64_t(InteiroDv(q.FieldByName("Pessoa_Id"))));
-                por("Passageiro_Id") = platform::Variant(int64_t(InteiroDv(q.FieldByName("Passageiro_Id"))));
-                por("CodAgExt") = corte(TextoDv(q.FieldByName("CodAgExt")), 5);
+                m.totalCashback = cashback;
+                m.totalDevolver -= cashback;
             }
         }
+    } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception("Erro ao verificar total de pagamento a devolver disponível: " +
+                                  platform::MessageOf(e));
+    }
+    return pagamentos;
+}
+
+// What goes back at the agency and on the card invoice: a web sale's total whole (at the
+// agency as SCD, else on the invoice), any other by its payments, newest first.
+void RepartirDevolucao(TVerificacaoDevolucao& v, const TPassagemVerificada& p, bool vendaWeb, Currency web,
+                       const std::vector<devolucao::TPagamentoDisponivel>& pagamentos, TValoresDevolvidos& m) {
+    Currency agencia, fatura;
+    if (pagamentos.empty()) {
+        if (vendaWeb && web > Currency()) {
+            if (v.scd) {
+                if (v.v1 && p.TipoBilh == "15" && !v.Permitido("actPermitirDevolucaoSCDBilheteInternet"))
+                    throw platform::Exception(
+                        "Não é possível fazer a devolução SCD sem permissão para bilhete internet.");
+                agencia = web - m.multa;
+            } else {
+                fatura = web - m.multa;
+            }
+        }
+    } else {
+        Currency resta = m.totalDevolver;
+        for (const auto& d : pagamentos) {
+            const Currency t = d.Disponivel < resta ? d.Disponivel : resta;
+            if (devolucao::TipoFatura(d.Tipo)) fatura += t, resta -= t;
+            else if (devolucao::TipoAgencia(d.Tipo)) agencia += t, resta -= t;
+            else if (devolucao::TipoCashback(d.Tipo)) resta -= t;
+        }
+    }
+    if (v.tipoSituacao == "Solicitação" && (!v.v1 || !v.permitirGerarDevolucao) && agencia != Currency()) {
+        fatura += agencia;
+        agencia = Currency();
+    }
+    m.credito = fatura > Currency() ? 1 : 0;
+    if (p.TipoBilh == "02") {
+        agencia = Currency();
+        fatura = m.totalDevolver;
+    }
+    m.agencia = agencia;
+    m.fatura = fatura;
+}
+
+// The ticket's total and fine, then where its money goes back: a web-sold ticket (or the
+// BP-e ticket of one) whole, any other by what its sale's payments still hold.
+TValoresDevolvidos ValoresDaVerificada(TVerificacaoDevolucao& v, const TPassagemVerificada& p, bool arrependimento) {
+    TValoresDevolvidos m;
+    m.totalPago = (v.devolverTaxaEmbarque ? p.TotalPago : p.TotalPago - p.TaxaEmb) + p.VoucherSeguroViagem_Valor;
+    if (v.cobrarMulta && !arrependimento) m.multa = v.calcularMulta(p.Tarifa + p.Intermediacao + p.TaxaServico);
+    m.totalDevolver = m.totalPago - m.multa;
+    m.cupom = v.consultas.ValidarPassagemComCupomDesconto(p.Passagem_Id);
+    Currency web;
+    const bool vendaWeb = TotalWeb(v.c, PassagemDoDinheiro(v, p), web, true);
+    std::vector<devolucao::TPagamentoDisponivel> pagamentos;
+    if (!vendaWeb) pagamentos = DescontarPagamentos(v, p, m);
+    RepartirDevolucao(v, p, vendaWeb, web, pagamentos, m);
+    return m;
+}
+
+// ---- each ticket: the customer and the answer ----
+
+bool LerClienteDevolucao(TVerificacaoDevolucao& v, int32_t pessoa, bool documentoZero,
+                         std::optional<TClienteDevolucao>& cliente) {
+    using devolucao::TextoDe;
+    platform::Query x(&v.c);
+    x.SetSQL("SELECT Pessoa.Id, Pessoa.Nome, COALESCE(NULLIF(PessoaFisica.CPF, ''), "
+             "NULLIF(PessoaJuridica.CNPJ, '')) AS Documento, COALESCE(NULLIF(Pessoa.Telefone1, ''), "
+             "NULLIF(Pessoa.Telefone2, ''), NULLIF(Pessoa.Telefone3, '')) AS Telefone FROM Pessoa LEFT JOIN "
+             "PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id LEFT JOIN PessoaJuridica ON "
+             "PessoaJuridica.Pessoa_Id = Pessoa.Id WHERE Pessoa.Id = :Id LIMIT 1");
+    x.ParamByName("Id").SetAsInteger(pessoa);
+    x.Open();
+    if (x.Eof()) return false;
+    TClienteDevolucao c;
+    c.Id = x.Fields(0).AsInteger();
+    c.Nome = TextoDe(x.Fields(1));
+    c.NumDocto = TextoDe(x.Fields(2));
+    if (c.NumDocto.empty() && documentoZero) c.NumDocto = "0";
+    c.Telefone = TextoDe(x.Fields(3));
+    cliente = std::move(c);
+    return true;
+}
+
+// The sale's customer; on the V1 member, else the ticket's person or passenger.
+std::optional<TClienteDevolucao> ClienteDaVerificada(TVerificacaoDevolucao& v, const TPassagemVerificada& p) {
+    std::optional<TClienteDevolucao> cliente;
+    bool achou = false;
+    if (p.Venda_Id > 0) {
+        platform::Query x(&v.c);
+        x.SetSQL("SELECT IFNULL(Pessoa_Id_Cliente, 0) FROM Venda WHERE Id = :Id");
+        x.ParamByName("Id").SetAsInteger(p.Venda_Id);
+        x.Open();
+        const int32_t id = x.Eof() ? 0 : devolucao::InteiroDe(x.Fields(0));
+        if (id) achou = LerClienteDevolucao(v, id, false, cliente);
+    }
+    if (v.v1 && !achou) {
+        if (p.Pessoa_Id) LerClienteDevolucao(v, p.Pessoa_Id, true, cliente);
+        else if (p.Passageiro_Id) LerClienteDevolucao(v, p.Passageiro_Id, true, cliente);
+    }
+    return cliente;
+}
+
+int32_t ItensDaVendaVerificada(TVerificacaoDevolucao& v, int32_t venda) {
+    if (!venda) return 0;
+    platform::Query x(&v.c);
+    x.SetSQL("SELECT COUNT(*) FROM VendaItemBPe WHERE Venda_Id = :Venda");
+    x.ParamByName("Venda").SetAsInteger(venda);
+    x.Open();
+    return x.Fields(0).AsInteger();
+}
+
+TRespostaVerificacao RespostaDaVerificada(const TVerificacaoDevolucao& v, const TPassagemVerificada& p,
+                                          const TValoresDevolvidos& m) {
+    TRespostaVerificacao r;
+    r.Passagem_Id = p.Passagem_Id;
+    r.Passagem_Empresa = p.Codigo;
+    r.Passagem_Modelo = p.Modelo;
+    r.Passagem_Serie = p.Serie;
+    r.Passagem_Bilhete = p.Bilhete;
+    r.Empresa_CodigoNome = p.Empresa_CodigoNome;
+    r.AgenciaEmitente_CodigoNome = p.AgenciaEmitente_CodigoNome;
+    r.TipoBilhete_Codigo = p.TipoBilh;
+    r.TipoBilhete_CodigoDescricao = p.TipoBilhete_CodigoDescricao;
+    r.Linha_CodigoDescricao = p.Linha_CodigoDescricao;
+    r.Sentido = p.Sentido == "1" ? "Ida" : "Volta";
+    r.DataVenda = p.DataVenda;
+    r.DataSaida = p.Saida;
+    r.HoraSaida = p.HorInic;
+    r.Categoria = p.Categ;
+    r.NomePass = p.NomePass;
+    r.NumDoc = p.NumDoc;
+    r.DataViagem = p.DataViagem;
+    r.HoraViagem = p.HorPart;
+    r.Poltrona = p.Poltrona;
+    r.Origem_CodigoNome = p.Origem_CodigoNome;
+    r.Destino_CodigoNome = p.Destino_CodigoNome;
+    r.Embarque_CodigoNome = p.Embarque_CodigoNome;
+    r.Desembarque_CodigoNome = p.Desembarque_CodigoNome;
+    r.Tarifa = p.Tarifa;
+    r.Seguro = p.Seguro + p.VoucherSeguroViagem_Valor;
+    r.Pedagio = p.Pedagio;
+    r.Outros = p.Balsa;
+    r.TaxaEmbarque = v.devolverTaxaEmbarque ? p.TaxaEmb : Currency();
+    r.Intermediacao = p.Intermediacao;
+    r.TaxaServicoValor = p.TaxaServico;
+    r.Descontos = p.Descontos;
+    r.TotalPago = m.totalPago;
+    r.Multa = m.multa;
+    if (m.comCashback) r.TotalCashback = m.totalCashback;
+    r.TotalDevolver = m.totalDevolver;
+    r.DevolverViaAgencia = m.agencia;
+    r.DevolverViaFatura = m.fatura;
+    r.TemPagtoCartaoCredito = m.credito;
+    r.TemPagtoCupomDesconto = m.cupom ? 1 : 0;
+    r.ALP_Id = p.ALP_Id;
+    r.Venda_Id = p.Venda_Id;
+    r.VendaTrecho_Id = p.VendaTrecho_Id;
+    r.PassagemVinculada_Id = p.PassagemVinculada_Id;
+    r.Contrato_Id = p.Contrato_Id;
+    r.Credito = m.credito;
+    if (p.VoucherSeguroViagem_Id) r.VoucherSeguroViagem_Id = p.VoucherSeguroViagem_Id;
+    r.VoucherSeguroViagem_Valor = p.VoucherSeguroViagem_Valor;
+    r.Pessoa_Id = p.Pessoa_Id;
+    r.Passageiro_Id = p.Passageiro_Id;
+    r.CodAgExt = p.CodAgExt;
+    return r;
+}
+
+// One ticket by every refusal in turn, then its money, its customer and its sale's items.
+TRespostaVerificacao VerificarPassagemDaDevolucao(TVerificacaoDevolucao& v, const TPassagemVerificada& p) {
+    RecusarEmbarcadaOuResgatada(v, p);
+    RecusarPelaOrigem(v, p);
+    const bool arrependimento = NoPrazoDeArrependimento(v, p);
+    RecusarForaDoPrazo(v, p);
+    RecusarIndisponivel(v, p);
+    const TValoresDevolvidos m = ValoresDaVerificada(v, p, arrependimento);
+    TRespostaVerificacao r = RespostaDaVerificada(v, p, m);
+    r.Cliente = ClienteDaVerificada(v, p);
+    r.QtdItens = ItensDaVendaVerificada(v, p.Venda_Id);
+    return r;
+}
+
+}  // namespace dv_verificacao
+using namespace dv_verificacao;
+
+
+// ---- the checks ----
+
+platform::Variant TSMDevolucao::VerificarPassagemV1(const std::string& pEmpresa, const std::string& pModelo,
+                                                    const std::string& pSerie, const std::string& pBilhete,
+                                                    bool& TemPagtoCartaoCredito, bool& TemPagtoCupomDesconto,
+                                                    bool CobrarMulta, bool DevolverTaxaEmbarque,
+                                                    Currency DevolverViaAgencia, Currency DevolverViaFatura,
+                                                    Currency TotalEmCashback, TSessao& pSessao, Variant& cdsCashback,
+                                                    bool ePermitirGerarDevolucao) {
+    TemPagtoCartaoCredito = TemPagtoCupomDesconto = false;
+    return Verificar(TVersaoVerificacao::V1, pEmpresa, pModelo, pSerie, pBilhete, CobrarMulta, DevolverTaxaEmbarque,
+                     DevolverViaAgencia, DevolverViaFatura, TotalEmCashback, pSessao, cdsCashback,
+                     ePermitirGerarDevolucao);
+}
+
+platform::Variant TSMDevolucao::VerificarPassagem(const std::string& pEmpresa, const std::string& pModelo,
+                                                  const std::string& pSerie, const std::string& pBilhete,
+                                                  bool& TemPagtoCartaoCredito, bool& TemPagtoCupomDesconto,
+                                                  bool CobrarMulta, bool DevolverTaxaEmbarque,
+                                                  Currency DevolverViaAgencia, Currency DevolverViaFatura,
+                                                  Currency TotalEmCashback, TSessao& pSessao, Variant& cdsCashback) {
+    TemPagtoCartaoCredito = TemPagtoCupomDesconto = false;
+    return Verificar(TVersaoVerificacao::V0, pEmpresa, pModelo, pSerie, pBilhete, CobrarMulta, DevolverTaxaEmbarque,
+                     DevolverViaAgencia, DevolverViaFatura, TotalEmCashback, pSessao, cdsCashback, false);
+}
+
+platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::string& pEmpresa,
+                                          const std::string& pModelo, const std::string& pSerie,
+                                          const std::string& pBilhete, bool CobrarMulta, bool DevolverTaxaEmbarque,
+                                          Currency DevolverViaAgencia, Currency DevolverViaFatura,
+                                          Currency TotalEmCashback, TSessao& pSessao, Variant& cdsCashback,
+                                          bool ePermitirGerarDevolucao) {
+    VerificarPrincipalSessao(pSessao);
+    const bool v1 = versao == TVersaoVerificacao::V1;
+    {
+        // The cashback packet comes back empty, with its one field.
+        std::vector<platform::PacketField> f;
+        CampoDv(f, "Venda_Id", FieldType::Integer);
+        cdsCashback = platform::Variant(std::shared_ptr<const platform::DataPacket>(std::make_shared<platform::DataPacket>(f)));
+    }
+    TParametro& par = ParametroGlobal();
+    const bool scd = par.AsBoolean("HabilitaDevolucaoSCD");
+    std::string tipoSituacao = par.AsString("TipoSituacaoDevolucaoDinheiro");
+    if (platform::Trim(tipoSituacao).empty()) tipoSituacao = "Devolução";
+    par.AsString("TempoCancelarPassagem");
+
+    const TChaveVerificada chave{pEmpresa, PadLeft(pModelo, 10), PadLeft(pSerie, 5), PadZeros(pBilhete, 10),
+                                 pModelo, pSerie};
+    TVerificacaoDevolucao v{.c = *VelumarServidor->ConexaoMysqlGravacao(),
+                            .par = par,
+                            .v1 = v1,
+                            .scd = scd,
+                            .tipoSituacao = tipoSituacao,
+                            .usuario = pSessao.Usuario_Id,
+                            .cobrarMulta = CobrarMulta,
+                            .devolverTaxaEmbarque = DevolverTaxaEmbarque,
+                            .permitirGerarDevolucao = ePermitirGerarDevolucao,
+                            .viaAgencia = DevolverViaAgencia,
+                            .viaFatura = DevolverViaFatura,
+                            .emCashback = TotalEmCashback,
+                            .permissao = &TSMDevolucao::VerificarPermissao,
+                            .calcularMulta = &TSMDevolucao::CalcularMulta};
+    const int32_t trecho = TrechoDaVerificada(v, chave);
+    RecusarDevolvidaOuCancelada(v, chave);
+    platform::Query q(&v.c);
+    AbrirPassagensVerificadas(q, chave, trecho);
+
+    auto pacote = std::make_shared<platform::DataPacket>(CamposResultado(v1));
+    try {
+        for (; !q.Eof(); q.Next())
+            EscreverRespostaVerificacao(*pacote, VerificarPassagemDaDevolucao(v, LerPassagemVerificada(q)), v1);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(platform::MessageOf(e));
     }
     return platform::Variant(std::shared_ptr<const platform::DataPacket>(pacote));
 }
+
 
 platform::Variant TSMDevolucao::VerificarPassagens(int32_t pDevolucao_Id) { return PassagensDaDevolucao(pDevolucao_Id, false); }
 platform::Variant TSMDevolucao::VerificarPassagensMarcadas(int32_t pDevolucao_Id) {
