@@ -735,8 +735,8 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
         if (semPreco) {
             passagens.DescontoPassagem(empresa, Preencher(modelo, 10, ' '), Preencher(serie, 5, ' '), numero,
                                        agenciaVenda, vendedor, r.NomePass, r.Fone,
-                                       TEventoSeccionamento{}.Seccionamento_DataHora(agenciaVenda), true, preco.R.ToDouble(),
-                                       preco.E.ToDouble(), 0, 0, 0, "");
+                                       TEventoSeccionamento{}.Seccionamento_DataHora(agenciaVenda), true,
+                                       preco.R.ToDouble(), preco.E.ToDouble(), 0, 0, 0, "");
         }
 
         if (EhECF(modelo)) {

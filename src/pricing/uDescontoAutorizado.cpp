@@ -43,10 +43,11 @@ constexpr const char* kChave =
 
 }  // namespace
 
-double TDescontoAutorizado::Autorizacao(const TKaDescontoBilhete& bilhete, const std::string& numero, bool numeroInteiro,
-                                const std::string& agencia, const std::string& linha, TDateTime dataSaida,
-                                TDateTime horaSaida, const std::string& origem, const std::string& destino,
-                                const std::string& embarque, const std::string& desembarque) {
+double TDescontoAutorizado::Autorizacao(const TKaDescontoBilhete& bilhete, const std::string& numero,
+                                        bool numeroInteiro, const std::string& agencia, const std::string& linha,
+                                        TDateTime dataSaida, TDateTime horaSaida, const std::string& origem,
+                                        const std::string& destino, const std::string& embarque,
+                                        const std::string& desembarque) {
     platform::Query q;
     q.SetConnection(Gravacao());
     q.SetSQL(std::string(
@@ -107,11 +108,11 @@ void TDescontoAutorizado::BuscarAutorizado(TDescontoBusca& DescBusca) {
 }
 
 double TDescontoAutorizado::DescontoAutorizado(const std::string& Empresa, const std::string& Modelo,
-                                       const std::string& Serie, const std::string& Bilhete,
-                                       const std::string& Agencia_Codigo, const std::string& Linha_Codigo,
-                                       const std::string& Origem, const std::string& Destino,
-                                       const std::string& Embarque, const std::string& Desembarque,
-                                       TDateTime DataSaida, TDateTime HoraSaida) {
+                                               const std::string& Serie, const std::string& Bilhete,
+                                               const std::string& Agencia_Codigo, const std::string& Linha_Codigo,
+                                               const std::string& Origem, const std::string& Destino,
+                                               const std::string& Embarque, const std::string& Desembarque,
+                                               TDateTime DataSaida, TDateTime HoraSaida) {
     TKaDescontoBilhete b;
     b.Empresa = Empresa;
     b.Modelo = Modelo;
@@ -121,7 +122,7 @@ double TDescontoAutorizado::DescontoAutorizado(const std::string& Empresa, const
 }
 
 double TDescontoAutorizado::CarregarDescontoAutorizado(const std::string& pEmpresa, const std::string& pModelo,
-                                               const std::string& pSerie, int32_t pNumero) {
+                                                       const std::string& pSerie, int32_t pNumero) {
     platform::Query q;
     q.SetConnection(Gravacao());
     q.SetSQL(std::string("SELECT DescontoAutorizado.ValorDescontoAutorizado ") + kFormulario + kChave +

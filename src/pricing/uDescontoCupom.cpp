@@ -177,8 +177,8 @@ TDescontoCupom::CupomVerificado TDescontoCupom::VerificarCupom(int versao, const
 }
 
 double TDescontoCupom::VerificarCupomDesconto(const std::string& pCupom, double& pDescontoMaximoPermitido,
-                                           bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
-                                           int32_t& iTipoDesconto, bool& eValidarPassageiro) {
+                                              bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
+                                              int32_t& iTipoDesconto, bool& eValidarPassageiro) {
     const CupomVerificado r = VerificarCupom(1, pCupom, {}, 0, eVendaEmAberto);
     pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
     eDescontoTotal = r.DescontoTotal;
@@ -189,9 +189,9 @@ double TDescontoCupom::VerificarCupomDesconto(const std::string& pCupom, double&
 }
 
 double TDescontoCupom::VerificarCupomDescontoV2(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
-                                             double& pDescontoMaximoPermitido, bool eVendaEmAberto,
-                                             bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
-                                             bool& eValidarPassageiro) {
+                                                double& pDescontoMaximoPermitido, bool eVendaEmAberto,
+                                                bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
+                                                bool& eValidarPassageiro) {
     const CupomVerificado r = VerificarCupom(2, pCupom, pSeccionamento_Codigo, 0, eVendaEmAberto);
     pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
     eDescontoTotal = r.DescontoTotal;
@@ -202,9 +202,9 @@ double TDescontoCupom::VerificarCupomDescontoV2(const std::string& pCupom, const
 }
 
 double TDescontoCupom::VerificarCupomDescontoV3(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
-                                             double& pDescontoMaximoPermitido, bool eVendaEmAberto,
-                                             bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
-                                             bool& eValidarPassageiro, bool& eAplicarSobreDesconto) {
+                                                double& pDescontoMaximoPermitido, bool eVendaEmAberto,
+                                                bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
+                                                bool& eValidarPassageiro, bool& eAplicarSobreDesconto) {
     const CupomVerificado r = VerificarCupom(3, pCupom, pSeccionamento_Codigo, 0, eVendaEmAberto);
     pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
     eDescontoTotal = r.DescontoTotal;
@@ -216,10 +216,10 @@ double TDescontoCupom::VerificarCupomDescontoV3(const std::string& pCupom, const
 }
 
 double TDescontoCupom::VerificarCupomDescontoV4(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
-                                             int32_t iPessoa_Id, double& pDescontoMaximoPermitido,
-                                             bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
-                                             int32_t& iTipoDesconto, bool& eValidarPassageiro,
-                                             bool& eAplicarSobreDesconto) {
+                                                int32_t iPessoa_Id, double& pDescontoMaximoPermitido,
+                                                bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
+                                                int32_t& iTipoDesconto, bool& eValidarPassageiro,
+                                                bool& eAplicarSobreDesconto) {
     const CupomVerificado r = VerificarCupom(4, pCupom, pSeccionamento_Codigo, iPessoa_Id, eVendaEmAberto);
     pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
     eDescontoTotal = r.DescontoTotal;
@@ -258,7 +258,7 @@ platform::Variant TDescontoCupom::BuscarCupomDiaDaMulher() {
 }
 
 platform::Variant TDescontoCupom::CupomDescontoPassagem(const std::string& sEmpresa, const std::string& sModelo,
-                                                     const std::string& sSerie, const std::string& sBilhete) {
+                                                        const std::string& sSerie, const std::string& sBilhete) {
     auto esquerda = [](const std::string& s, size_t largura) {
         std::string t = platform::Trim(s);
         if (t.size() < largura) t.insert(0, largura - t.size(), ' ');
@@ -284,7 +284,7 @@ platform::Variant TDescontoCupom::CupomDescontoPassagem(const std::string& sEmpr
 }
 
 platform::Variant TDescontoCupom::CupomPorGenero(bool v2, const std::string& genero, TDateTime dataViagem,
-                                              int32_t agencia, bool aplicarSobreDesconto) {
+                                                 int32_t agencia, bool aplicarSobreDesconto) {
     std::string interna =
         "SELECT c.Id, c.Emissor, c.Cupom, c.GeneroCupom, c.Percentagem AS DescontoPercentual, ";
     if (v2)
@@ -333,12 +333,12 @@ platform::Variant TDescontoCupom::CupomPorGenero(bool v2, const std::string& gen
 }
 
 platform::Variant TDescontoCupom::BuscarCupomPorGenero(const std::string& sGenero, TDateTime pDataViagem,
-                                                    int32_t pSeccionamento_Id) {
+                                                       int32_t pSeccionamento_Id) {
     return CupomPorGenero(false, sGenero, pDataViagem, pSeccionamento_Id, false);
 }
 
 platform::Variant TDescontoCupom::BuscarCupomPorGeneroV2(const std::string& sGenero, TDateTime pDataViagem,
-                                                      int32_t pSeccionamento_Id, bool eAplicarSobreDesconto) {
+                                                         int32_t pSeccionamento_Id, bool eAplicarSobreDesconto) {
     return CupomPorGenero(true, sGenero, pDataViagem, pSeccionamento_Id, eAplicarSobreDesconto);
 }
 

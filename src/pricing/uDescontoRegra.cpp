@@ -71,7 +71,7 @@ void Hora(Query& q, const char* nome, platform::TDateTime d, bool nula) {
 // (date, time, direction) only whole; the private search of BuscarDescontoTarifa sends
 // each part on its own and a sale date of 0 as NULL.
 void TDescontoRegra::ConsultarRegra(const std::string& Tipo, const TDescontoBusca& b, bool privada,
-                                 TKaDescontoRegra& destino) {
+                                    TKaDescontoRegra& destino) {
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL(
@@ -233,8 +233,8 @@ bool TDescontoRegra::BuscarDescontoTarifa_v2(TTarifaDesconto_v2& DescBusca) {
 }
 
 bool TDescontoRegra::LinhaDescontoRecurso(const std::string& pLinha, const std::string& pOrigem,
-                                       const std::string& pDestino, const std::string& pEmbarque,
-                                       const std::string& pDesembarque, bool eLiquida) {
+                                          const std::string& pDestino, const std::string& pEmbarque,
+                                          const std::string& pDesembarque, bool eLiquida) {
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL(
@@ -259,7 +259,7 @@ bool TDescontoRegra::LinhaDescontoRecurso(const std::string& pLinha, const std::
 }
 
 platform::Variant TDescontoRegra::VerificarCarregarDesconto(const std::string& Empresa, const std::string& Modelo,
-                                                         const std::string& Serie, const std::string& Bilhete) {
+                                                            const std::string& Serie, const std::string& Bilhete) {
     std::unique_ptr<Query> q = QueryLeitura(
         "SELECT * FROM DaRod.DescontoItem WHERE DescontoItem.Empresa = :Empresa "
         "AND DescontoItem.Modelo = TRIM(:Modelo) AND DescontoItem.Serie = TRIM(:Serie) "

@@ -50,8 +50,10 @@ void TEventoLinha::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
     t.Publish("ViagemMotivoTipo_Id_Default", &TEventoLinha::ViagemMotivoTipo_Id_Default).Reads();
     t.Publish("ViagemMotivoTipo_Descricao_Default", &TEventoLinha::ViagemMotivoTipo_Descricao_Default).Reads();
     t.Publish("ViagemMotivoTipo_Acompanhante_Id", &TEventoLinha::ViagemMotivoTipo_Acompanhante_Id).Reads();
-    t.Publish("ViagemMotivoTipo_Acompanhante_Descricao", &TEventoLinha::ViagemMotivoTipo_Acompanhante_Descricao).Reads();
-    t.Publish("ValorRemarcacao", &TEventoLinha::ValorRemarcacao, {"pAgencia", "pEmpresa", "pSerie", "pModelo", "pBilhete"})
+    t.Publish("ViagemMotivoTipo_Acompanhante_Descricao", &TEventoLinha::ViagemMotivoTipo_Acompanhante_Descricao)
+        .Reads();
+    t.Publish("ValorRemarcacao", &TEventoLinha::ValorRemarcacao,
+              {"pAgencia", "pEmpresa", "pSerie", "pModelo", "pBilhete"})
         .Writes(rule::Owner,
                 "the agency named is the principal's and the reschedule's sale is that agency's; only its "
                 "reprint mark is set");
@@ -325,8 +327,9 @@ std::string TEventoLinha::ViagemMotivoTipo_Acompanhante_Descricao() {
 
 // ---- Ticket values ----
 
-double TEventoLinha::ValorRemarcacao(const std::string& pAgencia, const std::string& pEmpresa, const std::string& pSerie,
-                                  const std::string& pModelo, const std::string& pBilhete) {
+double TEventoLinha::ValorRemarcacao(const std::string& pAgencia, const std::string& pEmpresa,
+                                     const std::string& pSerie, const std::string& pModelo,
+                                     const std::string& pBilhete) {
     // The reprint mark is a write in the agency's name: a terminal answers for its own.
     if (SessaoVinculadaAoPrincipal())
         VerificarPrincipalSeccionamento(TEventoSeccionamento{}.Seccionamento_Id(pAgencia));
@@ -359,8 +362,8 @@ double TEventoLinha::ValorRemarcacao(const std::string& pAgencia, const std::str
     return valor;
 }
 
-double TEventoLinha::ValorSubstituicao(const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo,
-                                    const std::string& pBilehte) {
+double TEventoLinha::ValorSubstituicao(const std::string& pEmpresa, const std::string& pSerie,
+                                       const std::string& pModelo, const std::string& pBilehte) {
     auto q = Leitura(
         "SELECT   VendaSubstituicao.ValorDiferenca,   VendaSubstituicao.ValorRecebido,"
         "   VendaSubstituicao.ValorRestituirViaAgencia FROM VendaSubstituicao"

@@ -27,7 +27,8 @@ void TEventoPasse::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
     t.Publish("VerificarPasseDeficienteSetText", &TEventoPasse::VerificarPasseDeficienteSetText, {"Numero"}).Reads();
     t.Publish("VerificarPasseDeficienteDocumentoSetText", &TEventoPasse::VerificarPasseDeficienteDocumentoSetText,
               {"sCPF", "sNumero"}).Reads();
-    t.Publish("VerificarPasseDeficientePessoaId", &TEventoPasse::VerificarPasseDeficientePessoaId, {"iPessoa_Id"}).Reads();
+    t.Publish("VerificarPasseDeficientePessoaId", &TEventoPasse::VerificarPasseDeficientePessoaId, {"iPessoa_Id"})
+        .Reads();
     t.Publish("VerificarPasseAcompanhanteSetText", &TEventoPasse::VerificarPasseAcompanhanteSetText,
               {"PessoaPasse_Id"}).Reads();
     t.Publish("PessoaPasseCategoria", &TEventoPasse::PessoaPasseCategoria, {"pPessoaPasse_Id"}).Reads();
@@ -205,7 +206,7 @@ Variant TEventoPasse::PessoaPasseCategoria(int32_t pPessoaPasse_Id) {
 }
 
 void TEventoPasse::AtualizarPessoaPasseDeficiente(int32_t pPessoaPasse_Id, bool eNecessitaDeAuxilioNoEmbarque,
-                                               bool eTipoDeAuxilioNoEmbarque) {
+                                                  bool eTipoDeAuxilioNoEmbarque) {
     auto q = Gravacao(
         "UPDATE PessoaPasse SET NecessidadeDeAuxilioNoEmbarque = :NecessidadeDeAuxilioNoEmbarque,"
         "   TipoDeAuxilioNoEmbarque = :TipoDeAuxilioNoEmbarque WHERE Id = :PessoaPasse_Id ");

@@ -217,12 +217,12 @@ Variant TEventoPessoa::PessoaIDSetTex(int32_t Pessoa_Id) {
 }
 
 bool TEventoPessoa::ContratoRequisitadaPessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
-                                          std::string& NumDocto, std::string& RG, std::string& Telefone) {
+                                              std::string& NumDocto, std::string& RG, std::string& Telefone) {
     return ClienteDeContrato("Passagem Requisitada", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
 }
 
 bool TEventoPessoa::ContratoClientePessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
-                                      std::string& NumDocto, std::string& RG, std::string& Telefone) {
+                                          std::string& NumDocto, std::string& RG, std::string& Telefone) {
     return ClienteDeContrato("Cliente com desconto", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
 }
 

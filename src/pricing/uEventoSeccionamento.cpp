@@ -34,22 +34,26 @@ void TEventoSeccionamento::Publish(platform::rpc::MethodTable<TSMEvento>& table)
     t.Publish("AgenciaBloqueadaVendaDinheiro", &TEventoSeccionamento::AgenciaBloqueadaVendaDinheiro,
               {"iSeccionamento_Id"}).Reads();
     t.Publish("AgenciaAtendeKaCARD", &TEventoSeccionamento::AgenciaAtendeKaCARD, {"sSeccionamento_Codigo"}).Reads();
-    t.Publish("VerificarSeEmiteTaxaEmbarque", &TEventoSeccionamento::VerificarSeEmiteTaxaEmbarque, {"pSeccionamento_Id"}).Reads();
+    t.Publish("VerificarSeEmiteTaxaEmbarque", &TEventoSeccionamento::VerificarSeEmiteTaxaEmbarque,
+              {"pSeccionamento_Id"}).Reads();
     t.Publish("PessaEmpresaSeccionamentoEmitente", &TEventoSeccionamento::PessaEmpresaSeccionamentoEmitente,
               {"sSeccionamento_Codigo"}).Reads();
-    t.Publish("VerificarIntermediacaoAtiva", &TEventoSeccionamento::VerificarIntermediacaoAtiva, {"Seccionamento_Codigo"}).Reads();
+    t.Publish("VerificarIntermediacaoAtiva", &TEventoSeccionamento::VerificarIntermediacaoAtiva,
+              {"Seccionamento_Codigo"}).Reads();
     t.Publish("VerificarIntermediacaoTipoTrecho", &TEventoSeccionamento::VerificarIntermediacaoTipoTrecho,
               {"Seccionamento_Codigo"}).Reads();
     t.Publish("FiltroSetor", &TEventoSeccionamento::FiltroSetor, {"CampoSeccionamento_Id"}).Reads();
     t.Publish("CarregarListaSeccionamentoEmbarqueAlternativo",
-              &TEventoSeccionamento::CarregarListaSeccionamentoEmbarqueAlternativo, {"iViagem_Id", "sCodigo_Embarque"}).Reads();
+              &TEventoSeccionamento::CarregarListaSeccionamentoEmbarqueAlternativo,
+              {"iViagem_Id", "sCodigo_Embarque"}).Reads();
     t.Publish("Seccionamento_TimeZone", &TEventoSeccionamento::Seccionamento_TimeZone, {"Codigo"}).Reads();
     t.Publish("Seccionamento_DataHora", &TEventoSeccionamento::Seccionamento_DataHora, {"Codigo"}).Reads();
     t.Publish("Seccionamento_Fuso", &TEventoSeccionamento::Seccionamento_Fuso, {"Codigo"}).Reads();
     t.Publish("BuscarSeccKm", &TEventoSeccionamento::BuscarSeccKm, {"Seccionamento_Codigo", "Linha_Codigo"}).Reads();
     t.Publish("BuscarSentido", &TEventoSeccionamento::BuscarSentido,
               {"Origem", "Destino", "Embarque", "Desembarque", "Linha_Codigo"}).Reads();
-    t.Publish("VerificarSeccionamentoRegiao", &TEventoSeccionamento::VerificarSeccionamentoRegiao, {"Seccionamento_Id"}).Reads();
+    t.Publish("VerificarSeccionamentoRegiao", &TEventoSeccionamento::VerificarSeccionamentoRegiao,
+              {"Seccionamento_Id"}).Reads();
     t.Publish("VerificaRegraPorDataVigente", &TEventoSeccionamento::VerificaRegraPorDataVigente,
               {"Seccionamento_Id", "Tipo", "DataViagem"}).Reads();
     t.Publish("Parametro", &TEventoSeccionamento::Parametro, {"Nome", "Seccionamento_Codigo"}).Reads();
@@ -231,7 +235,7 @@ std::string TEventoSeccionamento::FiltroSetor(const std::string& CampoSeccioname
 }
 
 Variant TEventoSeccionamento::CarregarListaSeccionamentoEmbarqueAlternativo(int32_t iViagem_Id,
-                                                                 const std::string& sCodigo_Embarque) {
+                                                                            const std::string& sCodigo_Embarque) {
     auto q = Leitura(
         "SELECT   Agencia.Id, Agencia.Codigo, Agencia.Nome, Func_RemoveAccents(Agencia.Nome) AS NomeSemAcento,"
         " Agencia.eRodoviaria FROM HorarioItemEmbarqueAlternativo"
@@ -294,8 +298,9 @@ double TEventoSeccionamento::BuscarSeccKm(const std::string& Seccionamento_Codig
     return q->Fields(0).AsFloat();
 }
 
-double TEventoSeccionamento::BuscarSentido(const std::string& Origem, const std::string& Destino, const std::string& Embarque,
-                                const std::string& Desembarque, const std::string& Linha_Codigo) {
+double TEventoSeccionamento::BuscarSentido(const std::string& Origem, const std::string& Destino,
+                                           const std::string& Embarque, const std::string& Desembarque,
+                                           const std::string& Linha_Codigo) {
     const double a = BuscarSeccKm(Origem, Linha_Codigo);
     const double b = BuscarSeccKm(Destino, Linha_Codigo);
     const double c = BuscarSeccKm(Embarque, Linha_Codigo);

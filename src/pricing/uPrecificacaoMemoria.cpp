@@ -21,15 +21,15 @@ void TPrecificacaoMemoria::Publish(platform::rpc::MethodTable<TSMPrecificacao>& 
 }
 
 bool TPrecificacaoMemoria::GravarMemoriaDeCalculoRemoto(int32_t iPassagem_Id, int32_t iPrecificacao_Id,
-                                                   Currency dTarifaPraticada, Currency dTarifaPrecificada,
-                                                   const std::string& sTexto) {
+                                                        Currency dTarifaPraticada, Currency dTarifaPrecificada,
+                                                        const std::string& sTexto) {
     VerificarPassagemDoPrincipal(*Gravacao(), iPassagem_Id);
     return GravarMemoriaDeCalculo(iPassagem_Id, iPrecificacao_Id, dTarifaPraticada, dTarifaPrecificada, sTexto);
 }
 
 bool TPrecificacaoMemoria::GravarMemoriaDeCalculo(int32_t iPassagem_Id, int32_t iPrecificacao_Id,
-                                             Currency dTarifaPraticada, Currency dTarifaPrecificada,
-                                             const std::string& sTexto) {
+                                                  Currency dTarifaPraticada, Currency dTarifaPrecificada,
+                                                  const std::string& sTexto) {
     try {
         Query q;
         q.SetConnection(Gravacao());

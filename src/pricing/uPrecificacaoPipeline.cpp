@@ -447,7 +447,7 @@ Currency TPrecificacaoPipeline::PrecoZozidIdoz(TTarifaV2& t, const TConsPrecific
 // passenger's stretch overlaps it; otherwise for sale when the rule prices the "Mínimo"
 // occupancy class.
 bool TPrecificacaoPipeline::BercoElegivel(const TTarifaV2& t, const TConsPrecificacaoV2& c, int32_t embarque,
-                                    int32_t desembarque) {
+                                          int32_t desembarque) {
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL(
@@ -504,8 +504,8 @@ Currency TPrecificacaoPipeline::PrecoProprio(TTarifaV2& t, const TConsPrecificac
 
     Currency espaco = c.PrecoEspacoNenhum;
     if (t.Poltrona != 0) {
-        const std::string tipo =
-            platform::LowerCase(FRegras.ConsPrecificacaoPoltronaTipo(c.Viagem_Id, t.Sessao.Seccionamento_Id, t.Poltrona));
+        const std::string tipo = platform::LowerCase(
+            FRegras.ConsPrecificacaoPoltronaTipo(c.Viagem_Id, t.Sessao.Seccionamento_Id, t.Poltrona));
         if (tipo == platform::LowerCase("Espaço panorâmico")) espaco = c.PrecoEspacoPanoramico;
         else if (tipo == platform::LowerCase("Espaço confort")) espaco = c.PrecoEspacoConfort;
         else if (tipo == platform::LowerCase("Espaço econômico")) espaco = c.PrecoEspacoEconomico;

@@ -242,7 +242,7 @@ void TPrecificacaoRegras::VerificaSeExistePrecificacaoZozidIdozV1(TConsPrecifica
 }
 
 std::string TPrecificacaoRegras::ConsPrecificacaoPoltronaTipo(int32_t iViagem_Id, int32_t iSeccionamento_Id_Embarque,
-                                                          int32_t iPoltrona) {
+                                                              int32_t iPoltrona) {
     try {
         Query q;
         q.SetConnection(Gravacao());
@@ -258,7 +258,8 @@ std::string TPrecificacaoRegras::ConsPrecificacaoPoltronaTipo(int32_t iViagem_Id
     }
 }
 
-platform::Variant TPrecificacaoRegras::PrecificacaoPoltronaTipo(int32_t iViagem_Id, int32_t iSeccionamento_Id_Embarque) {
+platform::Variant TPrecificacaoRegras::PrecificacaoPoltronaTipo(int32_t iViagem_Id,
+                                                                int32_t iSeccionamento_Id_Embarque) {
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL("CALL Proc_ConsPrecificacaoPoltronaTipo(:Viagem_Id, :Seccionamento_Id_Embarque);");
@@ -274,7 +275,7 @@ platform::Variant TPrecificacaoRegras::PrecificacaoPoltronaTipo(int32_t iViagem_
 }
 
 bool TPrecificacaoRegras::VerificarVendaMelhorIdade(const std::string& sLinha_Codigo, int32_t iAgencia_Id,
-                                                TDateTime dHorario, TDateTime dData) {
+                                                    TDateTime dHorario, TDateTime dData) {
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL(

@@ -14,10 +14,11 @@
 void TTarifaPartidas::Publish(platform::rpc::MethodTable<TSMTarifa>& table) {
     auto t = table.Service<&TSMTarifa::Partidas>();
     t.Publish("getHorarios", &TTarifaPartidas::getHorarios, {"pLinha", "pSentido", "pDataSaida"}).Reads();
-    t.Publish("getHorario_id", &TTarifaPartidas::getHorario_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
-    t.Publish("getViagem_id", &TTarifaPartidas::getViagem_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
-    t.Publish("getMapaPoltrona_id", &TTarifaPartidas::getMapaPoltrona_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"})
+    t.Publish("getHorario_id", &TTarifaPartidas::getHorario_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"})
         .Reads();
+    t.Publish("getViagem_id", &TTarifaPartidas::getViagem_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
+    t.Publish("getMapaPoltrona_id", &TTarifaPartidas::getMapaPoltrona_id,
+              {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
     t.Publish("getVeiculo", &TTarifaPartidas::getVeiculo, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
 }
 
@@ -37,7 +38,7 @@ constexpr const char* kPartidas =
 }  // namespace
 
 std::string TTarifaPartidas::getHorarios(const std::string& pLinha, const std::string& pSentido,
-                                   TDateTime pDataSaida) {
+                                         TDateTime pDataSaida) {
     if (pLinha.empty()) return {};
     try {
         auto q = QueryLeitura(std::string("select group_concat(horario.horasaida order by horario.horasaida)") +
@@ -53,7 +54,7 @@ std::string TTarifaPartidas::getHorarios(const std::string& pLinha, const std::s
 }
 
 int32_t TTarifaPartidas::IdPartida(const char* coluna, const char* prefixo, const std::string& pLinha,
-                             const std::string& pSentido, const std::string& pHorario, TDateTime pDataSaida) {
+                                   const std::string& pSentido, const std::string& pHorario, TDateTime pDataSaida) {
     if (pLinha.empty() || pSentido.empty() || pHorario.empty()) return 0;
     try {
         // Several trips of one departure: the lowest trip id answers, the same every time.
@@ -72,23 +73,23 @@ int32_t TTarifaPartidas::IdPartida(const char* coluna, const char* prefixo, cons
 }
 
 int32_t TTarifaPartidas::getHorario_id(const std::string& pLinha, const std::string& pSentido,
-                                 const std::string& pHorario, TDateTime pDataSaida) {
+                                       const std::string& pHorario, TDateTime pDataSaida) {
     return IdPartida("horario.id", "Erro ao consultar id do horário: ", pLinha, pSentido, pHorario, pDataSaida);
 }
 
 int32_t TTarifaPartidas::getViagem_id(const std::string& pLinha, const std::string& pSentido,
-                                const std::string& pHorario, TDateTime pDataSaida) {
+                                      const std::string& pHorario, TDateTime pDataSaida) {
     return IdPartida("viagem.id", "Erro ao consultar id da viagem: ", pLinha, pSentido, pHorario, pDataSaida);
 }
 
 int32_t TTarifaPartidas::getMapaPoltrona_id(const std::string& pLinha, const std::string& pSentido,
-                                      const std::string& pHorario, TDateTime pDataSaida) {
+                                            const std::string& pHorario, TDateTime pDataSaida) {
     // The database's error reaches the caller as it is.
     return IdPartida("viagem.MapaPoltrona_id", nullptr, pLinha, pSentido, pHorario, pDataSaida);
 }
 
 int32_t TTarifaPartidas::getVeiculo(const std::string& pLinha, const std::string& pSentido,
-                              const std::string& pHorario, TDateTime pDataSaida) {
+                                    const std::string& pHorario, TDateTime pDataSaida) {
     return IdPartida("horario.TipoVeiculo_id", "Erro ao consultar tipo do veiculo: ", pLinha, pSentido, pHorario,
                      pDataSaida);
 }

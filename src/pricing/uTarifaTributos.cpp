@@ -29,7 +29,8 @@ void TTarifaTributos::Publish(platform::rpc::MethodTable<TSMTarifa>& table) {
                "pDataOperacao"}).Reads();
     t.Publish("ConsultarSeguroViagem", &TTarifaTributos::ConsultarSeguroViagem,
               {"pViagem_Id", "pAgenciaEmitente_Id", "pOrigem_Id", "pDestino_Id"}).Reads();
-    t.Publish("ExisteSeguroViagemCertificado", &TTarifaTributos::ExisteSeguroViagemCertificado, {"Empresa_Codigo"}).Reads();
+    t.Publish("ExisteSeguroViagemCertificado", &TTarifaTributos::ExisteSeguroViagemCertificado,
+              {"Empresa_Codigo"}).Reads();
     t.Publish("ConsClasseTarifariaPassagem", &TTarifaTributos::ConsClasseTarifariaPassagem, {"iPassagem_Id"}).Reads();
 }
 
@@ -60,8 +61,8 @@ double TTarifaTributos::ICMSAgencia(const std::string& pAgencia) {
 }
 
 Currency TTarifaTributos::ICMSBaseCalculoTarifario(const std::string& sUF_Sigla, Currency cTarifa,
-                                             Currency cTaxaEmbarque, Currency cSeguro, Currency cPedagio,
-                                             Currency cBalsa) {
+                                                   Currency cTaxaEmbarque, Currency cSeguro, Currency cPedagio,
+                                                   Currency cBalsa) {
     auto q = QueryGravacao(
         "SELECT IF(UFBaseICMS.eTarifa,1,0) AS eTarifa, IF(UFBaseICMS.eTaxaEmbarque,1,0) AS eTaxaEmbarque,"
         " IF(UFBaseICMS.eSeguro,1,0) AS eSeguro, IF(UFBaseICMS.ePedagio,1,0) AS ePedagio,"
@@ -92,8 +93,8 @@ double TTarifaTributos::OutrosTributos(const std::string& pParametro) {
 }
 
 Currency TTarifaTributos::Func_ConsPedagio(const std::string& pLinha_Codigo, const std::string& pTipoVeiculo_Codigo,
-                                     const std::string& pEmbarque_Codigo, const std::string& pDesembarque_Codigo,
-                                     const std::string& pSentido, TDateTime pDataOperacao) {
+                                           const std::string& pEmbarque_Codigo, const std::string& pDesembarque_Codigo,
+                                           const std::string& pSentido, TDateTime pDataOperacao) {
     auto linha = QueryGravacao("SELECT Id FROM Linha WHERE Codigo = :Codigo LIMIT 1");
     linha->ParamByName("Codigo").SetAsString(pLinha_Codigo);
     linha->Open();
@@ -118,7 +119,7 @@ Currency TTarifaTributos::Func_ConsPedagio(const std::string& pLinha_Codigo, con
 }
 
 Currency TTarifaTributos::ConsultarSeguroViagem(int32_t pViagem_Id, int32_t pAgenciaEmitente_Id, int32_t pOrigem_Id,
-                                          int32_t pDestino_Id) {
+                                                int32_t pDestino_Id) {
     auto q = QueryGravacao(
         "SELECT Func_ConsSeguroViagemPreco(:AgenciaEmitente_Id, :Viagem_Id, :Origem_Id, :Destino_Id) AS Preco");
     q->ParamByName("AgenciaEmitente_Id").SetAsInteger(pAgenciaEmitente_Id);
