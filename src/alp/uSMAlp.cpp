@@ -10,7 +10,6 @@
 #include "persons/uSMPessoa.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMEvento.h"
 #include "sales/uVendasGanchos.h"
 
 namespace {
@@ -49,7 +48,7 @@ bool AlpDevolvida(int32_t Alp_Id) {
 
 }  // namespace
 
-TSMAlp::TSMAlp() : FSMPessoa(nullptr, &SemModulo), FSMevento(nullptr, &SemModulo) {}
+TSMAlp::TSMAlp() : FSMPessoa(nullptr, &SemModulo) {}
 TSMAlp::~TSMAlp() = default;
 
 void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
@@ -119,13 +118,11 @@ void TSMAlp::Publish(platform::rpc::MethodTable<TSMAlp>& t) {
 
 void TSMAlp::OnCreate() {
     FSMPessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
-    FSMevento = platform::rpc::ServerModule::Create<TSMEvento>();
     CriarProvedor();
 }
 
 void TSMAlp::OnDestroy() {
     FSMPessoa.reset();
-    FSMevento.reset();
 }
 
 // ---- Status guards ----

@@ -44,7 +44,6 @@ class Connection;
 }
 
 class TSMPessoa;
-class TSMEvento;
 class TRegistroProvedor;
 
 class TSMAlp : public platform::rpc::ServerModule {
@@ -268,5 +267,4 @@ private:
     void DepoisDoRegistro(TRegistroProvedor& r);
 
     std::unique_ptr<TSMPessoa, void (*)(platform::rpc::ServerModule*)> FSMPessoa;
-    std::unique_ptr<TSMEvento, void (*)(platform::rpc::ServerModule*)> FSMevento;
 };

@@ -22,9 +22,10 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "pricing/uSMDesconto.h"
+#include "pricing/uDescontoRegra.h"
+#include "pricing/uPrecificacaoMemoria.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "pricing/uSMEvento.h"
-#include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMTarifa.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
@@ -153,13 +154,12 @@ void SomarAdicionais(const platform::rpc::ObjectList<TTarifaAdicional>& lista, T
 // effective discount rule, halved for an elderly ALP, with ferry and tolls.
 TPrecoReserva Precificar(const TReservaAlp& r, bool idoso) {
     TServicoVerificacoes verificacoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
-    auto tarifas = platform::rpc::ServerModule::Create<TSMTarifa>();
-    auto descontos = platform::rpc::ServerModule::Create<TSMDesconto>();
-    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+    TTarifaCalculo tarifas;
+    TDescontoRegra descontos;
     const TDateTime data = r.TemViagem && r.Viagem.Value != 0 && verificacoes.VendaPorDataViagemVigencia(r.Viagem)
                                ? platform::DateOf(r.Viagem)
                                : platform::DateOf(r.Venda);
-    const int32_t tipoVeiculo = evento->TipoVeiculo_Id(r.Categ);
+    const int32_t tipoVeiculo = TEventoLinha{}.TipoVeiculo_Id(r.Categ);
     TTarifaClass in;
     in.FLinha = r.Linha;
     in.FDataOperacao = data;
@@ -172,7 +172,7 @@ TPrecoReserva Precificar(const TReservaAlp& r, bool idoso) {
     in.FBuscarLinhaEstadual = true;
     in.FBuscarAdicionalLista = true;
     std::unique_ptr<TTarifaClass> base;
-    if (!tarifas->BuscarTarifa(in, base) || !base) throw platform::Exception(base ? base->FMsgErro : in.FMsgErro);
+    if (!tarifas.BuscarTarifa(in, base) || !base) throw platform::Exception(base ? base->FMsgErro : in.FMsgErro);
 
     TDescontoBusca busca;
     busca.Tipos = "dtEfetivo";
@@ -189,7 +189,7 @@ TPrecoReserva Precificar(const TReservaAlp& r, bool idoso) {
     busca.Poltrona = platform::StrToIntDef(platform::Trim(r.Poltrona), 0);
     busca.Tarifa = base->FTarifa - base->FDescontoRecurso;
     busca.TipoVeiculo_Id = tipoVeiculo;
-    descontos->Buscar(busca);
+    descontos.Buscar(busca);
     const long double P = ld(busca.Efetivo.Percentagem);
     const std::string F = busca.Efetivo.TipoTarifa;
     const Currency L = busca.Efetivo.ValorLiquido, C = busca.Efetivo.ValorCheio;
@@ -233,7 +233,7 @@ TPrecoReserva Precificar(const TReservaAlp& r, bool idoso) {
 // reservation's sale date, its own ticket as the authorised-discount ticket, its agency).
 TTarifaV1 TarifaPipeline(const TReservaAlp& r, bool paraComplemento) {
     TServicoVerificacoes verificacoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
-    auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+    TPrecificacaoPipeline precificacao;
     TTarifaV1 t;
     t.Linha_Codigo = r.Linha;
     t.Origem_Codigo = r.CodOrig;
@@ -255,7 +255,7 @@ TTarifaV1 TarifaPipeline(const TReservaAlp& r, bool paraComplemento) {
                              : platform::DateOf(r.Venda);
         t.DataViagem = platform::DateOf(r.Viagem);
         t.BuscarTarifaAdicional = true;
-        if (!precificacao->BuscarTarifaDescontoV1(t, true)) throw platform::Exception(t.MsgErro);
+        if (!precificacao.BuscarTarifaDescontoV1(t, true)) throw platform::Exception(t.MsgErro);
         return t;
     }
     t.DataViagem = r.Viagem;
@@ -268,7 +268,7 @@ TTarifaV1 TarifaPipeline(const TReservaAlp& r, bool paraComplemento) {
     t.Agencia_Codigo = r.CodAgExt;
     t.TipoAproveitamento = "mlAprovMedio";
     try {
-        if (!precificacao->BuscarTarifaDescontoV1(t, true))
+        if (!precificacao.BuscarTarifaDescontoV1(t, true))
             throw platform::Exception("Erro ao consultar tarifa desconto: " + t.MsgErro);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
@@ -318,10 +318,10 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
     if (v2) {
         const TTarifaV1 t = TarifaPipeline(r, true);
         const Currency gravar = t.TarifaCalculada.TarifaGravar;
-        auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-        const double icms = evento->ICMSUFEquivalencia_Seccionamento(r.CodOrig, r.CodDes);
+        TEventoUF ufs;
+        const double icms = ufs.ICMSUFEquivalencia_Seccionamento(r.CodOrig, r.CodDes);
         Currency baseTarifa = gravar;
-        const Currency base = evento->ValorReducaoBaseDeCalculoUF(r.CodOrig, r.CodDes, baseTarifa);
+        const Currency base = ufs.ValorReducaoBaseDeCalculoUF(r.CodOrig, r.CodDes, baseTarifa);
         const Currency outros = ParametroGlobal().AsCurrency("OutrosTributos");
         platform::Query w(&c);
         w.SetSQL(existe ? "UPDATE DaROD.MSGPA50Complemento SET MSGPA50_Id = :Nova, Viagem_Id = :Viagem, TarifaTipo = "
@@ -353,8 +353,7 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
         return;
     }
 
-    auto tarifas = platform::rpc::ServerModule::Create<TSMTarifa>();
-    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
+    TTarifaCalculo tarifas;
     TTarifaDesconto_v2 t;
     t.Linha_Codigo = r.Linha;
     t.DataViagem = r.Viagem;
@@ -362,7 +361,7 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
     t.DataSaida = platform::DateOf(r.Saida);
     t.HoraSaida = r.HorInic;
     t.Categoria_Codigo = r.Categ;
-    t.TipoVeiculo_Id = evento->TipoVeiculo_Id(r.Categ);
+    t.TipoVeiculo_Id = TEventoLinha{}.TipoVeiculo_Id(r.Categ);
     t.Origem_Codigo = r.CodOrig;
     t.Destino_Codigo = r.CodDes;
     t.Embarque_Codigo = r.CodEmb;
@@ -381,7 +380,7 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
     if (!platform::Trim(r.Poltrona).empty())
         t.DescontoBusca.Poltrona = platform::StrToIntDef(platform::Trim(r.Poltrona), 0);
     try {
-        tarifas->BuscarTarifaDesconto_v2(t);
+        tarifas.BuscarTarifaDesconto_v2(t);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(platform::MessageOf(e));
@@ -420,9 +419,9 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
 // Second version: the agency's intermediation fee on a ticket of an ALP not sold at the
 // agency, when the agency charges it on this kind of stretch.
 void CobrarIntermediacao(const TReservaAlp& r, int32_t nova, const std::string& agencia) {
-    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-    if (!evento->VerificarIntermediacaoAtiva(agencia)) return;
-    const std::string tipo = evento->VerificarIntermediacaoTipoTrecho(agencia);
+    TEventoSeccionamento agencias;
+    if (!agencias.VerificarIntermediacaoAtiva(agencia)) return;
+    const std::string tipo = agencias.VerificarIntermediacaoTipoTrecho(agencia);
     const bool mesmaUF = dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), r.CodOrig) == dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), r.CodDes);
     if ((tipo == "FEDERAL" && mesmaUF) || (tipo == "ESTADUAL" && !mesmaUF)) return;
     const Currency pi = consultasregrasvenda::EmpresaSeccionamentoPercentualIntermediacao(*VelumarServidor->ConexaoMysqlGravacao(),
@@ -604,7 +603,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
             throw platform::Exception(x.V2 ? "Não foi possível encontrar a passagem!" : "Passagem não encontrada no sistema.");
         const int32_t nova = id.Fields(0).AsInteger();
         if (memoria)
-            platform::rpc::ServerModule::Create<TSMPrecificacao>()->GravarMemoriaDeCalculo(
+            TPrecificacaoMemoria(&cx).GravarMemoriaDeCalculo(
                 nova, memoria->Precificacao_Id, memoria->TarifaPraticada, memoria->TarifaPrecificada,
                 memoria->MemoriaDeCalculo);
 
@@ -626,7 +625,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
         if (x.V2 && !semPreco && x.PedagioIntegrado && !platform::SameText(r.UF_Origem, r.UF_Destino)) {
             pedagioIntegrado = r.Pedagio != Currency()
                                    ? r.Pedagio
-                                   : platform::rpc::ServerModule::Create<TSMTarifa>()->Func_ConsPedagio(
+                                   : TTarifaTributos(&cx).Func_ConsPedagio(
                                          r.CodLin, r.Categ, r.CodOrig, r.CodDes, r.Sentido50, platform::Now());
             tarifa = r.Tarifa + pedagioIntegrado;
             pedagio = Currency();
@@ -730,11 +729,10 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
             md.ExecSQL();
         }
         if (semPreco) {
-            auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
             passagens.DescontoPassagem(empresa, Preencher(modelo, 10, ' '), Preencher(serie, 5, ' '), numero,
                                        agenciaVenda, vendedor, r.NomePass, r.Fone,
-                                       evento->Seccionamento_DataHora(agenciaVenda), true, preco.R.ToDouble(),
-                                       preco.E.ToDouble(), 0, 0, 0, "");
+                                       TEventoSeccionamento{}.Seccionamento_DataHora(agenciaVenda), true,
+                                       preco.R.ToDouble(), preco.E.ToDouble(), 0, 0, 0, "");
         }
 
         if (EhECF(modelo)) {

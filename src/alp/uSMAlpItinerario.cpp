@@ -22,7 +22,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMPrecificacao.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "host/uDadosReferencia.h"
 #include "sales/queries/uConsultasRegrasVenda.h"
 
@@ -289,8 +289,7 @@ void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t
         // A pipeline that raises instead of answering false fails the same way.
         bool precificada = false;
         try {
-            auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-            precificada = precificacao->BuscarTarifaDescontoV1(tf, false);
+            precificada = TPrecificacaoPipeline().BuscarTarifaDescontoV1(tf, false);
         } catch (const std::exception& e) {
             tf.MsgErro = platform::MessageOf(e);
         }

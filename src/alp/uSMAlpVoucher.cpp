@@ -24,8 +24,8 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Module.h"
 #include "schedules/KaGuardaPoltrona.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMPrecificacao.h"
+#include "pricing/uEventoUF.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uServicoItens.h"
 #include "stock/uSMImpressos.h"
@@ -157,8 +157,8 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
             }
 
             TServicoItens itens(cx);
-            auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-            auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+            TEventoUF ufs;
+            TPrecificacaoPipeline precificacao;
             bool lidos = false;
             std::string empresaContrato, agenciaVenda, vendedor;
             const std::string tipLin = TConsultasVenda().CalcTipLin(origem, destino);
@@ -305,12 +305,12 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
                 t.eCalcularBeneficios = true;
                 t.eMemoriaDeCalculo = true;
                 alp::SessaoDaPrecificacao(t.Sessao);
-                if (!precificacao->BuscarTarifaDescontoV1(t, false))
+                if (!precificacao.BuscarTarifaDescontoV1(t, false))
                     throw platform::Exception("Erro ao consultar tarifa desconto: " + t.MsgErro);
                 const Currency gravar = t.TarifaCalculada.TarifaGravar;
-                const double icms = evento->ICMSUFEquivalencia_Seccionamento(origem, destino);
+                const double icms = ufs.ICMSUFEquivalencia_Seccionamento(origem, destino);
                 Currency reduzida = gravar;
-                const Currency baseIcms = evento->ValorReducaoBaseDeCalculoUF(origem, destino, reduzida);
+                const Currency baseIcms = ufs.ValorReducaoBaseDeCalculoUF(origem, destino, reduzida);
                 const double outros = ParametroGlobal().AsFloat("OutrosTributos");
                 platform::Query cp(&cx);
                 cp.SetSQL("INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaTipo, TarifaReal, "

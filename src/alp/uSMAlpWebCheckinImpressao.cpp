@@ -26,9 +26,9 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
-#include "pricing/uSMDesconto.h"
+#include "pricing/uDescontoRegra.h"
 #include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaTributos.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoApoioGravacao.h"
@@ -269,17 +269,13 @@ public:
 private:
     void Log(const std::string& s) { VelumarServidor->InserirLog(s); }
 
-    TSMDesconto& Descontos() {
-        if (!desconto_) desconto_ = platform::rpc::ServerModule::Create<TSMDesconto>();
-        return *desconto_;
-    }
     TSMEvento& Evento() {
         if (!evento_) evento_ = platform::rpc::ServerModule::Create<TSMEvento>();
         return *evento_;
     }
     // The other-tax rate of the form sources (the tariff module's reading of the parameter).
     double OutrosTributos() {
-        if (!outros_) outros_ = platform::rpc::ServerModule::Create<TSMTarifa>()->OutrosTributos("OutrosTributos");
+        if (!outros_) outros_ = TTarifaTributos().OutrosTributos("OutrosTributos");
         return *outros_;
     }
 
@@ -347,10 +343,11 @@ private:
         busca.TipoVeiculo_Id = Evento().TipoVeiculo_Id(Texto(q, "Categ"));
         busca.Funcionario_Id = funcionario;
         TKaDescontoRegra efetivo, limite;
+        TDescontoRegra regras;
         busca.Tipos = bpe_ ? "dtEfetivo,dtLimite" : "dtEfetivo";
-        Descontos().BuscarRegra("Efetivo", efetivo, busca);
+        regras.BuscarRegra("Efetivo", efetivo, busca);
         if (!bpe_) busca.Tipos = "dtLimite";
-        Descontos().BuscarRegra("Limite", limite, busca);
+        regras.BuscarRegra("Limite", limite, busca);
         if (efetivo.Percentagem > Currency()) Definir(dados_, "Msg", efetivo.MsgPassagem);
         else if (limite.Percentagem > Currency()) Definir(dados_, "Msg", limite.MsgPassagem);
         else if (Numero(q, "DescontoRecurso") > 0) Definir(dados_, "Msg", std::string("TARIFA PROMOCIONAL"));
@@ -597,7 +594,6 @@ private:
     bool bpe_ = false;
     std::optional<double> outros_;
     std::map<int32_t, bool> alpWeb_;
-    std::unique_ptr<TSMDesconto, void (*)(platform::rpc::ServerModule*)> desconto_{nullptr, nullptr};
     std::unique_ptr<TSMEvento, void (*)(platform::rpc::ServerModule*)> evento_{nullptr, nullptr};
     std::unique_ptr<TSMPessoa, void (*)(platform::rpc::ServerModule*)> pessoa_{nullptr, nullptr};
 };

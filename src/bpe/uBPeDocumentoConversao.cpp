@@ -22,7 +22,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uEventoUF.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
@@ -53,7 +53,7 @@ public:
         const TParametro& par = ParametroGlobal();
         outros_ = Currency::FromDouble(par.AsFloat("OutrosTributos"));
         icms_ = Currency::FromDouble(
-            modulo_.ModuloEvento().ICMSUFEquivalencia_Seccionamento(T("CodOrig"), T("CodDes")));
+            TEventoUF{}.ICMSUFEquivalencia_Seccionamento(T("CodOrig"), T("CodDes")));
 
         auto& id = bpe_.Identificacao;
         const int32_t ambiente = par.AsInteger("BPeTipoAmbiente");
@@ -144,7 +144,7 @@ private:
     }
 
     void Passagem() {
-        PreencherPassagemBPe(modulo_, modulo_.ModuloEvento(), bpe_, q_);
+        PreencherPassagemBPe(modulo_, bpe_, q_);
         auto& ps = bpe_.Passagem;
         ps.TipoBilh = T("TipoBilh");
         ps.MensagemIntransferivel =

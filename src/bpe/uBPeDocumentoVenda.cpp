@@ -24,8 +24,9 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uEventoLinha.h"
+#include "pricing/uTarifaCalculo.h"
+#include "pricing/uTarifaTributos.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
 
@@ -56,8 +57,7 @@ class TPreenchimento {
 public:
     TPreenchimento(TSMBPe& modulo, TEntradaDocumentoBPe& e, TKaBPE& bpe, TLogEmissaoBPe& log)
         : modulo_(modulo), e_(e), p_(e.Passagem), bpe_(bpe), log_(log),
-          par_(e.Parametros ? *e.Parametros : proprios_), vendas_(modulo.ConsultasVenda()),
-          evento_(modulo.ModuloEvento()) {
+          par_(e.Parametros ? *e.Parametros : proprios_), vendas_(modulo.ConsultasVenda()) {
         par_.Ler({"BPeTipoAmbiente", "DadosContatoProconMT", "InformacaoSAC", "PercentMultaRemarcacao", "SiteEmpresa",
                   "VOUCHERMsgQRCODEEmbarqueRO", "URLQrCodeVoucherProducao", "URLQrCodeVoucherHomologacao",
                   "InformacoesAdicionaisVoucherBPe", "HabilitaPAFBPeUF"});
@@ -186,7 +186,7 @@ private:
     }
 
     void Passagem() {
-        PreencherPassagemBPe(modulo_, evento_, bpe_, p_, par_);
+        PreencherPassagemBPe(modulo_, bpe_, p_, par_);
         bpe_.Passagem.TipoBilh = TipoBilhete();
         bpe_.Passagem.MensagemIntransferivel =
             Inteiro("TipoBilheteIntransferivel") == 1 ? "Este bilhete é intransferível" : "";
@@ -316,7 +316,7 @@ private:
         t.DescontoBusca.Agencia_Codigo = e_.Sessao.Seccionamento_Codigo;
         t.DescontoBusca.Funcionario_Id = e_.Sessao.Funcionario_Id;
         t.DescontoBusca.TipoVeiculo_Id = t.TipoVeiculo_Id;
-        platform::rpc::ServerModule::Create<TSMTarifa>()->BuscarTarifaDesconto(t);
+        TTarifaCalculo().BuscarTarifaDesconto(t);
         return t.DescontoProgressivo.Tarifa + t.Seguro + t.Adicional - t.DescontoRecurso -
                t.DescontoProgressivo.DescEfetivo;
     }
@@ -347,7 +347,7 @@ private:
     }
 
     Currency BaseTarifaria() {
-        return platform::rpc::ServerModule::Create<TSMTarifa>()->ICMSBaseCalculoTarifario(
+        return TTarifaTributos().ICMSBaseCalculoTarifario(
             Texto("Embarque_UF"), Moeda("Tarifa"), Moeda("TaxaEmbarque"), Moeda("Seguro"), Moeda("Pedagio"),
             Moeda("Balsa"));
     }
@@ -714,7 +714,6 @@ private:
     TParametrosBPe proprios_;
     TParametrosBPe& par_;
     TConsultasVenda& vendas_;
-    TSMEvento& evento_;
 
     std::string cst_, cstParcial_;
     bool reducao_ = false;
@@ -878,19 +877,18 @@ void AplicarContingenciaBPe(TKaBPE& bpe, platform::TDateTime agora) {
     bpe.Passagem.BilheteNumero = std::to_string(bpe.Resposta.Numero);
 }
 
-void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha) {
+void PreencherPassagemBPe(TSMBPe& modulo, TKaBPE& bpe, const platform::DataSet& linha) {
     TParametrosBPe par{"DadosContatoProconMT", "InformacaoSAC", "PercentMultaRemarcacao", "SiteEmpresa"};
-    PreencherPassagemBPe(modulo, evento, bpe, linha, par);
+    PreencherPassagemBPe(modulo, bpe, linha, par);
 }
 
-void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha,
-                          TParametrosBPe& par) {
+void PreencherPassagemBPe(TSMBPe& modulo, TKaBPE& bpe, const platform::DataSet& linha, TParametrosBPe& par) {
     auto T = [&](const char* c) { return linha.FieldByName(c).AsString(); };
     auto& ps = bpe.Passagem;
     const std::string tipo = T("TipoBilhete");
     ps.PassagemId = linha.FieldByName("Id").AsInteger();
     ps.Tipo = T("Tipo");
-    ps.TipoBilhete = tipo + " - " + evento.TipoBilhete_Descricao(tipo);
+    ps.TipoBilhete = tipo + " - " + TEventoLinha{}.TipoBilhete_Descricao(tipo);
     ps.AgenteEmissao = T("AgenteEmitente_Codigo") + " - " + T("AgenteEmitente_Nome");
     ps.BilheteCodigo = T("Codigo");
     ps.BilheteModelo = platform::Trim(T("Modelo"));

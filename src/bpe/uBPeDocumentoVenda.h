@@ -32,7 +32,6 @@
 class TKaBPE;
 class TSMBPe;
 class TConsultasVenda;
-class TSMEvento;
 class TKaBPe_Passageiro;
 class TSessao;
 class TEmissaoBPe;
@@ -85,9 +84,8 @@ void PreencherMensagensPassagemBPe(TKaBPE& bpe, const std::string& tipoBilhete, 
 // The ticket group from the row (its type with the description, identity, places, boarding
 // time, passenger texts and contact); the caller sets TipoBilh, the transferability text
 // and the document.
-void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha);
-void PreencherPassagemBPe(TSMBPe& modulo, TSMEvento& evento, TKaBPE& bpe, const platform::DataSet& linha,
-                          TParametrosBPe& parametros);
+void PreencherPassagemBPe(TSMBPe& modulo, TKaBPE& bpe, const platform::DataSet& linha);
+void PreencherPassagemBPe(TSMBPe& modulo, TKaBPE& bpe, const platform::DataSet& linha, TParametrosBPe& parametros);
 // The passenger's document number and its kind by the type text (exact).
 void DocumentoPassageiroBPe(TKaBPe_Passageiro& pa, const std::string& documento, const std::string& tipo);
 // The ticket's CCE (6 digits) and DAV (10 digits) numbers, empty when there is none.

@@ -41,7 +41,6 @@ class TLogConversaoBPe;
 class TParametrosBPe;
 class TConsultasVenda;
 class TServicoImpressao;
-class TSMEvento;
 struct TEntradaConversaoBPe;
 
 // BP-e event codes the service records on a sale item (VendaItemBPe.TipoEvento).
@@ -91,9 +90,6 @@ public:
     // reprint checks, which read the session's write connection and need no companion.
     TConsultasVenda& ConsultasVenda();
     TServicoImpressao ImpressaoVenda();
-    // The event module the BP-e calls ask, made at first use and kept with this module
-    // (not published).
-    TSMEvento& ModuloEvento();
     // Both places' codes in one statement (not published).
     void CodigosInstalacaoANTT(const std::string& Origem_Codigo, const std::string& Destino_Codigo,
                                std::string& Origem, std::string& Destino);
@@ -197,10 +193,8 @@ private:
     bool CamposObrigatorios(const std::string& evento, const std::string& Protocolo, const std::string& Chave);
     std::string CabecalhoHistorico(const std::string& operacao);
     void Historico(int32_t Passagem_Id, const std::string& texto);
-    // The neighbours the checks ask, made at their first use and kept with the module.
-    using TModulo = std::unique_ptr<platform::rpc::ServerModule, void (*)(platform::rpc::ServerModule*)>;
+    // The sales queries the checks ask, made at their first use and kept with the module.
     std::unique_ptr<TConsultasVenda, void (*)(TConsultasVenda*)> FConsultasVenda{nullptr, nullptr};
-    TModulo FSMEvento{nullptr, nullptr};
     // The company and the emitting-company rule shared by both issue checks.
     bool EmpresaEmiteBPe(const std::string& Empresa, const std::string& LinhaCodigo, const std::string& UFEmbarque,
                          const std::string& CodOrig);

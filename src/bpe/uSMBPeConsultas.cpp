@@ -10,7 +10,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uEventoLinha.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "host/uDadosReferencia.h"
@@ -205,16 +205,11 @@ TServicoImpressao TSMBPe::ImpressaoVenda() {
     return TServicoImpressao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(), {}, {});
 }
 
-TSMEvento& TSMBPe::ModuloEvento() {
-    if (!FSMEvento) FSMEvento = platform::rpc::ServerModule::Create<TSMEvento>();
-    return static_cast<TSMEvento&>(*FSMEvento);
-}
-
 bool TSMBPe::EmpresaEmiteBPe(const std::string& Empresa, const std::string& LinhaCodigo, const std::string& UFEmbarque,
                              const std::string& CodOrig) {
     std::string empresa = Empresa;
     if (platform::Trim(empresa).empty()) {
-        empresa = ModuloEvento().CodigoEmpresaLInha(LinhaCodigo);
+        empresa = TEventoLinha{}.CodigoEmpresaLInha(LinhaCodigo);
     }
     if (platform::SameText(UFEmbarque, "SC") && empresa != "00053") return false;
     return BPe_ConsEmpresaEmitente(empresa, CodOrig) > 0;

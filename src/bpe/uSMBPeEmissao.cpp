@@ -27,7 +27,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uEventoLinha.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "host/uDadosReferencia.h"
@@ -248,7 +248,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                                                      p.FieldByName("Viagem_Id").AsInteger())) {
         const bool comEmpresa = !platform::Trim(empresa).empty();
         const std::string codigo =
-            comEmpresa ? empresa : ModuloEvento().CodigoEmpresaLInha(p.FieldByName("Linha_Codigo").AsString());
+            comEmpresa ? empresa : TEventoLinha{}.CodigoEmpresaLInha(p.FieldByName("Linha_Codigo").AsString());
         log.Linha("Empresa código: " + codigo);
         log.Tempo();
         if (!(platform::SameText(p.FieldByName("Embarque_UF").AsString(), "SC") && codigo != "00053")) {

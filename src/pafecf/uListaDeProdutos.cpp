@@ -15,7 +15,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaCalculo.h"
 #include "host/uDadosReferencia.h"
 
 namespace fs = std::filesystem;
@@ -168,8 +168,8 @@ std::shared_ptr<platform::DataPacket> TListaDeProdutos::Construir() const {
     q.ParamByName("Empresa").SetAsString(FEmpresa);
     q.Open();
 
-    // The fare module keeps nothing between look-ups, so one serves every section.
-    auto tarifas = platform::rpc::ServerModule::Create<TSMTarifa>();
+    // The fare service keeps nothing between look-ups, so one serves every section.
+    TTarifaCalculo tarifas;
     TTarifaClass entrada;
     entrada.FBuscarLinhaEstadual = true;
     if (!bpe) entrada.FCategoria = "06";
@@ -188,7 +188,7 @@ std::shared_ptr<platform::DataPacket> TListaDeProdutos::Construir() const {
         entrada.FDataOperacao = platform::Now();
         std::unique_ptr<TTarifaClass> tarifa;
         // BuscarTarifa answers false for any failure; the section then has no product.
-        if (!tarifas->BuscarTarifa(entrada, tarifa) || !tarifa) continue;
+        if (!tarifas.BuscarTarifa(entrada, tarifa) || !tarifa) continue;
         for (const Produto& p : produtos) {
             const platform::Currency valor = (*tarifa).*p.Parte;
             if (valor == platform::Currency()) continue;

@@ -16,8 +16,6 @@
 
 #include "platform/packet/DataPacket.h"
 
-class TSMTarifa;
-
 namespace pafecf {
 
 enum class TipoListaProdutos {

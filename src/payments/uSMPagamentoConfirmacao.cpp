@@ -17,7 +17,8 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uEventoSeccionamento.h"
+#include "pricing/uEventoUF.h"
 #include "sales/recording/uMovimentosVenda.h"
 #include "sales/uVendasTransacao.h"
 #include "platform/db/EscritasVistas.h"
@@ -260,13 +261,13 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
         u.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
         u.ExecSQL();
 
-        auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-        const std::string uf = evento->Seccionamento_UF(origem);
+        const std::string uf = TEventoSeccionamento{}.Seccionamento_UF(origem);
         bool ufTotal = false;
         for (const std::string& s : ufsTotal) ufTotal = ufTotal || platform::SameText(platform::Trim(s), uf);
         Currency base = ufTotal ? total - r.Valor : tarifa - r.Valor;
-        Currency reduzida = evento->ValorReducaoBaseDeCalculoUF(origem, destino, base);
-        const double aliquota = evento->ICMSUFEquivalencia_Seccionamento(origem, destino);
+        TEventoUF ufs;
+        Currency reduzida = ufs.ValorReducaoBaseDeCalculoUF(origem, destino, base);
+        const double aliquota = ufs.ICMSUFEquivalencia_Seccionamento(origem, destino);
         const Currency icms = Centavos((long double)reduzida.ToDouble() * aliquota / 100.0L);
         const Currency outrosValor = Centavos((long double)base.ToDouble() * outros.ToDouble() / 100.0L);
 

@@ -22,7 +22,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Session.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uEventoSeccionamento.h"
 #include "sales/settlement/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
 #include "host/uDadosReferencia.h"
@@ -90,8 +90,7 @@ void EnviarAvisoFinanceiro(const std::string& Assunto, const std::vector<std::st
     email.Mensagem.AppendLine();
     email.Mensagem.AppendLine();
     email.Mensagem.Append("E-mail gerado automaticamente pelo \"Velumar\"");
-    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-    evento->EnviarEmail(email);
+    TEventoSeccionamento().EnviarEmail(email);
 }
 
 std::string LinhaUsuario(int32_t Usuario_Id) {

@@ -17,7 +17,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uEventoSeccionamento.h"
 
 using platform::TDateTime;
 using platform::Variant;
@@ -318,11 +318,7 @@ Variant TSMPessoa::CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t 
 // ---- Checks ----
 
 void TSMPessoa::VerificarTrechosPasse(int32_t PessoaPasse_Id, const std::string& Codigo, const std::string& Tipo) {
-    std::string uf;
-    {
-        auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-        uf = evento->SeccionamentoUF(Codigo);
-    }
+    const std::string uf = TEventoSeccionamento{}.SeccionamentoUF(Codigo);
     auto q = Leitura(
         " SELECT    PessoaPasse.PasseLivreDigital,    (EXISTS(SELECT * FROM PessoaPasseUF JOIN UF ON UF.Id = "
         "PessoaPasseUF.UF_Id     WHERE PessoaPasseUF.PessoaPasse_Id = :PessoaPasse_Id AND UF.Sigla = :UF)) AS "
@@ -464,9 +460,9 @@ void TSMPessoa::ValidarIdadeIdoso(const std::string& CPFCNPJ) {
     }
     std::string idoso, idosa;
     {
-        auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-        idoso = evento->Parametro("IdadeIdoso", "");
-        idosa = evento->Parametro("IdadeIdosa", "");
+        TEventoSeccionamento parametros;
+        idoso = parametros.Parametro("IdadeIdoso", "");
+        idosa = parametros.Parametro("IdadeIdosa", "");
     }
     if (sexo == "Masculino" && idade < platform::StrToInt(idoso))
         throw platform::Exception("A idade minima para se cadastrar um idoso é de " + idoso + " anos");

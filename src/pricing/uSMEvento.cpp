@@ -2,9 +2,9 @@
 #include "pricing/uSMEvento.h"
 
 void TSMEvento::Publish(platform::rpc::MethodTable<TSMEvento>& t) {
-    PublishSeccionamento(t);
-    PublishUF(t);
-    PublishLinha(t);
-    PublishPessoa(t);
-    PublishPasse(t);
+    TEventoSeccionamento::Publish(t);
+    TEventoUF::Publish(t);
+    TEventoLinha::Publish(t);
+    TEventoPessoa::Publish(t);
+    TEventoPasse::Publish(t);
 }

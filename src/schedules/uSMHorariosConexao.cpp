@@ -23,7 +23,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/ReadMemo.h"
 #include "pricing/uSMPrecificacao.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaCalculo.h"
 #include "schedules/KaHorario.h"
 #include "schedules/uSMHorarios.h"
 #include "schedules/uSMHorariosMemoria.h"
@@ -329,8 +329,7 @@ void PrepararTarifaDesconto(TTarifaDesconto& td, const TPerna& l, const std::str
 }
 
 void BuscarTarifaDesconto(TTarifaDesconto& td) {
-    auto tarifa = platform::rpc::ServerModule::Create<TSMTarifa>();
-    tarifa->BuscarTarifaDesconto(td);
+    TTarifaCalculo().BuscarTarifaDesconto(td);
 }
 
 // Counts and seat lists of the trip's special seats, one statement each.

@@ -31,7 +31,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/ReadMemo.h"
-#include "pricing/uSMPrecificacao.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "schedules/KaHorario.h"
 #include "schedules/uSMHorarios.h"
 #include "schedules/uSMHorariosMemoria.h"
@@ -445,15 +445,15 @@ TPreco PrecificarCategoria(TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F,
     F.iAndar = andar;
     if (e.DefinirDescontoConexao) F.eDescontoConexao = e.DescontoConexao;
 
-    auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+    TPrecificacaoPipeline precificacao;
     try {
         // A pipeline that answers false filled nothing: its category shows no fare rather
         // than the previous category's.
-        if (!precificacao->BuscarTarifaDescontoV1(F, true)) throw platform::Exception(kErroPipeline + F.MsgErro);
+        if (!precificacao.BuscarTarifaDescontoV1(F, true)) throw platform::Exception(kErroPipeline + F.MsgErro);
         if (F.Tarifa.Raw() <= 0) {
             F.ePrecificacaoZozidIdoz = false;
             F.ePrecificacao = false;
-            if (!precificacao->BuscarTarifaDescontoV1(F, false))
+            if (!precificacao.BuscarTarifaDescontoV1(F, false))
                 throw platform::Exception(kErroPipeline + F.MsgErro);
         }
     } catch (const platform::EAbort&) {
@@ -468,7 +468,6 @@ TPreco PrecificarCategoria(TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F,
         F.TarifaPagar = F.TarifaMaiorPreco = F.TarifaMenorPreco = F.TarifaPromocional = Currency();
         F.MenorPoltrona = 0;
     }
-    precificacao.reset();
 
     p.Set("TarifaBase", F.Tarifa + F.Seguro + F.TaxaEmbarque + F.Balsa + F.Pedagio);
     p.Set("TarifaMax", F.TarifaMaiorPreco);

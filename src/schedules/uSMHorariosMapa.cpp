@@ -20,7 +20,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMPrecificacao.h"
+#include "pricing/uPrecificacaoRegras.h"
 #include "schedules/uSMHorarios.h"
 #include "host/uDadosReferencia.h"
 
@@ -724,7 +724,6 @@ void TSMHorarios::CarregarMapaPoltrona_V2(Variant& pcds1, Variant& pcds2, Varian
 }
 
 Variant TSMHorarios::PacoteEspaco(int32_t Viagem_Id, const std::string& Agencia) {
-    // A private pricing module of this session, for this one call.
-    auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-    return precificacao->PrecificacaoPoltronaTipo(Viagem_Id, dadosreferencia::Seccionamento_Id(*Servidor().ConexaoMysqlGravacao(), Agencia));
+    return TPrecificacaoRegras().PrecificacaoPoltronaTipo(
+        Viagem_Id, dadosreferencia::Seccionamento_Id(*Servidor().ConexaoMysqlGravacao(), Agencia));
 }

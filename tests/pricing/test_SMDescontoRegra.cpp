@@ -1,7 +1,8 @@
 // The rule searches of the discount module in process: which rule object a kind fills,
 // the routine's "no rule" row, the priced fare of the own pricing rules read inside the
 // caller's transaction without ending it, the kinds of BuscarDescontoTarifa, the fare
-// type of a route segment both ways; and the recorded items of a ticket over TCP.
+// type of a route segment both ways, the rule service reading inside the transaction of the
+// connection it is given; and the recorded items of a ticket over TCP.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -263,6 +264,43 @@ TEST_F(SMDescontoRegraTest, SeatDiscountsOfTheTripsLine) {
     // A second call on the same connection answers its own rows; none is an empty packet.
     EXPECT_TRUE(lista("D99").empty());
     db->ExecSQL("DELETE FROM VRK.DescontoPoltrona WHERE Linha_Codigo = '" + linha + "'");
+}
+
+// A neighbour builds the rule service on the connection of its transaction, and the module
+// hands its own connection to the same service: either way the rows that transaction has
+// not committed decide (a recorded item read on the read side, a rule read by the
+// routine), and the transaction stays the caller's.
+TEST_F(SMDescontoRegraTest, TheRuleServiceReadsInsideTheTransactionOfItsConnection) {
+    const std::string bilhete = descontotest::NovoBilhete();
+    const std::string linhaNova = "S" + bilhete.substr(1);
+    TDescontoRegra servico(db.get());
+    struct Caso {
+        const char* quem;
+        TDescontoRegra& regras;
+    };
+    const std::vector<Caso> casos = {{"o serviço construído na conexão", servico},
+                                     {"o módulo com a sua conexão", modulo->Regra()}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.quem);
+        db->StartTransaction();
+        db->ExecSQL("INSERT INTO DaRod.DescontoItem (Desconto_Id, Empresa, Modelo, Serie, Bilhete, Tipo, ValorDesconto)"
+                    " VALUES (0, 'DE001', 'MODD', 'SD', '" + bilhete + "', 'Efetivo', 7)");
+        db->ExecSQL("INSERT INTO VRK.DescontoRegra (Tipo, Descricao, Percentagem, TipoTarifa, ValorTarifa, Linha_Codigo)"
+                    " VALUES ('Efetivo', 'Efetivo " + linhaNova + "', 15, 'Líquida', 85, '" + linhaNova + "')");
+        const auto itens = c.regras.VerificarCarregarDesconto("DE001", "MODD", "SD", bilhete).AsPacket();
+        ASSERT_TRUE(itens);
+        ASSERT_EQ(itens->RowCount(), 1u);
+        EXPECT_EQ(itens->Value(0, "Tipo").AsString(), "Efetivo");
+        TDescontoBusca b = Busca();
+        b.Linha_Codigo = linhaNova;
+        TKaDescontoRegra ignorado;
+        c.regras.BuscarRegra("Efetivo", ignorado, b);
+        EXPECT_EQ(b.Efetivo.Percentagem, Currency(15));
+        EXPECT_TRUE(db->InTransaction());
+        db->Rollback();
+    }
+    EXPECT_EQ(Contar(*db, "SELECT COUNT(*) FROM DaRod.DescontoItem WHERE Bilhete = '" + bilhete + "'"), 0);
+    EXPECT_EQ(Contar(*db, "SELECT COUNT(*) FROM VRK.DescontoRegra WHERE Linha_Codigo = '" + linhaNova + "'"), 0);
 }
 
 using SMDescontoItensTest = eventotest::EventoTest;

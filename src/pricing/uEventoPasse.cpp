@@ -1,4 +1,4 @@
-// uSMEventoPasse: the reference module's free-pass look-ups (see uSMEvento.h). A pass
+// uEventoPasse: the reference module's free-pass look-ups (see uEventoPasse.h). A pass
 // comes back with its beneficiary and institution while it is confirmed, of the asked
 // type, in force (a digital disabled person's pass needs no validity period) and, for
 // most look-ups, in the situation "Normal" (its newest situation row). Also the
@@ -7,29 +7,32 @@
 #include <string>
 
 #include "platform/core/Text.h"
+#include "pricing/uEventoPasse.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 
 using platform::Variant;
 using namespace evento;
 
-void TSMEvento::PublishPasse(platform::rpc::MethodTable<TSMEvento>& t) {
+void TEventoPasse::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
+    auto t = table.Service<&TSMEvento::Passe>();
     namespace rule = platform::rpc::rule;
-    t.Publish("NumeroPessoaPasseSetText", &TSMEvento::NumeroPessoaPasseSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseLivreSetText", &TSMEvento::VerificarPasseLivreSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseLivreNumeroCPFSetText", &TSMEvento::VerificarPasseLivreNumeroCPFSetText,
+    t.Publish("NumeroPessoaPasseSetText", &TEventoPasse::NumeroPessoaPasseSetText, {"Numero"}).Reads();
+    t.Publish("VerificarPasseLivreSetText", &TEventoPasse::VerificarPasseLivreSetText, {"Numero"}).Reads();
+    t.Publish("VerificarPasseLivreNumeroCPFSetText", &TEventoPasse::VerificarPasseLivreNumeroCPFSetText,
               {"sNumero", "sCpf"}).Reads();
-    t.Publish("VerificarPasseAuditoresSetText", &TSMEvento::VerificarPasseAuditoresSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseAuditoresNumeroCPFSetText", &TSMEvento::VerificarPasseAuditoresNumeroCPFSetText,
+    t.Publish("VerificarPasseAuditoresSetText", &TEventoPasse::VerificarPasseAuditoresSetText, {"Numero"}).Reads();
+    t.Publish("VerificarPasseAuditoresNumeroCPFSetText", &TEventoPasse::VerificarPasseAuditoresNumeroCPFSetText,
               {"sNumero", "sCpf"}).Reads();
-    t.Publish("VerificarPasseDeficienteSetText", &TSMEvento::VerificarPasseDeficienteSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseDeficienteDocumentoSetText", &TSMEvento::VerificarPasseDeficienteDocumentoSetText,
+    t.Publish("VerificarPasseDeficienteSetText", &TEventoPasse::VerificarPasseDeficienteSetText, {"Numero"}).Reads();
+    t.Publish("VerificarPasseDeficienteDocumentoSetText", &TEventoPasse::VerificarPasseDeficienteDocumentoSetText,
               {"sCPF", "sNumero"}).Reads();
-    t.Publish("VerificarPasseDeficientePessoaId", &TSMEvento::VerificarPasseDeficientePessoaId, {"iPessoa_Id"}).Reads();
-    t.Publish("VerificarPasseAcompanhanteSetText", &TSMEvento::VerificarPasseAcompanhanteSetText,
+    t.Publish("VerificarPasseDeficientePessoaId", &TEventoPasse::VerificarPasseDeficientePessoaId, {"iPessoa_Id"})
+        .Reads();
+    t.Publish("VerificarPasseAcompanhanteSetText", &TEventoPasse::VerificarPasseAcompanhanteSetText,
               {"PessoaPasse_Id"}).Reads();
-    t.Publish("PessoaPasseCategoria", &TSMEvento::PessoaPasseCategoria, {"pPessoaPasse_Id"}).Reads();
-    t.Publish("AtualizarPessoaPasseDeficiente", &TSMEvento::AtualizarPessoaPasseDeficiente,
+    t.Publish("PessoaPasseCategoria", &TEventoPasse::PessoaPasseCategoria, {"pPessoaPasse_Id"}).Reads();
+    t.Publish("AtualizarPessoaPasseDeficiente", &TEventoPasse::AtualizarPessoaPasseDeficiente,
               {"pPessoaPasse_Id", "eNecessitaDeAuxilioNoEmbarque", "eTipoDeAuxilioNoEmbarque"})
         .Writes(rule::None,
                 "a pass is its holder's, served at every agency, and this sets only its two "
@@ -152,48 +155,48 @@ Variant PorNumeroDocumento(Lista l, const char* tipo, const std::string& Numero,
 
 }  // namespace
 
-Variant TSMEvento::NumeroPessoaPasseSetText(const std::string& Numero) {
+Variant TEventoPasse::NumeroPessoaPasseSetText(const std::string& Numero) {
     return PorNumero(Lista::A, "Normal", false, kPorId, Numero);
 }
 
-Variant TSMEvento::VerificarPasseLivreSetText(const std::string& Numero) {
+Variant TEventoPasse::VerificarPasseLivreSetText(const std::string& Numero) {
     return PorNumero(Lista::B, "Normal", true, kPorId, Numero);
 }
 
-Variant TSMEvento::VerificarPasseLivreNumeroCPFSetText(const std::string& sNumero, const std::string& sCpf) {
+Variant TEventoPasse::VerificarPasseLivreNumeroCPFSetText(const std::string& sNumero, const std::string& sCpf) {
     return PorNumeroDocumento(Lista::B, "Normal", sNumero, sCpf);
 }
 
-Variant TSMEvento::VerificarPasseAuditoresSetText(const std::string& Numero) {
+Variant TEventoPasse::VerificarPasseAuditoresSetText(const std::string& Numero) {
     return PorNumero(Lista::B2, "Auditores e agentes", true, kPorId, Numero);
 }
 
-Variant TSMEvento::VerificarPasseAuditoresNumeroCPFSetText(const std::string& sNumero, const std::string& sCpf) {
+Variant TEventoPasse::VerificarPasseAuditoresNumeroCPFSetText(const std::string& sNumero, const std::string& sCpf) {
     return PorNumeroDocumento(Lista::B2, "Auditores e agentes", sNumero, sCpf);
 }
 
-Variant TSMEvento::VerificarPasseDeficienteSetText(const std::string& Numero) {
+Variant TEventoPasse::VerificarPasseDeficienteSetText(const std::string& Numero) {
     return PorNumero(Lista::C, "Deficiente", true, kPorId, Numero);
 }
 
-Variant TSMEvento::VerificarPasseDeficienteDocumentoSetText(const std::string& sCPF, const std::string& sNumero) {
+Variant TEventoPasse::VerificarPasseDeficienteDocumentoSetText(const std::string& sCPF, const std::string& sNumero) {
     return PorNumeroDocumento(Lista::C2, "Deficiente", sNumero, sCPF);
 }
 
-Variant TSMEvento::VerificarPasseDeficientePessoaId(int32_t iPessoa_Id) {
+Variant TEventoPasse::VerificarPasseDeficientePessoaId(int32_t iPessoa_Id) {
     auto q = Leitura(Comando(Lista::C2, "PessoaPasse.Pessoa_Id_Beneficiario = :Pessoa_Id", "Deficiente", true,
                              "ORDER BY PessoaPasse.Id DESC LIMIT 1"));
     q->ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
     return Servidor().ResultOleVariantQuery(*q);
 }
 
-Variant TSMEvento::VerificarPasseAcompanhanteSetText(const std::string& PessoaPasse_Id) {
+Variant TEventoPasse::VerificarPasseAcompanhanteSetText(const std::string& PessoaPasse_Id) {
     auto q = Leitura("SELECT   Id,   Nome FROM PessoaPasseAcompanhante WHERE PessoaPasse_Id = :Id ORDER BY Nome");
     q->ParamByName("Id").SetAsString(PessoaPasse_Id);
     return Pacote(*q);
 }
 
-Variant TSMEvento::PessoaPasseCategoria(int32_t pPessoaPasse_Id) {
+Variant TEventoPasse::PessoaPasseCategoria(int32_t pPessoaPasse_Id) {
     auto q = Leitura(
         "SELECT PessoaPasseCategoria.Id, TipoVeiculo.CategoriaSAT, TipoVeiculo.Descricao_Empresa FROM PessoaPasseCategoria"
         " LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = PessoaPasseCategoria.TipoVeiculo_Id"
@@ -202,8 +205,8 @@ Variant TSMEvento::PessoaPasseCategoria(int32_t pPessoaPasse_Id) {
     return Pacote(*q);
 }
 
-void TSMEvento::AtualizarPessoaPasseDeficiente(int32_t pPessoaPasse_Id, bool eNecessitaDeAuxilioNoEmbarque,
-                                               bool eTipoDeAuxilioNoEmbarque) {
+void TEventoPasse::AtualizarPessoaPasseDeficiente(int32_t pPessoaPasse_Id, bool eNecessitaDeAuxilioNoEmbarque,
+                                                  bool eTipoDeAuxilioNoEmbarque) {
     auto q = Gravacao(
         "UPDATE PessoaPasse SET NecessidadeDeAuxilioNoEmbarque = :NecessidadeDeAuxilioNoEmbarque,"
         "   TipoDeAuxilioNoEmbarque = :TipoDeAuxilioNoEmbarque WHERE Id = :PessoaPasse_Id ");

@@ -1,4 +1,4 @@
-// uSMEventoUF: the reference module's place and state look-ups (see uSMEvento.h): places,
+// uEventoUF: the reference module's place and state look-ups (see uEventoUF.h): places,
 // districts and streets for the person forms, states by code or country, the states in
 // manual BP-e contingency, the ICMS rate and reduced ICMS base of a stretch, whether a
 // stretch or line stays in one state, the TEF and PIX store codes of a company in a
@@ -10,6 +10,8 @@
 #include "base/KaUtils.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Text.h"
+#include "pricing/uEventoSeccionamento.h"
+#include "pricing/uEventoUF.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 
@@ -17,31 +19,32 @@ using platform::Currency;
 using platform::Variant;
 using namespace evento;
 
-void TSMEvento::PublishUF(platform::rpc::MethodTable<TSMEvento>& t) {
+void TEventoUF::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
+    auto t = table.Service<&TSMEvento::UF>();
     using platform::rpc::Out;
-    t.Publish("LocalidadeSetText", &TSMEvento::LocalidadeSetText, {"Text"}).Reads();
-    t.Publish("LocalidadeBairroSetText", &TSMEvento::LocalidadeBairroSetText, {"Text"}).Reads();
-    t.Publish("LocalidadeLogradouroSetText", &TSMEvento::LocalidadeLogradouroSetText, {"Text"}).Reads();
-    t.Publish("UFSetText", &TSMEvento::UFSetText, {"Text", "Filtro"}).Reads();
-    t.Publish("UFPaisSetText", &TSMEvento::UFPaisSetText, {"Pais_Id"}).Reads();
-    t.Publish("UF_ContingenciaManual", &TSMEvento::UF_ContingenciaManual).Reads();
-    t.Publish("ICMSUFEquivalencia_Seccionamento", &TSMEvento::ICMSUFEquivalencia_Seccionamento,
+    t.Publish("LocalidadeSetText", &TEventoUF::LocalidadeSetText, {"Text"}).Reads();
+    t.Publish("LocalidadeBairroSetText", &TEventoUF::LocalidadeBairroSetText, {"Text"}).Reads();
+    t.Publish("LocalidadeLogradouroSetText", &TEventoUF::LocalidadeLogradouroSetText, {"Text"}).Reads();
+    t.Publish("UFSetText", &TEventoUF::UFSetText, {"Text", "Filtro"}).Reads();
+    t.Publish("UFPaisSetText", &TEventoUF::UFPaisSetText, {"Pais_Id"}).Reads();
+    t.Publish("UF_ContingenciaManual", &TEventoUF::UF_ContingenciaManual).Reads();
+    t.Publish("ICMSUFEquivalencia_Seccionamento", &TEventoUF::ICMSUFEquivalencia_Seccionamento,
               {"pOrigem_Codigo", "pDestino_Codigo"}).Reads();
-    t.Publish("ICMSUFEquivalencia_UF", &TSMEvento::ICMSUFEquivalencia_UF, {"pUF_Origem", "pUF_Destino"}).Reads();
-    t.Publish("ValorReducaoBaseDeCalculoUF", &TSMEvento::ValorReducaoBaseDeCalculoUF,
+    t.Publish("ICMSUFEquivalencia_UF", &TEventoUF::ICMSUFEquivalencia_UF, {"pUF_Origem", "pUF_Destino"}).Reads();
+    t.Publish("ValorReducaoBaseDeCalculoUF", &TEventoUF::ValorReducaoBaseDeCalculoUF,
               {"pOrigem_Codigo", "pDestino_Codigo", "pValorTarifa"}).Reads();
-    t.Publish("VerificaTrechoEstadual", &TSMEvento::VerificaTrechoEstadual, {"Embarque", "Desembarque"}).Reads();
-    t.Publish("VerificarLinhaEstadual", &TSMEvento::VerificarLinhaEstadual, {"Linha_Codigo"}).Reads();
-    t.Publish("VerificarSeLinhaEstadualRondonia", &TSMEvento::VerificarSeLinhaEstadualRondonia, {"Linha_Codigo"})
+    t.Publish("VerificaTrechoEstadual", &TEventoUF::VerificaTrechoEstadual, {"Embarque", "Desembarque"}).Reads();
+    t.Publish("VerificarLinhaEstadual", &TEventoUF::VerificarLinhaEstadual, {"Linha_Codigo"}).Reads();
+    t.Publish("VerificarSeLinhaEstadualRondonia", &TEventoUF::VerificarSeLinhaEstadualRondonia, {"Linha_Codigo"})
         .Reads();
-    t.Publish("LojaTEF_MultiEmpresa", &TSMEvento::LojaTEF_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
-    t.Publish("LojaPIX_MultiEmpresa", &TSMEvento::LojaPIX_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
-    t.Publish("UFHabilitado_MultiEmpresa", &TSMEvento::UFHabilitado_MultiEmpresa, {"pUF"}).Reads();
-    t.Publish("BancoSetText", &TSMEvento::BancoSetText, {"pCodigo", Out("iId"), Out("sNome")}).Reads();
-    t.Publish("BandeiraTEF_Descricao", &TSMEvento::BandeiraTEF_Descricao, {"pId"}).Reads();
-    t.Publish("RedeTEF_Descricao", &TSMEvento::RedeTEF_Descricao, {"pId"}).Reads();
-    t.Publish("ListaBandeiraTEF", &TSMEvento::ListaBandeiraTEF).Reads();
-    t.Publish("ListaRedeTEF", &TSMEvento::ListaRedeTEF).Reads();
+    t.Publish("LojaTEF_MultiEmpresa", &TEventoUF::LojaTEF_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
+    t.Publish("LojaPIX_MultiEmpresa", &TEventoUF::LojaPIX_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
+    t.Publish("UFHabilitado_MultiEmpresa", &TEventoUF::UFHabilitado_MultiEmpresa, {"pUF"}).Reads();
+    t.Publish("BancoSetText", &TEventoUF::BancoSetText, {"pCodigo", Out("iId"), Out("sNome")}).Reads();
+    t.Publish("BandeiraTEF_Descricao", &TEventoUF::BandeiraTEF_Descricao, {"pId"}).Reads();
+    t.Publish("RedeTEF_Descricao", &TEventoUF::RedeTEF_Descricao, {"pId"}).Reads();
+    t.Publish("ListaBandeiraTEF", &TEventoUF::ListaBandeiraTEF).Reads();
+    t.Publish("ListaRedeTEF", &TEventoUF::ListaRedeTEF).Reads();
 }
 
 namespace {
@@ -84,7 +87,7 @@ Currency ReducaoMeioParaPar(Currency tarifa, Currency aliquota) {
 
 // ---- Places and addresses ----
 
-Variant TSMEvento::LocalidadeSetText(const std::string& Text) {
+Variant TEventoUF::LocalidadeSetText(const std::string& Text) {
     auto q = Leitura(
         "SELECT   LocalidadeCEP.CEP AS LocalidadeCEP_CEP,   LocalidadeCEP.Id AS LocalidadeCEP_Id,"
         "   Localidade.Nome AS Localidade_Nome,   UF.Sigla AS UF_Sigla,   Pais.Nome AS Pais_Nome FROM   Localidade"
@@ -100,7 +103,7 @@ Variant TSMEvento::LocalidadeSetText(const std::string& Text) {
     return Pacote(*q);
 }
 
-Variant TSMEvento::LocalidadeBairroSetText(const std::string& Text) {
+Variant TEventoUF::LocalidadeBairroSetText(const std::string& Text) {
     auto q = Leitura(
         "SELECT Bairro.Nome FROM LocalidadeBairro JOIN Bairro ON Bairro.Id = LocalidadeBairro.Bairro_Id"
         " WHERE LocalidadeBairro.Id = :Id");
@@ -111,7 +114,7 @@ Variant TSMEvento::LocalidadeBairroSetText(const std::string& Text) {
     return Pacote(*q);
 }
 
-Variant TSMEvento::LocalidadeLogradouroSetText(const std::string& Text) {
+Variant TEventoUF::LocalidadeLogradouroSetText(const std::string& Text) {
     auto q = Leitura(
         "SELECT LocalidadeLogradouro.CEP,"
         " BairroInicial.Id AS BairroInicial_Id, BairroInicialNome.Nome AS BairroInicial_Nome,"
@@ -132,7 +135,7 @@ Variant TSMEvento::LocalidadeLogradouroSetText(const std::string& Text) {
 
 // ---- States ----
 
-Variant TSMEvento::UFSetText(const std::string& Text, const std::string& Filtro) {
+Variant TEventoUF::UFSetText(const std::string& Text, const std::string& Filtro) {
     const platform::SqlFilterResult filtro =
         ValidarFiltro(Filtro, {{"UF", "UF"}, {"PaisRegiao", "PaisRegiao"}, {"Pais", "Pais"}});
     std::string sql = kSqlUF;
@@ -143,13 +146,13 @@ Variant TSMEvento::UFSetText(const std::string& Text, const std::string& Filtro)
     return Pacote(*q);
 }
 
-Variant TSMEvento::UFPaisSetText(int32_t Pais_Id) {
+Variant TEventoUF::UFPaisSetText(int32_t Pais_Id) {
     auto q = Leitura("SELECT UF.Id, UF.Nome, UF.Sigla FROM UF WHERE UF.Pais_Id = :Pais_Id");
     q->ParamByName("Pais_Id").SetAsString(std::to_string(Pais_Id));
     return Pacote(*q);
 }
 
-Variant TSMEvento::UF_ContingenciaManual() {
+Variant TEventoUF::UF_ContingenciaManual() {
     auto q = Leitura(
         "SELECT BPe.UF.Sigla FROM BPe.WebService"
         "   JOIN BPe.UF ON BPe.UF.CodigoIBGE = BPe.WebService.UF_CodigoIBGE"
@@ -157,7 +160,7 @@ Variant TSMEvento::UF_ContingenciaManual() {
     return Servidor().ResultOleVariantQuery(*q);
 }
 
-void TSMEvento::UFFiltroSetText(platform::DataSet& cds, std::string CampoId, std::string CampoSigla,
+void TEventoUF::UFFiltroSetText(platform::DataSet& cds, std::string CampoId, std::string CampoSigla,
                                 std::string CampoNome, std::string CampoPais, std::string Sigla,
                                 std::string /*Filtro*/, std::string MsgNaoCad) {
     if (Sigla.empty()) {
@@ -181,29 +184,31 @@ void TSMEvento::UFFiltroSetText(platform::DataSet& cds, std::string CampoId, std
 
 // ---- ICMS of a stretch ----
 
-double TSMEvento::ICMSUFEquivalencia_Seccionamento(const std::string& pOrigem_Codigo,
+double TEventoUF::ICMSUFEquivalencia_Seccionamento(const std::string& pOrigem_Codigo,
                                                    const std::string& pDestino_Codigo) {
-    const std::string origem = Seccionamento_UF(pOrigem_Codigo);
-    const std::string destino = Seccionamento_UF(pDestino_Codigo);
+    TEventoSeccionamento agencias;
+    const std::string origem = agencias.Seccionamento_UF(pOrigem_Codigo);
+    const std::string destino = agencias.Seccionamento_UF(pDestino_Codigo);
     return ICMSUFEquivalencia_UF(origem, destino);
 }
 
-double TSMEvento::ICMSUFEquivalencia_UF(const std::string& pUF_Origem, const std::string& pUF_Destino) {
+double TEventoUF::ICMSUFEquivalencia_UF(const std::string& pUF_Origem, const std::string& pUF_Destino) {
     auto q = Gravacao("SELECT Func_ICMSEquivalencia(:UF_Origem, :UF_Destino);");
     q->ParamByName("UF_Origem").SetAsString(pUF_Origem);
     q->ParamByName("UF_Destino").SetAsString(pUF_Destino);
     return Real(*q);
 }
 
-Currency TSMEvento::ValorReducaoBaseDeCalculoUF(const std::string& pOrigem_Codigo,
+Currency TEventoUF::ValorReducaoBaseDeCalculoUF(const std::string& pOrigem_Codigo,
                                                 const std::string& pDestino_Codigo, Currency& pValorTarifa) {
-    const std::string destino = Seccionamento_UF(pDestino_Codigo);
-    const std::string origem = Seccionamento_UF(pOrigem_Codigo);
+    TEventoSeccionamento agencias;
+    const std::string destino = agencias.Seccionamento_UF(pDestino_Codigo);
+    const std::string origem = agencias.Seccionamento_UF(pOrigem_Codigo);
     if (platform::UpperCase(destino) != platform::UpperCase(origem)) return pValorTarifa;
     auto q = Gravacao(
         " SELECT COALESCE(AliquotaReducaoBaseCalculo, 0) AliquotaReducaoBaseCalculo,"
         "         InformacaoAdicionalReducaoBaseCalculo  FROM Uf  WHERE Sigla = :Sigla ORDER BY Id Limit 1");
-    q->ParamByName("Sigla").SetAsString(Seccionamento_UF(pOrigem_Codigo));
+    q->ParamByName("Sigla").SetAsString(agencias.Seccionamento_UF(pOrigem_Codigo));
     q->Open();
     if (q->IsEmpty()) return pValorTarifa;
     const Currency aliquota = q->FieldByName("AliquotaReducaoBaseCalculo").AsCurrency();
@@ -213,14 +218,14 @@ Currency TSMEvento::ValorReducaoBaseDeCalculoUF(const std::string& pOrigem_Codig
 
 // ---- Statewide stretch and lines ----
 
-bool TSMEvento::VerificaTrechoEstadual(const std::string& Embarque, const std::string& Desembarque) {
+bool TEventoUF::VerificaTrechoEstadual(const std::string& Embarque, const std::string& Desembarque) {
     auto q = Leitura("SELECT Func_VerificaTrechoEstadual(:Embarque_Codigo, :Desembarque_Codigo)");
     q->ParamByName("Embarque_Codigo").SetAsString(Embarque);
     q->ParamByName("Desembarque_Codigo").SetAsString(Desembarque);
     return Inteiro(*q) != 0;
 }
 
-bool TSMEvento::VerificarLinhaEstadual(const std::string& Linha_Codigo) {
+bool TEventoUF::VerificarLinhaEstadual(const std::string& Linha_Codigo) {
     auto q = Leitura(
         "SELECT   IF(LocOrigem.UF_Id = LocDestino.UF_Id, True, False) AS EEstadual FROM Linha"
         " JOIN Seccionamento SeccOrigem ON SeccOrigem.Id = Linha.SeccionamentoOrigem_Id"
@@ -232,7 +237,7 @@ bool TSMEvento::VerificarLinhaEstadual(const std::string& Linha_Codigo) {
     return Booleano(*q);
 }
 
-bool TSMEvento::VerificarSeLinhaEstadualRondonia(const std::string& Linha_Codigo) {
+bool TEventoUF::VerificarSeLinhaEstadualRondonia(const std::string& Linha_Codigo) {
     auto q = Leitura(
         "SELECT EXISTS(SELECT Linha.Id FROM Linha"
         " JOIN Seccionamento SeccOrigem ON SeccOrigem.Id = Linha.SeccionamentoOrigem_Id"
@@ -251,16 +256,16 @@ bool TSMEvento::VerificarSeLinhaEstadualRondonia(const std::string& Linha_Codigo
 
 // ---- TEF and PIX stores ----
 
-std::string TSMEvento::LojaTEF_MultiEmpresa(const std::string& pUF, const std::string& pEmpresa) {
+std::string TEventoUF::LojaTEF_MultiEmpresa(const std::string& pUF, const std::string& pEmpresa) {
     return LojaMultiEmpresa("CodigoLojaTEF", pUF, pEmpresa);
 }
 
-std::string TSMEvento::LojaPIX_MultiEmpresa(const std::string& pUF, const std::string& pEmpresa) {
+std::string TEventoUF::LojaPIX_MultiEmpresa(const std::string& pUF, const std::string& pEmpresa) {
     // The PIX store follows the TEF switch of the state, as the card stores do.
     return LojaMultiEmpresa("CodigoLojaPIX", pUF, pEmpresa);
 }
 
-bool TSMEvento::UFHabilitado_MultiEmpresa(const std::string& pUF) {
+bool TEventoUF::UFHabilitado_MultiEmpresa(const std::string& pUF) {
     auto q = Leitura("SELECT   UF.LojaTEF_MultiEmpresa FROM UF WHERE UF.Sigla = :UF ");
     q->ParamByName("UF").SetAsString(pUF);
     return Inteiro(*q) != 0;
@@ -268,7 +273,7 @@ bool TSMEvento::UFHabilitado_MultiEmpresa(const std::string& pUF) {
 
 // ---- Banks, card brands, TEF networks ----
 
-bool TSMEvento::BancoSetText(const std::string& pCodigo, int32_t& iId, std::string& sNome) {
+bool TEventoUF::BancoSetText(const std::string& pCodigo, int32_t& iId, std::string& sNome) {
     sNome.clear();
     auto q = Leitura("SELECT Id, Codigo, Nome FROM Banco WHERE Codigo = :Codigo  ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(pCodigo);
@@ -279,24 +284,24 @@ bool TSMEvento::BancoSetText(const std::string& pCodigo, int32_t& iId, std::stri
     return true;
 }
 
-std::string TSMEvento::BandeiraTEF_Descricao(int32_t pId) {
+std::string TEventoUF::BandeiraTEF_Descricao(int32_t pId) {
     auto q = Leitura("SELECT Descricao FROM BandeiraTEF WHERE Id = :Id ");
     q->ParamByName("Id").SetAsInteger(pId);
     return TextoOuErro(*q, "BandeiraTEF não cadastrada ou não encontrada");
 }
 
-std::string TSMEvento::RedeTEF_Descricao(int32_t pId) {
+std::string TEventoUF::RedeTEF_Descricao(int32_t pId) {
     auto q = Leitura("SELECT Descricao FROM RedeTEF WHERE Id = :Id ");
     q->ParamByName("Id").SetAsInteger(pId);
     return TextoOuErro(*q, "RedeTEF não cadastrada ou não encontrada");
 }
 
-Variant TSMEvento::ListaBandeiraTEF() {
+Variant TEventoUF::ListaBandeiraTEF() {
     auto q = Leitura("SELECT * FROM VRK.BandeiraTEF ORDER BY ID");
     return Pacote(*q);
 }
 
-Variant TSMEvento::ListaRedeTEF() {
+Variant TEventoUF::ListaRedeTEF() {
     auto q = Leitura("SELECT * FROM VRK.RedeTEF ORDER BY ID");
     return Pacote(*q);
 }

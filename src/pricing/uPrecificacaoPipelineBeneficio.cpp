@@ -1,13 +1,14 @@
-// uSMPrecificacaoBeneficio: the last step of the fare pipeline (see uSMPrecificacao.h): a
-// promotional sale rule, or the partial benefit of a disabled passenger's pass, of an
-// elderly, a young passenger or a student, at most one, on the fare to record (G below,
-// TarifaCalculada.TarifaGravar). The priced paths start from the priced G; the discount-
-// rule path starts from the base fare. Halvings and percentages round to the even cent.
+// uPrecificacaoPipelineBeneficio: the last step of the fare pipeline (see
+// uPrecificacaoPipeline.h): a promotional sale rule, or the partial benefit of a disabled
+// passenger's pass, of an elderly, a young passenger or a student, at most one, on the fare
+// to record (G below, TarifaCalculada.TarifaGravar). The priced paths start from the priced
+// G; the discount-rule path starts from the base fare. Halvings and percentages round to
+// the even cent.
 #include "base/KaNumbers.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMPrecificacao.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "pricing/uSMPrecificacaoComum.h"
 #include "host/uDadosReferencia.h"
 
@@ -85,7 +86,7 @@ void MelhorIdadeCalculo(TTarifaV2& t, Currency& g, bool beneficioNaCheia) {
 
 }  // namespace
 
-void TSMPrecificacao::BeneficiosDO(TTarifaV2& t, bool dinamico, bool dispensas) {
+void TPrecificacaoPipeline::BeneficiosDO(TTarifaV2& t, bool dinamico, bool dispensas) {
     if (!t.eCalcularBeneficios) return;
     TTarifaCalculadaV1& tc = t.TarifaCalculada;
     Currency& g = tc.TarifaGravar;
@@ -135,7 +136,7 @@ void TSMPrecificacao::BeneficiosDO(TTarifaV2& t, bool dinamico, bool dispensas) 
         return;
     }
     if (t.eIdosoParcial || t.eMelhorIdade) {
-        if (VerificarVendaMelhorIdade(t.Linha_Codigo, t.Sessao.Seccionamento_Id, t.HoraSaida, t.DataSaida)) {
+        if (FRegras.VerificarVendaMelhorIdade(t.Linha_Codigo, t.Sessao.Seccionamento_Id, t.HoraSaida, t.DataSaida)) {
             if (t.eIdosoConexaoEstadual) {
                 tc.DescontoRecurso = R(dr);
                 tc.DescontoEfetivo = R(de);
@@ -178,7 +179,7 @@ void TSMPrecificacao::BeneficiosDO(TTarifaV2& t, bool dinamico, bool dispensas) 
     if (liquida) tc.DescontoValor = t.DescontoValor;
 }
 
-void TSMPrecificacao::BeneficiosR(TTarifaV2& t, bool forma2) {
+void TPrecificacaoPipeline::BeneficiosR(TTarifaV2& t, bool forma2) {
     TTarifaCalculadaV1& tc = t.TarifaCalculada;
     Currency& g = tc.TarifaGravar;
     const Currency zero;
@@ -265,7 +266,7 @@ void TSMPrecificacao::BeneficiosR(TTarifaV2& t, bool forma2) {
     }
     if (t.eIdosoParcial || t.eMelhorIdade) {
         if (t.eMelhorIdade &&
-            VerificarVendaMelhorIdade(t.Linha_Codigo, t.Sessao.Seccionamento_Id, t.HoraSaida, t.DataSaida)) {
+            FRegras.VerificarVendaMelhorIdade(t.Linha_Codigo, t.Sessao.Seccionamento_Id, t.HoraSaida, t.DataSaida)) {
             if (t.eIdosoConexaoEstadual) {
                 g = R(t.TarifaCalc);
                 tc.DescontoRecurso = R(dr);

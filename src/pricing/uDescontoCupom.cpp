@@ -1,4 +1,4 @@
-// uSMDescontoCupom: the discount coupon checks of TSMDesconto (see uSMDesconto.h).
+// uDescontoCupom: the discount coupon checks of the discount module (see uDescontoCupom.h).
 //
 // One check serves the four published members; what each member does differently:
 //   member  agency & daily window  cancelled          Emissor  used on a ticket  quotas        single purchase
@@ -17,8 +17,39 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "pricing/uCupomGravacao.h"
+#include "pricing/uDescontoCupom.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEventoComum.h"
+
+void TDescontoCupom::PublishBusca(platform::rpc::MethodTable<TSMDesconto>& table) {
+    auto t = table.Service<&TSMDesconto::Cupom>();
+    t.Publish("BuscarCupomDiaDaMulher", &TDescontoCupom::BuscarCupomDiaDaMulher, {}).Reads();
+    t.Publish("CupomDescontoPassagem", &TDescontoCupom::CupomDescontoPassagem,
+              {"sEmpresa", "sModelo", "sSerie", "sBilhete"}).Reads();
+    t.Publish("BuscarCupomPorGenero", &TDescontoCupom::BuscarCupomPorGenero,
+              {"sGenero", "pDataViagem", "pSeccionamento_Id"}).Reads();
+    t.Publish("BuscarCupomPorGeneroV2", &TDescontoCupom::BuscarCupomPorGeneroV2,
+              {"sGenero", "pDataViagem", "pSeccionamento_Id", "eAplicarSobreDesconto"}).Reads();
+}
+
+void TDescontoCupom::PublishVerificacao(platform::rpc::MethodTable<TSMDesconto>& table) {
+    auto t = table.Service<&TSMDesconto::Cupom>();
+    using platform::rpc::Out;
+    t.Publish("VerificarCupomDesconto", &TDescontoCupom::VerificarCupomDesconto,
+              {"pCupom", Out("pDescontoMaximoPermitido"), "eVendaEmAberto", Out("eDescontoTotal"),
+               Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")}).Reads();
+    t.Publish("VerificarCupomDescontoV2", &TDescontoCupom::VerificarCupomDescontoV2,
+              {"pCupom", "pSeccionamento_Codigo", Out("pDescontoMaximoPermitido"), "eVendaEmAberto",
+               Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")}).Reads();
+    t.Publish("VerificarCupomDescontoV3", &TDescontoCupom::VerificarCupomDescontoV3,
+              {"pCupom", "pSeccionamento_Codigo", Out("pDescontoMaximoPermitido"), "eVendaEmAberto",
+               Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro"),
+               Out("eAplicarSobreDesconto")}).Reads();
+    t.Publish("VerificarCupomDescontoV4", &TDescontoCupom::VerificarCupomDescontoV4,
+              {"pCupom", "pSeccionamento_Codigo", "iPessoa_Id", Out("pDescontoMaximoPermitido"),
+               "eVendaEmAberto", Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"),
+               Out("eValidarPassageiro"), Out("eAplicarSobreDesconto")}).Reads();
+}
 
 namespace {
 
@@ -26,7 +57,7 @@ std::string Informado(const std::string& cupom) { return "\rCupom informado: " +
 
 }  // namespace
 
-TSMDesconto::CupomVerificado TSMDesconto::VerificarCupom(int versao, const std::string& cupom,
+TDescontoCupom::CupomVerificado TDescontoCupom::VerificarCupom(int versao, const std::string& cupom,
                                                          const std::string& agencia, int32_t pessoa,
                                                          bool vendaEmAberto) {
     const bool comAgencia = versao >= 2, listaAgencias = versao >= 3;
@@ -75,7 +106,7 @@ TSMDesconto::CupomVerificado TSMDesconto::VerificarCupom(int versao, const std::
     sql += "ORDER BY c.Id";
 
     platform::Query q;
-    q.SetConnection(Conexao());
+    q.SetConnection(Gravacao());
     q.SetSQL(sql);
     q.ParamByName("Cupom").SetAsString(cupom);
     q.ParamByName("Agencia").SetAsString(agencia);
@@ -89,7 +120,7 @@ TSMDesconto::CupomVerificado TSMDesconto::VerificarCupom(int versao, const std::
         RaiseError("Cupom de desconto não permitido para uso em agências." + Informado(cupom));
     if (versao <= 2 && q.FieldByName("QuantidadeCuponsEmitidos").AsInteger() > 0) {
         platform::Query p;
-        p.SetConnection(Conexao());
+        p.SetConnection(Gravacao());
         p.SetSQL("SELECT valor FROM vrk.parametro WHERE Nome = 'CupomDescontoDiaMulher'");
         p.Open();
         const std::string diaMulher = p.IsEmpty() || p.Fields(0).IsNull() ? std::string() : p.Fields(0).AsString();
@@ -121,7 +152,7 @@ TSMDesconto::CupomVerificado TSMDesconto::VerificarCupom(int versao, const std::
         if (versao == 4 && pessoa == 0)
             RaiseError("Favor informar os dados do passageiro para validar o cupom único!");
         platform::Query u;
-        u.SetConnection(Conexao());
+        u.SetConnection(Gravacao());
         u.SetSQL(
             "SELECT COALESCE(i.Pessoa_Id, pc.Pessoa_Id) AS Pessoa_Id FROM VRK.CupomDescontoItem i "
             "JOIN DaROD.MSGPA50 p ON p.Id = i.MSGPA50_Id "
@@ -145,9 +176,9 @@ TSMDesconto::CupomVerificado TSMDesconto::VerificarCupom(int versao, const std::
     return r;
 }
 
-double TSMDesconto::VerificarCupomDesconto(const std::string& pCupom, double& pDescontoMaximoPermitido,
-                                           bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
-                                           int32_t& iTipoDesconto, bool& eValidarPassageiro) {
+double TDescontoCupom::VerificarCupomDesconto(const std::string& pCupom, double& pDescontoMaximoPermitido,
+                                              bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
+                                              int32_t& iTipoDesconto, bool& eValidarPassageiro) {
     const CupomVerificado r = VerificarCupom(1, pCupom, {}, 0, eVendaEmAberto);
     pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
     eDescontoTotal = r.DescontoTotal;
@@ -157,10 +188,10 @@ double TSMDesconto::VerificarCupomDesconto(const std::string& pCupom, double& pD
     return r.Percentagem;
 }
 
-double TSMDesconto::VerificarCupomDescontoV2(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
-                                             double& pDescontoMaximoPermitido, bool eVendaEmAberto,
-                                             bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
-                                             bool& eValidarPassageiro) {
+double TDescontoCupom::VerificarCupomDescontoV2(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
+                                                double& pDescontoMaximoPermitido, bool eVendaEmAberto,
+                                                bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
+                                                bool& eValidarPassageiro) {
     const CupomVerificado r = VerificarCupom(2, pCupom, pSeccionamento_Codigo, 0, eVendaEmAberto);
     pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
     eDescontoTotal = r.DescontoTotal;
@@ -170,10 +201,10 @@ double TSMDesconto::VerificarCupomDescontoV2(const std::string& pCupom, const st
     return r.Percentagem;
 }
 
-double TSMDesconto::VerificarCupomDescontoV3(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
-                                             double& pDescontoMaximoPermitido, bool eVendaEmAberto,
-                                             bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
-                                             bool& eValidarPassageiro, bool& eAplicarSobreDesconto) {
+double TDescontoCupom::VerificarCupomDescontoV3(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
+                                                double& pDescontoMaximoPermitido, bool eVendaEmAberto,
+                                                bool& eDescontoTotal, int32_t& iPassageiro_Id, int32_t& iTipoDesconto,
+                                                bool& eValidarPassageiro, bool& eAplicarSobreDesconto) {
     const CupomVerificado r = VerificarCupom(3, pCupom, pSeccionamento_Codigo, 0, eVendaEmAberto);
     pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
     eDescontoTotal = r.DescontoTotal;
@@ -184,11 +215,11 @@ double TSMDesconto::VerificarCupomDescontoV3(const std::string& pCupom, const st
     return r.Percentagem;
 }
 
-double TSMDesconto::VerificarCupomDescontoV4(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
-                                             int32_t iPessoa_Id, double& pDescontoMaximoPermitido,
-                                             bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
-                                             int32_t& iTipoDesconto, bool& eValidarPassageiro,
-                                             bool& eAplicarSobreDesconto) {
+double TDescontoCupom::VerificarCupomDescontoV4(const std::string& pCupom, const std::string& pSeccionamento_Codigo,
+                                                int32_t iPessoa_Id, double& pDescontoMaximoPermitido,
+                                                bool eVendaEmAberto, bool& eDescontoTotal, int32_t& iPassageiro_Id,
+                                                int32_t& iTipoDesconto, bool& eValidarPassageiro,
+                                                bool& eAplicarSobreDesconto) {
     const CupomVerificado r = VerificarCupom(4, pCupom, pSeccionamento_Codigo, iPessoa_Id, eVendaEmAberto);
     pDescontoMaximoPermitido = r.DescontoMaximoPermitido;
     eDescontoTotal = r.DescontoTotal;
@@ -199,15 +230,15 @@ double TSMDesconto::VerificarCupomDescontoV4(const std::string& pCupom, const st
     return r.Percentagem;
 }
 
-platform::Variant TSMDesconto::BuscarCupomDiaDaMulher() {
+platform::Variant TDescontoCupom::BuscarCupomDiaDaMulher() {
     platform::Query p;
-    p.SetConnection(Conexao());
+    p.SetConnection(Gravacao());
     p.SetSQL("SELECT valor FROM vrk.parametro WHERE Nome = 'CupomDescontoDiaMulher'");
     p.Open();
     const std::string codigo = p.IsEmpty() || p.Fields(0).IsNull() ? std::string() : p.Fields(0).AsString();
     if (codigo.empty()) RaiseError("Cupom não encontrado");
     platform::Query q;
-    q.SetConnection(Conexao());
+    q.SetConnection(Gravacao());
     q.SetSQL(
         "SELECT c.Id AS id, c.Emissor, c.Cupom, COALESCE(c.Pessoa_Id, 0) AS Passageiro_Id, "
         "c.Percentagem AS DescontoPercentual, c.DescontoMaximoPermitido, "
@@ -226,15 +257,15 @@ platform::Variant TSMDesconto::BuscarCupomDiaDaMulher() {
     return evento::Pacote(q);
 }
 
-platform::Variant TSMDesconto::CupomDescontoPassagem(const std::string& sEmpresa, const std::string& sModelo,
-                                                     const std::string& sSerie, const std::string& sBilhete) {
+platform::Variant TDescontoCupom::CupomDescontoPassagem(const std::string& sEmpresa, const std::string& sModelo,
+                                                        const std::string& sSerie, const std::string& sBilhete) {
     auto esquerda = [](const std::string& s, size_t largura) {
         std::string t = platform::Trim(s);
         if (t.size() < largura) t.insert(0, largura - t.size(), ' ');
         return t;
     };
     platform::Query q;
-    q.SetConnection(Conexao());
+    q.SetConnection(Gravacao());
     q.SetSQL(
         "SELECT c.Id, c.Cupom, CONCAT(s.Codigo, ' - ', s.Nome) AS Agencia, i.DataHoraRegistro, c.Percentagem, "
         "c.DescontoMaximoPermitido, c.DataVigenciaInicial, c.DataVigenciaFinal, "
@@ -252,8 +283,8 @@ platform::Variant TSMDesconto::CupomDescontoPassagem(const std::string& sEmpresa
     return evento::Pacote(q);
 }
 
-platform::Variant TSMDesconto::CupomPorGenero(bool v2, const std::string& genero, TDateTime dataViagem,
-                                              int32_t agencia, bool aplicarSobreDesconto) {
+platform::Variant TDescontoCupom::CupomPorGenero(bool v2, const std::string& genero, TDateTime dataViagem,
+                                                 int32_t agencia, bool aplicarSobreDesconto) {
     std::string interna =
         "SELECT c.Id, c.Emissor, c.Cupom, c.GeneroCupom, c.Percentagem AS DescontoPercentual, ";
     if (v2)
@@ -285,7 +316,7 @@ platform::Variant TSMDesconto::CupomPorGenero(bool v2, const std::string& genero
     if (v2) sql += "AND (t.QuantidadeMaximaLimite = 0 OR t.CuponsEmitidos + 1 <= t.QuantidadeMaxima) ";
     sql += "ORDER BY t.Id DESC LIMIT 1";
     platform::Query q;
-    q.SetConnection(Conexao());
+    q.SetConnection(Gravacao());
     q.SetSQL(sql);
     q.ParamByName("Genero").SetAsString(genero);
     q.ParamByName("Seccionamento_Id").SetAsInteger(agencia);
@@ -301,13 +332,13 @@ platform::Variant TSMDesconto::CupomPorGenero(bool v2, const std::string& genero
     return evento::Pacote(q);
 }
 
-platform::Variant TSMDesconto::BuscarCupomPorGenero(const std::string& sGenero, TDateTime pDataViagem,
-                                                    int32_t pSeccionamento_Id) {
+platform::Variant TDescontoCupom::BuscarCupomPorGenero(const std::string& sGenero, TDateTime pDataViagem,
+                                                       int32_t pSeccionamento_Id) {
     return CupomPorGenero(false, sGenero, pDataViagem, pSeccionamento_Id, false);
 }
 
-platform::Variant TSMDesconto::BuscarCupomPorGeneroV2(const std::string& sGenero, TDateTime pDataViagem,
-                                                      int32_t pSeccionamento_Id, bool eAplicarSobreDesconto) {
+platform::Variant TDescontoCupom::BuscarCupomPorGeneroV2(const std::string& sGenero, TDateTime pDataViagem,
+                                                         int32_t pSeccionamento_Id, bool eAplicarSobreDesconto) {
     return CupomPorGenero(true, sGenero, pDataViagem, pSeccionamento_Id, eAplicarSobreDesconto);
 }
 
@@ -328,12 +359,11 @@ int32_t ConferirCupomNaGravacao(platform::Connection& c, const std::string& cupo
     p.ParamByName("Id").SetAsInteger(Passagem_Id);
     p.Open();
     if (p.IsEmpty()) RaiseError("Passagem não encontrada no sistema.");
-    auto modulo = platform::rpc::ServerModule::Create<TSMDesconto>();
-    modulo->SetConexao(&c);
+    TDescontoCupom cupons(&c);
     double teto = 0;
     bool total = false, validar = false, sobreDesconto = false;
     int32_t passageiro = 0, tipo = 0;
-    const double percentagem = modulo->VerificarCupomDescontoV4(
+    const double percentagem = cupons.VerificarCupomDescontoV4(
         cupom, platform::Trim(p.FieldByName("Agencia").AsString()), p.FieldByName("Pessoa_Id").AsInteger(), teto,
         vendaEmAberto, total, passageiro, tipo, validar, sobreDesconto);
     const platform::Currency tarifa = p.FieldByName("Tarifa").AsCurrency();

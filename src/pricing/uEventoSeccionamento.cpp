@@ -1,4 +1,4 @@
-// uSMEventoSeccionamento: the reference module's agency look-ups (see uSMEvento.h): an
+// uEventoSeccionamento: the reference module's agency look-ups (see uEventoSeccionamento.h): an
 // agency's id, kind, state and flags, its row for a typed code, its voucher-issuing
 // company and intermediation, the agency permission template, alternative boarding
 // points of a trip, local time and offset, kilometre and direction on a line, region and
@@ -11,6 +11,7 @@
 #include "host/uPrincipal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "pricing/uEventoSeccionamento.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 
@@ -18,40 +19,45 @@ using platform::TDateTime;
 using platform::Variant;
 using namespace evento;
 
-void TSMEvento::PublishSeccionamento(platform::rpc::MethodTable<TSMEvento>& t) {
+void TEventoSeccionamento::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
+    auto t = table.Service<&TSMEvento::Seccionamento>();
     namespace rule = platform::rpc::rule;
-    t.Publish("Seccionamento_Id", &TSMEvento::Seccionamento_Id, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_Tipo", &TSMEvento::Seccionamento_Tipo, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_UF", &TSMEvento::Seccionamento_UF, {"Codigo"}).Reads();
-    t.Publish("SeccionamentoUF", &TSMEvento::SeccionamentoUF, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_BloqueioReservaPoltrona", &TSMEvento::Seccionamento_BloqueioReservaPoltrona,
+    t.Publish("Seccionamento_Id", &TEventoSeccionamento::Seccionamento_Id, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_Tipo", &TEventoSeccionamento::Seccionamento_Tipo, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_UF", &TEventoSeccionamento::Seccionamento_UF, {"Codigo"}).Reads();
+    t.Publish("SeccionamentoUF", &TEventoSeccionamento::SeccionamentoUF, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_BloqueioReservaPoltrona", &TEventoSeccionamento::Seccionamento_BloqueioReservaPoltrona,
               {"Codigo"}).Reads();
-    t.Publish("SeccionamentoSetText", &TSMEvento::SeccionamentoSetText, {"Text", "Filtro"}).Reads();
-    t.Publish("SeccionamentoBloqueadoVendaGratuidade", &TSMEvento::SeccionamentoBloqueadoVendaGratuidade,
+    t.Publish("SeccionamentoSetText", &TEventoSeccionamento::SeccionamentoSetText, {"Text", "Filtro"}).Reads();
+    t.Publish("SeccionamentoBloqueadoVendaGratuidade", &TEventoSeccionamento::SeccionamentoBloqueadoVendaGratuidade,
               {"sCodigo"}).Reads();
-    t.Publish("AgenciaBloqueadaVendaDinheiro", &TSMEvento::AgenciaBloqueadaVendaDinheiro,
+    t.Publish("AgenciaBloqueadaVendaDinheiro", &TEventoSeccionamento::AgenciaBloqueadaVendaDinheiro,
               {"iSeccionamento_Id"}).Reads();
-    t.Publish("AgenciaAtendeKaCARD", &TSMEvento::AgenciaAtendeKaCARD, {"sSeccionamento_Codigo"}).Reads();
-    t.Publish("VerificarSeEmiteTaxaEmbarque", &TSMEvento::VerificarSeEmiteTaxaEmbarque, {"pSeccionamento_Id"}).Reads();
-    t.Publish("PessaEmpresaSeccionamentoEmitente", &TSMEvento::PessaEmpresaSeccionamentoEmitente,
+    t.Publish("AgenciaAtendeKaCARD", &TEventoSeccionamento::AgenciaAtendeKaCARD, {"sSeccionamento_Codigo"}).Reads();
+    t.Publish("VerificarSeEmiteTaxaEmbarque", &TEventoSeccionamento::VerificarSeEmiteTaxaEmbarque,
+              {"pSeccionamento_Id"}).Reads();
+    t.Publish("PessaEmpresaSeccionamentoEmitente", &TEventoSeccionamento::PessaEmpresaSeccionamentoEmitente,
               {"sSeccionamento_Codigo"}).Reads();
-    t.Publish("VerificarIntermediacaoAtiva", &TSMEvento::VerificarIntermediacaoAtiva, {"Seccionamento_Codigo"}).Reads();
-    t.Publish("VerificarIntermediacaoTipoTrecho", &TSMEvento::VerificarIntermediacaoTipoTrecho,
+    t.Publish("VerificarIntermediacaoAtiva", &TEventoSeccionamento::VerificarIntermediacaoAtiva,
               {"Seccionamento_Codigo"}).Reads();
-    t.Publish("FiltroSetor", &TSMEvento::FiltroSetor, {"CampoSeccionamento_Id"}).Reads();
+    t.Publish("VerificarIntermediacaoTipoTrecho", &TEventoSeccionamento::VerificarIntermediacaoTipoTrecho,
+              {"Seccionamento_Codigo"}).Reads();
+    t.Publish("FiltroSetor", &TEventoSeccionamento::FiltroSetor, {"CampoSeccionamento_Id"}).Reads();
     t.Publish("CarregarListaSeccionamentoEmbarqueAlternativo",
-              &TSMEvento::CarregarListaSeccionamentoEmbarqueAlternativo, {"iViagem_Id", "sCodigo_Embarque"}).Reads();
-    t.Publish("Seccionamento_TimeZone", &TSMEvento::Seccionamento_TimeZone, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_DataHora", &TSMEvento::Seccionamento_DataHora, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_Fuso", &TSMEvento::Seccionamento_Fuso, {"Codigo"}).Reads();
-    t.Publish("BuscarSeccKm", &TSMEvento::BuscarSeccKm, {"Seccionamento_Codigo", "Linha_Codigo"}).Reads();
-    t.Publish("BuscarSentido", &TSMEvento::BuscarSentido,
+              &TEventoSeccionamento::CarregarListaSeccionamentoEmbarqueAlternativo,
+              {"iViagem_Id", "sCodigo_Embarque"}).Reads();
+    t.Publish("Seccionamento_TimeZone", &TEventoSeccionamento::Seccionamento_TimeZone, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_DataHora", &TEventoSeccionamento::Seccionamento_DataHora, {"Codigo"}).Reads();
+    t.Publish("Seccionamento_Fuso", &TEventoSeccionamento::Seccionamento_Fuso, {"Codigo"}).Reads();
+    t.Publish("BuscarSeccKm", &TEventoSeccionamento::BuscarSeccKm, {"Seccionamento_Codigo", "Linha_Codigo"}).Reads();
+    t.Publish("BuscarSentido", &TEventoSeccionamento::BuscarSentido,
               {"Origem", "Destino", "Embarque", "Desembarque", "Linha_Codigo"}).Reads();
-    t.Publish("VerificarSeccionamentoRegiao", &TSMEvento::VerificarSeccionamentoRegiao, {"Seccionamento_Id"}).Reads();
-    t.Publish("VerificaRegraPorDataVigente", &TSMEvento::VerificaRegraPorDataVigente,
+    t.Publish("VerificarSeccionamentoRegiao", &TEventoSeccionamento::VerificarSeccionamentoRegiao,
+              {"Seccionamento_Id"}).Reads();
+    t.Publish("VerificaRegraPorDataVigente", &TEventoSeccionamento::VerificaRegraPorDataVigente,
               {"Seccionamento_Id", "Tipo", "DataViagem"}).Reads();
-    t.Publish("Parametro", &TSMEvento::Parametro, {"Nome", "Seccionamento_Codigo"}).Reads();
-    t.Publish("EnviarEmail", &TSMEvento::EnviarEmailRemoto, {"aDados"})
+    t.Publish("Parametro", &TEventoSeccionamento::Parametro, {"Nome", "Seccionamento_Codigo"}).Reads();
+    t.Publish("EnviarEmail", &TEventoSeccionamento::EnviarEmailRemoto, {"aDados"})
         .Writes(rule::Permission,
                 "on a TCP session the principal must hold the user administration permission (a client's "
                 "message goes out under the company's sender to any address); the server's own notices are "
@@ -101,38 +107,38 @@ bool TemQuebraDeLinha(const std::string& texto) {
 
 // ---- Agencies ----
 
-int32_t TSMEvento::Seccionamento_Id(const std::string& Codigo) {
+int32_t TEventoSeccionamento::Seccionamento_Id(const std::string& Codigo) {
     auto q = Leitura("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(Codigo);
     return Inteiro(*q);
 }
 
-std::string TSMEvento::Seccionamento_Tipo(const std::string& Codigo) {
+std::string TEventoSeccionamento::Seccionamento_Tipo(const std::string& Codigo) {
     auto q = Leitura(" SELECT Tipo FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(Codigo);
     return TextoOuErro(*q, kSeccionamentoIndisponivel + Codigo);
 }
 
-std::string TSMEvento::Seccionamento_UF(const std::string& Codigo) {
+std::string TEventoSeccionamento::Seccionamento_UF(const std::string& Codigo) {
     auto q = Leitura(kSqlUFDoSeccionamento);
     q->ParamByName("Codigo").SetAsString(Codigo);
     return TextoOuErro(*q, kUFIndisponivel + Codigo);
 }
 
-std::string TSMEvento::SeccionamentoUF(const std::string& Codigo) {
+std::string TEventoSeccionamento::SeccionamentoUF(const std::string& Codigo) {
     auto q = Leitura(kSqlUFDoSeccionamento);
     q->ParamByName("Codigo").SetAsString(Codigo);
     return Texto(*q);
 }
 
-int32_t TSMEvento::Seccionamento_BloqueioReservaPoltrona(const std::string& Codigo) {
+int32_t TEventoSeccionamento::Seccionamento_BloqueioReservaPoltrona(const std::string& Codigo) {
     auto q = Leitura(
         "SELECT IF(BloquearReservaPoltrona=1,1,0)As Bloqueio FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(Codigo);
     return std::stoi(TextoOuErro(*q, kSeccionamentoIndisponivel + Codigo));
 }
 
-Variant TSMEvento::SeccionamentoSetText(const std::string& Text, const std::string& Filtro) {
+Variant TEventoSeccionamento::SeccionamentoSetText(const std::string& Text, const std::string& Filtro) {
     // A typed code is four characters: shorter ones are filled with zeros, longer ones cut.
     const std::string codigo = PadLeft(Text, 4, U'0');
     const platform::SqlFilterResult filtro =
@@ -153,7 +159,7 @@ Variant TSMEvento::SeccionamentoSetText(const std::string& Text, const std::stri
     return Pacote(*q);
 }
 
-bool TSMEvento::SeccionamentoBloqueadoVendaGratuidade(const std::string& sCodigo) {
+bool TEventoSeccionamento::SeccionamentoBloqueadoVendaGratuidade(const std::string& sCodigo) {
     auto q = Leitura(
         "SELECT IF(BloquearVendaGratuidade = 1, 1, 0) AS BloquearVendaGratuidade FROM Seccionamento"
         " WHERE Codigo = :Codigo ORDER BY Id");
@@ -161,14 +167,14 @@ bool TSMEvento::SeccionamentoBloqueadoVendaGratuidade(const std::string& sCodigo
     return Booleano(*q);
 }
 
-bool TSMEvento::AgenciaBloqueadaVendaDinheiro(int32_t iSeccionamento_Id) {
+bool TEventoSeccionamento::AgenciaBloqueadaVendaDinheiro(int32_t iSeccionamento_Id) {
     auto q = Gravacao(
         "SELECT IF(BloquearVendaDinheiro = 1, 1,0) AS BloquearVendaDinheiro FROM Seccionamento  WHERE Id = :Id ");
     q->ParamByName("Id").SetAsInteger(iSeccionamento_Id);
     return Booleano(*q);
 }
 
-bool TSMEvento::AgenciaAtendeKaCARD(const std::string& sSeccionamento_Codigo) {
+bool TEventoSeccionamento::AgenciaAtendeKaCARD(const std::string& sSeccionamento_Codigo) {
     auto q = Gravacao(
         "SELECT SeccionamentoCartaoKacard.* FROM SeccionamentoCartaoKacard"
         "  LEFT JOIN Seccionamento ON Seccionamento.Id = SeccionamentoCartaoKacard.Seccionamento_Id"
@@ -179,13 +185,13 @@ bool TSMEvento::AgenciaAtendeKaCARD(const std::string& sSeccionamento_Codigo) {
     return !q->IsEmpty();
 }
 
-bool TSMEvento::VerificarSeEmiteTaxaEmbarque(int32_t pSeccionamento_Id) {
+bool TEventoSeccionamento::VerificarSeEmiteTaxaEmbarque(int32_t pSeccionamento_Id) {
     auto q = Leitura("SELECT EXISTS(SELECT Id FROM TaxaEmbarque WHERE Seccionamento_id = :Seccionamento_Id)");
     q->ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
     return Booleano(*q);
 }
 
-std::string TSMEvento::PessaEmpresaSeccionamentoEmitente(const std::string& sSeccionamento_Codigo) {
+std::string TEventoSeccionamento::PessaEmpresaSeccionamentoEmitente(const std::string& sSeccionamento_Codigo) {
     auto q = Leitura(
         "SELECT   CONCAT(PessoaEmpresa.Codigo, \" - \", Pessoa.NomeUsual) AS PessoaEmpresa"
         " FROM SeccionamentoAgenciadora"
@@ -210,26 +216,26 @@ std::string TSMEvento::PessaEmpresaSeccionamentoEmitente(const std::string& sSec
         "\r\rInforme o comercial sobre este problema!");
 }
 
-bool TSMEvento::VerificarIntermediacaoAtiva(const std::string& Seccionamento_Codigo) {
+bool TEventoSeccionamento::VerificarIntermediacaoAtiva(const std::string& Seccionamento_Codigo) {
     auto q = Gravacao(std::string("SELECT EXISTS(SELECT Seccionamento.Id") + kCondicaoIntermediacao +
                       ") AS TemIntermediacao ");
     q->ParamByName("Seccionamento_Codigo").SetAsString(Seccionamento_Codigo);
     return Booleano(*q);
 }
 
-std::string TSMEvento::VerificarIntermediacaoTipoTrecho(const std::string& Seccionamento_Codigo) {
+std::string TEventoSeccionamento::VerificarIntermediacaoTipoTrecho(const std::string& Seccionamento_Codigo) {
     auto q = Gravacao(std::string("SELECT   UPPER(Seccionamento.IntermediacaoTipoTrecho) AS IntermediacaoTipoTrecho") +
                       kCondicaoIntermediacao + " ORDER BY Seccionamento.Id");
     q->ParamByName("Seccionamento_Codigo").SetAsString(Seccionamento_Codigo);
     return Texto(*q);
 }
 
-std::string TSMEvento::FiltroSetor(const std::string& CampoSeccionamento_Id) {
+std::string TEventoSeccionamento::FiltroSetor(const std::string& CampoSeccionamento_Id) {
     return ReplaceAllIgnoreCase(kTemplateFiltroSetor, "<CampoSeccionamento_Id>", CampoSeccionamento_Id);
 }
 
-Variant TSMEvento::CarregarListaSeccionamentoEmbarqueAlternativo(int32_t iViagem_Id,
-                                                                 const std::string& sCodigo_Embarque) {
+Variant TEventoSeccionamento::CarregarListaSeccionamentoEmbarqueAlternativo(int32_t iViagem_Id,
+                                                                            const std::string& sCodigo_Embarque) {
     auto q = Leitura(
         "SELECT   Agencia.Id, Agencia.Codigo, Agencia.Nome, Func_RemoveAccents(Agencia.Nome) AS NomeSemAcento,"
         " Agencia.eRodoviaria FROM HorarioItemEmbarqueAlternativo"
@@ -247,7 +253,7 @@ Variant TSMEvento::CarregarListaSeccionamentoEmbarqueAlternativo(int32_t iViagem
 
 // ---- Local time and offset ----
 
-int32_t TSMEvento::Seccionamento_TimeZone(const std::string& Codigo) {
+int32_t TEventoSeccionamento::Seccionamento_TimeZone(const std::string& Codigo) {
     auto q = Gravacao(
         "SELECT UF.TimeZone FROM UF JOIN Localidade ON Localidade.UF_Id = UF.Id"
         " JOIN Seccionamento ON Seccionamento.Localidade_Id = Localidade.Id"
@@ -256,7 +262,7 @@ int32_t TSMEvento::Seccionamento_TimeZone(const std::string& Codigo) {
     return Inteiro(*q);
 }
 
-TDateTime TSMEvento::Seccionamento_DataHora(const std::string& Codigo) {
+TDateTime TEventoSeccionamento::Seccionamento_DataHora(const std::string& Codigo) {
     auto q = Gravacao(
         "SELECT Func_HoraLocalSecc((SELECT Id FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id LIMIT 1),"
         " CURRENT_TIMESTAMP) AS DataHora");
@@ -266,7 +272,7 @@ TDateTime TSMEvento::Seccionamento_DataHora(const std::string& Codigo) {
     return q->Fields(0).AsDateTime();
 }
 
-int32_t TSMEvento::Seccionamento_Fuso(const std::string& Codigo) {
+int32_t TEventoSeccionamento::Seccionamento_Fuso(const std::string& Codigo) {
     auto q = Gravacao(
         "SELECT Func_FusoSeccLocal((SELECT Id FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id LIMIT 1),"
         " CURRENT_TIMESTAMP) AS Fuso");
@@ -276,7 +282,7 @@ int32_t TSMEvento::Seccionamento_Fuso(const std::string& Codigo) {
 
 // ---- Kilometre and direction on a line ----
 
-double TSMEvento::BuscarSeccKm(const std::string& Seccionamento_Codigo, const std::string& Linha_Codigo) {
+double TEventoSeccionamento::BuscarSeccKm(const std::string& Seccionamento_Codigo, const std::string& Linha_Codigo) {
     auto q = Leitura(
         "SELECT MIN(LinhaKmTempo.KmPercurso) FROM Linha"
         " JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Linha.Id"
@@ -292,8 +298,9 @@ double TSMEvento::BuscarSeccKm(const std::string& Seccionamento_Codigo, const st
     return q->Fields(0).AsFloat();
 }
 
-double TSMEvento::BuscarSentido(const std::string& Origem, const std::string& Destino, const std::string& Embarque,
-                                const std::string& Desembarque, const std::string& Linha_Codigo) {
+double TEventoSeccionamento::BuscarSentido(const std::string& Origem, const std::string& Destino,
+                                           const std::string& Embarque, const std::string& Desembarque,
+                                           const std::string& Linha_Codigo) {
     const double a = BuscarSeccKm(Origem, Linha_Codigo);
     const double b = BuscarSeccKm(Destino, Linha_Codigo);
     const double c = BuscarSeccKm(Embarque, Linha_Codigo);
@@ -304,7 +311,7 @@ double TSMEvento::BuscarSentido(const std::string& Origem, const std::string& De
 
 // ---- Region and date rules ----
 
-int32_t TSMEvento::VerificarSeccionamentoRegiao(int32_t Seccionamento_Id) {
+int32_t TEventoSeccionamento::VerificarSeccionamentoRegiao(int32_t Seccionamento_Id) {
     // The region is the administering agency's, not the agency's own.
     auto q = Leitura(
         "SELECT   Regiao.Nome FROM Seccionamento"
@@ -320,7 +327,7 @@ int32_t TSMEvento::VerificarSeccionamentoRegiao(int32_t Seccionamento_Id) {
     return 3;
 }
 
-bool TSMEvento::VerificaRegraPorDataVigente(int32_t Seccionamento_Id, int32_t Tipo, TDateTime DataViagem) {
+bool TEventoSeccionamento::VerificaRegraPorDataVigente(int32_t Seccionamento_Id, int32_t Tipo, TDateTime DataViagem) {
     const int32_t regiao = VerificarSeccionamentoRegiao(Seccionamento_Id);
     // The rule examined is the one of lowest id, so the answer does not depend on the
     // order the server happens to return.
@@ -344,7 +351,7 @@ bool TSMEvento::VerificaRegraPorDataVigente(int32_t Seccionamento_Id, int32_t Ti
 
 // ---- Parameters ----
 
-std::string TSMEvento::Parametro(const std::string& Nome, const std::string& Seccionamento_Codigo) {
+std::string TEventoSeccionamento::Parametro(const std::string& Nome, const std::string& Seccionamento_Codigo) {
     if (ParametroSecreto(Nome)) RaiseError("Parametro não configurado: " + Nome);
     auto q = Leitura(
         "SELECT   Parametro.Valor,   EXISTS(SELECT * FROM ParametroSeccionamento"
@@ -365,7 +372,7 @@ std::string TSMEvento::Parametro(const std::string& Nome, const std::string& Sec
 
 // ---- E-mail queue ----
 
-void TSMEvento::EnviarEmail(const TEnviarEmail& aDados) {
+void TEventoSeccionamento::EnviarEmail(const TEnviarEmail& aDados) {
     for (const auto& [campo, valor] : {std::pair<const char*, const std::string*>{"Remetente", &aDados.Remetente},
                                       {"Destinatario", &aDados.Destinatario},
                                       {"Assunto", &aDados.Assunto}})
@@ -380,7 +387,7 @@ void TSMEvento::EnviarEmail(const TEnviarEmail& aDados) {
     q->ExecSQL();
 }
 
-void TSMEvento::EnviarEmailRemoto(const TEnviarEmail& aDados) {
+void TEventoSeccionamento::EnviarEmailRemoto(const TEnviarEmail& aDados) {
     ExigirAdministradorDeUsuarios();
     EnviarEmail(aDados);
 }

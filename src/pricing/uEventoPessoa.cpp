@@ -1,4 +1,4 @@
-// uSMEventoPessoa: the reference module's person look-ups (see uSMEvento.h): customers and
+// uEventoPessoa: the reference module's person look-ups (see uEventoPessoa.h): customers and
 // persons by id, CPF or CNPJ, contract clients, employees and drivers by code or SAT
 // code, RMD types, users by login, the permission to exempt a rebooking fee and whether
 // the satisfaction survey is due.
@@ -9,36 +9,38 @@
 #include "base/KaUtils.h"
 #include "host/uParametro.h"
 #include "platform/core/Text.h"
+#include "pricing/uEventoPessoa.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 
 using platform::Variant;
 using namespace evento;
 
-void TSMEvento::PublishPessoa(platform::rpc::MethodTable<TSMEvento>& t) {
-    t.Publish("ClienteSetText", &TSMEvento::ClienteSetText, {"Text", "Filtro"}).Reads();
-    t.Publish("PessoaSetText", &TSMEvento::PessoaSetText, {"CPF_CNPJ", "Tipo", "Id"}).Reads();
-    t.Publish("PessoaJovemSetText", &TSMEvento::PessoaJovemSetText, {"CPF_CNPJ", "Tipo", "Id"}).Reads();
-    t.Publish("PessoaCPFSetText", &TSMEvento::PessoaCPFSetText, {"CPF"}).Reads();
-    t.Publish("PessoaCPF_CNPJSetTex", &TSMEvento::PessoaCPF_CNPJSetTex, {"CPF_CNPJ", "pExcept"}).Reads();
-    t.Publish("PessoaFisicaNomeCPF", &TSMEvento::PessoaFisicaNomeCPF, {"PessoaFisica_Id"}).Reads();
-    t.Publish("PessoaIDSetTex", &TSMEvento::PessoaIDSetTex, {"Pessoa_Id"}).Reads();
-    t.Publish("ContratoRequisitadaPessoa", &TSMEvento::ContratoRequisitadaPessoa,
+void TEventoPessoa::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
+    auto t = table.Service<&TSMEvento::Pessoa>();
+    t.Publish("ClienteSetText", &TEventoPessoa::ClienteSetText, {"Text", "Filtro"}).Reads();
+    t.Publish("PessoaSetText", &TEventoPessoa::PessoaSetText, {"CPF_CNPJ", "Tipo", "Id"}).Reads();
+    t.Publish("PessoaJovemSetText", &TEventoPessoa::PessoaJovemSetText, {"CPF_CNPJ", "Tipo", "Id"}).Reads();
+    t.Publish("PessoaCPFSetText", &TEventoPessoa::PessoaCPFSetText, {"CPF"}).Reads();
+    t.Publish("PessoaCPF_CNPJSetTex", &TEventoPessoa::PessoaCPF_CNPJSetTex, {"CPF_CNPJ", "pExcept"}).Reads();
+    t.Publish("PessoaFisicaNomeCPF", &TEventoPessoa::PessoaFisicaNomeCPF, {"PessoaFisica_Id"}).Reads();
+    t.Publish("PessoaIDSetTex", &TEventoPessoa::PessoaIDSetTex, {"Pessoa_Id"}).Reads();
+    t.Publish("ContratoRequisitadaPessoa", &TEventoPessoa::ContratoRequisitadaPessoa,
               {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"}).Reads();
-    t.Publish("ContratoClientePessoa", &TSMEvento::ContratoClientePessoa,
+    t.Publish("ContratoClientePessoa", &TEventoPessoa::ContratoClientePessoa,
               {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"}).Reads();
-    t.Publish("FuncionarioSetText", &TSMEvento::FuncionarioSetText, {"Codigo", "Filtro"}).Reads();
-    t.Publish("FuncionarioSatSetText", &TSMEvento::FuncionarioSatSetText, {"Codigo", "Filtro"}).Reads();
-    t.Publish("PessoaFuncionarioCodigoSetTex", &TSMEvento::PessoaFuncionarioCodigoSetTex, {"Codigo"}).Reads();
-    t.Publish("MotoristaSetText", &TSMEvento::MotoristaSetText, {"PessoaFuncionario_Codigo"}).Reads();
-    t.Publish("Funcionario_NomeUsual", &TSMEvento::Funcionario_NomeUsual, {"Codigo", "CodigoSAT"}).Reads();
-    t.Publish("BuscarTipoRmd", &TSMEvento::BuscarTipoRmd, {"RMD", "Funcionario_CodigoSAT"}).Reads();
-    t.Publish("TipoRmdSetText", &TSMEvento::TipoRmdSetText, {"pCodigo"}).Reads();
-    t.Publish("UsuarioLoginSetText", &TSMEvento::UsuarioLoginSetText, {"Text"}).Reads();
-    t.Publish("UsuarioNome", &TSMEvento::UsuarioNome, {"Login"}).Reads();
-    t.Publish("VerificarPermissaoIsentarRemarcacao", &TSMEvento::VerificarPermissaoIsentarRemarcacao,
+    t.Publish("FuncionarioSetText", &TEventoPessoa::FuncionarioSetText, {"Codigo", "Filtro"}).Reads();
+    t.Publish("FuncionarioSatSetText", &TEventoPessoa::FuncionarioSatSetText, {"Codigo", "Filtro"}).Reads();
+    t.Publish("PessoaFuncionarioCodigoSetTex", &TEventoPessoa::PessoaFuncionarioCodigoSetTex, {"Codigo"}).Reads();
+    t.Publish("MotoristaSetText", &TEventoPessoa::MotoristaSetText, {"PessoaFuncionario_Codigo"}).Reads();
+    t.Publish("Funcionario_NomeUsual", &TEventoPessoa::Funcionario_NomeUsual, {"Codigo", "CodigoSAT"}).Reads();
+    t.Publish("BuscarTipoRmd", &TEventoPessoa::BuscarTipoRmd, {"RMD", "Funcionario_CodigoSAT"}).Reads();
+    t.Publish("TipoRmdSetText", &TEventoPessoa::TipoRmdSetText, {"pCodigo"}).Reads();
+    t.Publish("UsuarioLoginSetText", &TEventoPessoa::UsuarioLoginSetText, {"Text"}).Reads();
+    t.Publish("UsuarioNome", &TEventoPessoa::UsuarioNome, {"Login"}).Reads();
+    t.Publish("VerificarPermissaoIsentarRemarcacao", &TEventoPessoa::VerificarPermissaoIsentarRemarcacao,
               {"Pessoa_Id", "Nome"}).Reads();
-    t.Publish("VerificaPesquisaSatisfacao", &TSMEvento::VerificaPesquisaSatisfacao, {"usuario"}).Reads();
+    t.Publish("VerificaPesquisaSatisfacao", &TEventoPessoa::VerificaPesquisaSatisfacao, {"usuario"}).Reads();
 }
 
 namespace {
@@ -122,7 +124,7 @@ bool ClienteDeContrato(const char* tipoContrato, int32_t Pessoa_Id, std::string&
 
 // ---- Persons and customers ----
 
-Variant TSMEvento::ClienteSetText(const std::string& Text, const std::string& Filtro) {
+Variant TEventoPessoa::ClienteSetText(const std::string& Text, const std::string& Filtro) {
     const platform::SqlFilterResult filtro = ValidarFiltro(Filtro, {{"Pessoa", "Pessoa"}});
     std::string sql = "SELECT Id, Nome, NomeUsual FROM Pessoa WHERE Id = :Id";
     if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
@@ -132,7 +134,7 @@ Variant TSMEvento::ClienteSetText(const std::string& Text, const std::string& Fi
     return Pacote(*q);
 }
 
-Variant TSMEvento::PessoaSetText(const std::string& CPF_CNPJ, const std::string& Tipo, int32_t& Id) {
+Variant TEventoPessoa::PessoaSetText(const std::string& CPF_CNPJ, const std::string& Tipo, int32_t& Id) {
     const std::string sql =
         std::string("SELECT Pessoa.Id AS Pessoa_Id, PessoaFisica.CPF, PessoaFisica.RG, PessoaFisica.Sexo,"
                     " PessoaFisica.Profissao_id, Profissao.Nome AS profissao, PessoaFisica.EstadoCivil,"
@@ -153,7 +155,7 @@ Variant TSMEvento::PessoaSetText(const std::string& CPF_CNPJ, const std::string&
     return PessoaPorCondicao(sql, CPF_CNPJ, Tipo, Id, nullptr);
 }
 
-Variant TSMEvento::PessoaJovemSetText(const std::string& CPF_CNPJ, const std::string& Tipo, int32_t& Id) {
+Variant TEventoPessoa::PessoaJovemSetText(const std::string& CPF_CNPJ, const std::string& Tipo, int32_t& Id) {
     // Legal persons are joined too, so the look-up by CNPJ ("Comercial") runs.
     const std::string sql =
         std::string("SELECT Pessoa.Id AS Pessoa_Id, PessoaFisica.CPF, PessoaFisica.RG, PessoaFisica.Sexo, Pessoa.Nome,"
@@ -169,7 +171,7 @@ Variant TSMEvento::PessoaJovemSetText(const std::string& CPF_CNPJ, const std::st
     return PessoaPorCondicao(sql, CPF_CNPJ, Tipo, Id, &Tipo);
 }
 
-Variant TSMEvento::PessoaCPFSetText(const std::string& CPF) {
+Variant TEventoPessoa::PessoaCPFSetText(const std::string& CPF) {
     auto q = Leitura(
         "SELECT PessoaFisica.Id, Pessoa.Nome  FROM PessoaFisica JOIN Pessoa ON Pessoa.Id = PessoaFisica.Pessoa_Id"
         " WHERE CPF = :CPF");
@@ -177,7 +179,7 @@ Variant TSMEvento::PessoaCPFSetText(const std::string& CPF) {
     return PacoteOuErro(*q, kPessoaIndisponivel + CPF);
 }
 
-Variant TSMEvento::PessoaCPF_CNPJSetTex(const std::string& CPF_CNPJ, bool& /*pExcept*/) {
+Variant TEventoPessoa::PessoaCPF_CNPJSetTex(const std::string& CPF_CNPJ, bool& /*pExcept*/) {
     // The formatted text only chooses the column; the text is compared as typed.
     const bool cpf = platform::CharLength(FormatCPFCNPJ(CPF_CNPJ)) == 14;
     auto q = Leitura(std::string(
@@ -193,7 +195,7 @@ Variant TSMEvento::PessoaCPF_CNPJSetTex(const std::string& CPF_CNPJ, bool& /*pEx
     return PacoteOuErro(*q, kClienteIndisponivel + CPF_CNPJ);
 }
 
-Variant TSMEvento::PessoaFisicaNomeCPF(int32_t PessoaFisica_Id) {
+Variant TEventoPessoa::PessoaFisicaNomeCPF(int32_t PessoaFisica_Id) {
     auto q = Leitura(
         "SELECT PessoaFisica.CPF, Pessoa.Nome FROM PessoaFisica JOIN Pessoa ON Pessoa.Id = PessoaFisica.Pessoa_Id"
         " WHERE PessoaFisica.Id = :Id");
@@ -201,7 +203,7 @@ Variant TSMEvento::PessoaFisicaNomeCPF(int32_t PessoaFisica_Id) {
     return PacoteOuErro(*q, kPessoaIndisponivel + std::to_string(PessoaFisica_Id));
 }
 
-Variant TSMEvento::PessoaIDSetTex(int32_t Pessoa_Id) {
+Variant TEventoPessoa::PessoaIDSetTex(int32_t Pessoa_Id) {
     auto q = Leitura(
         "SELECT Pessoa.Id AS Pessoa_Id, Pessoa.Nome,"
         " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.CPF, PessoaJuridica.CNPJ) AS CPF_CNPJ,"
@@ -214,19 +216,19 @@ Variant TSMEvento::PessoaIDSetTex(int32_t Pessoa_Id) {
     return PacoteOuErro(*q, kClienteIndisponivel + std::to_string(Pessoa_Id));
 }
 
-bool TSMEvento::ContratoRequisitadaPessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
-                                          std::string& NumDocto, std::string& RG, std::string& Telefone) {
+bool TEventoPessoa::ContratoRequisitadaPessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
+                                              std::string& NumDocto, std::string& RG, std::string& Telefone) {
     return ClienteDeContrato("Passagem Requisitada", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
 }
 
-bool TSMEvento::ContratoClientePessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
-                                      std::string& NumDocto, std::string& RG, std::string& Telefone) {
+bool TEventoPessoa::ContratoClientePessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
+                                          std::string& NumDocto, std::string& RG, std::string& Telefone) {
     return ClienteDeContrato("Cliente com desconto", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
 }
 
 // ---- Employees, drivers and RMD types ----
 
-Variant TSMEvento::FuncionarioSetText(const std::string& Codigo, const std::string& Filtro) {
+Variant TEventoPessoa::FuncionarioSetText(const std::string& Codigo, const std::string& Filtro) {
     const platform::SqlFilterResult filtro = ValidarFiltro(
         Filtro, {{"Pessoa", "Pessoa"}, {"PessoaFuncionario", "PessoaFuncionario"}, {"PessoaFisica", "PessoaFisica"}});
     std::string sql =
@@ -241,7 +243,7 @@ Variant TSMEvento::FuncionarioSetText(const std::string& Codigo, const std::stri
     return Pacote(*q);
 }
 
-Variant TSMEvento::FuncionarioSatSetText(const std::string& Codigo, const std::string& Filtro) {
+Variant TEventoPessoa::FuncionarioSatSetText(const std::string& Codigo, const std::string& Filtro) {
     const platform::SqlFilterResult filtro =
         ValidarFiltro(Filtro, {{"Pessoa", "Pessoa"}, {"PessoaFuncionario", "PessoaFuncionario"}});
     std::string sql =
@@ -255,7 +257,7 @@ Variant TSMEvento::FuncionarioSatSetText(const std::string& Codigo, const std::s
     return PacoteOuErro(*q, kFuncionarioIndisponivel + Codigo);
 }
 
-Variant TSMEvento::PessoaFuncionarioCodigoSetTex(const std::string& Codigo) {
+Variant TEventoPessoa::PessoaFuncionarioCodigoSetTex(const std::string& Codigo) {
     auto q = Leitura(
         "SELECT Pessoa.Id, Pessoa.Nome, Pessoa.NomeUsual FROM Pessoa"
         " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
@@ -265,7 +267,7 @@ Variant TSMEvento::PessoaFuncionarioCodigoSetTex(const std::string& Codigo) {
     return PacoteOuErro(*q, kFuncionarioIndisponivel + Codigo);
 }
 
-Variant TSMEvento::MotoristaSetText(const std::string& PessoaFuncionario_Codigo) {
+Variant TEventoPessoa::MotoristaSetText(const std::string& PessoaFuncionario_Codigo) {
     auto q = Leitura(
         "SELECT Pessoa.Id, Pessoa.Nome FROM Pessoa"
         " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
@@ -274,7 +276,7 @@ Variant TSMEvento::MotoristaSetText(const std::string& PessoaFuncionario_Codigo)
     return PacoteOuErro(*q, kFuncionarioIndisponivel + PessoaFuncionario_Codigo);
 }
 
-std::string TSMEvento::Funcionario_NomeUsual(const std::string& Codigo, const std::string& CodigoSAT) {
+std::string TEventoPessoa::Funcionario_NomeUsual(const std::string& Codigo, const std::string& CodigoSAT) {
     if (Codigo.empty() && CodigoSAT.empty()) return {};
     const bool porCodigo = !Codigo.empty();
     auto q = Leitura(std::string("SELECT Pessoa.NomeUsual FROM Pessoa"
@@ -286,7 +288,7 @@ std::string TSMEvento::Funcionario_NomeUsual(const std::string& Codigo, const st
     return TextoOuErro(*q, kFuncionarioIndisponivel + usado);
 }
 
-void TSMEvento::BuscarTipoRmd(TTipoRmd& RMD, const std::string& Funcionario_CodigoSAT) {
+void TEventoPessoa::BuscarTipoRmd(TTipoRmd& RMD, const std::string& Funcionario_CodigoSAT) {
     RMD = TTipoRmd{};
     auto q = Leitura(
         "SELECT   TipoRmd.cCodAg AS Codigo,   TipoRmd.cDescri AS Descricao FROM DaRod.MSATA18 AS TipoRmd"
@@ -299,7 +301,7 @@ void TSMEvento::BuscarTipoRmd(TTipoRmd& RMD, const std::string& Funcionario_Codi
     RMD.Descricao = q->FieldByName("Descricao").AsString();
 }
 
-std::string TSMEvento::TipoRmdSetText(const std::string& pCodigo) {
+std::string TEventoPessoa::TipoRmdSetText(const std::string& pCodigo) {
     const std::string codigo = PadLeft(TrimStr(pCodigo), 4, U'0');
     auto q = Leitura("SELECT cDescri AS Descricao FROM DaRod.MSATA18 WHERE cCodAg = :Codigo");
     q->ParamByName("Codigo").SetAsString(codigo);
@@ -308,7 +310,7 @@ std::string TSMEvento::TipoRmdSetText(const std::string& pCodigo) {
 
 // ---- Users, permission and survey ----
 
-Variant TSMEvento::UsuarioLoginSetText(const std::string& Text) {
+Variant TEventoPessoa::UsuarioLoginSetText(const std::string& Text) {
     auto q = Leitura(
         "SELECT Usuarios.IdUser, Usuarios.Nome, Usuarios.Perfil, Perfil.Nome AS Perfil_Nome FROM Usuarios"
         "  LEFT JOIN Usuarios Perfil ON Perfil.IdUser = Usuarios.Perfil"
@@ -317,14 +319,14 @@ Variant TSMEvento::UsuarioLoginSetText(const std::string& Text) {
     return PacoteOuErro(*q, kUsuarioIndisponivel + Text);
 }
 
-std::string TSMEvento::UsuarioNome(const std::string& Login) {
+std::string TEventoPessoa::UsuarioNome(const std::string& Login) {
     if (Login.empty()) return {};
     auto q = Leitura("SELECT Nome FROM Usuarios WHERE Login = :Login ORDER BY IdUser");
     q->ParamByName("Login").SetAsString(Login);
     return TextoOuErro(*q, kUsuarioIndisponivel + Login);
 }
 
-bool TSMEvento::VerificarPermissaoIsentarRemarcacao(int32_t Pessoa_Id, std::string& Nome) {
+bool TEventoPessoa::VerificarPermissaoIsentarRemarcacao(int32_t Pessoa_Id, std::string& Nome) {
     auto q = Leitura(
         "SELECT   Pessoa.Id,   Pessoa.Nome FROM Permissoes"
         " JOIN Usuarios ON Usuarios.IdUser = Permissoes.IdUser"
@@ -339,7 +341,7 @@ bool TSMEvento::VerificarPermissaoIsentarRemarcacao(int32_t Pessoa_Id, std::stri
     return true;
 }
 
-bool TSMEvento::VerificaPesquisaSatisfacao(int32_t usuario) {
+bool TEventoPessoa::VerificaPesquisaSatisfacao(int32_t usuario) {
     const int32_t dias = ParametroGlobal().AsInteger("PesquisaSatisfacaoDias");
     if (dias == 0) return false;
     auto q = Leitura("SELECT * FROM PesquisaSatisfacao  WHERE Usuario_Id = :Usuario ORDER BY ID DESC  ");

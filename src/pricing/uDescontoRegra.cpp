@@ -1,6 +1,6 @@
-// uSMDescontoRegra: the rule searches of TSMDesconto (see uSMDesconto.h): the discount
-// rule of a kind, the priced fare of the own pricing rules, the fare type of a line's
-// route segment and the discount items recorded on a ticket.
+// uDescontoRegra: the rule searches of the discount module (see uDescontoRegra.h): the
+// discount rule of a kind, the priced fare of the own pricing rules, the fare type of a
+// line's route segment and the discount items recorded on a ticket.
 //
 // The priced-fare searches group their reading in a level of their own: a savepoint when
 // the caller holds a transaction, so the caller's writes stay the caller's to commit or
@@ -16,8 +16,27 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/ReadMemo.h"
+#include "pricing/uDescontoAutorizado.h"
+#include "pricing/uDescontoRegra.h"
 #include "pricing/uSMDesconto.h"
 #include "pricing/uSMEventoComum.h"
+
+void TDescontoRegra::Publish(platform::rpc::MethodTable<TSMDesconto>& table) {
+    auto t = table.Service<&TSMDesconto::Regra>();
+    t.Publish("Buscar", &TDescontoRegra::Buscar, {"DescBusca"}).Reads();
+    t.Publish("BuscarRegra", &TDescontoRegra::BuscarRegra, {"Tipo", "Desconto", "DescBusca"}).Reads();
+    t.Publish("BuscarDescontoTarifa", &TDescontoRegra::BuscarDescontoTarifa, {"DescBusca"}).Reads();
+    t.Publish("BuscarDescontoTarifa_v2", &TDescontoRegra::BuscarDescontoTarifa_v2, {"DescBusca"}).Reads();
+    t.Publish("BuscarRegraPrecificacao", &TDescontoRegra::BuscarRegraPrecificacao, {"Desconto", "DescBusca"}).Reads();
+    t.Publish("TarifaPrecificacao", &TDescontoRegra::TarifaPrecificacao, {"DescBusca"}).Reads();
+    t.Publish("LinhaDescontoRecurso", &TDescontoRegra::LinhaDescontoRecurso,
+              {"pLinha", "pOrigem", "pDestino", "pEmbarque", "pDesembarque", "eLiquida"}).Reads();
+    t.Publish("VerificarCarregarDesconto", &TDescontoRegra::VerificarCarregarDesconto,
+              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
+    t.Publish("CalcularDesconto", &TDescontoRegra::CalcularDesconto, {"Desconto"}).Reads();
+    t.Publish("CalcularDesconto_v2", &TDescontoRegra::CalcularDesconto_v2, {"Desconto"}).Reads();
+    t.Publish("ListaDescontoPorPoltrona", &TDescontoRegra::ListaDescontoPorPoltrona, {"pDesconto"}).Reads();
+}
 
 namespace {
 
@@ -51,10 +70,10 @@ void Hora(Query& q, const char* nome, platform::TDateTime d, bool nula) {
 // The twenty parameters of the rule routine. The published search sends the departure
 // (date, time, direction) only whole; the private search of BuscarDescontoTarifa sends
 // each part on its own and a sale date of 0 as NULL.
-void TSMDesconto::ConsultarRegra(const std::string& Tipo, const TDescontoBusca& b, bool privada,
-                                 TKaDescontoRegra& destino) {
+void TDescontoRegra::ConsultarRegra(const std::string& Tipo, const TDescontoBusca& b, bool privada,
+                                    TKaDescontoRegra& destino) {
     Query q;
-    q.SetConnection(Conexao());
+    q.SetConnection(Gravacao());
     q.SetSQL(
         "CALL Proc_ConsDesconto1(:Desconto_Tipo, :DataVenda, :DataViagem, :Linha_Codigo, :DataSaida, :HoraSaida, "
         ":Horario_Sentido, :Origem_Codigo, :Destino_Codigo, :Embarque_Codigo, :Desembarque_Codigo, "
@@ -108,13 +127,13 @@ void TSMDesconto::ConsultarRegra(const std::string& Tipo, const TDescontoBusca& 
     destino.ValorTarifa = q.FieldByName("Desconto_ValorTarifa").AsCurrency();
 }
 
-void TSMDesconto::BuscarRegra(const std::string& Tipo, TKaDescontoRegra& Desconto, TDescontoBusca& DescBusca) {
+void TDescontoRegra::BuscarRegra(const std::string& Tipo, TKaDescontoRegra& Desconto, TDescontoBusca& DescBusca) {
     (void)Desconto;  // the rule always lands in DescBusca, as the callers read it there
     ConsultarRegra(Tipo, DescBusca, false, Tipo == "Efetivo" ? DescBusca.Efetivo : DescBusca.Limite);
 }
 
-platform::Currency TSMDesconto::PrecoPrecificado(const TDescontoBusca& b) {
-    platform::Connection* c = Conexao();
+platform::Currency TDescontoRegra::PrecoPrecificado(const TDescontoBusca& b) {
+    platform::Connection* c = Gravacao();
     try {
         platform::Transaction t(*c);
         Query s;
@@ -157,7 +176,7 @@ platform::Currency TSMDesconto::PrecoPrecificado(const TDescontoBusca& b) {
     }
 }
 
-void TSMDesconto::BuscarRegraPrecificacao(TKaDescontoRegra& Desconto, TDescontoBusca& DescBusca) {
+void TDescontoRegra::BuscarRegraPrecificacao(TKaDescontoRegra& Desconto, TDescontoBusca& DescBusca) {
     (void)Desconto;  // the priced fare always lands in DescBusca.Efetivo
     const platform::Currency preco = PrecoPrecificado(DescBusca);
     DescBusca.Efetivo.TipoTarifa = "Precificação";
@@ -165,9 +184,9 @@ void TSMDesconto::BuscarRegraPrecificacao(TKaDescontoRegra& Desconto, TDescontoB
     DescBusca.Efetivo.ValorTarifa = preco;
 }
 
-platform::Currency TSMDesconto::TarifaPrecificacao(TDescontoBusca& DescBusca) { return PrecoPrecificado(DescBusca); }
+platform::Currency TDescontoRegra::TarifaPrecificacao(TDescontoBusca& DescBusca) { return PrecoPrecificado(DescBusca); }
 
-bool TSMDesconto::Buscar(TDescontoBusca& DescBusca) {
+bool TDescontoRegra::Buscar(TDescontoBusca& DescBusca) {
     // Tipos is not looked at: this search prices, it finds no discount rule.
     DescBusca.Efetivo.Limpar();
     DescBusca.Limite.Limpar();
@@ -176,7 +195,7 @@ bool TSMDesconto::Buscar(TDescontoBusca& DescBusca) {
     return DescBusca.Efetivo.ValorTarifa > platform::Currency();
 }
 
-bool TSMDesconto::BuscarDescontoTarifa(TTarifaDesconto& DescBusca) {
+bool TDescontoRegra::BuscarDescontoTarifa(TTarifaDesconto& DescBusca) {
     TDescontoBusca& s = DescBusca.DescontoBusca;
     try {
         s.Efetivo.Limpar();
@@ -192,7 +211,7 @@ bool TSMDesconto::BuscarDescontoTarifa(TTarifaDesconto& DescBusca) {
         };
         if (s.Tipos == "dtEfetivo") regra("Efetivo", s.Efetivo);
         if (s.Tipos == "dtLimite") regra("Limite", s.Limite);
-        if (s.Tipos == "dtAutorizado") BuscarAutorizado(s);
+        if (s.Tipos == "dtAutorizado") TDescontoAutorizado(ConexaoDada()).BuscarAutorizado(s);
         if (s.Tipos == "dtEfetivo,dtLimite") {
             regra("Efetivo", s.Efetivo);
             regra("Limite", s.Limite);
@@ -204,7 +223,7 @@ bool TSMDesconto::BuscarDescontoTarifa(TTarifaDesconto& DescBusca) {
     }
 }
 
-bool TSMDesconto::BuscarDescontoTarifa_v2(TTarifaDesconto_v2& DescBusca) {
+bool TDescontoRegra::BuscarDescontoTarifa_v2(TTarifaDesconto_v2& DescBusca) {
     TDescontoBusca& s = DescBusca.DescontoBusca;
     s.Efetivo.Limpar();
     s.Limite.Limpar();
@@ -213,11 +232,11 @@ bool TSMDesconto::BuscarDescontoTarifa_v2(TTarifaDesconto_v2& DescBusca) {
     return DescBusca.DescontoProgressivo.TarifaPromocional != platform::Currency();
 }
 
-bool TSMDesconto::LinhaDescontoRecurso(const std::string& pLinha, const std::string& pOrigem,
-                                       const std::string& pDestino, const std::string& pEmbarque,
-                                       const std::string& pDesembarque, bool eLiquida) {
+bool TDescontoRegra::LinhaDescontoRecurso(const std::string& pLinha, const std::string& pOrigem,
+                                          const std::string& pDestino, const std::string& pEmbarque,
+                                          const std::string& pDesembarque, bool eLiquida) {
     Query q;
-    q.SetConnection(Conexao());
+    q.SetConnection(Gravacao());
     q.SetSQL(
         "SELECT LinhaRecurso.TipoTarifa FROM VRK.LinhaRecurso "
         "JOIN VRK.Linha ON Linha.Id = LinhaRecurso.Linha_Id "
@@ -239,16 +258,9 @@ bool TSMDesconto::LinhaDescontoRecurso(const std::string& pLinha, const std::str
     return platform::SameText(q.Fields(0).AsString(), eLiquida ? "Líquida" : "Cheia");
 }
 
-platform::Variant TSMDesconto::VerificarCarregarDesconto(const std::string& Empresa, const std::string& Modelo,
-                                                         const std::string& Serie, const std::string& Bilhete) {
-    std::unique_ptr<Query> q;
-    if (FConexao) {
-        q = std::make_unique<Query>();
-        q->SetConnection(FConexao);
-    } else {
-        q = Servidor().CriarADQueryLeitura();
-    }
-    q->SetSQL(
+platform::Variant TDescontoRegra::VerificarCarregarDesconto(const std::string& Empresa, const std::string& Modelo,
+                                                            const std::string& Serie, const std::string& Bilhete) {
+    std::unique_ptr<Query> q = QueryLeitura(
         "SELECT * FROM DaRod.DescontoItem WHERE DescontoItem.Empresa = :Empresa "
         "AND DescontoItem.Modelo = TRIM(:Modelo) AND DescontoItem.Serie = TRIM(:Serie) "
         "AND DescontoItem.Bilhete = :Bilhete");
@@ -281,16 +293,16 @@ bool Progressivo(platform::Connection* c, Query& q, platform::Currency tarifa, p
 
 }  // namespace
 
-void TSMDesconto::CalcularDesconto(TDesctoProgressivo& Desconto) {
+void TDescontoRegra::CalcularDesconto(TDesctoProgressivo& Desconto) {
     Query q;
-    if (!Progressivo(Conexao(), q, Desconto.Tarifa, Desconto.DescRecurso, Desconto.DesctoEfetivo)) return;
+    if (!Progressivo(Gravacao(), q, Desconto.Tarifa, Desconto.DescRecurso, Desconto.DesctoEfetivo)) return;
     Desconto.Tarifa = q.FieldByName("Tarifa").AsCurrency();
     Desconto.DescEfetivo = q.FieldByName("DesctoEfetivoRecibo").AsCurrency();
 }
 
-void TSMDesconto::CalcularDesconto_v2(TDesctoProgressivo_v2& Desconto) {
+void TDescontoRegra::CalcularDesconto_v2(TDesctoProgressivo_v2& Desconto) {
     Query q;
-    if (!Progressivo(Conexao(), q, Desconto.Tarifa, Desconto.DescRecurso, Desconto.DesctoEfetivo)) return;
+    if (!Progressivo(Gravacao(), q, Desconto.Tarifa, Desconto.DescRecurso, Desconto.DesctoEfetivo)) return;
     Desconto.Tarifa = q.FieldByName("Tarifa").AsCurrency();
     Desconto.DescEfetivo = q.FieldByName("DesctoEfetivoRecibo").AsCurrency();
     Desconto.TarifaReal = q.FieldByName("TarifaReal").AsCurrency();
@@ -298,9 +310,9 @@ void TSMDesconto::CalcularDesconto_v2(TDesctoProgressivo_v2& Desconto) {
     Desconto.DesctoEfetivoValor = q.FieldByName("DesctoEfetivoValor").AsCurrency();
 }
 
-platform::Variant TSMDesconto::ListaDescontoPorPoltrona(TDescontoBusca& pDesconto) {
+platform::Variant TDescontoRegra::ListaDescontoPorPoltrona(TDescontoBusca& pDesconto) {
     // The routine leaves its rows in a temporary table: both statements on one connection.
-    platform::Connection* c = Conexao();
+    platform::Connection* c = Gravacao();
     Query q;
     q.SetConnection(c);
     q.SetSQL(

@@ -1,6 +1,6 @@
-// uSMTarifaTributos: what TSMTarifa answers the sale, ALP, after-sale, stock and BP-e
-// paths about a ticket's price (see uSMTarifa.h): the ICMS rate of an agency's state and
-// the ICMS base under the state's rules, the rate of the other taxes, the toll of a
+// uTarifaTributos: what the fare module answers the sale, ALP, after-sale, stock and BP-e
+// paths about a ticket's price (see uTarifaTributos.h): the ICMS rate of an agency's state
+// and the ICMS base under the state's rules, the rate of the other taxes, the toll of a
 // stretch, the travel-insurance price of a trip, whether a company still has a free
 // insurance certificate, and the fare classes of a recorded ticket. One query each on the
 // session's write connection, values bound; nothing is written.
@@ -14,21 +14,24 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaTributos.h"
 
 using platform::Currency;
 
-void TSMTarifa::PublishTributos(platform::rpc::MethodTable<TSMTarifa>& t) {
-    t.Publish("ICMSAgencia", &TSMTarifa::ICMSAgencia, {"pAgencia"}).Reads();
-    t.Publish("ICMSBaseCalculoTarifario", &TSMTarifa::ICMSBaseCalculoTarifario,
+void TTarifaTributos::Publish(platform::rpc::MethodTable<TSMTarifa>& table) {
+    auto t = table.Service<&TSMTarifa::Tributos>();
+    t.Publish("ICMSAgencia", &TTarifaTributos::ICMSAgencia, {"pAgencia"}).Reads();
+    t.Publish("ICMSBaseCalculoTarifario", &TTarifaTributos::ICMSBaseCalculoTarifario,
               {"sUF_Sigla", "cTarifa", "cTaxaEmbarque", "cSeguro", "cPedagio", "cBalsa"}).Reads();
-    t.Publish("OutrosTributos", &TSMTarifa::OutrosTributos, {"pParametro"}).Reads();
-    t.Publish("Func_ConsPedagio", &TSMTarifa::Func_ConsPedagio,
+    t.Publish("OutrosTributos", &TTarifaTributos::OutrosTributos, {"pParametro"}).Reads();
+    t.Publish("Func_ConsPedagio", &TTarifaTributos::Func_ConsPedagio,
               {"pLinha_Codigo", "pTipoVeiculo_Codigo", "pEmbarque_Codigo", "pDesembarque_Codigo", "pSentido",
                "pDataOperacao"}).Reads();
-    t.Publish("ConsultarSeguroViagem", &TSMTarifa::ConsultarSeguroViagem,
+    t.Publish("ConsultarSeguroViagem", &TTarifaTributos::ConsultarSeguroViagem,
               {"pViagem_Id", "pAgenciaEmitente_Id", "pOrigem_Id", "pDestino_Id"}).Reads();
-    t.Publish("ExisteSeguroViagemCertificado", &TSMTarifa::ExisteSeguroViagemCertificado, {"Empresa_Codigo"}).Reads();
-    t.Publish("ConsClasseTarifariaPassagem", &TSMTarifa::ConsClasseTarifariaPassagem, {"iPassagem_Id"}).Reads();
+    t.Publish("ExisteSeguroViagemCertificado", &TTarifaTributos::ExisteSeguroViagemCertificado,
+              {"Empresa_Codigo"}).Reads();
+    t.Publish("ConsClasseTarifariaPassagem", &TTarifaTributos::ConsClasseTarifariaPassagem, {"iPassagem_Id"}).Reads();
 }
 
 namespace {
@@ -46,7 +49,7 @@ Currency Moeda(platform::Query& q) {
 
 }  // namespace
 
-double TSMTarifa::ICMSAgencia(const std::string& pAgencia) {
+double TTarifaTributos::ICMSAgencia(const std::string& pAgencia) {
     auto q = QueryGravacao(
         "SELECT UF.ICMSSaida FROM UF"
         " JOIN Localidade ON Localidade.UF_Id = UF.Id"
@@ -57,9 +60,9 @@ double TSMTarifa::ICMSAgencia(const std::string& pAgencia) {
     return q->IsEmpty() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsFloat();
 }
 
-Currency TSMTarifa::ICMSBaseCalculoTarifario(const std::string& sUF_Sigla, Currency cTarifa,
-                                             Currency cTaxaEmbarque, Currency cSeguro, Currency cPedagio,
-                                             Currency cBalsa) {
+Currency TTarifaTributos::ICMSBaseCalculoTarifario(const std::string& sUF_Sigla, Currency cTarifa,
+                                                   Currency cTaxaEmbarque, Currency cSeguro, Currency cPedagio,
+                                                   Currency cBalsa) {
     auto q = QueryGravacao(
         "SELECT IF(UFBaseICMS.eTarifa,1,0) AS eTarifa, IF(UFBaseICMS.eTaxaEmbarque,1,0) AS eTaxaEmbarque,"
         " IF(UFBaseICMS.eSeguro,1,0) AS eSeguro, IF(UFBaseICMS.ePedagio,1,0) AS ePedagio,"
@@ -78,7 +81,7 @@ Currency TSMTarifa::ICMSBaseCalculoTarifario(const std::string& sUF_Sigla, Curre
     return base;
 }
 
-double TSMTarifa::OutrosTributos(const std::string& pParametro) {
+double TTarifaTributos::OutrosTributos(const std::string& pParametro) {
     // A parameter that holds a secret is no tax rate: read as missing, so that a failed
     // conversion can never carry its value back to a terminal.
     auto q = QueryGravacao("SELECT Valor FROM Parametro WHERE Nome = :Parametro AND " +
@@ -89,9 +92,9 @@ double TSMTarifa::OutrosTributos(const std::string& pParametro) {
     return platform::StrToFloat(q->Fields(0).AsString());
 }
 
-Currency TSMTarifa::Func_ConsPedagio(const std::string& pLinha_Codigo, const std::string& pTipoVeiculo_Codigo,
-                                     const std::string& pEmbarque_Codigo, const std::string& pDesembarque_Codigo,
-                                     const std::string& pSentido, TDateTime pDataOperacao) {
+Currency TTarifaTributos::Func_ConsPedagio(const std::string& pLinha_Codigo, const std::string& pTipoVeiculo_Codigo,
+                                           const std::string& pEmbarque_Codigo, const std::string& pDesembarque_Codigo,
+                                           const std::string& pSentido, TDateTime pDataOperacao) {
     auto linha = QueryGravacao("SELECT Id FROM Linha WHERE Codigo = :Codigo LIMIT 1");
     linha->ParamByName("Codigo").SetAsString(pLinha_Codigo);
     linha->Open();
@@ -115,8 +118,8 @@ Currency TSMTarifa::Func_ConsPedagio(const std::string& pLinha_Codigo, const std
     return Moeda(*q);
 }
 
-Currency TSMTarifa::ConsultarSeguroViagem(int32_t pViagem_Id, int32_t pAgenciaEmitente_Id, int32_t pOrigem_Id,
-                                          int32_t pDestino_Id) {
+Currency TTarifaTributos::ConsultarSeguroViagem(int32_t pViagem_Id, int32_t pAgenciaEmitente_Id, int32_t pOrigem_Id,
+                                                int32_t pDestino_Id) {
     auto q = QueryGravacao(
         "SELECT Func_ConsSeguroViagemPreco(:AgenciaEmitente_Id, :Viagem_Id, :Origem_Id, :Destino_Id) AS Preco");
     q->ParamByName("AgenciaEmitente_Id").SetAsInteger(pAgenciaEmitente_Id);
@@ -131,7 +134,7 @@ Currency TSMTarifa::ConsultarSeguroViagem(int32_t pViagem_Id, int32_t pAgenciaEm
     return Moeda(*q);
 }
 
-bool TSMTarifa::ExisteSeguroViagemCertificado(const std::string& Empresa_Codigo) {
+bool TTarifaTributos::ExisteSeguroViagemCertificado(const std::string& Empresa_Codigo) {
     try {
         auto q = QueryGravacao(
             "SELECT SeguroViagemCertificado.Id FROM SeguroViagemCertificado"
@@ -148,7 +151,7 @@ bool TSMTarifa::ExisteSeguroViagemCertificado(const std::string& Empresa_Codigo)
     }
 }
 
-platform::Variant TSMTarifa::ConsClasseTarifariaPassagem(int32_t iPassagem_Id) {
+platform::Variant TTarifaTributos::ConsClasseTarifariaPassagem(int32_t iPassagem_Id) {
     auto q = QueryGravacao(
         "SELECT ClasseTarifariaPassagem.ClasseTarifaria_Id, ClasseTarifaria.Descricao AS ClasseTarifaria_Descricao,"
         " ClasseTarifariaPassagem.Tipo, ClasseTarifariaPassagem.Percentual"

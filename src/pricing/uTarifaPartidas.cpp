@@ -1,6 +1,6 @@
-// uSMTarifaViagem: the departure look-ups of TSMTarifa (see uSMTarifa.h): the departure
-// times of a line on a date and the schedule, trip, seat-map and vehicle type ids of one
-// departure, named as the point-of-sale operator names it. One query each on the
+// uTarifaPartidas: the departure look-ups of the fare module (see uTarifaPartidas.h): the
+// departure times of a line on a date and the schedule, trip, seat-map and vehicle type
+// ids of one departure, named as the point-of-sale operator names it. One query each on the
 // session's read connection; line and direction compare in upper case and the departure
 // time is bound as text.
 #include <exception>
@@ -9,14 +9,17 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaPartidas.h"
 
-void TSMTarifa::PublishViagem(platform::rpc::MethodTable<TSMTarifa>& t) {
-    t.Publish("getHorarios", &TSMTarifa::getHorarios, {"pLinha", "pSentido", "pDataSaida"}).Reads();
-    t.Publish("getHorario_id", &TSMTarifa::getHorario_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
-    t.Publish("getViagem_id", &TSMTarifa::getViagem_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
-    t.Publish("getMapaPoltrona_id", &TSMTarifa::getMapaPoltrona_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"})
+void TTarifaPartidas::Publish(platform::rpc::MethodTable<TSMTarifa>& table) {
+    auto t = table.Service<&TSMTarifa::Partidas>();
+    t.Publish("getHorarios", &TTarifaPartidas::getHorarios, {"pLinha", "pSentido", "pDataSaida"}).Reads();
+    t.Publish("getHorario_id", &TTarifaPartidas::getHorario_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"})
         .Reads();
-    t.Publish("getVeiculo", &TSMTarifa::getVeiculo, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
+    t.Publish("getViagem_id", &TTarifaPartidas::getViagem_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
+    t.Publish("getMapaPoltrona_id", &TTarifaPartidas::getMapaPoltrona_id,
+              {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
+    t.Publish("getVeiculo", &TTarifaPartidas::getVeiculo, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
 }
 
 namespace {
@@ -34,8 +37,8 @@ constexpr const char* kPartidas =
 
 }  // namespace
 
-std::string TSMTarifa::getHorarios(const std::string& pLinha, const std::string& pSentido,
-                                   TDateTime pDataSaida) {
+std::string TTarifaPartidas::getHorarios(const std::string& pLinha, const std::string& pSentido,
+                                         TDateTime pDataSaida) {
     if (pLinha.empty()) return {};
     try {
         auto q = QueryLeitura(std::string("select group_concat(horario.horasaida order by horario.horasaida)") +
@@ -50,8 +53,8 @@ std::string TSMTarifa::getHorarios(const std::string& pLinha, const std::string&
     }
 }
 
-int32_t TSMTarifa::IdPartida(const char* coluna, const char* prefixo, const std::string& pLinha,
-                             const std::string& pSentido, const std::string& pHorario, TDateTime pDataSaida) {
+int32_t TTarifaPartidas::IdPartida(const char* coluna, const char* prefixo, const std::string& pLinha,
+                                   const std::string& pSentido, const std::string& pHorario, TDateTime pDataSaida) {
     if (pLinha.empty() || pSentido.empty() || pHorario.empty()) return 0;
     try {
         // Several trips of one departure: the lowest trip id answers, the same every time.
@@ -69,24 +72,24 @@ int32_t TSMTarifa::IdPartida(const char* coluna, const char* prefixo, const std:
     }
 }
 
-int32_t TSMTarifa::getHorario_id(const std::string& pLinha, const std::string& pSentido,
-                                 const std::string& pHorario, TDateTime pDataSaida) {
+int32_t TTarifaPartidas::getHorario_id(const std::string& pLinha, const std::string& pSentido,
+                                       const std::string& pHorario, TDateTime pDataSaida) {
     return IdPartida("horario.id", "Erro ao consultar id do horário: ", pLinha, pSentido, pHorario, pDataSaida);
 }
 
-int32_t TSMTarifa::getViagem_id(const std::string& pLinha, const std::string& pSentido,
-                                const std::string& pHorario, TDateTime pDataSaida) {
+int32_t TTarifaPartidas::getViagem_id(const std::string& pLinha, const std::string& pSentido,
+                                      const std::string& pHorario, TDateTime pDataSaida) {
     return IdPartida("viagem.id", "Erro ao consultar id da viagem: ", pLinha, pSentido, pHorario, pDataSaida);
 }
 
-int32_t TSMTarifa::getMapaPoltrona_id(const std::string& pLinha, const std::string& pSentido,
-                                      const std::string& pHorario, TDateTime pDataSaida) {
+int32_t TTarifaPartidas::getMapaPoltrona_id(const std::string& pLinha, const std::string& pSentido,
+                                            const std::string& pHorario, TDateTime pDataSaida) {
     // The database's error reaches the caller as it is.
     return IdPartida("viagem.MapaPoltrona_id", nullptr, pLinha, pSentido, pHorario, pDataSaida);
 }
 
-int32_t TSMTarifa::getVeiculo(const std::string& pLinha, const std::string& pSentido,
-                              const std::string& pHorario, TDateTime pDataSaida) {
+int32_t TTarifaPartidas::getVeiculo(const std::string& pLinha, const std::string& pSentido,
+                                    const std::string& pHorario, TDateTime pDataSaida) {
     return IdPartida("horario.TipoVeiculo_id", "Erro ao consultar tipo do veiculo: ", pLinha, pSentido, pHorario,
                      pDataSaida);
 }

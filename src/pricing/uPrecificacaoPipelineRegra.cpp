@@ -1,13 +1,13 @@
-// uSMPrecificacaoRegra: the discount-rule path of the fare pipeline (see uSMPrecificacao.h),
-// taken when no pricing rule applies or for a connection discount: the ticket's effective
-// discount rule, its progressive discount, the amount to pay and the per-seat discounts of
-// the map with its lowest price.
+// uPrecificacaoPipelineRegra: the discount-rule path of the fare pipeline (see
+// uPrecificacaoPipeline.h), taken when no pricing rule applies or for a connection
+// discount: the ticket's effective discount rule, its progressive discount, the amount to
+// pay and the per-seat discounts of the map with its lowest price.
 #include <cmath>
 
 #include "base/KaNumbers.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMPrecificacao.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "pricing/uSMPrecificacaoComum.h"
 
 using platform::Currency;
@@ -32,7 +32,7 @@ Currency Percentual(Currency valor, Currency pct) {
 
 }  // namespace
 
-void TSMPrecificacao::CaminhoRegraDesconto(TTarifaV2& t, bool forma2) {
+void TPrecificacaoPipeline::CaminhoRegraDesconto(TTarifaV2& t, bool forma2) {
     TTarifaCalculadaV1& tc = t.TarifaCalculada;
     const Currency zero;
 
@@ -205,7 +205,7 @@ void TSMPrecificacao::CaminhoRegraDesconto(TTarifaV2& t, bool forma2) {
         }
         t.PoltronaPercentagem = pct;
         if (t.eDescontoProgressivo && pct > zero)
-            t.PoltronaPercentagem = CalcularPercentualAcumulado(t.Efetivo.Percentagem, pct);
+            t.PoltronaPercentagem = TPrecificacaoRegras::CalcularPercentualAcumulado(t.Efetivo.Percentagem, pct);
         else
             t.DescontoProgressivo.Tarifa = zero;
         const Currency x = Percentual(liquida, t.PoltronaPercentagem);

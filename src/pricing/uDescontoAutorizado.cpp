@@ -1,5 +1,5 @@
-// uSMDescontoAutorizado: TSMDesconto's method table and the checks of discounts authorised
-// in advance for one pre-printed ticket form (see uSMDesconto.h).
+// uDescontoAutorizado: the checks of discounts authorised in advance for one pre-printed
+// ticket form (see uDescontoAutorizado.h).
 #include "base/KaDialogs.h"
 #include "base/KaNumbers.h"
 #include "host/uSMContainer.h"
@@ -7,55 +7,17 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
+#include "pricing/uDescontoAutorizado.h"
 #include "pricing/uSMDesconto.h"
 
-void TSMDesconto::Publish(platform::rpc::MethodTable<TSMDesconto>& t) {
-    using platform::rpc::Out;
-    t.Publish("Buscar", &TSMDesconto::Buscar, {"DescBusca"}).Reads();
-    t.Publish("BuscarRegra", &TSMDesconto::BuscarRegra, {"Tipo", "Desconto", "DescBusca"}).Reads();
-    t.Publish("BuscarDescontoTarifa", &TSMDesconto::BuscarDescontoTarifa, {"DescBusca"}).Reads();
-    t.Publish("BuscarDescontoTarifa_v2", &TSMDesconto::BuscarDescontoTarifa_v2, {"DescBusca"}).Reads();
-    t.Publish("BuscarRegraPrecificacao", &TSMDesconto::BuscarRegraPrecificacao, {"Desconto", "DescBusca"}).Reads();
-    t.Publish("TarifaPrecificacao", &TSMDesconto::TarifaPrecificacao, {"DescBusca"}).Reads();
-    t.Publish("LinhaDescontoRecurso", &TSMDesconto::LinhaDescontoRecurso,
-              {"pLinha", "pOrigem", "pDestino", "pEmbarque", "pDesembarque", "eLiquida"}).Reads();
-    t.Publish("VerificarCarregarDesconto", &TSMDesconto::VerificarCarregarDesconto,
-              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
-    t.Publish("CalcularDesconto", &TSMDesconto::CalcularDesconto, {"Desconto"}).Reads();
-    t.Publish("CalcularDesconto_v2", &TSMDesconto::CalcularDesconto_v2, {"Desconto"}).Reads();
-    t.Publish("ListaDescontoPorPoltrona", &TSMDesconto::ListaDescontoPorPoltrona, {"pDesconto"}).Reads();
-    t.Publish("BuscarCupomDiaDaMulher", &TSMDesconto::BuscarCupomDiaDaMulher, {}).Reads();
-    t.Publish("CupomDescontoPassagem", &TSMDesconto::CupomDescontoPassagem,
-              {"sEmpresa", "sModelo", "sSerie", "sBilhete"}).Reads();
-    t.Publish("BuscarCupomPorGenero", &TSMDesconto::BuscarCupomPorGenero,
-              {"sGenero", "pDataViagem", "pSeccionamento_Id"}).Reads();
-    t.Publish("BuscarCupomPorGeneroV2", &TSMDesconto::BuscarCupomPorGeneroV2,
-              {"sGenero", "pDataViagem", "pSeccionamento_Id", "eAplicarSobreDesconto"}).Reads();
-    t.Publish("BuscarAutorizado", &TSMDesconto::BuscarAutorizado, {"DescBusca"}).Reads();
-    t.Publish("DescontoAutorizado", &TSMDesconto::DescontoAutorizado,
+void TDescontoAutorizado::Publish(platform::rpc::MethodTable<TSMDesconto>& table) {
+    auto t = table.Service<&TSMDesconto::Autorizado>();
+    t.Publish("BuscarAutorizado", &TDescontoAutorizado::BuscarAutorizado, {"DescBusca"}).Reads();
+    t.Publish("DescontoAutorizado", &TDescontoAutorizado::DescontoAutorizado,
               {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia_Codigo", "Linha_Codigo", "Origem", "Destino",
                "Embarque", "Desembarque", "DataSaida", "HoraSaida"}).Reads();
-    t.Publish("CarregarDescontoAutorizado", &TSMDesconto::CarregarDescontoAutorizado,
+    t.Publish("CarregarDescontoAutorizado", &TDescontoAutorizado::CarregarDescontoAutorizado,
               {"pEmpresa", "pModelo", "pSerie", "pNumero"}).Reads();
-    t.Publish("VerificarCupomDesconto", &TSMDesconto::VerificarCupomDesconto,
-              {"pCupom", Out("pDescontoMaximoPermitido"), "eVendaEmAberto", Out("eDescontoTotal"),
-               Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")}).Reads();
-    t.Publish("VerificarCupomDescontoV2", &TSMDesconto::VerificarCupomDescontoV2,
-              {"pCupom", "pSeccionamento_Codigo", Out("pDescontoMaximoPermitido"), "eVendaEmAberto",
-               Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")}).Reads();
-    t.Publish("VerificarCupomDescontoV3", &TSMDesconto::VerificarCupomDescontoV3,
-              {"pCupom", "pSeccionamento_Codigo", Out("pDescontoMaximoPermitido"), "eVendaEmAberto",
-               Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro"),
-               Out("eAplicarSobreDesconto")}).Reads();
-    t.Publish("VerificarCupomDescontoV4", &TSMDesconto::VerificarCupomDescontoV4,
-              {"pCupom", "pSeccionamento_Codigo", "iPessoa_Id", Out("pDescontoMaximoPermitido"),
-               "eVendaEmAberto", Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"),
-               Out("eValidarPassageiro"), Out("eAplicarSobreDesconto")}).Reads();
-}
-
-platform::Connection* TSMDesconto::Conexao() {
-    if (FConexao) return FConexao;
-    return Servidor().ConexaoMysqlGravacao();
 }
 
 namespace {
@@ -81,12 +43,13 @@ constexpr const char* kChave =
 
 }  // namespace
 
-double TSMDesconto::Autorizacao(const TKaDescontoBilhete& bilhete, const std::string& numero, bool numeroInteiro,
-                                const std::string& agencia, const std::string& linha, TDateTime dataSaida,
-                                TDateTime horaSaida, const std::string& origem, const std::string& destino,
-                                const std::string& embarque, const std::string& desembarque) {
+double TDescontoAutorizado::Autorizacao(const TKaDescontoBilhete& bilhete, const std::string& numero,
+                                        bool numeroInteiro, const std::string& agencia, const std::string& linha,
+                                        TDateTime dataSaida, TDateTime horaSaida, const std::string& origem,
+                                        const std::string& destino, const std::string& embarque,
+                                        const std::string& desembarque) {
     platform::Query q;
-    q.SetConnection(Conexao());
+    q.SetConnection(Gravacao());
     q.SetSQL(std::string(
                  "SELECT DescontoAutorizado.Confirmado, Solicitante.Codigo AS Agencia, "
                  "DescontoAutorizado.DataCancelamento, DescontoAutorizado.ValorDescontoAutorizado, "
@@ -135,7 +98,7 @@ double TSMDesconto::Autorizacao(const TKaDescontoBilhete& bilhete, const std::st
     return double(RoundDecimals(q.FieldByName("ValorDescontoAutorizado").AsFloat(), 2));
 }
 
-void TSMDesconto::BuscarAutorizado(TDescontoBusca& DescBusca) {
+void TDescontoAutorizado::BuscarAutorizado(TDescontoBusca& DescBusca) {
     DescBusca.Autorizado = platform::Currency();
     const double valor =
         Autorizacao(DescBusca.Bilhete, {}, true, DescBusca.Agencia_Codigo, DescBusca.Linha_Codigo, DescBusca.DataSaida,
@@ -144,12 +107,12 @@ void TSMDesconto::BuscarAutorizado(TDescontoBusca& DescBusca) {
     DescBusca.Autorizado = platform::Currency::FromDouble(valor);
 }
 
-double TSMDesconto::DescontoAutorizado(const std::string& Empresa, const std::string& Modelo,
-                                       const std::string& Serie, const std::string& Bilhete,
-                                       const std::string& Agencia_Codigo, const std::string& Linha_Codigo,
-                                       const std::string& Origem, const std::string& Destino,
-                                       const std::string& Embarque, const std::string& Desembarque,
-                                       TDateTime DataSaida, TDateTime HoraSaida) {
+double TDescontoAutorizado::DescontoAutorizado(const std::string& Empresa, const std::string& Modelo,
+                                               const std::string& Serie, const std::string& Bilhete,
+                                               const std::string& Agencia_Codigo, const std::string& Linha_Codigo,
+                                               const std::string& Origem, const std::string& Destino,
+                                               const std::string& Embarque, const std::string& Desembarque,
+                                               TDateTime DataSaida, TDateTime HoraSaida) {
     TKaDescontoBilhete b;
     b.Empresa = Empresa;
     b.Modelo = Modelo;
@@ -158,10 +121,10 @@ double TSMDesconto::DescontoAutorizado(const std::string& Empresa, const std::st
                        Embarque, Desembarque);
 }
 
-double TSMDesconto::CarregarDescontoAutorizado(const std::string& pEmpresa, const std::string& pModelo,
-                                               const std::string& pSerie, int32_t pNumero) {
+double TDescontoAutorizado::CarregarDescontoAutorizado(const std::string& pEmpresa, const std::string& pModelo,
+                                                       const std::string& pSerie, int32_t pNumero) {
     platform::Query q;
-    q.SetConnection(Conexao());
+    q.SetConnection(Gravacao());
     q.SetSQL(std::string("SELECT DescontoAutorizado.ValorDescontoAutorizado ") + kFormulario + kChave +
              " ORDER BY DescontoAutorizado.Id");
     q.ParamByName("Empresa").SetAsString(pEmpresa);

@@ -1,7 +1,7 @@
-// uSMPrecificacaoPipeline: the fare pipeline of TSMPrecificacao (see uSMPrecificacao.h) in
-// both forms: the base fare, the pricing request, then exactly one of the outside
-// service's path, the own rule's path or the discount rules' path, each followed by its
-// passenger benefits. The form-2 differences are marked where they apply.
+// uPrecificacaoPipeline: the fare pipeline of the pricing module (see
+// uPrecificacaoPipeline.h) in both forms: the base fare, the pricing request, then exactly
+// one of the outside service's path, the own rule's path or the discount rules' path, each
+// followed by its passenger benefits. The form-2 differences are marked where they apply.
 //
 // The statements that read a whole seat map run once per call (the rule's seats, the
 // occupancy classes, the driver's berths), not once per seat.
@@ -19,6 +19,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/ReadMemo.h"
 #include "pricing/KaTarifa.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoComum.h"
 #include "pricing/uSMPrecificacaoZozidIdoz.h"
@@ -26,6 +27,13 @@
 using platform::Currency;
 using platform::Query;
 using namespace precificacao;
+
+void TPrecificacaoPipeline::Publish(platform::rpc::MethodTable<TSMPrecificacao>& table) {
+    auto t = table.Service<&TSMPrecificacao::Pipeline>();
+    t.Publish("BuscarTarifaDescontoV1", &TPrecificacaoPipeline::BuscarTarifaDescontoV1,
+              {"TarifaV1", "bPrecificacaoZozididoz"}).Reads();
+    t.Publish("BuscarTarifaDesconto", &TPrecificacaoPipeline::BuscarTarifaDesconto, {"TarifaV2"}).Reads();
+}
 
 namespace {
 
@@ -79,13 +87,13 @@ bool TodosZero(const TConsPrecificacaoV2& c) {
 
 }  // namespace
 
-bool TSMPrecificacao::BuscarTarifaDescontoV1(TTarifaV1& TarifaV1, bool bPrecificacaoZozididoz) {
+bool TPrecificacaoPipeline::BuscarTarifaDescontoV1(TTarifaV1& TarifaV1, bool bPrecificacaoZozididoz) {
     return Pipeline(TarifaV1, &TarifaV1, bPrecificacaoZozididoz);
 }
 
-bool TSMPrecificacao::BuscarTarifaDesconto(TTarifaV2& TarifaV2) { return Pipeline(TarifaV2, nullptr, false); }
+bool TPrecificacaoPipeline::BuscarTarifaDesconto(TTarifaV2& TarifaV2) { return Pipeline(TarifaV2, nullptr, false); }
 
-int32_t TSMPrecificacao::TipoVeiculoId(const std::string& categoria) {
+int32_t TPrecificacaoPipeline::TipoVeiculoId(const std::string& categoria) {
     if (categoria.empty()) return 0;
     if (FMemorizar) {
         auto it = FIdsTipoVeiculo.find(categoria);
@@ -101,7 +109,7 @@ int32_t TSMPrecificacao::TipoVeiculoId(const std::string& categoria) {
     return id;
 }
 
-void TSMPrecificacao::TarifaBase(TTarifaV2& t) {
+void TPrecificacaoPipeline::TarifaBase(TTarifaV2& t) {
     TKaTarifa k;
     k.SetConnection(Gravacao());
     k.Linha = t.Linha_Codigo;
@@ -139,16 +147,19 @@ void TSMPrecificacao::TarifaBase(TTarifaV2& t) {
     }
 }
 
-bool TSMPrecificacao::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidIdoz) {
+bool TPrecificacaoPipeline::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidIdoz) {
     const bool forma2 = v1 == nullptr;
     // The fare names the acting user and agency: on a TCP session they must be its own.
     VerificarPrincipalSessao(t.Sessao);
     struct Memoria {
-        TSMPrecificacao& m;
-        explicit Memoria(TSMPrecificacao& mod) : m(mod) { m.FMemorizar = true; }
+        TPrecificacaoPipeline& m;
+        explicit Memoria(TPrecificacaoPipeline& p) : m(p) {
+            m.FMemorizar = true;
+            m.FRegras.Memorizar(true);
+        }
         ~Memoria() {
             m.FMemorizar = false;
-            m.FIdsSeccionamento.clear();
+            m.FRegras.Memorizar(false);
             m.FIdsTipoVeiculo.clear();
         }
     } memoria(*this);
@@ -168,18 +179,18 @@ bool TSMPrecificacao::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidId
         c.Desembarque_Codigo = t.Desembarque_Codigo;
         c.TipoVeiculo_Id = TipoVeiculoId(t.Categoria_Codigo);
         c.Funcionario_Id = t.Sessao.Funcionario_Id;
-        if (!forma2) VerificaSeExistePrecificacaoZozidIdozV1(c);
+        if (!forma2) FRegras.VerificaSeExistePrecificacaoZozidIdozV1(c);
         const bool conexao = v1 && v1->eDescontoConexao;
 
         // ---- The outside dynamic-pricing service ----
-        const bool zozidIdoz = forma2 ? VerificaSeExistePrecificacaoZozidIdoz(c)
+        const bool zozidIdoz = forma2 ? FRegras.VerificaSeExistePrecificacaoZozidIdoz(c)
                                       : (c.Precificacao_Id > 0 && permitirZozidIdoz && !conexao);
         if (zozidIdoz) {
             t.ePrecificacao = true;
             Completar(c, t, true);
             try {
                 auto z = platform::rpc::ServerModule::Create<TSMPrecificacaoZozidIdoz>();
-                z->SetConexao(FConexao);
+                z->SetConexao(ConexaoDada());
                 z->BuscarRegraPrecificacaoZozidIdoz(c);
             } catch (const std::exception&) {
                 // The second form lets the failure end the call; the first reads it as
@@ -219,12 +230,12 @@ bool TSMPrecificacao::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidId
         }
 
         // ---- The company's own pricing rule ----
-        if (!conexao && VerificaSeExistePrecificacao(c)) {
+        if (!conexao && FRegras.VerificaSeExistePrecificacao(c)) {
             t.ePrecificacao = true;
             Completar(c, t, false);
             c.TipoVeiculo_Id = TipoVeiculoId(t.Categoria_Codigo);
             try {
-                BuscarRegraPrecificacao(c);
+                FRegras.BuscarRegraPrecificacao(c);
             } catch (const std::exception& e) {
                 LogPrecificacao("BuscarRegraPrecificacao: " + platform::MessageOf(e));
             }
@@ -286,7 +297,7 @@ bool TSMPrecificacao::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZozidId
 }
 
 // The first seat of the trip's layout for the vehicle type; `padrao` without a row.
-int32_t TSMPrecificacao::PoltronaInicial(int32_t viagem, int32_t tipoVeiculo, int32_t padrao) {
+int32_t TPrecificacaoPipeline::PoltronaInicial(int32_t viagem, int32_t tipoVeiculo, int32_t padrao) {
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL(
@@ -299,16 +310,16 @@ int32_t TSMPrecificacao::PoltronaInicial(int32_t viagem, int32_t tipoVeiculo, in
     return q.IsEmpty() || q.Fields(0).IsNull() ? padrao : q.Fields(0).AsInteger();
 }
 
-void TSMPrecificacao::SeatTypeRoutine(int32_t viagem, const std::string& embarque) {
+void TPrecificacaoPipeline::SeatTypeRoutine(int32_t viagem, const std::string& embarque) {
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL("CALL Proc_ConsPrecificacaoPoltronaTipo(:Viagem_Id, :Seccionamento_Id_Embarque);");
     q.ParamByName("Viagem_Id").SetAsInteger(viagem);
-    q.ParamByName("Seccionamento_Id_Embarque").SetAsInteger(SeccionamentoId(embarque, false));
+    q.ParamByName("Seccionamento_Id_Embarque").SetAsInteger(FRegras.SeccionamentoId(embarque, false));
     q.ExecSQL();
 }
 
-Currency TSMPrecificacao::PrecoZozidIdoz(TTarifaV2& t, const TConsPrecificacaoV2& c, TTarifaV1* v1) {
+Currency TPrecificacaoPipeline::PrecoZozidIdoz(TTarifaV2& t, const TConsPrecificacaoV2& c, TTarifaV1* v1) {
     Currency melhor = Currency::FromDouble(9999.00);
     const int32_t pi = PoltronaInicial(c.Viagem_Id, c.TipoVeiculo_Id, 1);
     if (c.Viagem_Id == 0) return melhor;
@@ -435,8 +446,8 @@ Currency TSMPrecificacao::PrecoZozidIdoz(TTarifaV2& t, const TConsPrecificacaoV2
 // A driver's berth from stop `embarque` to stop `desembarque`: not for sale when the
 // passenger's stretch overlaps it; otherwise for sale when the rule prices the "Mínimo"
 // occupancy class.
-bool TSMPrecificacao::BercoElegivel(const TTarifaV2& t, const TConsPrecificacaoV2& c, int32_t embarque,
-                                    int32_t desembarque) {
+bool TPrecificacaoPipeline::BercoElegivel(const TTarifaV2& t, const TConsPrecificacaoV2& c, int32_t embarque,
+                                          int32_t desembarque) {
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL(
@@ -450,8 +461,8 @@ bool TSMPrecificacao::BercoElegivel(const TTarifaV2& t, const TConsPrecificacaoV
         "WHERE ViagemItem.Viagem_Id = :Viagem_Id ORDER BY LinhaKmTempo.KmPercurso");
     q.ParamByName("Viagem_Id").SetAsInteger(c.Viagem_Id);
     q.Open();
-    const int32_t idEmbarque = SeccionamentoId(t.Embarque_Codigo, false);
-    const int32_t idDesembarque = SeccionamentoId(t.Desembarque_Codigo, false);
+    const int32_t idEmbarque = FRegras.SeccionamentoId(t.Embarque_Codigo, false);
+    const int32_t idDesembarque = FRegras.SeccionamentoId(t.Desembarque_Codigo, false);
     int a = 0, b = 0, pe = 0, pd = 0;
     for (int i = 0; !q.Eof(); q.Next(), ++i) {
         const int32_t id = q.Fields(0).AsInteger();
@@ -471,7 +482,7 @@ bool TSMPrecificacao::BercoElegivel(const TTarifaV2& t, const TConsPrecificacaoV
     return !m.IsEmpty();
 }
 
-Currency TSMPrecificacao::PrecoProprio(TTarifaV2& t, const TConsPrecificacaoV2& c, bool forma2) {
+Currency TPrecificacaoPipeline::PrecoProprio(TTarifaV2& t, const TConsPrecificacaoV2& c, bool forma2) {
     const int32_t pi = PoltronaInicial(c.Viagem_Id, c.TipoVeiculo_Id, forma2 ? 1 : 0);
     std::set<std::string> tipos;
     if (c.Viagem_Id != 0) {
@@ -493,8 +504,8 @@ Currency TSMPrecificacao::PrecoProprio(TTarifaV2& t, const TConsPrecificacaoV2& 
 
     Currency espaco = c.PrecoEspacoNenhum;
     if (t.Poltrona != 0) {
-        const std::string tipo =
-            platform::LowerCase(ConsPrecificacaoPoltronaTipo(c.Viagem_Id, t.Sessao.Seccionamento_Id, t.Poltrona));
+        const std::string tipo = platform::LowerCase(
+            FRegras.ConsPrecificacaoPoltronaTipo(c.Viagem_Id, t.Sessao.Seccionamento_Id, t.Poltrona));
         if (tipo == platform::LowerCase("Espaço panorâmico")) espaco = c.PrecoEspacoPanoramico;
         else if (tipo == platform::LowerCase("Espaço confort")) espaco = c.PrecoEspacoConfort;
         else if (tipo == platform::LowerCase("Espaço econômico")) espaco = c.PrecoEspacoEconomico;
@@ -519,7 +530,7 @@ Currency TSMPrecificacao::PrecoProprio(TTarifaV2& t, const TConsPrecificacaoV2& 
     return c.TarifaPrecificada + ocupacao + espaco;
 }
 
-void TSMPrecificacao::PercentuaisPoltrona(TTarifaV2& t, const TConsPrecificacaoV2& c) {
+void TPrecificacaoPipeline::PercentuaisPoltrona(TTarifaV2& t, const TConsPrecificacaoV2& c) {
     TTarifaCalculadaV1& tc = t.TarifaCalculada;
     Query q;
     q.SetConnection(Gravacao());

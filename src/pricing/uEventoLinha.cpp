@@ -1,4 +1,4 @@
-// uSMEventoLinha: the reference module's transport look-ups (see uSMEvento.h): the company
+// uEventoLinha: the reference module's transport look-ups (see uEventoLinha.h): the company
 // and prefix of a line, vehicle categories and vehicles, products with their printed
 // forms, schedules, the seat map of a trip, the promotional ticket types of the sales
 // menu, trip-reason types, and a ticket's rebooking and substitution values.
@@ -8,6 +8,8 @@
 #include "base/KaUtils.h"
 #include "host/uPrincipal.h"
 #include "platform/core/Text.h"
+#include "pricing/uEventoLinha.h"
+#include "pricing/uEventoSeccionamento.h"
 #include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 #include "host/uDadosReferencia.h"
@@ -17,42 +19,45 @@
 using platform::Variant;
 using namespace evento;
 
-void TSMEvento::PublishLinha(platform::rpc::MethodTable<TSMEvento>& t) {
+void TEventoLinha::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
+    auto t = table.Service<&TSMEvento::Linha>();
     namespace rule = platform::rpc::rule;
     using platform::rpc::Out;
-    t.Publish("CodigoEmpresaLInha", &TSMEvento::CodigoEmpresaLInha, {"Linha_Codigo"}).Reads();
-    t.Publish("EmpresaLinha", &TSMEvento::EmpresaLinha, {"Linha_Codigo"}).Reads();
-    t.Publish("LinhaSetText", &TSMEvento::LinhaSetText, {"Linha_Codigo"}).Reads();
-    t.Publish("PrefixoLinha", &TSMEvento::PrefixoLinha, {"Linha_Codigo", "Categoria_Codigo"}).Reads();
-    t.Publish("EmpresaSetText", &TSMEvento::EmpresaSetText, {"Codigo", Out("Id"), Out("Nome"), Out("NomeUsual")})
+    t.Publish("CodigoEmpresaLInha", &TEventoLinha::CodigoEmpresaLInha, {"Linha_Codigo"}).Reads();
+    t.Publish("EmpresaLinha", &TEventoLinha::EmpresaLinha, {"Linha_Codigo"}).Reads();
+    t.Publish("LinhaSetText", &TEventoLinha::LinhaSetText, {"Linha_Codigo"}).Reads();
+    t.Publish("PrefixoLinha", &TEventoLinha::PrefixoLinha, {"Linha_Codigo", "Categoria_Codigo"}).Reads();
+    t.Publish("EmpresaSetText", &TEventoLinha::EmpresaSetText, {"Codigo", Out("Id"), Out("Nome"), Out("NomeUsual")})
         .Reads();
-    t.Publish("CNPJPessoaEmpresa", &TSMEvento::CNPJPessoaEmpresa, {"Codigo"}).Reads();
-    t.Publish("CategoriaSATConvencional", &TSMEvento::CategoriaSATConvencional).Reads();
-    t.Publish("CategoriaSAT_Lista", &TSMEvento::CategoriaSAT_Lista, {"MapaPoltrona_Id"}).Reads();
-    t.Publish("CategoriaSetText", &TSMEvento::CategoriaSetText, {"Text"}).Reads();
-    t.Publish("TipoVeiculoSetText", &TSMEvento::TipoVeiculoSetText, {"TipoVeiculo_Id"}).Reads();
-    t.Publish("TipoVeiculo_DescricaoReduzida", &TSMEvento::TipoVeiculo_DescricaoReduzida, {"CategoriaSAT"}).Reads();
-    t.Publish("TipoVeiculo_Id", &TSMEvento::TipoVeiculo_Id, {"CategoriaSAT"}).Reads();
-    t.Publish("VeiculoPlaca", &TSMEvento::VeiculoPlaca, {"VeiculoCodigo"}).Reads();
-    t.Publish("ProdutoDescricaoSetText", &TSMEvento::ProdutoDescricaoSetText, {"pCodigo"}).Reads();
-    t.Publish("ProdutoSetText", &TSMEvento::ProdutoSetText, {"Codigo"}).Reads();
-    t.Publish("Horario", &TSMEvento::Horario, {"Filtro"}).Reads();
-    t.Publish("MapaPoltronaId_Viagem", &TSMEvento::MapaPoltronaId_Viagem, {"iViagem_Id"}).Reads();
-    t.Publish("VerificarVendaMultiplasTarifas", &TSMEvento::VerificarVendaMultiplasTarifas, {"Horario_Id"}).Reads();
-    t.Publish("CarregarAcaoDeVendaNoMenu", &TSMEvento::CarregarAcaoDeVendaNoMenu, {"pAgencia_Codigo"}).Reads();
-    t.Publish("TipoBilhete_Descricao", &TSMEvento::TipoBilhete_Descricao, {"pTipoBilhete_Codigo"}).Reads();
-    t.Publish("ViagemMotivoTipo", &TSMEvento::ViagemMotivoTipo).Reads();
-    t.Publish("ViagemMotivoTipo_Id", &TSMEvento::ViagemMotivoTipo_Id, {"MotivoViagem"}).Reads();
-    t.Publish("ViagemMotivoTipo_Descricao", &TSMEvento::ViagemMotivoTipo_Descricao, {"MotivoViagem_Id"}).Reads();
-    t.Publish("ViagemMotivoTipo_Id_Default", &TSMEvento::ViagemMotivoTipo_Id_Default).Reads();
-    t.Publish("ViagemMotivoTipo_Descricao_Default", &TSMEvento::ViagemMotivoTipo_Descricao_Default).Reads();
-    t.Publish("ViagemMotivoTipo_Acompanhante_Id", &TSMEvento::ViagemMotivoTipo_Acompanhante_Id).Reads();
-    t.Publish("ViagemMotivoTipo_Acompanhante_Descricao", &TSMEvento::ViagemMotivoTipo_Acompanhante_Descricao).Reads();
-    t.Publish("ValorRemarcacao", &TSMEvento::ValorRemarcacao, {"pAgencia", "pEmpresa", "pSerie", "pModelo", "pBilhete"})
+    t.Publish("CNPJPessoaEmpresa", &TEventoLinha::CNPJPessoaEmpresa, {"Codigo"}).Reads();
+    t.Publish("CategoriaSATConvencional", &TEventoLinha::CategoriaSATConvencional).Reads();
+    t.Publish("CategoriaSAT_Lista", &TEventoLinha::CategoriaSAT_Lista, {"MapaPoltrona_Id"}).Reads();
+    t.Publish("CategoriaSetText", &TEventoLinha::CategoriaSetText, {"Text"}).Reads();
+    t.Publish("TipoVeiculoSetText", &TEventoLinha::TipoVeiculoSetText, {"TipoVeiculo_Id"}).Reads();
+    t.Publish("TipoVeiculo_DescricaoReduzida", &TEventoLinha::TipoVeiculo_DescricaoReduzida, {"CategoriaSAT"}).Reads();
+    t.Publish("TipoVeiculo_Id", &TEventoLinha::TipoVeiculo_Id, {"CategoriaSAT"}).Reads();
+    t.Publish("VeiculoPlaca", &TEventoLinha::VeiculoPlaca, {"VeiculoCodigo"}).Reads();
+    t.Publish("ProdutoDescricaoSetText", &TEventoLinha::ProdutoDescricaoSetText, {"pCodigo"}).Reads();
+    t.Publish("ProdutoSetText", &TEventoLinha::ProdutoSetText, {"Codigo"}).Reads();
+    t.Publish("Horario", &TEventoLinha::Horario, {"Filtro"}).Reads();
+    t.Publish("MapaPoltronaId_Viagem", &TEventoLinha::MapaPoltronaId_Viagem, {"iViagem_Id"}).Reads();
+    t.Publish("VerificarVendaMultiplasTarifas", &TEventoLinha::VerificarVendaMultiplasTarifas, {"Horario_Id"}).Reads();
+    t.Publish("CarregarAcaoDeVendaNoMenu", &TEventoLinha::CarregarAcaoDeVendaNoMenu, {"pAgencia_Codigo"}).Reads();
+    t.Publish("TipoBilhete_Descricao", &TEventoLinha::TipoBilhete_Descricao, {"pTipoBilhete_Codigo"}).Reads();
+    t.Publish("ViagemMotivoTipo", &TEventoLinha::ViagemMotivoTipo).Reads();
+    t.Publish("ViagemMotivoTipo_Id", &TEventoLinha::ViagemMotivoTipo_Id, {"MotivoViagem"}).Reads();
+    t.Publish("ViagemMotivoTipo_Descricao", &TEventoLinha::ViagemMotivoTipo_Descricao, {"MotivoViagem_Id"}).Reads();
+    t.Publish("ViagemMotivoTipo_Id_Default", &TEventoLinha::ViagemMotivoTipo_Id_Default).Reads();
+    t.Publish("ViagemMotivoTipo_Descricao_Default", &TEventoLinha::ViagemMotivoTipo_Descricao_Default).Reads();
+    t.Publish("ViagemMotivoTipo_Acompanhante_Id", &TEventoLinha::ViagemMotivoTipo_Acompanhante_Id).Reads();
+    t.Publish("ViagemMotivoTipo_Acompanhante_Descricao", &TEventoLinha::ViagemMotivoTipo_Acompanhante_Descricao)
+        .Reads();
+    t.Publish("ValorRemarcacao", &TEventoLinha::ValorRemarcacao,
+              {"pAgencia", "pEmpresa", "pSerie", "pModelo", "pBilhete"})
         .Writes(rule::Owner,
                 "the agency named is the principal's and the reschedule's sale is that agency's; only its "
                 "reprint mark is set");
-    t.Publish("ValorSubstituicao", &TSMEvento::ValorSubstituicao, {"pEmpresa", "pSerie", "pModelo", "pBilehte"})
+    t.Publish("ValorSubstituicao", &TEventoLinha::ValorSubstituicao, {"pEmpresa", "pSerie", "pModelo", "pBilehte"})
         .Reads();
 }
 
@@ -90,15 +95,15 @@ std::string DescricaoDoMotivo(const char* sql) {
 
 // ---- Lines and companies ----
 
-std::string TSMEvento::CodigoEmpresaLInha(const std::string& Linha_Codigo) {
+std::string TEventoLinha::CodigoEmpresaLInha(const std::string& Linha_Codigo) {
     return TextoDeLinha("SELECT PessoaEmpresa.Codigo", Linha_Codigo);
 }
 
-std::string TSMEvento::EmpresaLinha(const std::string& Linha_Codigo) {
+std::string TEventoLinha::EmpresaLinha(const std::string& Linha_Codigo) {
     return TextoDeLinha("SELECT Pessoa.NomeUsual", Linha_Codigo);
 }
 
-std::string TSMEvento::LinhaSetText(const std::string& Linha_Codigo) {
+std::string TEventoLinha::LinhaSetText(const std::string& Linha_Codigo) {
     auto q = Leitura(
         "SELECT CONCAT(Origem.Nome, ' x ', Destino.Nome)  AS Linha_Descricao FROM Linha"
         " LEFT JOIN Seccionamento AS Origem ON Origem.Id = Linha.SeccionamentoOrigem_Id"
@@ -108,7 +113,7 @@ std::string TSMEvento::LinhaSetText(const std::string& Linha_Codigo) {
     return Texto(*q);
 }
 
-std::string TSMEvento::PrefixoLinha(const std::string& Linha_Codigo, const std::string& Categoria_Codigo) {
+std::string TEventoLinha::PrefixoLinha(const std::string& Linha_Codigo, const std::string& Categoria_Codigo) {
     auto q = Leitura(
         "SELECT IFNULL(PrefixoLinha.PrefixoANTT, PrefixoLinha.Prefixo) AS Prefixo FROM Linha"
         "   JOIN PrefixoLinha ON PrefixoLinha.Linha_Id = Linha.Id"
@@ -120,7 +125,7 @@ std::string TSMEvento::PrefixoLinha(const std::string& Linha_Codigo, const std::
     return Texto(*q);
 }
 
-void TSMEvento::EmpresaSetText(const std::string& Codigo, int32_t& Id, std::string& Nome, std::string& NomeUsual) {
+void TEventoLinha::EmpresaSetText(const std::string& Codigo, int32_t& Id, std::string& Nome, std::string& NomeUsual) {
     Id = 0;
     Nome.clear();
     NomeUsual.clear();
@@ -136,7 +141,7 @@ void TSMEvento::EmpresaSetText(const std::string& Codigo, int32_t& Id, std::stri
     NomeUsual = q->Fields(2).AsString();
 }
 
-std::string TSMEvento::CNPJPessoaEmpresa(const std::string& Codigo) {
+std::string TEventoLinha::CNPJPessoaEmpresa(const std::string& Codigo) {
     auto q = Gravacao(
         "SELECT PessoaJuridica.CNPJ FROM PessoaJuridica"
         "   JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = PessoaJuridica.Pessoa_Id"
@@ -147,47 +152,47 @@ std::string TSMEvento::CNPJPessoaEmpresa(const std::string& Codigo) {
 
 // ---- Vehicle categories and vehicles ----
 
-std::string TSMEvento::CategoriaSATConvencional() {
+std::string TEventoLinha::CategoriaSATConvencional() {
     auto q = Leitura(
         "SELECT GROUP_CONCAT(TipoVeiculo.CategoriaSAT) AS CategoriaConvencional FROM TipoVeiculo"
         " WHERE TipoVeiculo.Convencional = 1;");
     return Texto(*q);
 }
 
-std::string TSMEvento::CategoriaSAT_Lista(int32_t MapaPoltrona_Id) {
+std::string TEventoLinha::CategoriaSAT_Lista(int32_t MapaPoltrona_Id) {
     auto q = Leitura("SELECT Func_ViagemMapaPoltrona_Categoria(:MapaPoltrona_Id) AS CategoriaSAT_Lista");
     q->ParamByName("MapaPoltrona_Id").SetAsInteger(MapaPoltrona_Id);
     return Texto(*q);
 }
 
-std::string TSMEvento::CategoriaSetText(const std::string& Text) {
+std::string TEventoLinha::CategoriaSetText(const std::string& Text) {
     const std::string codigo = PadLeft(TrimStr(Text), 2, U'0');
     auto q = Leitura("SELECT Descricao_Reduzida FROM TipoVeiculo WHERE CategoriaSAT = :Categoria ORDER BY Id");
     q->ParamByName("Categoria").SetAsString(codigo);
     return Texto(*q);
 }
 
-Variant TSMEvento::TipoVeiculoSetText(int32_t TipoVeiculo_Id) {
+Variant TEventoLinha::TipoVeiculoSetText(int32_t TipoVeiculo_Id) {
     auto q = Leitura("SELECT Descricao_Empresa, CategoriaSAT FROM TipoVeiculo WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(TipoVeiculo_Id);
     return PacoteOuErro(*q, "Tipo de veículo não cadastrado ou indisponível: " + std::to_string(TipoVeiculo_Id));
 }
 
-std::string TSMEvento::TipoVeiculo_DescricaoReduzida(const std::string& CategoriaSAT) {
+std::string TEventoLinha::TipoVeiculo_DescricaoReduzida(const std::string& CategoriaSAT) {
     if (CategoriaSAT.empty()) return {};
     auto q = Leitura(" SELECT Descricao_Reduzida FROM TipoVeiculo  WHERE CategoriaSAT = :Categoria ORDER BY Id");
     q->ParamByName("Categoria").SetAsString(CategoriaSAT);
     return Texto(*q);
 }
 
-int32_t TSMEvento::TipoVeiculo_Id(const std::string& CategoriaSAT) {
+int32_t TEventoLinha::TipoVeiculo_Id(const std::string& CategoriaSAT) {
     if (CategoriaSAT.empty()) return 0;
     auto q = Leitura("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :Categoria ORDER BY Id");
     q->ParamByName("Categoria").SetAsString(CategoriaSAT);
     return Inteiro(*q);
 }
 
-std::string TSMEvento::VeiculoPlaca(const std::string& VeiculoCodigo) {
+std::string TEventoLinha::VeiculoPlaca(const std::string& VeiculoCodigo) {
     auto q = Leitura("SELECT Placa FROM Veiculo WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(VeiculoCodigo);
     return Texto(*q);
@@ -195,13 +200,13 @@ std::string TSMEvento::VeiculoPlaca(const std::string& VeiculoCodigo) {
 
 // ---- Products ----
 
-std::string TSMEvento::ProdutoDescricaoSetText(const std::string& pCodigo) {
+std::string TEventoLinha::ProdutoDescricaoSetText(const std::string& pCodigo) {
     auto q = Leitura("SELECT Descricao FROM Produto WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(pCodigo);
     return Texto(*q);
 }
 
-Variant TSMEvento::ProdutoSetText(const std::string& Codigo) {
+Variant TEventoLinha::ProdutoSetText(const std::string& Codigo) {
     auto q = Leitura(
         "SELECT Produto.Id, Produto.Descricao, PessoaEmpresa.Codigo AS Empresa_Codigo,"
         " ModeloImpresso.Codigo AS Modelo_Codigo, SerieImpresso.Codigo AS Serie_Codigo,"
@@ -218,7 +223,7 @@ Variant TSMEvento::ProdutoSetText(const std::string& Codigo) {
 
 // ---- Schedules, trips and ticket types ----
 
-Variant TSMEvento::Horario(const std::string& Filtro) {
+Variant TEventoLinha::Horario(const std::string& Filtro) {
     const platform::SqlFilterResult filtro =
         ValidarFiltro(Filtro, {{"Horario", "Horario"}, {"Linha", "Linha"}, {"Seccionamento", "Origem"},
                                {"Seccionamento", "Destino"}, {"TipoVeiculo", "TipoVeiculo"},
@@ -247,13 +252,13 @@ Variant TSMEvento::Horario(const std::string& Filtro) {
     return Pacote(*q);
 }
 
-int32_t TSMEvento::MapaPoltronaId_Viagem(int32_t iViagem_Id) {
+int32_t TEventoLinha::MapaPoltronaId_Viagem(int32_t iViagem_Id) {
     auto q = Leitura("SELECT MapaPoltrona_Id FROM Viagem WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(iViagem_Id);
     return Inteiro(*q);
 }
 
-bool TSMEvento::VerificarVendaMultiplasTarifas(int32_t Horario_Id) {
+bool TEventoLinha::VerificarVendaMultiplasTarifas(int32_t Horario_Id) {
     auto q = Leitura(
         "SELECT IF(VendaMultiplasTarifas = 0, 0, 1) AS VendaMultiplasTarifas FROM Horario WHERE Id = :Horario_Id");
     q->ParamByName("Horario_Id").SetAsInteger(Horario_Id);
@@ -262,7 +267,7 @@ bool TSMEvento::VerificarVendaMultiplasTarifas(int32_t Horario_Id) {
     return !q->IsEmpty() && (q->Fields(0).IsNull() || q->Fields(0).AsInteger() == 1);
 }
 
-Variant TSMEvento::CarregarAcaoDeVendaNoMenu(const std::string& pAgencia_Codigo) {
+Variant TEventoLinha::CarregarAcaoDeVendaNoMenu(const std::string& pAgencia_Codigo) {
     auto q = Gravacao(
         "SELECT VendaBilhete.Id AS VendaBilhete_Id, TipoBilhete.Id AS TipoBilhete_Id,"
         " TipoBilhete.Codigo AS TipoBilhete_Codigo, TipoBilhete.Descricao AS TipoBilhete_Descricao,"
@@ -278,25 +283,25 @@ Variant TSMEvento::CarregarAcaoDeVendaNoMenu(const std::string& pAgencia_Codigo)
     return Servidor().ResultOleVariantQuery(*q);
 }
 
-std::string TSMEvento::TipoBilhete_Descricao(const std::string& pTipoBilhete_Codigo) {
+std::string TEventoLinha::TipoBilhete_Descricao(const std::string& pTipoBilhete_Codigo) {
     return dadosreferencia::TipoBilhete_Descricao(*Servidor().ConexaoMysqlGravacao(), pTipoBilhete_Codigo);
 }
 
 // ---- Trip-reason types ----
 
-Variant TSMEvento::ViagemMotivoTipo() {
+Variant TEventoLinha::ViagemMotivoTipo() {
     auto q = Leitura("SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo ORDER BY ID ASC");
     return Pacote(*q);
 }
 
-int32_t TSMEvento::ViagemMotivoTipo_Id(const std::string& MotivoViagem) {
+int32_t TEventoLinha::ViagemMotivoTipo_Id(const std::string& MotivoViagem) {
     auto q = Leitura(" SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo WHERE Descricao = :Descricao ORDER BY Id");
     q->ParamByName("Descricao").SetAsString(MotivoViagem);
     q->Open();
     return q->IsEmpty() ? 1 : q->FieldByName("Id").AsInteger();
 }
 
-std::string TSMEvento::ViagemMotivoTipo_Descricao(int32_t MotivoViagem_Id) {
+std::string TEventoLinha::ViagemMotivoTipo_Descricao(int32_t MotivoViagem_Id) {
     auto q = Leitura(" SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo WHERE Id = :Id ");
     q->ParamByName("Id").SetAsInteger(MotivoViagem_Id);
     q->Open();
@@ -304,28 +309,30 @@ std::string TSMEvento::ViagemMotivoTipo_Descricao(int32_t MotivoViagem_Id) {
     return q->FieldByName("Descricao").AsString();
 }
 
-int32_t TSMEvento::ViagemMotivoTipo_Id_Default() {
+int32_t TEventoLinha::ViagemMotivoTipo_Id_Default() {
     return IdDoMotivo(kSqlMotivoPadrao);
 }
 
-std::string TSMEvento::ViagemMotivoTipo_Descricao_Default() {
+std::string TEventoLinha::ViagemMotivoTipo_Descricao_Default() {
     return DescricaoDoMotivo(kSqlMotivoPadrao);
 }
 
-int32_t TSMEvento::ViagemMotivoTipo_Acompanhante_Id() {
+int32_t TEventoLinha::ViagemMotivoTipo_Acompanhante_Id() {
     return IdDoMotivo(kSqlMotivoAcompanhante);
 }
 
-std::string TSMEvento::ViagemMotivoTipo_Acompanhante_Descricao() {
+std::string TEventoLinha::ViagemMotivoTipo_Acompanhante_Descricao() {
     return DescricaoDoMotivo(kSqlMotivoAcompanhante);
 }
 
 // ---- Ticket values ----
 
-double TSMEvento::ValorRemarcacao(const std::string& pAgencia, const std::string& pEmpresa, const std::string& pSerie,
-                                  const std::string& pModelo, const std::string& pBilhete) {
+double TEventoLinha::ValorRemarcacao(const std::string& pAgencia, const std::string& pEmpresa,
+                                     const std::string& pSerie, const std::string& pModelo,
+                                     const std::string& pBilhete) {
     // The reprint mark is a write in the agency's name: a terminal answers for its own.
-    if (SessaoVinculadaAoPrincipal()) VerificarPrincipalSeccionamento(Seccionamento_Id(pAgencia));
+    if (SessaoVinculadaAoPrincipal())
+        VerificarPrincipalSeccionamento(TEventoSeccionamento{}.Seccionamento_Id(pAgencia));
     auto q = Gravacao(
         "SELECT   VendaRemarcacao.Id,   VendaRemarcacao.Valor,   Seccionamento.Codigo,"
         "   VendaRemarcacao.PassReimpressa FROM VendaRemarcacao"
@@ -355,8 +362,8 @@ double TSMEvento::ValorRemarcacao(const std::string& pAgencia, const std::string
     return valor;
 }
 
-double TSMEvento::ValorSubstituicao(const std::string& pEmpresa, const std::string& pSerie, const std::string& pModelo,
-                                    const std::string& pBilehte) {
+double TEventoLinha::ValorSubstituicao(const std::string& pEmpresa, const std::string& pSerie,
+                                       const std::string& pModelo, const std::string& pBilehte) {
     auto q = Leitura(
         "SELECT   VendaSubstituicao.ValorDiferenca,   VendaSubstituicao.ValorRecebido,"
         "   VendaSubstituicao.ValorRestituirViaAgencia FROM VendaSubstituicao"

@@ -1,11 +1,10 @@
-// uSMTarifaDesconto: TSMTarifa's method table and its fare forms (see uSMTarifa.h): the
-// classic fare, the fare with discounts in its two forms, the progressive discount, and
-// the rule that dates a fare by the travel date when a sale-by-travel-date rule is in
-// force.
+// uTarifaCalculo: the fare forms of the fare module (see uTarifaCalculo.h): the classic
+// fare, the fare with discounts in its two forms, the progressive discount, and the rule
+// that dates a fare by the travel date when a sale-by-travel-date rule is in force.
 //
-// The base fare runs on the session's write connection through a TKaTarifa made for the
-// call; the discount steps on a TSMDesconto made for the call and bound to the same
-// session (and to the module's own connection when one was given).
+// The base fare runs on the service's write connection through a TKaTarifa made for the
+// call; the discount steps on the discount services built for the call on the same
+// connection.
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -19,46 +18,20 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "pricing/KaTarifa.h"
-#include "pricing/uSMDesconto.h"
+#include "pricing/uDescontoRegra.h"
 #include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaCalculo.h"
 
 using platform::Currency;
 using platform::TDateTime;
 
-void TSMTarifa::Publish(platform::rpc::MethodTable<TSMTarifa>& t) {
+void TTarifaCalculo::Publish(platform::rpc::MethodTable<TSMTarifa>& table) {
+    auto t = table.Service<&TSMTarifa::Calculo>();
     using platform::rpc::Out;
-    t.Publish("BuscarTarifa", &TSMTarifa::BuscarTarifa, {"TarifaIn", Out("TarifaOut")}).Reads();
-    t.Publish("BuscarTarifaDesconto", &TSMTarifa::BuscarTarifaDesconto, {"pTarifaDesconto"}).Reads();
-    t.Publish("BuscarTarifaDesconto_v2", &TSMTarifa::BuscarTarifaDesconto_v2, {"pTarifaDesconto"}).Reads();
-    t.Publish("CalcularTarifaDesconto", &TSMTarifa::CalcularTarifaDesconto, {"Desconto"}).Reads();
-    PublishViagem(t);
-    PublishTributos(t);
-}
-
-platform::Connection* TSMTarifa::ConexaoGravacao() {
-    if (FConexao) return FConexao;
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return VelumarServidor->ConexaoMysqlGravacao();
-}
-
-std::unique_ptr<platform::Query> TSMTarifa::QueryGravacao(const std::string& sql) {
-    auto q = std::make_unique<platform::Query>();
-    q->SetConnection(ConexaoGravacao());
-    q->SetSQL(sql);
-    return q;
-}
-
-std::unique_ptr<platform::Query> TSMTarifa::QueryLeitura(const std::string& sql) {
-    std::unique_ptr<platform::Query> q;
-    if (FConexao) {
-        q = std::make_unique<platform::Query>();
-        q->SetConnection(FConexao);
-    } else {
-        if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-        q = VelumarServidor->CriarADQueryLeitura();
-    }
-    q->SetSQL(sql);
-    return q;
+    t.Publish("BuscarTarifa", &TTarifaCalculo::BuscarTarifa, {"TarifaIn", Out("TarifaOut")}).Reads();
+    t.Publish("BuscarTarifaDesconto", &TTarifaCalculo::BuscarTarifaDesconto, {"pTarifaDesconto"}).Reads();
+    t.Publish("BuscarTarifaDesconto_v2", &TTarifaCalculo::BuscarTarifaDesconto_v2, {"pTarifaDesconto"}).Reads();
+    t.Publish("CalcularTarifaDesconto", &TTarifaCalculo::CalcularTarifaDesconto, {"Desconto"}).Reads();
 }
 
 namespace {
@@ -129,16 +102,14 @@ void CopiarRegra(const TKaDescontoRegra& r, P& p) {
     p.DesctoEfetivo.ValorCheio = r.ValorCheio;
 }
 
-using ModuloDesconto = std::unique_ptr<TSMDesconto, void (*)(platform::rpc::ServerModule*)>;
-
 }  // namespace
 
-TDateTime TSMTarifa::DataOperacao(TDateTime DataViagem, TDateTime DataVenda) {
+TDateTime TTarifaCalculo::DataOperacao(TDateTime DataViagem, TDateTime DataVenda) {
     if (!DataVazia(DataViagem) && VendaPorDataViagemVigencia(DataViagem)) return DataViagem;
     return DataVenda;
 }
 
-bool TSMTarifa::VendaPorDataViagemVigencia(TDateTime DataViagem) {
+bool TTarifaCalculo::VendaPorDataViagemVigencia(TDateTime DataViagem) {
     auto q = QueryLeitura(
         "SELECT RegrasPorData.Id FROM RegrasPorData"
         " JOIN RegrasPorDataVigencia ON RegrasPorDataVigencia.RegrasPorData_Id = RegrasPorData.Id"
@@ -153,12 +124,12 @@ bool TSMTarifa::VendaPorDataViagemVigencia(TDateTime DataViagem) {
     return !q->IsEmpty();
 }
 
-bool TSMTarifa::BuscarTarifa(const TTarifaClass& TarifaIn, std::unique_ptr<TTarifaClass>& TarifaOut) {
+bool TTarifaCalculo::BuscarTarifa(const TTarifaClass& TarifaIn, std::unique_ptr<TTarifaClass>& TarifaOut) {
     TarifaOut = std::make_unique<TTarifaClass>();
     TTarifaClass& o = *TarifaOut;
     try {
         TKaTarifa k;
-        k.SetConnection(ConexaoGravacao());
+        k.SetConnection(Gravacao());
         k.Homologacao = true;
         k.Linha = TarifaIn.FLinha;
         k.DataOperacao = TarifaIn.FDataOperacao;
@@ -225,21 +196,15 @@ bool BaseTarifa(TKaTarifa& k, platform::Connection* conexao, TDateTime dataOpera
     }
 }
 
-ModuloDesconto NovoDesconto(platform::Connection* conexao) {
-    auto d = platform::rpc::ServerModule::Create<TSMDesconto>();
-    if (conexao) d->SetConexao(conexao);
-    return d;
-}
-
 }  // namespace
 
-bool TSMTarifa::BuscarTarifaDesconto(TTarifaDesconto& pTarifaDesconto) {
+bool TTarifaCalculo::BuscarTarifaDesconto(TTarifaDesconto& pTarifaDesconto) {
     TTarifaDesconto& t = pTarifaDesconto;
     try {
         TKaTarifa k;
         bool achou = true;
         if (!t.TemConexao) {
-            achou = BaseTarifa(k, ConexaoGravacao(), DataOperacao(t.DataViagem, t.DataVenda), t);
+            achou = BaseTarifa(k, Gravacao(), DataOperacao(t.DataViagem, t.DataVenda), t);
             if (achou) {
                 t.TarifaCalc = k.TarifaCalc;
                 t.TaxaEmbarque = k.TaxaEmbarque;
@@ -257,12 +222,12 @@ bool TSMTarifa::BuscarTarifaDesconto(TTarifaDesconto& pTarifaDesconto) {
             }
         }
 
-        ModuloDesconto desconto = NovoDesconto(FConexao);
+        TDescontoRegra desconto(ConexaoDada());
         if (BuscaDescontoPermitida(t)) {
             // A failed discount search leaves the fare without discount, never without fare.
             try {
                 PrepararBusca(t);
-                desconto->BuscarDescontoTarifa(t);
+                desconto.BuscarDescontoTarifa(t);
             } catch (...) {
             }
         }
@@ -277,7 +242,7 @@ bool TSMTarifa::BuscarTarifaDesconto(TTarifaDesconto& pTarifaDesconto) {
                 CopiarRegra(r, p);
                 t.Descto_TipoTarifa = r.TipoTarifa;
                 t.Descto_Percentagem = r.Percentagem;
-                desconto->CalcularDesconto(p);
+                desconto.CalcularDesconto(p);
             }
         }
 
@@ -288,13 +253,13 @@ bool TSMTarifa::BuscarTarifaDesconto(TTarifaDesconto& pTarifaDesconto) {
     }
 }
 
-bool TSMTarifa::BuscarTarifaDesconto_v2(TTarifaDesconto_v2& pTarifaDesconto) {
+bool TTarifaCalculo::BuscarTarifaDesconto_v2(TTarifaDesconto_v2& pTarifaDesconto) {
     TTarifaDesconto_v2& t = pTarifaDesconto;
     try {
         TKaTarifa k;
         bool achou = true;
         if (!t.TemConexao) {
-            achou = BaseTarifa(k, ConexaoGravacao(), DataOperacao(t.DataViagem, t.DataVenda), t);
+            achou = BaseTarifa(k, Gravacao(), DataOperacao(t.DataViagem, t.DataVenda), t);
             if (achou) {
                 t.Tarifa = t.TarifaReal = k.Tarifa;
                 t.TarifaCalc = k.TarifaCalc;
@@ -341,10 +306,10 @@ bool TSMTarifa::BuscarTarifaDesconto_v2(TTarifaDesconto_v2& pTarifaDesconto) {
             }
         }
 
-        ModuloDesconto desconto = NovoDesconto(FConexao);
+        TDescontoRegra desconto(ConexaoDada());
         if (BuscaDescontoPermitida(t)) {
             PrepararBusca(t);
-            desconto->BuscarDescontoTarifa_v2(t);
+            desconto.BuscarDescontoTarifa_v2(t);
         }
 
         if (CalculoPermitido(t)) {
@@ -358,7 +323,7 @@ bool TSMTarifa::BuscarTarifaDesconto_v2(TTarifaDesconto_v2& pTarifaDesconto) {
                 CopiarRegra(r, p);
                 t.Descto_TipoTarifa = r.TipoTarifa;
                 t.Descto_Percentagem = r.Percentagem;
-                desconto->CalcularDesconto_v2(p);
+                desconto.CalcularDesconto_v2(p);
             }
             if (precificacao) {
                 t.Tarifa = r.ValorTarifa;
@@ -381,7 +346,7 @@ bool TSMTarifa::BuscarTarifaDesconto_v2(TTarifaDesconto_v2& pTarifaDesconto) {
     }
 }
 
-void TSMTarifa::CalcularTarifaDesconto(TDesctoProgressivo& Desconto) {
+void TTarifaCalculo::CalcularTarifaDesconto(TDesctoProgressivo& Desconto) {
     auto q = QueryGravacao(
         "CALL Proc_ConsTarifaDesconto_DS(:Tarifa_Real, :Tarifa_DesctoRecurso, :Descto_TipoTarifa, "
         ":Descto_Percentagem, :Descto_ValorTarifa, :Descto_ValorLiquido, :Descto_ValorCheio)");

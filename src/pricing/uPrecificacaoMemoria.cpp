@@ -1,0 +1,53 @@
+// uPrecificacaoMemoria: the calculation memory of a sold ticket (see uPrecificacaoMemoria.h).
+#include "pricing/uPrecificacaoMemoria.h"
+
+#include "host/uDonoVenda.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionMessage.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "pricing/uSMPrecificacao.h"
+
+using platform::Query;
+
+void TPrecificacaoMemoria::Publish(platform::rpc::MethodTable<TSMPrecificacao>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMPrecificacao::Memoria>();
+    t.Publish("GravarMemoriaDeCalculo", &TPrecificacaoMemoria::GravarMemoriaDeCalculoRemoto,
+              {"iPassagem_Id", "iPrecificacao_Id", "dTarifaPraticada", "dTarifaPrecificada", "sTexto"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's: its issuing agency or its sale's agency (a ticket "
+                "recording none is refused)");
+}
+
+bool TPrecificacaoMemoria::GravarMemoriaDeCalculoRemoto(int32_t iPassagem_Id, int32_t iPrecificacao_Id,
+                                                        Currency dTarifaPraticada, Currency dTarifaPrecificada,
+                                                        const std::string& sTexto) {
+    VerificarPassagemDoPrincipal(*Gravacao(), iPassagem_Id);
+    return GravarMemoriaDeCalculo(iPassagem_Id, iPrecificacao_Id, dTarifaPraticada, dTarifaPrecificada, sTexto);
+}
+
+bool TPrecificacaoMemoria::GravarMemoriaDeCalculo(int32_t iPassagem_Id, int32_t iPrecificacao_Id,
+                                                  Currency dTarifaPraticada, Currency dTarifaPrecificada,
+                                                  const std::string& sTexto) {
+    try {
+        Query q;
+        q.SetConnection(Gravacao());
+        q.SetSQL(
+            "INSERT INTO DaROD.MSGPA50MemoriaCalculo (MSGPA50_Id, Precificacao_Id, TarifaPraticada, "
+            "TarifaPrecificada, MemoriaCalculo) VALUES  (:MSGPA50_Id, :Precificacao_Id, :TarifaPraticada, "
+            ":TarifaPrecificada, :MemoriaCalculo); ");
+        q.ParamByName("MSGPA50_Id").SetAsInteger(iPassagem_Id);
+        q.ParamByName("Precificacao_Id").SetAsInteger(iPrecificacao_Id);
+        q.ParamByName("TarifaPraticada").SetAsCurrency(dTarifaPraticada);
+        q.ParamByName("TarifaPrecificada").SetAsCurrency(dTarifaPrecificada);
+        q.ParamByName("MemoriaCalculo").SetAsString(sTexto);
+        q.ExecSQL();
+        return true;
+    } catch (const std::exception& e) {
+        // A lost lock goes up as it is: the recording that writes this runs its round again.
+        if (platform::IsLockConflict(e)) throw;
+        throw platform::Exception("Erro ao gravar memória de cálculo precificação! " + platform::MessageOf(e));
+    }
+}
+
