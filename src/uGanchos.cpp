@@ -25,8 +25,9 @@
 #include "platform/core/Exception.h"
 #include "platform/rpc/Module.h"
 #include "pricing/uSMEvento.h"
-#include "pricing/uSMPrecificacao.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaTributos.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/printing/uServicoImpressao.h"
@@ -87,9 +88,9 @@ void GerarLayoutTexto(const std::string& Empresa, const std::string& Modelo, con
                               TipoPagamento, "", "");
 }
 
-// Form stock: excess-baggage and linked tickets are written through the sales, pricing
-// and fares modules on the session's write connection, inside the stock module's
-// transaction.
+// Form stock: excess-baggage and linked tickets are written through the sales services
+// and the pricing and fare services on the session's write connection, inside the stock
+// module's transaction.
 TServicosEmissao ServicosEmissao() {
     using C = const std::string&;
     TServicosEmissao s;
@@ -121,21 +122,21 @@ TServicosEmissao ServicosEmissao() {
         return TServicoSeguro(Gravacao()).GravarSeguroViagemCertificado(p);
     };
     s.BuscarTarifaDescontoV1 = [](TTarifaV1& f) {
-        return ServerModule::Create<TSMPrecificacao>()->BuscarTarifaDescontoV1(f, true);
+        return TPrecificacaoPipeline().BuscarTarifaDescontoV1(f, true);
     };
-    s.ICMSAgencia = [](C a) { return ServerModule::Create<TSMTarifa>()->ICMSAgencia(a); };
+    s.ICMSAgencia = [](C a) { return TTarifaTributos().ICMSAgencia(a); };
     return s;
 }
 
 // Form stock: a second copy takes the payment forms from the sales print service and the
-// tax shares from the fares module.
+// tax shares from the fare tax service.
 TServicosSegundaVia ServicosSegundaVia() {
     return {[](const std::string& e, const std::string& m, const std::string& s, const std::string& b) {
                 // The payment text reads the write connection and needs no companion.
                 return TServicoImpressao(Gravacao(), Leitura(), {}, {}).FormasDePagamento(e, m, s, b);
             },
-            [](const std::string& a) { return ServerModule::Create<TSMTarifa>()->ICMSAgencia(a); },
-            [](const std::string& p) { return ServerModule::Create<TSMTarifa>()->OutrosTributos(p); }};
+            [](const std::string& a) { return TTarifaTributos().ICMSAgencia(a); },
+            [](const std::string& p) { return TTarifaTributos().OutrosTributos(p); }};
 }
 
 }  // namespace
