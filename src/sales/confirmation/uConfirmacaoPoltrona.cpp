@@ -27,10 +27,10 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMDesconto.h"
+#include "pricing/uDescontoRegra.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "pricing/uSMEvento.h"
-#include "pricing/uSMPrecificacao.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaCalculo.h"
 #include "sales/confirmation/uPacotePassagem.h"
 #include "sales/queries/uConsultasPrecificacao.h"
 #include "schedules/uSMHorarios.h"
@@ -394,8 +394,7 @@ TTarifaDesconto_v2 TConfirmacao::BuscaFixa(const TPoltronaMarcada* m) {
     b.VendaCasada = Pacote() ? vendaCasada && contador == 1 : E.VendaCasada;
     b.ExclusivoConexao = td.TemConexao;
     try {
-        auto tarifa = platform::rpc::ServerModule::Create<TSMTarifa>();
-        tarifa->BuscarTarifaDesconto_v2(td);
+        TTarifaCalculo().BuscarTarifaDesconto_v2(td);
     } catch (const std::exception& e) {
         throw platform::Exception(platform::MessageOf(e));
     }
@@ -459,15 +458,11 @@ void TConfirmacao::BuscaPipeline(const TPoltronaMarcada* m) {
     FV.eMelhorIdade = M.eMelhorIdade && E.MelhorIdade;
     FV.eCalcularBeneficios = true;
     FV.eMemoriaDeCalculo = M.eMemoriaDeCalculo;
-    {
-        auto p = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-        p->BuscarTarifaDescontoV1(FV, true);
-    }
+    TPrecificacaoPipeline().BuscarTarifaDescontoV1(FV, true);
     if (M.RepreciarSemServico && FV.Tarifa <= Currency()) {
         FV.ePrecificacaoZozidIdoz = false;
         FV.ePrecificacao = false;
-        auto p = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-        p->BuscarTarifaDescontoV1(FV, false);
+        TPrecificacaoPipeline().BuscarTarifaDescontoV1(FV, false);
     }
 }
 
@@ -791,8 +786,7 @@ void TConfirmacao::ComumFixa(const TPoltronaMarcada& m, const TTarifaDesconto_v2
         busca.Embarque_Codigo = m.Embarque_Codigo;
         busca.Desembarque_Codigo = m.Desembarque_Codigo;
         try {
-            auto desconto = platform::rpc::ServerModule::Create<TSMDesconto>();
-            desconto->Buscar(busca);
+            TDescontoRegra().Buscar(busca);
         } catch (const std::exception& e) {
             throw platform::Exception(platform::MessageOf(e));
         }
