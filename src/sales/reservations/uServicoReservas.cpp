@@ -24,8 +24,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "pricing/KaDescontoPassagem.h"
+#include "pricing/uPrecificacaoPipeline.h"
 #include "pricing/uSMEvento.h"
-#include "pricing/uSMPrecificacao.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoApoioGravacao.h"
@@ -153,8 +153,7 @@ void TServicoReservas::PrecificarAlpTelevenda(TDetalhePassagem& R, platform::Con
     F.DataVenda = R.Venda;
     if (temViagem) F.DataViagem = viagem;
 
-    auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-    if (!precificacao->BuscarTarifaDescontoV1(F, true))
+    if (!TPrecificacaoPipeline().BuscarTarifaDescontoV1(F, true))
         throw platform::Exception("Erro ao buscar tarifa precificação: " + F.MsgErro);
     const TTarifaCalculadaV1& T = F.TarifaCalculada;
     R.Tarifa = T.TarifaReal;
