@@ -25,7 +25,7 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMDesconto.h"
+#include "pricing/uDescontoRegra.h"
 #include "pricing/uSMEvento.h"
 #include "sales/printing/uTextosImpressao.h"
 #include "sales/printing/uServicoImpressao.h"
@@ -547,14 +547,14 @@ private:
     // the layout and the marks made before it.
     void MarcasDeDescontoGuardadas() {
         try {
-            auto desconto = platform::rpc::ServerModule::Create<TSMDesconto>();
+            TDescontoRegra desconto;
             VelumarServidor->InserirLog("*** Criou SMDesconto");
             if (!TemComplemento()) {
                 TDescontoBusca b = BuscaDeDesconto();
                 VelumarServidor->InserirLog("*** Desconto Busca");
                 TKaDescontoRegra regra;
-                desconto->BuscarRegra("Efetivo", regra, b);
-                desconto->BuscarRegra("Limite", regra, b);
+                desconto.BuscarRegra("Efetivo", regra, b);
+                desconto.BuscarRegra("Limite", regra, b);
                 VelumarServidor->InserirLog("*** Buscou descontos...");
                 if (b.Efetivo.Percentagem > platform::Currency()) {
                     if (b.Efetivo.TipoTarifa == "Líquida") {
@@ -567,9 +567,9 @@ private:
             }
             // Gratuities carry no promotional fare: their fare fields print 0,00 anyway.
             if (!CasoGratuidade() &&
-                desconto->LinhaDescontoRecurso(Col("Linha_Codigo").AsString(), Col("Origem_Codigo").AsString(),
-                                               Col("Destino_Codigo").AsString(), Col("Embarque_Codigo").AsString(),
-                                               Col("Desembarque_Codigo").AsString(), true)) {
+                desconto.LinhaDescontoRecurso(Col("Linha_Codigo").AsString(), Col("Origem_Codigo").AsString(),
+                                              Col("Destino_Codigo").AsString(), Col("Embarque_Codigo").AsString(),
+                                              Col("Desembarque_Codigo").AsString(), true)) {
                 Promocional = true;
                 LinhaLegal += "-TARIFA PROMOCIONAL";
             }
@@ -580,11 +580,11 @@ private:
 
     // The older layouts: both rules for every ticket, unguarded.
     void MarcasDeDescontoDiretas() {
-        auto desconto = platform::rpc::ServerModule::Create<TSMDesconto>();
+        TDescontoRegra desconto;
         TDescontoBusca b = BuscaDeDesconto();
         TKaDescontoRegra regra;
-        desconto->BuscarRegra("Efetivo", regra, b);
-        desconto->BuscarRegra("Limite", regra, b);
+        desconto.BuscarRegra("Efetivo", regra, b);
+        desconto.BuscarRegra("Limite", regra, b);
         if (b.Efetivo.Percentagem > platform::Currency()) LinhaLegal += "-" + b.Efetivo.MsgPassagem;
         else if (b.Limite.Percentagem > platform::Currency()) LinhaLegal += "-" + b.Limite.MsgPassagem;
     }
