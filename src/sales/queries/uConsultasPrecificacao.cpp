@@ -1,5 +1,5 @@
 // uConsultasPrecificacao: the discounted fare of a stretch and the trip reasons, through
-// the pricing module (see the header). Each builds its own bound query and module.
+// the pricing services (see the header). Each builds its own bound query and service.
 #include "sales/queries/uConsultasPrecificacao.h"
 
 #include "base/KaNumbers.h"
@@ -8,10 +8,9 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
-#include "platform/rpc/Module.h"
 #include "pricing/KaTarifa.h"
-#include "pricing/uSMDesconto.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uDescontoRegra.h"
+#include "pricing/uEventoLinha.h"
 #include "sales/queries/uConsultasRegrasVenda.h"
 
 namespace consultasprecificacao {
@@ -23,26 +22,19 @@ platform::Currency Centavos(double v) {
     return platform::Currency::FromDouble(double(RoundDecimals((long double)v, 2)));
 }
 
-// A fresh event module on the calling session for one look-up.
-template <class Fn>
-auto ComEvento(Fn&& fn) {
-    auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-    return fn(*evento);
-}
-
 }  // namespace
 
 std::string ViagemMotivoTipo_Acompanhante_Descricao() {
-    return ComEvento([](TSMEvento& e) { return e.ViagemMotivoTipo_Acompanhante_Descricao(); });
+    return TEventoLinha{}.ViagemMotivoTipo_Acompanhante_Descricao();
 }
 int32_t ViagemMotivoTipo_Acompanhante_Id() {
-    return ComEvento([](TSMEvento& e) { return e.ViagemMotivoTipo_Acompanhante_Id(); });
+    return TEventoLinha{}.ViagemMotivoTipo_Acompanhante_Id();
 }
 std::string ViagemMotivoTipo_Descricao_Default() {
-    return ComEvento([](TSMEvento& e) { return e.ViagemMotivoTipo_Descricao_Default(); });
+    return TEventoLinha{}.ViagemMotivoTipo_Descricao_Default();
 }
 int32_t ViagemMotivoTipo_Id_Default() {
-    return ComEvento([](TSMEvento& e) { return e.ViagemMotivoTipo_Id_Default(); });
+    return TEventoLinha{}.ViagemMotivoTipo_Id_Default();
 }
 
 TBuscaTarifaDesconto BuscarTarifaDesconto(
@@ -122,12 +114,9 @@ TBuscaTarifaDesconto BuscarTarifaDesconto(
     busca.Poltrona = pPoltrona;
     busca.Agencia_Codigo = pItinerario.Origem_Codigo;
     busca.Tarifa = tarifa - r.DescontoRecurso;
-    busca.TipoVeiculo_Id = ComEvento([&](TSMEvento& e) { return e.TipoVeiculo_Id(pCategoriaSAT); });
+    busca.TipoVeiculo_Id = TEventoLinha{}.TipoVeiculo_Id(pCategoriaSAT);
     busca.ExclusivoConexao = eExclusivoConexao;
-    {
-        auto desconto = platform::rpc::ServerModule::Create<TSMDesconto>();
-        desconto->Buscar(busca);
-    }
+    TDescontoRegra().Buscar(busca);
     const TKaDescontoRegra& regra = busca.Efetivo;
     if (regra.ValorTarifa == Currency()) {
         r.TipoDesconto = "Efetivo";

@@ -1,7 +1,7 @@
 // uConsultasPrecificacao: the sale look-ups that need the pricing module: the trip reasons
 // a ticket is written with, and the discounted fare of a stretch. They run in the calling
-// session (the service object's connections of that session; the pricing modules they
-// open are created on it and freed before they return), join no transaction of their own
+// session (the service object's connections of that session; the pricing services they
+// build run on them and are freed before they return), join no transaction of their own
 // and keep nothing between calls.
 #pragma once
 
