@@ -48,7 +48,6 @@ class TSMTarifa;
 class TSMVendas;
 namespace platform {
 class Connection;
-class DataSet;
 }  // namespace platform
 namespace uCLPassagem {
 class TConfirmacaoParam;

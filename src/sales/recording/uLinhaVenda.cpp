@@ -204,6 +204,18 @@ const std::optional<std::string>& TLinhaVenda::Passageiro_NomeSeHouver() const {
 const std::optional<std::string>& TLinhaVenda::Passageiro_TelefoneSeHouver() const { return Lido(passageiro_TelefoneSeHouver_, [&] { return Preenchido("Passageiro_Telefone", &platform::Field::AsString); }); }
 const std::optional<std::string>& TLinhaVenda::CupomDescontoSeHouver() const { return Lido(cupomDescontoSeHouver_, [&] { return Preenchido("CupomDesconto", &platform::Field::AsString); }); }
 
+// The client packet's ticket issue.
+const std::optional<int32_t>& TLinhaVenda::Viagem_IdSeHouver() const { return Lido(viagem_IdSeHouver_, [&] { return Preenchido("Viagem_Id", &platform::Field::AsInteger); }); }
+int32_t TLinhaVenda::PoltronaNumero() const { return Lido(poltronaNumero_, [&] { return Inteiro("Poltrona"); }); }
+bool TLinhaVenda::MotivoViagem_IdNulo() const { return Lido(motivoViagem_IdNulo_, [&] { return Nulo("MotivoViagem_Id"); }); }
+int32_t TLinhaVenda::MotivoViagem_Id() const { return Lido(motivoViagem_Id_, [&] { return Inteiro("MotivoViagem_Id"); }); }
+const std::string& TLinhaVenda::Passageiro_CPF() const { return Lido(passageiro_CPF_, [&] { return Texto("Passageiro_CPF"); }); }
+const std::string& TLinhaVenda::Linha_Descricao() const { return Lido(linha_Descricao_, [&] { return Texto("Linha_Descricao"); }); }
+platform::Currency TLinhaVenda::DescontoRecurso() const { return Lido(descontoRecurso_, [&] { return Valor("DescontoRecurso"); }); }
+platform::Currency TLinhaVenda::DescontoEfetivo() const { return Lido(descontoEfetivo_, [&] { return Valor("DescontoEfetivo"); }); }
+platform::Currency TLinhaVenda::DescontoAutorizado() const { return Lido(descontoAutorizado_, [&] { return Valor("DescontoAutorizado"); }); }
+platform::Currency TLinhaVenda::DescontoLimite() const { return Lido(descontoLimite_, [&] { return Valor("DescontoLimite"); }); }
+
 namespace chaveformulario {
 
 std::string Modelo(const std::string& Modelo) { return PadLeft(platform::Trim(Modelo), 10, U' '); }

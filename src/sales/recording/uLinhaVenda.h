@@ -40,7 +40,6 @@ public:
     TLinhaVenda(const TLinhaVenda&) = delete;
     TLinhaVenda& operator=(const TLinhaVenda&) = delete;
 
-
     // Key and seat.
     const std::string& Sentido() const;
     const std::string& Poltrona() const;
@@ -191,6 +190,18 @@ public:
     const std::optional<std::string>& Passageiro_NomeSeHouver() const;
     const std::optional<std::string>& Passageiro_TelefoneSeHouver() const;
     const std::optional<std::string>& CupomDescontoSeHouver() const;
+
+    // The client packet's ticket issue.
+    const std::optional<int32_t>& Viagem_IdSeHouver() const;
+    int32_t PoltronaNumero() const;
+    bool MotivoViagem_IdNulo() const;
+    int32_t MotivoViagem_Id() const;
+    const std::string& Passageiro_CPF() const;
+    const std::string& Linha_Descricao() const;
+    platform::Currency DescontoRecurso() const;
+    platform::Currency DescontoEfetivo() const;
+    platform::Currency DescontoAutorizado() const;
+    platform::Currency DescontoLimite() const;
 
 private:
     template <class T, class Ler>
@@ -350,6 +361,16 @@ private:
     mutable std::optional<std::optional<std::string>> passageiro_NomeSeHouver_;
     mutable std::optional<std::optional<std::string>> passageiro_TelefoneSeHouver_;
     mutable std::optional<std::optional<std::string>> cupomDescontoSeHouver_;
+    mutable std::optional<std::optional<int32_t>> viagem_IdSeHouver_;
+    mutable std::optional<int32_t> poltronaNumero_;
+    mutable std::optional<bool> motivoViagem_IdNulo_;
+    mutable std::optional<int32_t> motivoViagem_Id_;
+    mutable std::optional<std::string> passageiro_CPF_;
+    mutable std::optional<std::string> linha_Descricao_;
+    mutable std::optional<platform::Currency> descontoRecurso_;
+    mutable std::optional<platform::Currency> descontoEfetivo_;
+    mutable std::optional<platform::Currency> descontoAutorizado_;
+    mutable std::optional<platform::Currency> descontoLimite_;
 };
 
 // The form key of a ticket row (DaROD.MSGPA50): model right-aligned in 10 blanks, series in

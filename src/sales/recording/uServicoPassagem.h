@@ -35,7 +35,6 @@ class TSMTarifa;
 class TSMVendas;
 namespace platform {
 class Connection;
-class DataSet;
 }  // namespace platform
 
 class TServicoPassagem {

@@ -14,7 +14,6 @@
 class TDetalhePassagem;
 namespace platform {
 class Connection;
-class DataSet;
 }
 
 namespace vendasoperador {
