@@ -172,6 +172,10 @@ private:
                                     const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
                                     const std::string& Poltrona, int32_t Venda_Id, std::string& Msg, bool& Resultado,
                                     int32_t& Passagem_Id);
+    // The checks of that step, in their order: state, kind, seat, a not-boarded ticket,
+    // boarding points, then the minimum fare where the ticket's kind and stretch ask for it.
+    void VerificarPassagemExistente(const TMSGPA50& Passagem, const TLinhaVenda& Linha,
+                                    const uCLPassagem::TConfirmacaoParam& Param, std::string& Msg, bool& Resultado);
     // The minimum-fare check of that step: "" when the ticket's fare, less the discounts
     // already applied, reaches the minimum; else the fare look-up's error or the refusal.
     std::string VerificarTarifaMinima(const TMSGPA50& Passagem, const TLinhaVenda& Linha,

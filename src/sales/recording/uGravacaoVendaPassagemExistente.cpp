@@ -115,10 +115,9 @@ std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, cons
     return "";
 }
 
-void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, const TLinhaVenda& Linha,
-                                                const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
-                                                const std::string& Poltrona, int32_t Venda_Id, std::string& Msg,
-                                                bool& Resultado, int32_t& Passagem_Id) {
+void TGravacaoVenda::VerificarPassagemExistente(const TMSGPA50& Passagem, const TLinhaVenda& Linha,
+                                                const uCLPassagem::TConfirmacaoParam& Param, std::string& Msg,
+                                                bool& Resultado) {
     int32_t numero = 0;
     platform::TryStrToInt(Linha.Bilhete_Numero(), numero);
     auto texto = [&](const char* formato) {
@@ -171,7 +170,13 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, const TLinha
             if (!falha.empty()) Recusar(Msg, Resultado, falha);
         }
     }
+}
 
+void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, const TLinhaVenda& Linha,
+                                                const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
+                                                const std::string& Poltrona, int32_t Venda_Id, std::string& Msg,
+                                                bool& Resultado, int32_t& Passagem_Id) {
+    VerificarPassagemExistente(Passagem, Linha, Param, Msg, Resultado);
     auto reescrever = [&](TMSGPA50& p, bool completa, const std::string& empresa) {
         if (completa) p.Agencia = Param.Agencia_Codigo;
         p.Sentido = Sentido;

@@ -6,10 +6,13 @@
 // column a route needs only on some paths (a paired sale's outbound form, a loyalty
 // discount) is asked of the packet only on those paths, as the catalogue of each method's
 // packet columns lists it, and a packet without it is refused only where it is needed.
-// A column is read one way: the plain accessor needs it (the packet's own error, "Field
-// 'X' not found", refuses a row without it; NULL reads as 0, "" or false); ...SeHouver
-// looks for it (nullopt when absent or NULL); Tem... says whether the packet has it.
-// Texts are needed on the priced routes and looked for on the fast route (TTextos).
+// Each accessor reads its column one way, the way the steps that ask for it always have:
+// the plain accessor needs the column (the packet's own error, "Field 'X' not found",
+// refuses a row without it; NULL reads as 0, "" or false); ...SeHouver looks for it
+// (nullopt when absent or NULL); ...Preenchida looks for it and reads it as needed when it
+// holds a value; ...Nula says whether it is NULL and Tem... whether the packet has it.
+// Texts are needed on the priced routes, the existing-ticket step and the client-packet
+// ticket issue, and looked for on the fast route (TTextos).
 //
 // Lives while the packet's cursor stays on its row. Not thread-safe.
 #pragma once
