@@ -748,8 +748,9 @@ void TGravacaoVenda::TConfirmacao::GravarVendaEItem(TRegistro& r) {
         platform::Query q(c);
         q.SetSQL("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (:V, :P)");
         q.ParamByName("V").SetAsInteger(p.Venda_Id);
-        q.ParamByName("P").SetAsInteger(chaveformulario::IdPassagem(c, "Empresa", L.Bilhete_Empresa(), modelo,
-                                                                    L.Bilhete_Serie(),
+        q.ParamByName("P").SetAsInteger(chaveformulario::IdPassagem(c, "Empresa", L.Bilhete_Empresa(),
+                                                                    chaveformulario::Modelo(modelo),
+                                                                    chaveformulario::Serie(L.Bilhete_Serie()),
                                                                     chaveformulario::Numero(L.Bilhete_Numero()),
                                                                     chaveformulario::TQual::MaisRecente));
         q.ExecSQL();
@@ -848,7 +849,9 @@ void TGravacaoVenda::TConfirmacao::GravarPrefixo(TRegistro& r) {
 // ticket. Neither: no link (the id just below may be another client's ticket).
 void TGravacaoVenda::TConfirmacao::GravarVendaCasada(TRegistro& r) {
     const TLinhaVenda& L = r.L;
-    int32_t volta = chaveformulario::IdPassagem(c, "Codigo", L.Empresa_Codigo(), L.Bilhete_Modelo(), L.Bilhete_Serie(),
+    int32_t volta = chaveformulario::IdPassagem(c, "Codigo", L.Empresa_Codigo(),
+                                                chaveformulario::Modelo(L.Bilhete_Modelo()),
+                                                chaveformulario::Serie(L.Bilhete_Serie()),
                                                 chaveformulario::Numero(L.Bilhete_Numero()),
                                                 chaveformulario::TQual::MaisRecente);
     if (volta == 0) volta = r.idLinha;

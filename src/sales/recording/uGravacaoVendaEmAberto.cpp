@@ -218,8 +218,9 @@ template <class R>
 void ChecarEmAberto(platform::Connection* c, R& m, TVersaoEmAberto versao) {
     if (versao.v2) {
         // The record's number as the ticket row holds it (written as it came).
-        if (const int32_t existente = chaveformulario::IdPassagem(c, "Codigo", m.Codigo, m.Modelo, m.Serie, m.Bilhete,
-                                                                  chaveformulario::TQual::Primeira))
+        if (const int32_t existente = chaveformulario::IdPassagem(
+                c, "Codigo", m.Codigo, chaveformulario::Modelo(m.Modelo), chaveformulario::Serie(m.Serie), m.Bilhete,
+                chaveformulario::TQual::Primeira))
             m.Id = existente;
     }
     // Rewriting a ticket, named by id or by form number, is for its own agency only.

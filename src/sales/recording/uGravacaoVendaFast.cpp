@@ -344,10 +344,13 @@ void GravarPasseLivreFast(const TLinhaVenda& L, TEstadoFast& e, int32_t I) {
 // guessed from the ids.
 void GravarVendaCasadaFast(const TLinhaVenda& L, const TEstadoFast& e) {
     const int32_t volta =
-        chaveformulario::IdPassagem(e.c, "Codigo", L.Empresa_Codigo(), L.Bilhete_Modelo(), L.Bilhete_Serie(),
+        chaveformulario::IdPassagem(e.c, "Codigo", L.Empresa_Codigo(), chaveformulario::Modelo(L.Bilhete_Modelo()),
+                                    chaveformulario::Serie(L.Bilhete_Serie()),
                                     chaveformulario::Numero(L.Bilhete_Numero()), chaveformulario::TQual::Primeira);
     const int32_t ida =
-        chaveformulario::IdPassagem(e.c, "Codigo", L.VendaCasada_Empresa(), L.VendaCasada_Modelo(), L.VendaCasada_Serie(),
+        chaveformulario::IdPassagem(e.c, "Codigo", L.VendaCasada_Empresa(),
+                                    chaveformulario::Modelo(L.VendaCasada_Modelo()),
+                                    chaveformulario::Serie(L.VendaCasada_Serie()),
                                     chaveformulario::Numero(L.VendaCasada_Bilhete()), chaveformulario::TQual::Primeira);
     if (ida == 0 || volta == 0)
         throw platform::Exception("Passagem de ida da venda casada não encontrada: " +
@@ -928,7 +931,7 @@ void TGravacaoVenda::TRapida::GravarVendaItem(TRegistro& x, const TMSGPA50& n) {
         platform::Query q(c);
         q.SetSQL("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (:V, :I)");
         q.ParamByName("V").SetAsInteger(FVenda_Id);
-        q.ParamByName("I").SetAsInteger(chaveformulario::IdPassagem(c, "Empresa", n.Empresa, x.modelo, L.Bilhete_Serie(),
+        q.ParamByName("I").SetAsInteger(chaveformulario::IdPassagem(c, "Empresa", n.Empresa, n.Modelo, n.Serie,
                                                                     chaveformulario::Numero(L.Bilhete_Numero()),
                                                                     chaveformulario::TQual::Primeira));
         q.ExecSQL();

@@ -233,8 +233,8 @@ int32_t IdPassagem(platform::Connection* Conexao, const char* Coluna, const std:
              " = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND Bilhete = :Bilhete ORDER BY Id" +
              (Qual == TQual::MaisRecente ? " DESC" : "") + " LIMIT 1");
     q.ParamByName("Empresa").SetAsString(Empresa);
-    q.ParamByName("Modelo").SetAsString(chaveformulario::Modelo(Modelo));
-    q.ParamByName("Serie").SetAsString(chaveformulario::Serie(Serie));
+    q.ParamByName("Modelo").SetAsString(Modelo);
+    q.ParamByName("Serie").SetAsString(Serie);
     q.ParamByName("Bilhete").SetAsString(Bilhete);
     q.Open();
     return q.Eof() ? 0 : int32_t(q.Fields(0).AsInteger());

@@ -387,10 +387,9 @@ std::string Numero(const std::string& Numero);
 
 // Which ticket of a form key: the first written or the newest.
 enum class TQual { Primeira, MaisRecente };
-// The id of the ticket whose `Coluna` ("Codigo" or "Empresa") is `Empresa`, whose model and
-// series are `Modelo` and `Serie` padded, and whose number is `Bilhete` as the row holds it
-// (a packet's number padded by Numero; an open-date record's as the record wrote it); 0
-// when none.
+// The id of the ticket whose `Coluna` ("Codigo" or "Empresa") is `Empresa` and whose form
+// key is `Modelo`, `Serie` and `Bilhete` as the ticket row holds them (a packet's padded by
+// the helpers above; an open-date record's number as the record wrote it); 0 when none.
 int32_t IdPassagem(platform::Connection* Conexao, const char* Coluna, const std::string& Empresa,
                    const std::string& Modelo, const std::string& Serie, const std::string& Bilhete, TQual Qual);
 }  // namespace chaveformulario

@@ -402,8 +402,9 @@ void TServicoPassagem::GravarDescontoLiquidoPassagem(const TLinhaVenda& Linha, p
     const std::string numero = Linha.Bilhete_NumeroSeHouver().value_or(std::string());
     const int32_t passagem = chaveformulario::IdPassagem(
         Conexao, "Empresa", Linha.Bilhete_EmpresaSeHouver().value_or(std::string()),
-        Linha.Bilhete_ModeloSeHouver().value_or(std::string()), Linha.Bilhete_SerieSeHouver().value_or(std::string()),
-        chaveformulario::Numero(numero), chaveformulario::TQual::Primeira);
+        chaveformulario::Modelo(Linha.Bilhete_ModeloSeHouver().value_or(std::string())),
+        chaveformulario::Serie(Linha.Bilhete_SerieSeHouver().value_or(std::string())), chaveformulario::Numero(numero),
+        chaveformulario::TQual::Primeira);
     if (passagem == 0) throw platform::Exception("Passagem não encontrada no sistema.");
     platform::Query q(Conexao);
     q.SetSQL("INSERT INTO DaROD.DescontoLiquido (MSGPA50_Id, ValorDesconto) VALUES (:MSGPA50_Id, :Valor)");
