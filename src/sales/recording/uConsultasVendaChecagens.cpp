@@ -395,7 +395,7 @@ int32_t TConsultasVenda::VerificarSeccionamentoContrato(const std::string& Codig
 }
 
 std::string TConsultasVenda::CalcTipLin(const std::string& Origem, const std::string& Destino) {
-    return LembrarNaGravacao("tiplin\x1f" + Origem + "\x1f" + Destino, [&]() -> std::string {
+    return LembrarNaGravacao(&TMemoriaGravacao::TiposLinha, TMemoriaGravacao::TTrecho(Origem, Destino), [&]() -> std::string {
     platform::Query q(Leitura());
     q.SetSQL(
         "SELECT UFOrigem.Id, UFDestino.Id, RegiaoOrigem.Pais_Id, RegiaoDestino.Pais_Id "

@@ -25,6 +25,7 @@
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uLinhaVenda.h"
 
 class TBPe_Bilhete;
 class TConsultasVenda;
@@ -47,7 +48,6 @@ class TSMTarifa;
 class TSMVendas;
 namespace platform {
 class Connection;
-class DataSet;
 }  // namespace platform
 namespace uCLPassagem {
 class TConfirmacaoParam;
@@ -168,14 +168,24 @@ private:
     // and passenger, then its fiscal-printer copy and its linked ticket when Param asks.
     // A failed check appends its text to Msg, sets Resultado false and raises the silent
     // abort; Passagem_Id receives the confirmed ticket's id.
-    void ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet& Linha,
+    void ConfirmarPassagemExistente(TMSGPA50& Passagem, const TLinhaVenda& Linha,
                                     const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
                                     const std::string& Poltrona, int32_t Venda_Id, std::string& Msg, bool& Resultado,
                                     int32_t& Passagem_Id);
+    // The checks of that step, in their order: state, kind, seat, a not-boarded ticket,
+    // boarding points, then the minimum fare where the ticket's kind and stretch ask for it.
+    void VerificarPassagemExistente(const TMSGPA50& Passagem, const TLinhaVenda& Linha,
+                                    const uCLPassagem::TConfirmacaoParam& Param, std::string& Msg, bool& Resultado);
     // The minimum-fare check of that step: "" when the ticket's fare, less the discounts
     // already applied, reaches the minimum; else the fare look-up's error or the refusal.
-    std::string VerificarTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha,
+    std::string VerificarTarifaMinima(const TMSGPA50& Passagem, const TLinhaVenda& Linha,
                                       const uCLPassagem::TConfirmacaoParam& Param);
+
+    // The steps of the priced route (v3/v2) and of the fast route over one round's
+    // recording context and the packet's typed row (uGravacaoVenda.cpp,
+    // uGravacaoVendaFast.cpp).
+    struct TConfirmacao;
+    struct TRapida;
 
     TSMEvento* SMEvento() const { return FModulos.Evento; }
     TSMDesconto* SMDesconto() const { return FModulos.Desconto; }
@@ -185,7 +195,7 @@ private:
     TConsultasVenda& Consultas() const { return *FModulos.Consultas; }
     TServicoPassagem ServicoPassagem() const;
     TServicoItens ServicoItens() const;
-    TServicoApoioGravacao ServicoReserva() const;
+    TServicoApoioGravacao ServicoApoioGravacao() const;
     TServicoVouchers ServicoVouchers() const;
     TServicoVerificacoes ServicoVerificacoes() const;
     TServicoPoltronas ServicoPoltronas() const;

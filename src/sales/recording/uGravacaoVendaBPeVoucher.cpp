@@ -32,6 +32,7 @@
 #include "pricing/uSMEvento.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uLinhaVenda.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
@@ -47,15 +48,108 @@ using platform::TDateTime;
 
 bool SemData(TDateTime d) { return std::isnan(d.Value) || d.Value == 0; }
 
-std::string AlinhadoADireita(const std::string& s, size_t n) {
-    if (s.size() >= n) return s.substr(0, n);
-    return std::string(n - s.size(), ' ') + s;
-}
-
 void ParamTexto(platform::Query& q, const char* n, const std::string& v) { q.ParamByName(n).SetAsString(v); }
 void ParamTextoOuNulo(platform::Query& q, const char* n, const std::string& v) {
     if (v.empty()) q.ParamByName(n).Clear(platform::FieldType::String);
     else q.ParamByName(n).SetAsString(v);
+}
+
+// The ticket row's columns a voucher writes.
+constexpr const char* kColunasVoucher =
+    "Empresa = :Empresa, Codigo = :Codigo, Modelo = :Modelo, Serie = :Serie, Bilhete = :Bilhete, "
+    "Venda = :Venda, Saida = :Saida, Viagem = :Viagem, CodLin = :CodLin, Linha = :Linha, Sentido = :Sentido, "
+    "HorInic = :HorInic, HorPart = :HorPart, Categ = :Categ, Poltrona = :Poltrona, CodOrig = :CodOrig, "
+    "CodDes = :CodDes, CodEmb = :CodEmb, Desemb = :Desemb, Tarifa = :Tarifa, Seguro = :Seguro, "
+    "TaxaEmb = :TaxaEmb, Balsa = :Balsa, Pedagio = :Pedagio, ExcBag = 0, CodAgExt = :CodAgExt, "
+    "Agencia = :Agencia, TipoBilh = :TipoBilh, SitBilh = :SitBilh, Tipo = :Tipo, TipLin = :TipLin, "
+    "NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, NumAlp = NULL, Desconto = :Desconto, "
+    "Class = :Class, TipoSI = :TipoSI, OpDigit = :OpDigit, CodOAg = :CodOAg, AutDesc = NULL, "
+    "NumRmd = NULL, SerieRmd = NULL, ModRmd = NULL, Fone = :Fone, NumReq = :NumReq, OExpReq = NULL, "
+    "CidOri = NULL, Acres = :Acres, TipVenda = :TipVenda, OperConf = :OperConf, OperResv = :OperResv, "
+    "Operador = :Operador, CatViag = NULL, MotViag = :MotViag";
+
+// The record's values into the ticket row's columns: an empty text, a date of none and a
+// time of a seatless voucher are written as NULL.
+void VincularVoucher(platform::Query& q, const TMSGPA50_v2& m, const std::string& empresa, bool atualizar,
+                     bool comViagem, bool semPoltrona) {
+    ParamTextoOuNulo(q, "Empresa", empresa);
+    ParamTexto(q, "Codigo", m.Codigo);
+    ParamTexto(q, "Modelo", chaveformulario::Modelo(m.Modelo));
+    ParamTexto(q, "Serie", chaveformulario::Serie(m.Serie));
+    ParamTexto(q, "Bilhete", m.Bilhete);
+    if (SemData(m.Venda)) q.ParamByName("Venda").Clear(platform::FieldType::Date);
+    else q.ParamByName("Venda").SetAsDate(m.Venda);
+    if (SemData(m.Saida)) q.ParamByName("Saida").Clear(platform::FieldType::Date);
+    else q.ParamByName("Saida").SetAsDate(m.Saida);
+    ParamTextoOuNulo(q, "Viagem", comViagem ? platform::FormatDateTime("yyyy-mm-dd", m.Viagem) : std::string());
+    ParamTextoOuNulo(q, "CodLin", m.CodLin);
+    ParamTextoOuNulo(q, "Linha", m.Linha);
+    ParamTexto(q, "Sentido", m.Sentido);
+    for (const auto& [n, v] : {std::pair{"HorInic", m.HorInic}, std::pair{"HorPart", m.HorPart}}) {
+        if (semPoltrona || std::isnan(v.Value)) q.ParamByName(n).Clear(platform::FieldType::Time);
+        else q.ParamByName(n).SetAsTime(v);
+    }
+    ParamTexto(q, "Categ", m.Categ);
+    ParamTextoOuNulo(q, "Poltrona", m.Poltrona);
+    ParamTexto(q, "CodOrig", m.CodOrig);
+    ParamTexto(q, "CodDes", m.CodDes);
+    ParamTexto(q, "CodEmb", m.CodEmb);
+    ParamTexto(q, "Desemb", m.Desemb);
+    q.ParamByName("Tarifa").SetAsCurrency(m.Tarifa);
+    q.ParamByName("Seguro").SetAsCurrency(m.Seguro);
+    q.ParamByName("TaxaEmb").SetAsCurrency(m.TaxaEmb);
+    q.ParamByName("Balsa").SetAsCurrency(m.Balsa);
+    q.ParamByName("Pedagio").SetAsCurrency(m.Pedagio);
+    q.ParamByName("Desconto").SetAsCurrency(m.Desconto);
+    q.ParamByName("Acres").SetAsCurrency(m.Acres);
+    ParamTexto(q, "CodAgExt", m.CodAgExt);
+    ParamTextoOuNulo(q, "Agencia", m.Agencia);
+    ParamTexto(q, "TipoBilh", m.TipoBilh);
+    ParamTexto(q, "SitBilh", m.SitBilh);
+    ParamTextoOuNulo(q, "Tipo", m.Tipo);
+    ParamTextoOuNulo(q, "TipLin", m.TipLin);
+    ParamTexto(q, "NomePass", m.NomePass);
+    ParamTexto(q, "NumDoc", m.NumDoc);
+    ParamTexto(q, "OrgExp", m.OrgExp);
+    ParamTexto(q, "Class", m.Classe);
+    ParamTexto(q, "TipoSI", m.TipoSI);
+    ParamTextoOuNulo(q, "OpDigit", m.OpDigit);
+    ParamTextoOuNulo(q, "CodOAg", m.CodOAg);
+    ParamTexto(q, "Fone", m.Fone);
+    ParamTextoOuNulo(q, "NumReq", atualizar ? std::string() : m.NumReq);
+    ParamTexto(q, "TipVenda", m.TipVenda.empty() ? std::string("1") : m.TipVenda);
+    ParamTextoOuNulo(q, "OperConf", m.OpConfir);
+    ParamTextoOuNulo(q, "OperResv", m.OpResv);
+    ParamTextoOuNulo(q, "Operador", m.Operador);
+    q.ParamByName("MotViag").SetAsInteger(m.MotViag);
+}
+
+// The new voucher's complement (without the agency's ICMS state, which the caller adds).
+TMSGPA50Complemento ComplementoVoucher(const TMSGPA50_v2& m, int32_t novo, bool comViagem) {
+    TMSGPA50Complemento comp;
+    comp.MSGPA50_Id = novo;
+    if (comViagem) comp.Viagem_Id = m.Viagem_Id;
+    comp.TarifaReal = m.TarifaReal;
+    comp.TarifaPromocional = m.TarifaPromocional;
+    comp.TarifaTipo = m.TarifaTipo;
+    comp.ValorTotalPago = m.ValorTotalPago;
+    comp.DescontoValor = m.DescontoValor;
+    comp.DescontoPercentagem = m.DescontoPercentagem;
+    comp.DescontoMsgPassagem = m.DescontoMsgPassagem;
+    comp.DescontoBeneficio = m.DescontoBeneficio;
+    comp.ICMSValor = m.ICMSValor;
+    comp.OutrosTributosValor = m.OutrosTributosValor;
+    comp.Pessoa_Id = m.Pessoa_Id;
+    comp.IDAmigo = m.IDAmigo;
+    if (m.IntermediacaoValor > Currency()) {
+        comp.IntermediacaoValor = m.IntermediacaoValor;
+        comp.IntermediacaoPercentagem = m.IntermedicacoPercentagem;
+    }
+    if (m.TaxaServicoValor > Currency()) {
+        comp.TaxaServicoValor = m.TaxaServicoValor;
+        comp.TaxaServicoPercentagem = m.TaxaServicoPercentagem;
+    }
+    return comp;
 }
 
 }  // namespace
@@ -181,72 +275,11 @@ void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem&
         if (atualizar) empresa = comViagem ? m.Empresa : std::string();
         else empresa = comViagem ? m.Empresa : (m.CodLin.empty() ? std::string() : SMEvento()->CodigoEmpresaLInha(m.CodLin));
 
-        const std::string colunas =
-            "Empresa = :Empresa, Codigo = :Codigo, Modelo = :Modelo, Serie = :Serie, Bilhete = :Bilhete, "
-            "Venda = :Venda, Saida = :Saida, Viagem = :Viagem, CodLin = :CodLin, Linha = :Linha, Sentido = :Sentido, "
-            "HorInic = :HorInic, HorPart = :HorPart, Categ = :Categ, Poltrona = :Poltrona, CodOrig = :CodOrig, "
-            "CodDes = :CodDes, CodEmb = :CodEmb, Desemb = :Desemb, Tarifa = :Tarifa, Seguro = :Seguro, "
-            "TaxaEmb = :TaxaEmb, Balsa = :Balsa, Pedagio = :Pedagio, ExcBag = 0, CodAgExt = :CodAgExt, "
-            "Agencia = :Agencia, TipoBilh = :TipoBilh, SitBilh = :SitBilh, Tipo = :Tipo, TipLin = :TipLin, "
-            "NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, NumAlp = NULL, Desconto = :Desconto, "
-            "Class = :Class, TipoSI = :TipoSI, OpDigit = :OpDigit, CodOAg = :CodOAg, AutDesc = NULL, "
-            "NumRmd = NULL, SerieRmd = NULL, ModRmd = NULL, Fone = :Fone, NumReq = :NumReq, OExpReq = NULL, "
-            "CidOri = NULL, Acres = :Acres, TipVenda = :TipVenda, OperConf = :OperConf, OperResv = :OperResv, "
-            "Operador = :Operador, CatViag = NULL, MotViag = :MotViag";
         platform::Query q(Conexao);
-        q.SetSQL(atualizar ? "UPDATE DaROD.MSGPA50 SET " + colunas + " WHERE Id = :Id"
-                           : "INSERT INTO DaROD.MSGPA50 SET " + colunas +
+        q.SetSQL(atualizar ? std::string("UPDATE DaROD.MSGPA50 SET ") + kColunasVoucher + " WHERE Id = :Id"
+                           : std::string("INSERT INTO DaROD.MSGPA50 SET ") + kColunasVoucher +
                                  ", DataDigit = CURRENT_DATE, Hora = CURRENT_TIME");
-        ParamTextoOuNulo(q, "Empresa", empresa);
-        ParamTexto(q, "Codigo", m.Codigo);
-        ParamTexto(q, "Modelo", AlinhadoADireita(m.Modelo, 10));
-        ParamTexto(q, "Serie", AlinhadoADireita(m.Serie, 5));
-        ParamTexto(q, "Bilhete", m.Bilhete);
-        if (SemData(m.Venda)) q.ParamByName("Venda").Clear(platform::FieldType::Date);
-        else q.ParamByName("Venda").SetAsDate(m.Venda);
-        if (SemData(m.Saida)) q.ParamByName("Saida").Clear(platform::FieldType::Date);
-        else q.ParamByName("Saida").SetAsDate(m.Saida);
-        ParamTextoOuNulo(q, "Viagem", comViagem ? platform::FormatDateTime("yyyy-mm-dd", m.Viagem) : std::string());
-        ParamTextoOuNulo(q, "CodLin", m.CodLin);
-        ParamTextoOuNulo(q, "Linha", m.Linha);
-        ParamTexto(q, "Sentido", m.Sentido);
-        for (const auto& [n, v] : {std::pair{"HorInic", m.HorInic}, std::pair{"HorPart", m.HorPart}}) {
-            if (semPoltrona || std::isnan(v.Value)) q.ParamByName(n).Clear(platform::FieldType::Time);
-            else q.ParamByName(n).SetAsTime(v);
-        }
-        ParamTexto(q, "Categ", m.Categ);
-        ParamTextoOuNulo(q, "Poltrona", m.Poltrona);
-        ParamTexto(q, "CodOrig", m.CodOrig);
-        ParamTexto(q, "CodDes", m.CodDes);
-        ParamTexto(q, "CodEmb", m.CodEmb);
-        ParamTexto(q, "Desemb", m.Desemb);
-        q.ParamByName("Tarifa").SetAsCurrency(m.Tarifa);
-        q.ParamByName("Seguro").SetAsCurrency(m.Seguro);
-        q.ParamByName("TaxaEmb").SetAsCurrency(m.TaxaEmb);
-        q.ParamByName("Balsa").SetAsCurrency(m.Balsa);
-        q.ParamByName("Pedagio").SetAsCurrency(m.Pedagio);
-        q.ParamByName("Desconto").SetAsCurrency(m.Desconto);
-        q.ParamByName("Acres").SetAsCurrency(m.Acres);
-        ParamTexto(q, "CodAgExt", m.CodAgExt);
-        ParamTextoOuNulo(q, "Agencia", m.Agencia);
-        ParamTexto(q, "TipoBilh", m.TipoBilh);
-        ParamTexto(q, "SitBilh", m.SitBilh);
-        ParamTextoOuNulo(q, "Tipo", m.Tipo);
-        ParamTextoOuNulo(q, "TipLin", m.TipLin);
-        ParamTexto(q, "NomePass", m.NomePass);
-        ParamTexto(q, "NumDoc", m.NumDoc);
-        ParamTexto(q, "OrgExp", m.OrgExp);
-        ParamTexto(q, "Class", m.Classe);
-        ParamTexto(q, "TipoSI", m.TipoSI);
-        ParamTextoOuNulo(q, "OpDigit", m.OpDigit);
-        ParamTextoOuNulo(q, "CodOAg", m.CodOAg);
-        ParamTexto(q, "Fone", m.Fone);
-        ParamTextoOuNulo(q, "NumReq", atualizar ? std::string() : m.NumReq);
-        ParamTexto(q, "TipVenda", m.TipVenda.empty() ? std::string("1") : m.TipVenda);
-        ParamTextoOuNulo(q, "OperConf", m.OpConfir);
-        ParamTextoOuNulo(q, "OperResv", m.OpResv);
-        ParamTextoOuNulo(q, "Operador", m.Operador);
-        q.ParamByName("MotViag").SetAsInteger(m.MotViag);
+        VincularVoucher(q, m, empresa, atualizar, comViagem, semPoltrona);
         if (atualizar) q.ParamByName("Id").SetAsInteger(m.Id);
         try {
             q.ExecSQL();
@@ -266,30 +299,8 @@ void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem&
         const int32_t novo = VelumarServidor->GetLastInsertId(Conexao);
         Passagem_Id = novo;
 
-        TMSGPA50Complemento comp;
-        comp.MSGPA50_Id = novo;
-        if (comViagem) comp.Viagem_Id = m.Viagem_Id;
-        comp.TarifaReal = m.TarifaReal;
-        comp.TarifaPromocional = m.TarifaPromocional;
-        comp.TarifaTipo = m.TarifaTipo;
-        comp.ValorTotalPago = m.ValorTotalPago;
-        comp.DescontoValor = m.DescontoValor;
-        comp.DescontoPercentagem = m.DescontoPercentagem;
-        comp.DescontoMsgPassagem = m.DescontoMsgPassagem;
-        comp.DescontoBeneficio = m.DescontoBeneficio;
-        comp.ICMSValor = m.ICMSValor;
-        comp.OutrosTributosValor = m.OutrosTributosValor;
-        comp.Pessoa_Id = m.Pessoa_Id;
-        comp.IDAmigo = m.IDAmigo;
-        if (m.IntermediacaoValor > Currency()) {
-            comp.IntermediacaoValor = m.IntermediacaoValor;
-            comp.IntermediacaoPercentagem = m.IntermedicacoPercentagem;
-        }
-        if (m.TaxaServicoValor > Currency()) {
-            comp.TaxaServicoValor = m.TaxaServicoValor;
-            comp.TaxaServicoPercentagem = m.TaxaServicoPercentagem;
-        }
-        comp.Seccionamento_UF_ICMS = ServicoReserva().SeccionamentoUFSigla(m.CodEmb);
+        TMSGPA50Complemento comp = ComplementoVoucher(m, novo, comViagem);
+        comp.Seccionamento_UF_ICMS = ServicoApoioGravacao().SeccionamentoUFSigla(m.CodEmb);
         ServicoPassagem().GravarMSGP50Complemento(comp, Conexao);
 
         Historico.Passagem_Id = novo;
@@ -298,7 +309,7 @@ void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem&
         ServicoItens().BPe_GravarVendaItem(m.Venda_Id, novo, Conexao);
 
         ServicoPassagem().DescontoPassagem(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.CodAgExt, m.Operador, m.NomePass, m.Fone,
-                                 ServicoReserva().DataHoraBanco(), true, m.DescontoRecurso.ToDouble(),
+                                 ServicoApoioGravacao().DataHoraBanco(), true, m.DescontoRecurso.ToDouble(),
                                  m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0, 0, m.CupomDesconto);
 
         if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency()) {

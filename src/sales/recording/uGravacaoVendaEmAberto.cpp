@@ -27,6 +27,7 @@
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uLinhaVenda.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
@@ -85,8 +86,8 @@ void Vincular(platform::Query& q, const R& m, bool inserir, TVersaoEmAberto vers
     Texto(q, "Codigo", m.Codigo);
     Texto(q, "Empresa", m.Empresa);
     Texto(q, "Bilhete", m.Bilhete);
-    Texto(q, "Modelo", PadLeft(platform::Trim(m.Modelo), 10, U' '));
-    Texto(q, "Serie", PadLeft(platform::Trim(m.Serie), 5, U' '));
+    Texto(q, "Modelo", chaveformulario::Modelo(m.Modelo));
+    Texto(q, "Serie", chaveformulario::Serie(m.Serie));
     // The second version inserts the sale day as it comes; every other write drops a zero.
     Data(q, "Venda", m.Venda, Zero(m.Venda) && !(inserir && versao.v2));
     Data(q, "Saida", m.Saida, Zero(m.Saida));
@@ -184,19 +185,6 @@ void GravarDescontoLiquidoEmAberto(platform::Connection* c, int32_t passagem, Cu
     w.ExecSQL();
 }
 
-int32_t IdPorFormulario(platform::Connection* c, const std::string& codigo, const std::string& modelo,
-                        const std::string& serie, const std::string& bilhete) {
-    platform::Query q(c);
-    q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = :C AND Modelo = :M AND Serie = :S AND Bilhete = :B "
-             "ORDER BY Id LIMIT 1");
-    q.ParamByName("C").SetAsString(codigo);
-    q.ParamByName("M").SetAsString(PadLeft(platform::Trim(modelo), 10, U' '));
-    q.ParamByName("S").SetAsString(PadLeft(platform::Trim(serie), 5, U' '));
-    q.ParamByName("B").SetAsString(bilhete);
-    q.Open();
-    return q.Eof() ? 0 : q.Fields(0).AsInteger();
-}
-
 constexpr const char* kMsgEmitenteOutraAgencia =
     "Operação recusada: a agência emitente da passagem não é a agência da sessão.";
 
@@ -223,10 +211,136 @@ void VerificarEmitenteEmAberto(platform::Connection* c, const std::string& CodAg
     if (q.IsEmpty()) throw platform::Exception(kMsgEmitenteOutraAgencia);
 }
 
+// The checks before anything is written: the ticket the record names by id or (second
+// version) by form number, whose it is, the sale and issuing agency, the record's values,
+// the seat under the seat guard and the form.
+template <class R>
+void ChecarEmAberto(platform::Connection* c, R& m, TVersaoEmAberto versao) {
+    if (versao.v2) {
+        // The record's number as the ticket row holds it (written as it came).
+        if (const int32_t existente = chaveformulario::IdPassagem(
+                c, "Codigo", m.Codigo, chaveformulario::Modelo(m.Modelo), chaveformulario::Serie(m.Serie), m.Bilhete,
+                chaveformulario::TQual::Primeira))
+            m.Id = existente;
+    }
+    // Rewriting a ticket, named by id or by form number, is for its own agency only.
+    if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
+    // The sale the new ticket joins is the principal's agency's (or asked by it).
+    if (m.Venda_Id != 0) VerificarVendaDoPrincipal(*c, m.Venda_Id);
+    VerificarEmitenteEmAberto(c, m.CodAgExt, m.Venda_Id, m.Id);
+    vendasoperador::RecusarRegistroInvalido(m, c);
+    // A record that names a seat of a departure writes that seat: it takes the seat as every
+    // other route does.
+    vendasoperador::GuardarEVerificarPoltrona(c, m.CodLin, m.Sentido, m.Saida, m.HorInic, m.Poltrona, m.CodEmb,
+                                              m.Desemb, m.CodAgExt, m.Operador, m.Id);
+    vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.Id, c);
+}
+
+// The named ticket rewritten with the record, and its history.
+template <class R>
+void RegravarEmAberto(platform::Connection* c, TServicoApoioGravacao& reserva, const R& m, const std::string& historico,
+                      int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
+    platform::Query q(c);
+    std::string sql = "UPDATE DaROD.MSGPA50 SET ";
+    sql += kColunasComuns;
+    if (!versao.v2) sql += ", Hora = :Hora, DataDigit = :DataDigit";
+    sql += " WHERE Id = :Id";
+    q.SetSQL(sql);
+    Vincular(q, m, false, versao);
+    if (!versao.v2) {
+        Hora(q, "Hora", reserva.DataHoraBanco(), false);
+        Data(q, "DataDigit", m.DataDigit, m.OpDigit.empty() || Zero(m.DataDigit));
+    }
+    q.ParamByName("Id").SetAsInteger(m.Id);
+    try {
+        q.ExecSQL();
+    } catch (const std::exception& e) {
+        if (versao.v2 || platform::IsLockConflict(e)) throw;
+        throw platform::Exception("Erro ao atualizar passagem " + platform::MessageOf(e));
+    }
+    if (versao.v2) MSGPA50_Id = m.Id;
+    dadosreferencia::GravarHistoricoPassagem(m.Id, historico, c);
+}
+
+// The second version's complement of a new ticket.
+void GravarComplementoEmAberto(TServicoPassagem& passagem, TServicoApoioGravacao& reserva, const TMSGPA50_v2& m,
+                               platform::Connection* c) {
+    TMSGPA50Complemento k;
+    k.MSGPA50_Id = m.Id;
+    k.Desconto_Id = m.Desconto_Id;
+    k.TarifaReal = m.TarifaReal;
+    k.TarifaPromocional = m.TarifaPromocional;
+    k.TarifaTipo = m.TarifaTipo;
+    k.ValorTotalPago = m.ValorTotalPago;
+    k.DescontoValor = m.DescontoValor;
+    k.DescontoPercentagem = m.DescontoPercentagem;
+    k.DescontoMsgPassagem = m.DescontoMsgPassagem;
+    k.DescontoBeneficio = m.DescontoBeneficio;
+    k.ICMSValor = m.ICMSValor;
+    k.OutrosTributosValor = m.OutrosTributosValor;
+    k.Pessoa_Id = m.Pessoa_Id;
+    k.IDAmigo = m.IDAmigo;
+    k.Origem_Codigo = m.CodOrig;
+    k.Destino_Codigo = m.CodDes;
+    k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(m.CodEmb);
+    passagem.GravarMSGP50Complemento(k, c);
+}
+
+// A new ticket from the record: the row, its complement and history, the form marked used
+// and the sale's item. Its id.
+template <class R>
+int32_t InserirEmAberto(platform::Connection* c, TServicoImpressos& impressos, TServicoPassagem& passagem,
+                        TServicoApoioGravacao& reserva, R& m, const std::string& historico, int32_t& MSGPA50_Id,
+                        TVersaoEmAberto versao) {
+    platform::Query q(c);
+    std::string sql = "INSERT INTO DaROD.MSGPA50 SET ";
+    sql += kColunasComuns;
+    sql += ", OperResv = :OperResv, ";
+    sql += versao.v2 ? "DataDigit = CURRENT_DATE, Hora = CURRENT_TIME" : "DataDigit = :DataDigit, Hora = :Hora";
+    q.SetSQL(sql);
+    Vincular(q, m, true, versao);
+    TextoOuNulo(q, "OperResv", m.OpResv);
+    if (!versao.v2) {
+        Data(q, "DataDigit", reserva.DataHoraBanco(), false);
+        Hora(q, "Hora", m.Hora, false);
+    }
+    try {
+        q.ExecSQL();
+    } catch (const std::exception& e) {
+        if (versao.v2 || platform::IsLockConflict(e)) throw;
+        throw platform::Exception("Erro ao inserir passagem " + platform::MessageOf(e));
+    }
+    m.Id = MSGPA50_Id = int32_t(c->LastInsertId());
+    if constexpr (std::is_same_v<R, TMSGPA50_v2>) GravarComplementoEmAberto(passagem, reserva, m, c);
+    dadosreferencia::GravarHistoricoPassagem(m.Id, historico, c);
+    // The form belongs to the company that sells it, whatever company runs the line.
+    if (!platform::SameText(m.Empresa, m.Codigo)) m.Empresa = m.Codigo;
+    const int32_t numero = platform::StrToIntDef(platform::Trim(m.Bilhete), 0);
+    if (platform::UpperCase(m.Modelo.substr(0, 3)) != "ECF") {
+        impressos.MarcarImpressoComoUtilizado(m.Empresa, m.Modelo, m.Serie, numero, c);
+        if (m.Venda_Id != 0) GravarItemEmAberto(c, m.Venda_Id, m.Id, m.Empresa, m.Modelo, m.Serie, numero);
+    }
+    return m.Id;
+}
+
+// The record's discount rows (and the second version's net discount).
+template <class R>
+void GravarDescontosEmAberto(platform::Connection* c, TServicoPassagem& passagem, TSMEvento* evento, const R& m,
+                             TVersaoEmAberto versao) {
+    passagem.DescontoPassagem(versao.v2 ? m.Codigo : m.Empresa, m.Modelo, m.Serie, m.Bilhete,
+                              versao.v2 ? m.CodAgExt : m.CodOAg, m.Operador, m.NomePass, m.Fone,
+                              evento->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
+                              m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0,
+                              (versao.v2 ? m.DescontoAutorizado : m.DescontoCupomDesconto).ToDouble(),
+                              versao.v2 ? m.CupomDesconto : std::string());
+    if constexpr (std::is_same_v<R, TMSGPA50_v2>) {
+        if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency()) GravarDescontoLiquidoEmAberto(c, m.Id, m.DescontoValor);
+    }
+}
+
 template <class R>
 void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TServicoApoioGravacao reserva,
                     TSMEvento* evento, R m, const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
-    constexpr bool kV2 = std::is_same_v<R, TMSGPA50_v2>;
     try {
         VerificarPrincipalSessao(sessao);
         platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
@@ -238,108 +352,16 @@ void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TSer
         vendastransacao::EmTransacaoLeituraConfirmada(*c, "ConfirmarPassagemEmAberto", [&](platform::Connection&) {
             m = recebido;
             MSGPA50_Id = idRecebido;
-            int32_t novaPassagem = 0;
-            const bool ecf = platform::UpperCase(m.Modelo.substr(0, 3)) == "ECF";
-            if (versao.v2) {
-                if (const int32_t existente = IdPorFormulario(c, m.Codigo, m.Modelo, m.Serie, m.Bilhete))
-                    m.Id = existente;
-            }
-            // Rewriting a ticket, named by id or by form number, is for its own agency only.
-            if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
-            // The sale the new ticket joins is the principal's agency's (or asked by it).
-            if (m.Venda_Id != 0) VerificarVendaDoPrincipal(*c, m.Venda_Id);
-            VerificarEmitenteEmAberto(c, m.CodAgExt, m.Venda_Id, m.Id);
-            vendasoperador::RecusarRegistroInvalido(m, c);
-            // A record that names a seat of a departure writes that seat: it takes the seat as
-            // every other route does.
-            vendasoperador::GuardarEVerificarPoltrona(c, m.CodLin, m.Sentido, m.Saida, m.HorInic, m.Poltrona, m.CodEmb,
-                                                      m.Desemb, m.CodAgExt, m.Operador, m.Id);
-            vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.Id, c);
+            ChecarEmAberto(c, m, versao);
             const std::string historico =
                 "Operação.....: Venda de passagem em aberto\r\nData e hora..: " +
                 platform::DateTimeToStr(reserva.DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +
                 sessao.Seccionamento_Codigo + " - " + sessao.Seccionamento_Nome + "\r\nUsuário......: " +
                 sessao.Funcionario_CodigoSAT + " - " + sessao.Funcionario_NomeUsual + "\r\n";
-            if (m.Id != 0) {
-                platform::Query q(c);
-                std::string sql = std::string("UPDATE DaROD.MSGPA50 SET ") + kColunasComuns;
-                if (!versao.v2) sql += ", Hora = :Hora, DataDigit = :DataDigit";
-                q.SetSQL(sql + " WHERE Id = :Id");
-                Vincular(q, m, false, versao);
-                if (!versao.v2) {
-                    Hora(q, "Hora", reserva.DataHoraBanco(), false);
-                    Data(q, "DataDigit", m.DataDigit, m.OpDigit.empty() || Zero(m.DataDigit));
-                }
-                q.ParamByName("Id").SetAsInteger(m.Id);
-                try {
-                    q.ExecSQL();
-                } catch (const std::exception& e) {
-                    if (versao.v2 || platform::IsLockConflict(e)) throw;
-                    throw platform::Exception("Erro ao atualizar passagem " + platform::MessageOf(e));
-                }
-                if (versao.v2) MSGPA50_Id = m.Id;
-                dadosreferencia::GravarHistoricoPassagem(m.Id, historico, c);
-            } else {
-                platform::Query q(c);
-                const std::string sql = std::string("INSERT INTO DaROD.MSGPA50 SET ") + kColunasComuns +
-                                        ", OperResv = :OperResv, " +
-                                        (versao.v2 ? "DataDigit = CURRENT_DATE, Hora = CURRENT_TIME"
-                                                   : "DataDigit = :DataDigit, Hora = :Hora");
-                q.SetSQL(sql);
-                Vincular(q, m, true, versao);
-                TextoOuNulo(q, "OperResv", m.OpResv);
-                if (!versao.v2) {
-                    Data(q, "DataDigit", reserva.DataHoraBanco(), false);
-                    Hora(q, "Hora", m.Hora, false);
-                }
-                try {
-                    q.ExecSQL();
-                } catch (const std::exception& e) {
-                    if (versao.v2 || platform::IsLockConflict(e)) throw;
-                    throw platform::Exception("Erro ao inserir passagem " + platform::MessageOf(e));
-                }
-                m.Id = MSGPA50_Id = int32_t(c->LastInsertId());
-                novaPassagem = m.Id;
-                if constexpr (kV2) {
-                    TMSGPA50Complemento k;
-                    k.MSGPA50_Id = m.Id;
-                    k.Desconto_Id = m.Desconto_Id;
-                    k.TarifaReal = m.TarifaReal;
-                    k.TarifaPromocional = m.TarifaPromocional;
-                    k.TarifaTipo = m.TarifaTipo;
-                    k.ValorTotalPago = m.ValorTotalPago;
-                    k.DescontoValor = m.DescontoValor;
-                    k.DescontoPercentagem = m.DescontoPercentagem;
-                    k.DescontoMsgPassagem = m.DescontoMsgPassagem;
-                    k.DescontoBeneficio = m.DescontoBeneficio;
-                    k.ICMSValor = m.ICMSValor;
-                    k.OutrosTributosValor = m.OutrosTributosValor;
-                    k.Pessoa_Id = m.Pessoa_Id;
-                    k.IDAmigo = m.IDAmigo;
-                    k.Origem_Codigo = m.CodOrig;
-                    k.Destino_Codigo = m.CodDes;
-                    k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(m.CodEmb);
-                    passagem.GravarMSGP50Complemento(k, c);
-                }
-                dadosreferencia::GravarHistoricoPassagem(m.Id, historico, c);
-                // The form belongs to the company that sells it, whatever company runs the line.
-                if (!platform::SameText(m.Empresa, m.Codigo)) m.Empresa = m.Codigo;
-                const int32_t numero = platform::StrToIntDef(platform::Trim(m.Bilhete), 0);
-                if (!ecf) {
-                    impressos.MarcarImpressoComoUtilizado(m.Empresa, m.Modelo, m.Serie, numero, c);
-                    if (m.Venda_Id != 0) GravarItemEmAberto(c, m.Venda_Id, m.Id, m.Empresa, m.Modelo, m.Serie, numero);
-                }
-            }
-            passagem.DescontoPassagem(versao.v2 ? m.Codigo : m.Empresa, m.Modelo, m.Serie, m.Bilhete,
-                                      versao.v2 ? m.CodAgExt : m.CodOAg, m.Operador, m.NomePass, m.Fone,
-                                      evento->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
-                                      m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0,
-                                      (versao.v2 ? m.DescontoAutorizado : m.DescontoCupomDesconto).ToDouble(),
-                                      versao.v2 ? m.CupomDesconto : std::string());
-            if constexpr (kV2) {
-                if (m.TarifaTipo == "Líquida" && m.DescontoValor > Currency())
-                    GravarDescontoLiquidoEmAberto(c, m.Id, m.DescontoValor);
-            }
+            int32_t novaPassagem = 0;
+            if (m.Id != 0) RegravarEmAberto(c, reserva, m, historico, MSGPA50_Id, versao);
+            else novaPassagem = InserirEmAberto(c, impressos, passagem, reserva, m, historico, MSGPA50_Id, versao);
+            GravarDescontosEmAberto(c, passagem, evento, m, versao);
             movimentosvenda::LancarPassagemVendidaNoCaixa(*c, sessao.Seccionamento_Codigo, sessao.Seccionamento_Id,
                                                           sessao.Usuario_Id, novaPassagem);
         });
@@ -372,12 +394,12 @@ void TGravacaoVenda::PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& tabl
 }
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
-    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoReserva(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id,
+    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoApoioGravacao(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id,
                    TVersaoEmAberto{false});
 }
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
                                                   int32_t& MSGPA50_Id) {
-    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoReserva(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id,
+    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoApoioGravacao(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id,
                    TVersaoEmAberto{true});
 }

@@ -46,6 +46,7 @@
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uLinhaVenda.h"
 #include "sales/recording/uMemoriaGravacao.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
@@ -59,63 +60,78 @@
 #include "sales/queries/uConsultasRegrasVenda.h"
 #include "sales/recording/uMovimentosVenda.h"
 
+// The types the fast route's round holds (named apart: a round's members must not be of
+// file-local types).
+namespace gravacaorapida {
+
+using platform::Currency;
+using platform::TDateTime;
+
+// What one call keeps from row to row.
+struct TEstadoFast {
+    platform::Connection* c = nullptr;
+    const TSessao* sessao = nullptr;
+    int32_t venda = 0;
+    TDateTime dataHoraAgencia;
+    int32_t vendaTrecho = 0;
+    int32_t titularPasse = 0;
+    int32_t acompanhantePasse = 0;
+    bool temTrechoATrecho = false;
+};
+
+// The sale items of a call's new BP-e and voucher tickets, in the order the rows wrote the
+// tickets, as one statement: an item is written before anything that may read the sale's
+// items (Gravar), which a plain row (LinhaSimples) does not do after its item.
+struct TItensBPe {
+    TItensBPe(platform::Connection* Conexao, int32_t Venda) : c(Conexao), venda(Venda) {}
+    platform::Connection* c;
+    int32_t venda;
+    std::vector<int32_t> passagens;
+
+    void Adiar(int32_t passagem) { passagens.push_back(passagem); }
+    void Gravar() {
+        if (passagens.empty()) return;
+        std::string valores;
+        for (int32_t p : passagens)
+            valores += (valores.empty() ? "(" : ", (") + std::to_string(venda) + ", " + std::to_string(p) + ")";
+        passagens.clear();
+        c->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES " + valores);
+    }
+    // A row that takes no step that may read its sale's items: no calculation memory, net
+    // discount, paired sale, free pass, courtesy, shared operation, segment sale, boarding
+    // elsewhere, intermediation, insurance, cash discount, loyalty or fare class.
+    static bool LinhaSimples(const TLinhaVenda& L, bool intermediacao) {
+        const auto naoZero = [](const auto& v) { return v && *v != std::decay_t<decltype(*v)>(); };
+        const std::string& tipo = L.TipoBilhete();
+        return !intermediacao && !L.MemoriaDeCalculo() && !naoZero(L.DescontoLiquidoSeHouver()) &&
+               !L.VendaCasadaSeHouver().value_or(false) && tipo != "05" && tipo != "09" && tipo != "06" &&
+               tipo != "22" && !naoZero(L.CortesiaAutorizacao_Id()) &&
+               !L.eOperacaoSimultaneaSeHouver().value_or(false) && !L.eEmissaoTrechoATrechoSeHouver().value_or(false) &&
+               !L.Embarque_Alternativo() && !naoZero(L.SeguroViagemSeHouver()) &&
+               !naoZero(L.DescontoAVistaValorSeHouver()) && !naoZero(L.Fidelidade_IdSeHouver()) &&
+               !naoZero(L.ClasseTarifaria_IdSeHouver());
+    }
+};
+
+}  // namespace gravacaorapida
+
 namespace {
 
+using gravacaorapida::TEstadoFast;
+using gravacaorapida::TItensBPe;
 using platform::Currency;
 using platform::TDateTime;
 
 const char* const kComponenteAVista = "Desconto à vista";
 
-std::string Campo(platform::DataSet& d, const char* nome) {
-    platform::Field* f = d.FindField(nome);
-    return f && !f->IsNull() ? f->AsString() : std::string();
-}
-// A column every step that reads it needs: a missing one fails with the dataset's text.
-Currency Valor(platform::DataSet& d, const char* nome) {
-    platform::Field& f = d.FieldByName(nome);
-    return f.IsNull() ? Currency() : f.AsCurrency();
-}
-int32_t Inteiro(platform::DataSet& d, const char* nome) {
-    platform::Field& f = d.FieldByName(nome);
-    return f.IsNull() ? 0 : f.AsInteger();
-}
-bool Logico(platform::DataSet& d, const char* nome) {
-    platform::Field& f = d.FieldByName(nome);
-    return !f.IsNull() && f.AsBoolean();
-}
-bool Tem(platform::DataSet& d, const char* nome) { return d.FindField(nome) != nullptr; }
-// An optional Boolean column: false when the packet lacks it.
-bool LogicoOpcional(platform::DataSet& d, const char* nome) {
-    platform::Field* f = d.FindField(nome);
-    return f && !f->IsNull() && f->AsBoolean();
-}
-
 Currency Centavo(Currency v) { return RoundTo(v, -2); }
 Currency Arredondar2(Currency v) { return Currency::FromDouble(double(RoundDecimals(v.ToDouble(), 2))); }
 
-std::string Modelo10(const std::string& m) { return PadLeft(platform::Trim(m), 10, U' '); }
-std::string Serie5(const std::string& s) { return PadLeft(platform::Trim(s), 5, U' '); }
-std::string Numero10(const std::string& n) { return PadLeft(platform::Trim(n), 10, U'0'); }
-
 std::string Prefixo3(const std::string& modelo) { return platform::UpperCase(platform::Trim(modelo)).substr(0, 3); }
 
-std::string Poltrona2(platform::DataSet& d) {
-    platform::Field& f = d.FieldByName("Poltrona");
-    if (f.IsNull()) return "00";
-    return PadLeft(std::to_string(platform::StrToIntDef(platform::Trim(f.AsString()), 0)), 2, U'0');
-}
-
-int32_t IdPorChave(platform::Connection* c, const char* coluna, const std::string& empresa,
-                   const std::string& modelo, const std::string& serie, const std::string& numero) {
-    platform::Query q(c);
-    q.SetSQL(std::string("SELECT Id FROM DaROD.MSGPA50 WHERE ") + coluna +
-             " = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND Bilhete = :Bilhete ORDER BY Id LIMIT 1");
-    q.ParamByName("Empresa").SetAsString(empresa);
-    q.ParamByName("Modelo").SetAsString(Modelo10(modelo));
-    q.ParamByName("Serie").SetAsString(Serie5(serie));
-    q.ParamByName("Bilhete").SetAsString(Numero10(numero));
-    q.Open();
-    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+std::string Poltrona2(const TLinhaVenda& L) {
+    if (L.PoltronaNula()) return "00";
+    return PadLeft(std::to_string(platform::StrToIntDef(platform::Trim(L.Poltrona()), 0)), 2, U'0');
 }
 
 bool Existe(platform::Connection* c, const std::string& sql, const std::vector<std::pair<const char*, int32_t>>& p) {
@@ -129,18 +145,6 @@ bool Existe(platform::Connection* c, const std::string& sql, const std::vector<s
 std::string UFDoSeccionamento(platform::Connection* c, const std::string& codigo) {
     return TServicoApoioGravacao::UFNaGravacao(*c, codigo);
 }
-
-// What one call keeps from row to row.
-struct TEstadoFast {
-    platform::Connection* c = nullptr;
-    const TSessao* sessao = nullptr;
-    int32_t venda = 0;
-    TDateTime dataHoraAgencia;
-    int32_t vendaTrecho = 0;
-    int32_t titularPasse = 0;
-    int32_t acompanhantePasse = 0;
-    bool temTrechoATrecho = false;
-};
 
 }  // namespace
 
@@ -198,12 +202,12 @@ void TGravacaoVenda::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPerce
 namespace {
 
 // The complement of ticket T from the row and the record (new or as stored).
-void GravarComplementoFast(TServicoPassagem passagem, TServicoApoioGravacao reserva, platform::DataSet& d,
+void GravarComplementoFast(TServicoPassagem passagem, TServicoApoioGravacao reserva, const TLinhaVenda& L,
                            const TMSGPA50& r, int32_t T, platform::Connection* c) {
     TMSGPA50Complemento k;
     k.MSGPA50_Id = T;
-    k.Viagem_Id = Inteiro(d, "Viagem_Id");
-    const std::string tipoBPe = LembrarNaGravacao("tipobpe\x1f" + r.TipoBilh, [&] {
+    k.Viagem_Id = L.Viagem_Id();
+    const std::string tipoBPe = LembrarNaGravacao(&TMemoriaGravacao::TiposDescontoBPe, r.TipoBilh, [&] {
         platform::Query q(c);
         q.SetSQL("SELECT TipoDescontoBPe FROM TipoBilhete WHERE Codigo = :Codigo LIMIT 1");
         q.ParamByName("Codigo").SetAsString(r.TipoBilh);
@@ -216,10 +220,10 @@ void GravarComplementoFast(TServicoPassagem passagem, TServicoApoioGravacao rese
         return false;
     };
     const bool bpeBeneficio = em(tipoBPe, {"04", "05", "10", "02"});
-    const Currency gravar = Valor(d, "TarifaGravar");
-    const std::string tarifaTipo = Campo(d, "TarifaTipo");
-    k.ValorTotalPago = Valor(d, "Total");
-    k.Desconto_Id = Inteiro(d, "Desconto_Id");
+    const Currency gravar = L.TarifaGravar();
+    const std::string tarifaTipo = L.TarifaTipo();
+    k.ValorTotalPago = L.Total();
+    k.Desconto_Id = L.Desconto_Id();
     if ((em(r.TipoBilh, {"11", "10", "18", "22"}) || bpeBeneficio) && gravar != Currency()) {
         k.TarifaReal = Centavo(gravar * int64_t(2));
         k.TarifaPromocional = k.DescontoValor = k.DescontoBeneficio = Centavo(gravar);
@@ -229,38 +233,38 @@ void GravarComplementoFast(TServicoPassagem passagem, TServicoApoioGravacao rese
         k.DescontoPercentagem = Currency::FromDouble(idoso ? 40 : 50);
     } else if ((em(r.TipoBilh, {"11", "10", "16", "26", "06", "08", "09", "05", "17"}) || bpeBeneficio) &&
                gravar == Currency()) {
-        k.TarifaReal = k.TarifaPromocional = k.DescontoValor = k.DescontoBeneficio = Valor(d, "TarifaReal");
+        k.TarifaReal = k.TarifaPromocional = k.DescontoValor = k.DescontoBeneficio = L.TarifaReal();
         k.TarifaTipo = tarifaTipo.empty() ? "Líquida" : tarifaTipo;
         k.DescontoMsgPassagem = "Gratuidade";
         k.DescontoPercentagem = Currency::FromDouble(100);
     } else {
-        const Currency real = Valor(d, "TarifaReal");
-        k.TarifaReal = real != Currency() ? real : Valor(d, "TarifaPromocional") + Valor(d, "DescontoValor");
-        k.TarifaPromocional = Valor(d, "TarifaPromocional");
+        const Currency real = L.TarifaReal();
+        k.TarifaReal = real != Currency() ? real : L.TarifaPromocional() + L.DescontoValor();
+        k.TarifaPromocional = L.TarifaPromocional();
         k.TarifaTipo = tarifaTipo;
         if (k.TarifaPromocional != k.TarifaReal) {
-            k.DescontoValor = Valor(d, "DescontoValor");
-            k.DescontoPercentagem = Valor(d, "DescontoPercentagem");
-            k.DescontoMsgPassagem = Campo(d, "DescontoMsgPassagem");
-            k.DescontoBeneficio = Valor(d, "DescontoBeneficio");
+            k.DescontoValor = L.DescontoValor();
+            k.DescontoPercentagem = L.DescontoPercentagem();
+            k.DescontoMsgPassagem = L.DescontoMsgPassagem();
+            k.DescontoBeneficio = L.DescontoBeneficio();
         }
     }
-    k.Pessoa_Id = Inteiro(d, "Pessoa_Id");
-    k.IDAmigo = Campo(d, "IDAmigo");
-    k.Passageiro_Id = Inteiro(d, "Passageiro_Id");
-    k.Origem_Codigo = Campo(d, "Origem_Codigo");
-    k.Destino_Codigo = Campo(d, "Destino_Codigo");
-    k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(Campo(d, "Embarque_Codigo"));
-    if (platform::Field* f = d.FindField("Passageiro_DataNascimento"); f && !f->IsNull())
-        k.PassageiroDataNascimento = platform::DateOf(f->AsDateTime());
+    k.Pessoa_Id = L.Pessoa_Id();
+    k.IDAmigo = L.IDAmigo();
+    k.Passageiro_Id = L.Passageiro_Id();
+    k.Origem_Codigo = L.Origem_Codigo();
+    k.Destino_Codigo = L.Destino_Codigo();
+    k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(L.Embarque_Codigo());
+    if (const auto& nascimento = L.Passageiro_DataNascimento())
+        k.PassageiroDataNascimento = platform::DateOf(*nascimento);
     // ICMS and the other taxes are computed by the complement writer from the stretch.
     passagem.GravarMSGP50Complemento(k, c);
 }
 
 // The net discount of ticket T: one row per ticket (a second write updates it), and the
 // coupon's use by the newest coupon of that text.
-void GravarDescontoLiquidoFast(platform::DataSet& d, int32_t T, platform::Connection* c) {
-    const Currency V = Valor(d, "DescontoLiquido");
+void GravarDescontoLiquidoFast(const TLinhaVenda& L, int32_t T, platform::Connection* c) {
+    const Currency V = L.DescontoLiquido();
     platform::Query q(c);
     q.SetSQL("UPDATE DaROD.DescontoLiquido SET ValorDesconto = :V WHERE MSGPA50_Id = :T");
     q.ParamByName("V").SetAsCurrency(V);
@@ -274,7 +278,7 @@ void GravarDescontoLiquidoFast(platform::DataSet& d, int32_t T, platform::Connec
     } else {
         q.ExecSQL();
     }
-    const std::string C = Campo(d, "CupomDesconto");
+    const std::string C = L.CupomDesconto();
     if (C.empty()) return;
     ConferirCupomNaGravacao(*c, C, T, V);
     platform::Query k(c);
@@ -296,16 +300,16 @@ void GravarDescontoLiquidoFast(platform::DataSet& d, int32_t T, platform::Connec
 }
 
 void GravarIntermediacaoFast(const std::function<void(const std::string&, const std::string&)>& Log, TSMEvento* evento,
-                             platform::DataSet& d, const TEstadoFast& e, int32_t I, Currency base) {
+                             const TLinhaVenda& L, const TEstadoFast& e, int32_t I, Currency base) {
     const std::string agencia = e.sessao->Seccionamento_Codigo;
     const std::string tipo = platform::UpperCase(evento->VerificarIntermediacaoTipoTrecho(agencia));
-    const bool iguais = UFDoSeccionamento(e.c, Campo(d, "Origem_Codigo")) ==
-                        UFDoSeccionamento(e.c, Campo(d, "Destino_Codigo"));
+    const bool iguais = UFDoSeccionamento(e.c, L.Origem_Codigo()) ==
+                        UFDoSeccionamento(e.c, L.Destino_Codigo());
     const bool aplica = tipo == "FEDERAL" ? !iguais : tipo == "ESTADUAL" ? iguais : true;
     if (!aplica) return;
-    const Currency tela = Valor(d, "TarifaTela");
+    const Currency tela = L.TarifaTela();
     if (tela <= Currency()) {
-        if (Campo(d, "TipoBilhete") == "01")
+        if (L.TipoBilhete() == "01")
             Log("Bilhete do tipo normal com TarifaTela = 0 (" + std::to_string(I) + ")",
                 "LogIntermediacao/" + platform::FormatDateTime("dd-mm-yy", platform::Now()) + ".txt");
         return;
@@ -319,10 +323,10 @@ void GravarIntermediacaoFast(const std::function<void(const std::string&, const 
         throw platform::Exception("Erro ao emitir intermediação...");
 }
 
-void GravarPasseLivreFast(platform::DataSet& d, TEstadoFast& e, int32_t I) {
-    const std::string tipo = platform::UpperCase(Campo(d, "TipoBilhete"));
+void GravarPasseLivreFast(const TLinhaVenda& L, TEstadoFast& e, int32_t I) {
+    const std::string tipo = platform::UpperCase(L.TipoBilhete());
     if (tipo != "05" && tipo != "09" && tipo != "06" && tipo != "22") return;
-    const int32_t passe = Inteiro(d, "PasseLivre_Id");
+    const int32_t passe = L.PasseLivre_Id();
     if (passe > 0) {
         platform::Query q(e.c);
         q.SetSQL("INSERT INTO PessoaPassePassagem (PessoaPasse_Id, MSGPA50_Id) VALUES (:P, :I)");
@@ -330,22 +334,27 @@ void GravarPasseLivreFast(platform::DataSet& d, TEstadoFast& e, int32_t I) {
         q.ParamByName("I").SetAsInteger(I);
         q.ExecSQL();
     }
-    if (platform::Field* f = d.FindField("PasseLivre_Acompanhante")) {
-        if (!f->IsNull() && f->AsBoolean()) e.acompanhantePasse = I;
+    if (const auto& acompanhante = L.PasseLivre_Acompanhante()) {
+        if (*acompanhante) e.acompanhantePasse = I;
         else e.titularPasse = I;
     }
 }
 
 // The paired sale: the outbound ticket must exist; a missing one is refused rather than
 // guessed from the ids.
-void GravarVendaCasadaFast(platform::DataSet& d, const TEstadoFast& e) {
-    const int32_t volta = IdPorChave(e.c, "Codigo", Campo(d, "Empresa_Codigo"), Campo(d, "Bilhete_Modelo"),
-                                     Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"));
-    const int32_t ida = IdPorChave(e.c, "Codigo", Campo(d, "VendaCasada_Empresa"), Campo(d, "VendaCasada_Modelo"),
-                                   Campo(d, "VendaCasada_Serie"), Campo(d, "VendaCasada_Bilhete"));
+void GravarVendaCasadaFast(const TLinhaVenda& L, const TEstadoFast& e) {
+    const int32_t volta =
+        chaveformulario::IdPassagem(e.c, "Codigo", L.Empresa_Codigo(), chaveformulario::Modelo(L.Bilhete_Modelo()),
+                                    chaveformulario::Serie(L.Bilhete_Serie()),
+                                    chaveformulario::Numero(L.Bilhete_Numero()), chaveformulario::TQual::Primeira);
+    const int32_t ida =
+        chaveformulario::IdPassagem(e.c, "Codigo", L.VendaCasada_Empresa(),
+                                    chaveformulario::Modelo(L.VendaCasada_Modelo()),
+                                    chaveformulario::Serie(L.VendaCasada_Serie()),
+                                    chaveformulario::Numero(L.VendaCasada_Bilhete()), chaveformulario::TQual::Primeira);
     if (ida == 0 || volta == 0)
         throw platform::Exception("Passagem de ida da venda casada não encontrada: " +
-                                  Campo(d, "VendaCasada_Bilhete"));
+                                  L.VendaCasada_Bilhete());
     platform::Query q(e.c);
     q.SetSQL("INSERT INTO PassagemVendaCasada (Passagem_Id_Ida, Passagem_Id_Volta) VALUES (:Ida, :Volta)");
     q.ParamByName("Ida").SetAsInteger(ida);
@@ -402,18 +411,18 @@ void GravarVendaTrechoFast(TEstadoFast& e, int32_t origem, int32_t destino) {
     e.vendaTrecho = int32_t(e.c->LastInsertId());
 }
 
-void GravarFidelidadeFast(platform::DataSet& d, int32_t I, platform::Connection* c) {
-    if (!Tem(d, "Fidelidade_Id") || Inteiro(d, "Fidelidade_Id") <= 0 ||
-        !(Valor(d, "Fidelidade_ValorDesconto") > Currency()))
+void GravarFidelidadeFast(const TLinhaVenda& L, int32_t I, platform::Connection* c) {
+    if (!L.TemFidelidade_Id() || L.Fidelidade_Id() <= 0 ||
+        !(L.Fidelidade_ValorDesconto() > Currency()))
         return;
     try {
         platform::Query q(c);
         q.SetSQL("INSERT INTO FidelidadePassagem (Fidelidade_Id, MSGPA50_Id, Porcentagem, ValorDesconto) "
                  "VALUES (:F, :I, :P, :V)");
-        q.ParamByName("F").SetAsInteger(Inteiro(d, "Fidelidade_Id"));
+        q.ParamByName("F").SetAsInteger(L.Fidelidade_Id());
         q.ParamByName("I").SetAsInteger(I);
-        q.ParamByName("P").SetAsCurrency(Valor(d, "Fidelidade_Percentual"));
-        q.ParamByName("V").SetAsCurrency(Valor(d, "Fidelidade_ValorDesconto"));
+        q.ParamByName("P").SetAsCurrency(L.Fidelidade_Percentual());
+        q.ParamByName("V").SetAsCurrency(L.Fidelidade_ValorDesconto());
         q.ExecSQL();
     } catch (const std::exception& x) {
         vendastransacao::RelancarComContexto(x, "Problemas ao inserir dados do Fidelidade passagem: ");
@@ -422,9 +431,9 @@ void GravarFidelidadeFast(platform::DataSet& d, int32_t I, platform::Connection*
         platform::Query q(c);
         q.SetSQL("UPDATE DaROD.MSGPA50Complemento SET DescontoValor = :V, DescontoPercentagem = :P, "
                  "DescontoMsgPassagem = :M WHERE MSGPA50_Id = :I");
-        q.ParamByName("V").SetAsCurrency(Valor(d, "Fidelidade_ValorDesconto"));
-        q.ParamByName("P").SetAsCurrency(Valor(d, "Fidelidade_Percentual"));
-        q.ParamByName("M").SetAsString(Campo(d, "Fidelidade_Descricao"));
+        q.ParamByName("V").SetAsCurrency(L.Fidelidade_ValorDesconto());
+        q.ParamByName("P").SetAsCurrency(L.Fidelidade_Percentual());
+        q.ParamByName("M").SetAsString(L.Fidelidade_Descricao());
         q.ParamByName("I").SetAsInteger(I);
         q.ExecSQL();
     } catch (const std::exception& x) {
@@ -432,19 +441,19 @@ void GravarFidelidadeFast(platform::DataSet& d, int32_t I, platform::Connection*
     }
 }
 
-void GravarClasseTarifariaFast(platform::DataSet& d, const TMSGPA50& r, int32_t I, platform::Connection* c) {
-    if (!Tem(d, "ClasseTarifaria_Id") || Inteiro(d, "ClasseTarifaria_Id") == 0) return;
+void GravarClasseTarifariaFast(const TLinhaVenda& L, const TMSGPA50& r, int32_t I, platform::Connection* c) {
+    if (!L.TemClasseTarifaria_Id() || L.ClasseTarifaria_Id() == 0) return;
     if (TGravacaoVenda::EhTipoBilheteGratuidade(r.TipoBilh, r.Tarifa)) return;
     if (Existe(c, "SELECT Id FROM ClasseTarifariaPassagem WHERE Passagem_Id = :I LIMIT 1", {{"I", I}})) return;
     try {
         platform::Query q(c);
         q.SetSQL("INSERT INTO ClasseTarifariaPassagem (ClasseTarifaria_Id, Passagem_Id, Tipo, Percentual, "
                  "ValorAcrescimo) VALUES (:C, :I, :T, :P, :V)");
-        q.ParamByName("C").SetAsInteger(Inteiro(d, "ClasseTarifaria_Id"));
+        q.ParamByName("C").SetAsInteger(L.ClasseTarifaria_Id());
         q.ParamByName("I").SetAsInteger(I);
-        q.ParamByName("T").SetAsString(Campo(d, "ClasseTarifaria_Tipo"));
-        q.ParamByName("P").SetAsCurrency(Valor(d, "ClasseTarifaria_Percentual"));
-        q.ParamByName("V").SetAsCurrency(Valor(d, "ClasseTarifaria_ValorAcrescimo"));
+        q.ParamByName("T").SetAsString(L.ClasseTarifaria_Tipo());
+        q.ParamByName("P").SetAsCurrency(L.ClasseTarifaria_Percentual());
+        q.ParamByName("V").SetAsCurrency(L.ClasseTarifaria_ValorAcrescimo());
         q.ExecSQL();
     } catch (const std::exception& x) {
         vendastransacao::RelancarComContexto(x, "Problemas ao adicionar classe tarifária passagem: ");
@@ -452,9 +461,9 @@ void GravarClasseTarifariaFast(platform::DataSet& d, const TMSGPA50& r, int32_t 
 }
 
 // The courtesy stands in for the ticket's first discount item.
-void GravarCortesiaFast(platform::DataSet& d, const TMSGPA50& r, int32_t I, platform::Connection* c) {
-    platform::Field* f = d.FindField("CortesiaAutorizacao_Id");
-    if (!f || f->IsNull() || f->AsInteger() == 0) return;
+void GravarCortesiaFast(const TLinhaVenda& L, const TMSGPA50& r, int32_t I, platform::Connection* c) {
+    const auto& cortesia = L.CortesiaAutorizacao_Id();
+    if (!cortesia || *cortesia == 0) return;
     platform::Query q(c);
     q.SetSQL("DELETE FROM DaROD.DescontoItem WHERE Empresa = :Empresa AND Modelo = :Modelo AND Serie = :Serie "
              "AND Bilhete = :Bilhete ORDER BY Id LIMIT 1");
@@ -464,7 +473,7 @@ void GravarCortesiaFast(platform::DataSet& d, const TMSGPA50& r, int32_t I, plat
     q.ParamByName("Bilhete").SetAsString(r.Bilhete);
     q.ExecSQL();
     q.SetSQL("INSERT INTO CortesiaAutorizacaoPassagem (CortesiaAutorizacao_Id, MSGPA50_Id) VALUES (:A, :P)");
-    q.ParamByName("A").SetAsInteger(f->AsInteger());
+    q.ParamByName("A").SetAsInteger(*cortesia);
     q.ParamByName("P").SetAsInteger(I);
     q.ExecSQL();
 }
@@ -490,8 +499,9 @@ void GravarVinculosCriancaFast(platform::DataSet& d, platform::Connection* c) {
     std::vector<std::string> chaves;
     std::string onde;
     for (d.First(); !d.Eof(); d.Next()) {
-        const std::string e = Campo(d, "Bilhete_Empresa"), m = Modelo10(Campo(d, "Bilhete_Modelo")),
-                          s = Serie5(Campo(d, "Bilhete_Serie")), b = Numero10(Campo(d, "Bilhete_Numero"));
+        const TLinhaVenda L(d, TLinhaVenda::TTextos::Procurados);
+        const std::string e = L.Bilhete_Empresa(), m = chaveformulario::Modelo(L.Bilhete_Modelo()),
+                          s = chaveformulario::Serie(L.Bilhete_Serie()), b = chaveformulario::Numero(L.Bilhete_Numero());
         chaves.push_back(e + '\x1f' + m + '\x1f' + s + '\x1f' + b);
         onde += std::string(onde.empty() ? "" : " OR ") + "(Crianca.Empresa = " + c->QuoteString(e) +
                 " AND Crianca.Modelo = " + c->QuoteString(m) + " AND Crianca.Serie = " + c->QuoteString(s) +
@@ -521,44 +531,71 @@ void GravarVinculosCriancaFast(platform::DataSet& d, platform::Connection* c) {
     }
 }
 
-// The sale items of a call's new BP-e and voucher tickets, in the order the rows wrote the
-// tickets, as one statement: an item is written before anything that may read the sale's
-// items (Gravar), which a plain row (LinhaSimples) does not do after its item.
-struct TItensBPe {
-    platform::Connection* c;
-    int32_t venda;
-    std::vector<int32_t> passagens;
+}  // namespace
 
-    void Adiar(int32_t passagem) { passagens.push_back(passagem); }
-    void Gravar() {
-        if (passagens.empty()) return;
-        std::string valores;
-        for (int32_t p : passagens)
-            valores += (valores.empty() ? "(" : ", (") + std::to_string(venda) + ", " + std::to_string(p) + ")";
-        passagens.clear();
-        c->ExecSQL("INSERT INTO VendaItemBPe (Venda_Id, MSGPA50_Id) VALUES " + valores);
-    }
-    // A row that takes no step that may read its sale's items: no calculation memory, net
-    // discount, paired sale, free pass, courtesy, shared operation, segment sale, boarding
-    // elsewhere, intermediation, insurance, cash discount, loyalty or fare class.
-    static bool LinhaSimples(platform::DataSet& d, bool intermediacao) {
-        const auto campo = [&](const char* n) {
-            platform::Field* f = d.FindField(n);
-            return f && !f->IsNull() ? f : nullptr;
-        };
-        const auto valor = [&](const char* n) { auto* f = campo(n); return f && f->AsCurrency() != Currency(); };
-        const auto inteiro = [&](const char* n) { auto* f = campo(n); return f && f->AsInteger() != 0; };
-        const auto logico = [&](const char* n) { auto* f = campo(n); return f && f->AsBoolean(); };
-        const std::string tipo = Campo(d, "TipoBilhete");
-        return !intermediacao && !campo("MemoriaDeCalculo") && !valor("DescontoLiquido") && !logico("VendaCasada") &&
-               tipo != "05" && tipo != "09" && tipo != "06" && tipo != "22" && !inteiro("CortesiaAutorizacao_Id") &&
-               !logico("eOperacaoSimultanea") && !logico("eEmissaoTrechoATrecho") && !campo("Embarque_Alternativo") &&
-               !valor("SeguroViagem") && !valor("DescontoAVistaValor") && !inteiro("Fidelidade_Id") &&
-               !inteiro("ClasseTarifaria_Id");
+// One round of the fast route: the call's session and answers, the round's memory and what
+// its rows share and pass on, and the steps each row takes.
+struct TGravacaoVenda::TRapida {
+    // One packet row on its way.
+    struct TRegistro {
+        explicit TRegistro(const TLinhaVenda& Linha) : L(Linha) {}
+        const TLinhaVenda& L;
+        bool simples = false;  // takes no step that may read its sale's items (TItensBPe)
+        std::string sentido;   // "1" outbound, "2" return
+        std::string poltrona;
+        std::string modelo;
+        bool temViagem = false;
+        bool semCheca = false;  // child and excess-baggage kinds: no seat check
+        TDateTime saida;
+        std::unique_ptr<TMSGPA50> r;
+        Currency pedagio;
+        std::string fone;
+        int32_t id = 0;
+    };
+
+    TRapida(TGravacaoVenda& Gravacao, const TSessao& Sessao_, int32_t Venda_Id, std::string& Mensagem,
+            int32_t& VendaRespondida, int32_t& PassagemRespondida, platform::Connection* Conexao)
+        : g(Gravacao), Sessao(Sessao_), FVenda_Id(Venda_Id), Msg(Mensagem), pVenda_Id(VendaRespondida),
+          pPassagem_Id(PassagemRespondida), c(Conexao), itensBPe(Conexao, Venda_Id) {}
+
+    TGravacaoVenda& g;
+    const TSessao& Sessao;
+    const int32_t FVenda_Id;
+    std::string& Msg;
+    int32_t& pVenda_Id;
+    int32_t& pPassagem_Id;
+    platform::Connection* c;
+    TMemoriaGravacao memoria;
+    TEstadoFast e;
+    std::string agencia;
+    std::string operador;
+    bool podeBloqueado = false;
+    // The BP-e items of the call's new tickets, written together (see TItensBPe).
+    TItensBPe itensBPe;
+    // The line prefixes of the last row that loaded them.
+    TKaClientDataSet prefixos;
+    // The seat data; a row without a trip whose kind needs no seat check keeps the previous
+    // row's seat lock.
+    TDetalhePassagem sd;
+
+    void Rodada(const platform::Variant& Passagem);
+    void GravarLinha(TRegistro& x);
+    void MontarDetalhe(TRegistro& x);
+    void ChecarLinha(const TLinhaVenda& L);
+    void ChecarHorario(TRegistro& x);
+    void Regravar(TRegistro& x);
+    void GravarNova(TRegistro& x);
+    TMSGPA50 MontarPassagem(TRegistro& x);
+    THistoricoPassagem Historico(const TMSGPA50& n, TDateTime saida);
+    void GravarVendaItem(TRegistro& x, const TMSGPA50& n);
+    void GravarSatelites(TRegistro& x);
+    void GravarLigacoes(TRegistro& x, const TMSGPA50& n, bool simultanea);
+    void GravarDescontosESeguro(TRegistro& x);
+    bool IntermediacaoAtiva() {
+        return LembrarNaGravacao(&TMemoriaGravacao::Intermediacoes, agencia,
+                                 [&] { return bool(g.SMEvento()->VerificarIntermediacaoAtiva(agencia)); });
     }
 };
-
-}  // namespace
 
 bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessao& Sessao, int32_t FVenda_Id,
                                            std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
@@ -588,374 +625,418 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
             Msg.clear();
             pVenda_Id = 0;
             pPassagem_Id = passagemRecebida;
-            TMemoriaGravacao memoria;
-            TKaClientDataSet d;
-            platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(d);
-            d.SetFiltered(false);
-            TKaClientDataSet prefixos;
-            TDetalhePassagem sd;
-            TEstadoFast e;
-            e.c = c;
-            e.sessao = &Sessao;
-            e.venda = FVenda_Id;
-            const int32_t fornecedorSeguro = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
-            (void)fornecedorSeguro;
-            const std::string agencia = Sessao.Seccionamento_Codigo;
-            const std::string operador = Sessao.Funcionario_CodigoSAT;
-            e.dataHoraAgencia = LembrarNaGravacao(
-                "horalocal\x1f" + agencia, [&] { return TDateTime(SMEvento()->Seccionamento_DataHora(agencia)); });
-            e.temTrechoATrecho = Tem(d, "eEmissaoTrechoATrecho");
-            if (e.temTrechoATrecho && !d.IsEmpty()) {
-                d.First();
-                if (Logico(d, "eEmissaoTrechoATrecho")) {
-                    const int32_t origem = ServicoReserva().SeccionamentoId(Campo(d, "Origem_Codigo"));
-                    d.Last();
-                    GravarVendaTrechoFast(e, origem, ServicoReserva().SeccionamentoId(Campo(d, "Destino_Codigo")));
-                }
-            }
-            // Blocked schedules: judged for the session's user with the profile stored for it.
-            const bool podeBloqueado =
-                ServicoVerificacoes().VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
-            const auto intermediacaoAtiva = [&] {
-                return LembrarNaGravacao("intermediacao\x1f" + agencia,
-                                         [&] { return bool(SMEvento()->VerificarIntermediacaoAtiva(agencia)); });
-            };
-            // The BP-e items of the call's new tickets, written together (see TItensBPe).
-            TItensBPe itensBPe{c, FVenda_Id};
-            for (d.First(); !d.Eof(); d.Next()) {
-                const bool simples = TItensBPe::LinhaSimples(d, intermediacaoAtiva());
-                if (!simples) itensBPe.Gravar();
-                const std::string sentido = platform::SameText(Campo(d, "Sentido"), "Ida") ? "1" : "2";
-                const std::string poltrona = Poltrona2(d);
-                const std::string tipoBilhete = Campo(d, "TipoBilhete");
-                const std::string modelo = Campo(d, "Bilhete_Modelo");
-                const bool temViagem = !d.FieldByName("DataHoraViagem").IsNull();
-                const bool semCheca = platform::SameText(tipoBilhete, "08") || platform::SameText(tipoBilhete, "13");
-                const TDateTime saida = temViagem ? d.FieldByName("DataHoraSaida").AsDateTime() : TDateTime();
-                sd.Sentido = sentido;
-                sd.Poltrona = temViagem ? Campo(d, "Poltrona") : poltrona;
-                sd.Codigo = Campo(d, "Empresa_Codigo");
-                sd.Empresa = temViagem ? sd.Codigo : SMEvento()->CodigoEmpresaLInha(Campo(d, "Linha_Codigo"));
-                sd.Modelo = Modelo10(modelo);
-                sd.Serie = Serie5(Campo(d, "Bilhete_Serie"));
-                sd.Bilhete = Numero10(Campo(d, "Bilhete_Numero"));
-                if (temViagem || !semCheca) sd.Semaforo_Id = Inteiro(d, "Semaforo_Id");
-                sd.CodAgExt = sd.Agencia = agencia;
-                sd.Operador = operador;
-                sd.PodeSobrepor = Logico(d, "PodeSobreporReserva");
-                sd.CodLin = Campo(d, "Linha_Codigo");
-                sd.Saida = temViagem ? platform::DateOf(saida) : TDateTime();
-                sd.HorInic = temViagem ? platform::TimeOf(saida) : TDateTime();
-                sd.HorPart = temViagem ? platform::TimeOf(d.FieldByName("DataHoraViagem").AsDateTime()) : TDateTime();
-                sd.Hora = platform::TimeOf(e.dataHoraAgencia);
-                sd.CodOrig = Campo(d, "Origem_Codigo");
-                sd.CodDes = Campo(d, "Destino_Codigo");
-                sd.CodEmb = Campo(d, "Embarque_Codigo");
-                sd.Desemb = Campo(d, "Desembarque_Codigo");
-                sd.Categ = Campo(d, "Categoria_Codigo");
-                // Bad input is refused before anything of the row is written.
-                LembrarNaGravacao("viagem\x1f" + std::to_string(Inteiro(d, "Viagem_Id")), [&] {
-                    vendasoperador::VerificarViagemExiste(Inteiro(d, "Viagem_Id"), c);
-                    return true;
-                });
-                vendasoperador::RecusarValoresNegativos(d);
-                vendasoperador::RecusarTotalForaDaSoma(d);
-                if (temViagem) {
-                    sd.MarcacaoIdosoParcial = tipoBilhete == "11" && Valor(d, "TarifaGravar") != Currency();
-                    sd.Tipo = Confirmacao;
-                    sd.MelhorIdade = Logico(d, "MelhorIdade");
-                    // The schedule check reads the departure's rows (trip, its and its schedule's
-                    // state, stoppages, frequency, route, sale restrictions), never the seat: the
-                    // rows of one call on one departure, stretch and connection are judged by one
-                    // reading. It was made twice in a row, the second time with the first one's
-                    // settings when the user may not sell a blocked schedule and with nothing
-                    // between them: once is the same judgement.
-                    const int32_t conexao = Inteiro(d, "Conexao_Id");
-                    const std::string r = LembrarNaGravacao(
-                        "horario\x1f" + sd.CodLin + "\x1f" + sd.CodOrig + "\x1f" + sd.CodDes + "\x1f" + sd.CodEmb +
-                            "\x1f" + sd.Desemb + "\x1f" + Campo(d, "Sentido") + "\x1f" + sd.Categ + "\x1f" +
-                            std::to_string(saida.Value) + "\x1f" + std::to_string(conexao),
-                        [&] {
-                            std::string texto = SMHorario()->VerificarHorario(
-                                sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, Campo(d, "Sentido"), sd.Categ,
-                                "hvDataSaida", saida, platform::Now(), platform::StrToIntDef(Campo(d, "Poltrona"), 0),
-                                podeBloqueado, conexao);
-                            return texto;
-                        });
-                    if (!r.empty()) {
-                        Msg += r;
-                        throw platform::EAbort();
-                    }
-                }
-
-                std::unique_ptr<TMSGPA50> r = ServicoPassagem().CarregarPassagemConfirmacao(
-                    Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero"), c);
-                const bool temPedagio = Tem(d, "Pedagio");
-                const Currency pedagio = temPedagio ? Valor(d, "Pedagio") : Valor(d, "Adicional");
-                std::string fone = Tem(d, "Passageiro_Celular") ? Campo(d, "Passageiro_Celular") : std::string();
-                if (fone.empty()) fone = Campo(d, "Passageiro_Telefone");
-                int32_t id = r->Id;
-                if (id != 0) {
-                    // A cancelled or refunded ticket is closed: its money went back or was
-                    // never taken, and new prices and passenger on it would sell it again.
-                    const std::string situacao = platform::Trim(r->SitBilh);
-                    platform::escritas::Verificado(platform::rpc::rule::State);
-                    if (situacao == "C" || situacao == "D") {
-                        Msg += "A passagem " + platform::Trim(r->Bilhete) +
-                               " está cancelada ou devolvida: não pode ser regravada.";
-                        throw platform::EAbort();
-                    }
-                    // An existing ticket is rewritten with the row's prices and passenger.
-                    platform::Query q(c);
-                    q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, Pedagio = :Pedagio, "
-                             "TaxaEmb = :TaxaEmb, NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, Fone = :Fone, "
-                             "Venda = :Venda, Hora = :Hora WHERE Id = :Id");
-                    q.ParamByName("Tarifa").SetAsCurrency(Valor(d, "TarifaGravar"));
-                    q.ParamByName("Seguro").SetAsCurrency(Valor(d, "Seguro"));
-                    q.ParamByName("Pedagio").SetAsCurrency(pedagio);
-                    q.ParamByName("TaxaEmb").SetAsCurrency(Valor(d, "TaxaEmbarque"));
-                    q.ParamByName("NomePass").SetAsString(Campo(d, "Passageiro_Nome"));
-                    q.ParamByName("NumDoc").SetAsString(Campo(d, "Passageiro_RG"));
-                    q.ParamByName("OrgExp").SetAsString(Campo(d, "Passageiro_OrgaoExp"));
-                    q.ParamByName("Fone").SetAsString(fone);
-                    q.ParamByName("Venda").SetAsDateTime(platform::DateOf(e.dataHoraAgencia));
-                    q.ParamByName("Hora").SetAsDateTime(platform::TimeOf(e.dataHoraAgencia));
-                    q.ParamByName("Id").SetAsInteger(id);
-                    q.ExecSQL();
-                    GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, *r, id, c);
-                    if (intermediacaoAtiva())
-                        GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Valor(d, "TarifaTela"));
-                    if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
-                    GravarPasseLivreFast(d, e, id);
-                } else {
-                    if (temViagem && !LogicoOpcional(d, "VendaEmAberto"))
-                        GuardarPoltrona(c, sd.CodLin, sentido, saida, saida, platform::StrToIntDef(poltrona, 0));
-                    if (!semCheca) ServicoPoltronas().VerificarPoltronaReserva(sd, c);
-                    const bool simultanea = Logico(d, "eOperacaoSimultanea");
-                    if (simultanea) {
-                        Variant p = Consultas().PrefixoLinhaTrecho(
-                            Inteiro(d, "Viagem_Id"), ServicoReserva().SeccionamentoId(sd.CodOrig),
-                            ServicoReserva().SeccionamentoId(sd.CodDes), sd.Categ, Campo(d, "OperacaoSimultanea_TipoBilhete"));
-                        prefixos.Close();
-                        platform::DataPacket::FromVariant(p)->LoadIntoMemTable(prefixos);
-                    }
-                    // The new ticket record.
-                    TMSGPA50 n;
-                    const bool voucher = platform::SameText(platform::Trim(modelo), "VOUCHER");
-                    const bool emAberto = Logico(d, "VendaEmAberto");
-                    n.Codigo = voucher ? dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agencia) : Campo(d, "Empresa_Codigo");
-                    n.Empresa = Campo(d, "Bilhete_Empresa");
-                    n.Modelo = sd.Modelo;
-                    n.Serie = sd.Serie;
-                    n.Bilhete = sd.Bilhete;
-                    n.CodLin = n.Linha = sd.CodLin;
-                    n.Categ = sd.Categ;
-                    n.Sentido = sentido;
-                    n.Poltrona = emAberto ? std::string() : poltrona;
-                    if (!emAberto && temViagem) {
-                        n.Saida = platform::DateOf(saida);
-                        n.HorInic = platform::TimeOf(saida);
-                        n.Viagem = platform::DateOf(d.FieldByName("DataHoraViagem").AsDateTime());
-                        n.HorPart = platform::TimeOf(d.FieldByName("DataHoraViagem").AsDateTime());
-                    }
-                    n.Venda = platform::DateOf(e.dataHoraAgencia);
-                    n.Hora = platform::TimeOf(e.dataHoraAgencia);
-                    n.CodOrig = sd.CodOrig;
-                    n.CodDes = sd.CodDes;
-                    n.CodEmb = sd.CodEmb;
-                    n.Desemb = sd.Desemb;
-                    n.Desconto_Id = Inteiro(d, "Desconto_Id");
-                    n.Tarifa = Centavo(Valor(d, "TarifaGravar"));
-                    if (Tem(d, "DescontoAVistaValor")) n.DescontoAVistaValor = Centavo(Valor(d, "DescontoAVistaValor"));
-                    if (Tem(d, "DescontoAVistaPercentual")) n.DescontoAVistaPercentual = Valor(d, "DescontoAVistaPercentual");
-                    n.Seguro = Valor(d, "Seguro");
-                    n.TaxaEmb = Valor(d, "TaxaEmbarque");
-                    n.Pedagio = pedagio;
-                    n.Balsa = Tem(d, "Balsa") ? Valor(d, "Balsa") : Currency();
-                    n.TipVenda = "1";
-                    if (Logico(d, "MelhorIdade")) n.Tipo = "5";
-                    else if (Campo(d, "Tipo") != "6") n.Tipo = Campo(d, "Tipo");
-                    if (LogicoOpcional(d, "VoucherConfigurado")) n.Tipo = "8";
-                    n.MotViag = ServicoReserva().ViagemMotivoTipoId(Campo(d, "MotivoViagem"));
-                    n.CodAgExt = n.CodOAg = agencia;
-                    n.OpConfir = n.Operador = operador;
-                    n.TipoBilh = tipoBilhete;
-                    n.NumReq = Campo(d, "Contrato_ItinerarioID");
-                    n.SitBilh = "N";
-                    n.NomePass = Campo(d, "Passageiro_Nome");
-                    n.OrgExp = Campo(d, "Passageiro_OrgaoExp");
-                    n.NumDoc = Campo(d, "Passageiro_RG");
-                    n.Fone = fone;
-                    n.Classe = "02";
-                    n.TipoSI = "00";
-                    n.TipLin = Consultas().CalcTipLin(n.CodOrig, n.CodDes);
-                    // Integrated toll.
-                    const bool integrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
-                    Currency pedagioIntegrado;
-                    bool comPedagio = false;
-                    if (integrado && !platform::SameText(ServicoReserva().SeccionamentoUFSigla(n.CodOrig),
-                                                         ServicoReserva().SeccionamentoUFSigla(n.CodDes))) {
-                        if (n.Pedagio != Currency()) {
-                            pedagioIntegrado = n.Pedagio;
-                            n.Pedagio = Currency();
-                            n.Tarifa = n.Tarifa + pedagioIntegrado;
-                            comPedagio = true;
-                        } else {
-                            pedagioIntegrado = SMTarifa()->Func_ConsPedagio(n.Linha, n.Categ, n.CodEmb, n.Desemb,
-                                                                            n.Sentido, n.Venda);
-                            comPedagio = pedagioIntegrado != Currency();
-                        }
-                    }
-                    THistoricoPassagem h;
-                    h.Operacao = "Venda de Passagem FAST ( VRK XE )";
-                    h.Seccionamento_Codigo = agencia;
-                    h.Seccionamento_Nome = Sessao.Seccionamento_Nome;
-                    h.Usuario_CodigoSAT = operador;
-                    h.Usuario_Nome = Sessao.Funcionario_NomeUsual;
-                    h.Texto = "Linha........: " + n.Linha + "\r\nDescrição....: " + LembrarNaGravacao("linha\x1f" + n.Linha, [&] { return SMPrincipal()->Linha_Descricao(n.Linha); }) +
-                              "\r\nData saída...: " + platform::DateToStr(saida) +
-                              "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
-                    vendasoperador::VerificarFormularioLivre(n.Codigo, n.Modelo, n.Serie, n.Bilhete, 0, c);
-                    ServicoPassagem().GravarMSGP50(n, h, id, c);
-                    if (integrado && comPedagio) ServicoPassagem().GravarMSGPA50PedagioIntegrado(id, pedagioIntegrado, c);
-                    // At no cash discount a component is only taken over from a ticket this one is
-                    // linked to, and a ticket written a moment ago is linked to none yet.
-                    if (n.DescontoAVistaValor != Currency())
-                        ServicoPassagem().GravarMSGPA50Componente(id, n.DescontoAVistaValor, kComponenteAVista,
-                                                                  n.DescontoAVistaPercentual);
-                    GravarComplementoFast(ServicoPassagem(), ServicoReserva(), d, n, id, c);
-                    // The sale item by model.
-                    const std::string p3 = Prefixo3(modelo);
-                    if (p3 == "ECF") {
-                        platform::Query q(c);
-                        q.SetSQL("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (:V, :I)");
-                        q.ParamByName("V").SetAsInteger(FVenda_Id);
-                        q.ParamByName("I").SetAsInteger(
-                            IdPorChave(c, "Empresa", n.Empresa, modelo, Campo(d, "Bilhete_Serie"), Campo(d, "Bilhete_Numero")));
-                        q.ExecSQL();
-                        VelumarServidor->InserirLog("Venda ECF " + std::to_string(FVenda_Id) + " item gerada bilhete " +
-                                                    Campo(d, "Bilhete_Numero"));
-                    } else if (p3 == "BPE" || platform::Trim(modelo) == "VOUCHER") {
-                        // A ticket written a moment ago has no item yet: the row's own steps
-                        // below read none, so the item waits for the call's others unless the
-                        // row takes a step that may look at its sale's items.
-                        itensBPe.Adiar(id);
-                        if (!simples) itensBPe.Gravar();
-                    } else if (FVenda_Id > 0) {
-                        if (platform::SameText(platform::Trim(modelo), "TURISMO")) {
-                            ServicoItens().GravarVendaItemTerceiro(FVenda_Id, id, c);
-                        } else {
-                            platform::Query q(c);
-                            q.SetSQL("INSERT INTO VendaItem (MSGPA50_Id, Venda_Id, ProdutoIndividual_Id) "
-                                     "SELECT :I, :V, ProdutoIndividual.Id FROM ProdutoIndividual "
-                                     "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
-                                     "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
-                                     "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
-                                     "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
-                                     "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
-                                     "WHERE PessoaEmpresa.Codigo = :E AND ModeloImpresso.Codigo = :M AND "
-                                     "SerieImpresso.Codigo = :S AND ProdutoIndividual.Numero = :N LIMIT 1");
-                            q.ParamByName("I").SetAsInteger(id);
-                            q.ParamByName("V").SetAsInteger(FVenda_Id);
-                            q.ParamByName("E").SetAsString(n.Empresa);
-                            q.ParamByName("M").SetAsString(platform::Trim(modelo));
-                            q.ParamByName("S").SetAsString(platform::Trim(Campo(d, "Bilhete_Serie")));
-                            q.ParamByName("N").SetAsInteger(platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0));
-                            q.ExecSQL();
-                            VelumarServidor->InserirLog("Venda " + std::to_string(FVenda_Id) + " item gerada bilhete " +
-                                                        Campo(d, "Bilhete_Numero"));
-                        }
-                    }
-                    pPassagem_Id = id;
-                    n.Id = id;
-                    movimentosvenda::LancarPassagemVendidaNoCaixa(*c, agencia, Sessao.Seccionamento_Id, Sessao.Usuario_Id, id);
-                    // The form's company (a voucher's is the agency's), the passenger and the
-                    // operator, as the other recording route books them.
-                    ServicoPassagem().GravarDescontosPassagem(d, agencia, operador);
-                    if (platform::Field* m = d.FindField("MemoriaDeCalculo");
-                        m && !m->IsNull() && Inteiro(d, "Precificacao_Id") != 0)
-                    {
-                        auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-                        precificacao->GravarMemoriaDeCalculo(id, Inteiro(d, "Precificacao_Id"), Valor(d, "TarifaPraticada"),
-                                                             Valor(d, "TarifaGravar"), m->AsString());
-                    }
-                    if (platform::Field* a = d.FindField("Embarque_Alternativo"); a && !a->IsNull()) {
-                        if (!Existe(c, "SELECT MSGPA50_Id FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = :I LIMIT 1",
-                                    {{"I", id}})) {
-                            try {
-                                platform::Query q(c);
-                                q.SetSQL("INSERT INTO DaROD.MSGPA50EmbarqueAlternativo (MSGPA50_Id, Embarque_Codigo) "
-                                         "VALUES (:I, :E)");
-                                q.ParamByName("I").SetAsInteger(id);
-                                q.ParamByName("E").SetAsString(a->AsString());
-                                q.ExecSQL();
-                            } catch (const std::exception& x) {
-                                if (platform::IsLockConflict(x)) throw;
-                                throw platform::Exception("Erro ao gravar Embarque Auxiliar");
-                            }
-                        }
-                    }
-                    if (Valor(d, "DescontoLiquido") > Currency()) GravarDescontoLiquidoFast(d, id, c);
-                    VelumarServidor->InserirLog("Confirmando passagem - " + n.Modelo + " " + n.Serie + " " + n.Bilhete +
-                                                " venda = " + std::to_string(pVenda_Id));
-                    r = std::make_unique<TMSGPA50>(n);
-                    if (temViagem) ServicoReserva().SubstituirReserva(sd, c, id);
-                    // A row without a seat lock (id 0) has none to release: no lock row has id 0.
-                    if (sd.Semaforo_Id != 0) ServicoPoltronas().LiberarSemaforoPoltrona(sd, c);
-                    if (p3 != "BPE")
-                        ServicoImpressos().MarcarImpressoComoUtilizado(
-                            Campo(d, "Bilhete_Empresa"), modelo, Campo(d, "Bilhete_Serie"),
-                            platform::StrToIntDef(Campo(d, "Bilhete_Numero"), 0), c);
-                    if (Logico(d, "VendaCasada")) GravarVendaCasadaFast(d, e);
-                    GravarPasseLivreFast(d, e, id);
-                    GravarCortesiaFast(d, n, id, c);
-                    if (simultanea && !prefixos.IsEmpty()) GravarLinhaPrefixoFast(prefixos, id, c);
-                    if (p3 != "BPE" && platform::Trim(modelo) != "VOUCHER" &&
-                        !ServicoVouchers().GravarVOUCHERInformatizadoECF(id, FVenda_Id))
-                        throw platform::Exception("Não foi possível gerar o voucher informatizado/ecf");
-                    // A flagged row without a segment sale has nothing to hang its item on.
-                    if (e.temTrechoATrecho && id > 0 && Logico(d, "eEmissaoTrechoATrecho") && e.vendaTrecho > 0 &&
-                        !Existe(c, "SELECT Id FROM VendaTrechoItem WHERE VendaTrecho_Id = :V AND MSGPA50_Id = :I LIMIT 1",
-                                {{"V", e.vendaTrecho}, {"I", id}})) {
-                        platform::Query q(c);
-                        q.SetSQL("INSERT INTO VendaTrechoItem (VendaTrecho_Id, MSGPA50_Id) VALUES (:V, :I)");
-                        q.ParamByName("V").SetAsInteger(e.vendaTrecho);
-                        q.ParamByName("I").SetAsInteger(id);
-                        q.ExecSQL();
-                    }
-                    if (id > 0 && intermediacaoAtiva())
-                        GravarIntermediacaoFast(FServicos.Log, SMEvento(), d, e, id, Centavo(Valor(d, "TarifaTela")));
-                }
-                // Every row: insurance, cash-payment reduction, loyalty, fare class.
-                if (Valor(d, "SeguroViagem") > Currency())
-                    ServicoVouchers().GravarVoucherSeguroViagemSubstituicao(agencia, operador, Campo(d, "Empresa_Codigo"),
-                                                                            Inteiro(d, "Pessoa_Id"), id, FVenda_Id,
-                                                                            Valor(d, "SeguroViagem"), false);
-                if (id > 0 && Tem(d, "DescontoAVistaValor") && Valor(d, "DescontoAVistaValor") > Currency() && Valor(d, "TarifaGravar") != r->Tarifa) {
-                    ReduzirTarifaPassagem(id, ParametroGlobal().AsCurrency("PercentualReducaoVendaDinheiroOuDebitoTEF"));
-                    platform::Query q(c);
-                    q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :T WHERE Id = :I");
-                    q.ParamByName("T").SetAsCurrency(Centavo(Valor(d, "TarifaGravar")));
-                    q.ParamByName("I").SetAsInteger(id);
-                    q.ExecSQL();
-                }
-                GravarFidelidadeFast(d, id, c);
-                GravarClasseTarifariaFast(d, *r, id, c);
-            }
-            itensBPe.Gravar();
-            GravarVinculosCriancaFast(d, c);
-            if (e.titularPasse > 0 && e.acompanhantePasse > 0) {
-                try {
-                    InserirVinculoSeFalta(c, e.titularPasse, e.acompanhantePasse, 12);
-                } catch (const std::exception& x) {
-                    vendastransacao::RelancarComContexto(
-                        x, "Problemas ao inserir passagem vinculo do tipo passe acompanhante: ");
-                }
-            }
+            TRapida rodada(*this, Sessao, FVenda_Id, Msg, pVenda_Id, pPassagem_Id, c);
+            rodada.Rodada(Passagem);
         });
         return true;
     } catch (const std::exception& x) {
         Msg += platform::MessageOf(x) + " " + platform::ClassNameOf(x);
         return false;
     }
+}
+
+void TGravacaoVenda::TRapida::Rodada(const platform::Variant& Passagem) {
+    TKaClientDataSet d;
+    platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(d);
+    d.SetFiltered(false);
+    e.c = c;
+    e.sessao = &Sessao;
+    e.venda = FVenda_Id;
+    const int32_t fornecedorSeguro = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
+    (void)fornecedorSeguro;
+    agencia = Sessao.Seccionamento_Codigo;
+    operador = Sessao.Funcionario_CodigoSAT;
+    e.dataHoraAgencia = LembrarNaGravacao(&TMemoriaGravacao::HorasLocais, agencia,
+                                          [&] { return TDateTime(g.SMEvento()->Seccionamento_DataHora(agencia)); });
+    e.temTrechoATrecho = TLinhaVenda(d, TLinhaVenda::TTextos::Procurados).TemEmissaoTrechoATrecho();
+    if (e.temTrechoATrecho && !d.IsEmpty()) {
+        d.First();
+        if (const TLinhaVenda primeira(d, TLinhaVenda::TTextos::Procurados); primeira.eEmissaoTrechoATrecho()) {
+            const int32_t origem = g.ServicoApoioGravacao().SeccionamentoId(primeira.Origem_Codigo());
+            d.Last();
+            const TLinhaVenda ultima(d, TLinhaVenda::TTextos::Procurados);
+            GravarVendaTrechoFast(e, origem, g.ServicoApoioGravacao().SeccionamentoId(ultima.Destino_Codigo()));
+        }
+    }
+    // Blocked schedules: judged for the session's user with the profile stored for it.
+    podeBloqueado = g.ServicoVerificacoes().VerificarPermissao("actPermitirVenderHorarioBloqueado", Sessao.Usuario_Id);
+    for (d.First(); !d.Eof(); d.Next()) {
+        const TLinhaVenda L(d, TLinhaVenda::TTextos::Procurados);
+        TRegistro x(L);
+        GravarLinha(x);
+    }
+    itensBPe.Gravar();
+    GravarVinculosCriancaFast(d, c);
+    if (e.titularPasse > 0 && e.acompanhantePasse > 0) {
+        try {
+            InserirVinculoSeFalta(c, e.titularPasse, e.acompanhantePasse, 12);
+        } catch (const std::exception& x) {
+            vendastransacao::RelancarComContexto(x, "Problemas ao inserir passagem vinculo do tipo passe acompanhante: ");
+        }
+    }
+}
+
+void TGravacaoVenda::TRapida::GravarLinha(TRegistro& x) {
+    const TLinhaVenda& L = x.L;
+    x.simples = TItensBPe::LinhaSimples(L, IntermediacaoAtiva());
+    if (!x.simples) itensBPe.Gravar();
+    MontarDetalhe(x);
+    ChecarLinha(L);
+    if (x.temViagem) ChecarHorario(x);
+    x.r = g.ServicoPassagem().CarregarPassagemConfirmacao(L.Bilhete_Empresa(), x.modelo, L.Bilhete_Serie(),
+                                                           L.Bilhete_Numero(), c);
+    x.pedagio = L.TemPedagio() ? L.Pedagio() : L.Adicional();
+    x.fone = L.TemPassageiro_Celular() ? L.Passageiro_Celular() : std::string();
+    if (x.fone.empty()) x.fone = L.Passageiro_Telefone();
+    x.id = x.r->Id;
+    if (x.id != 0) Regravar(x);
+    else GravarNova(x);
+    GravarDescontosESeguro(x);
+}
+
+void TGravacaoVenda::TRapida::MontarDetalhe(TRegistro& x) {
+    const TLinhaVenda& L = x.L;
+    x.sentido = platform::SameText(L.Sentido(), "Ida") ? "1" : "2";
+    x.poltrona = Poltrona2(L);
+    const std::string& tipoBilhete = L.TipoBilhete();
+    x.modelo = L.Bilhete_Modelo();
+    x.temViagem = !L.DataHoraViagemNula();
+    x.semCheca = platform::SameText(tipoBilhete, "08") || platform::SameText(tipoBilhete, "13");
+    x.saida = x.temViagem ? L.DataHoraSaida() : TDateTime();
+    sd.Sentido = x.sentido;
+    sd.Poltrona = x.temViagem ? L.Poltrona() : x.poltrona;
+    sd.Codigo = L.Empresa_Codigo();
+    sd.Empresa = x.temViagem ? sd.Codigo : g.SMEvento()->CodigoEmpresaLInha(L.Linha_Codigo());
+    sd.Modelo = chaveformulario::Modelo(x.modelo);
+    sd.Serie = chaveformulario::Serie(L.Bilhete_Serie());
+    sd.Bilhete = chaveformulario::Numero(L.Bilhete_Numero());
+    if (x.temViagem || !x.semCheca) sd.Semaforo_Id = L.Semaforo_Id();
+    sd.CodAgExt = sd.Agencia = agencia;
+    sd.Operador = operador;
+    sd.PodeSobrepor = L.PodeSobreporReserva();
+    sd.CodLin = L.Linha_Codigo();
+    sd.Saida = x.temViagem ? platform::DateOf(x.saida) : TDateTime();
+    sd.HorInic = x.temViagem ? platform::TimeOf(x.saida) : TDateTime();
+    sd.HorPart = x.temViagem ? platform::TimeOf(L.DataHoraViagem()) : TDateTime();
+    sd.Hora = platform::TimeOf(e.dataHoraAgencia);
+    sd.CodOrig = L.Origem_Codigo();
+    sd.CodDes = L.Destino_Codigo();
+    sd.CodEmb = L.Embarque_Codigo();
+    sd.Desemb = L.Desembarque_Codigo();
+    sd.Categ = L.Categoria_Codigo();
+}
+
+// Bad input is refused before anything of the row is written.
+void TGravacaoVenda::TRapida::ChecarLinha(const TLinhaVenda& L) {
+    LembrarNaGravacao(&TMemoriaGravacao::ViagensVerificadas, L.Viagem_Id(), [&] {
+        vendasoperador::VerificarViagemExiste(L.Viagem_Id(), c);
+        return true;
+    });
+    vendasoperador::RecusarValoresNegativos(L);
+    vendasoperador::RecusarTotalForaDaSoma(L);
+}
+
+// The schedule check reads the departure's rows (trip, its and its schedule's state,
+// stoppages, frequency, route, sale restrictions), never the seat: the rows of one call on
+// one departure, stretch and connection are judged by one reading. It was made twice in a
+// row, the second time with the first one's settings when the user may not sell a blocked
+// schedule and with nothing between them: once is the same judgement.
+void TGravacaoVenda::TRapida::ChecarHorario(TRegistro& x) {
+    const TLinhaVenda& L = x.L;
+    sd.MarcacaoIdosoParcial = L.TipoBilhete() == "11" && L.TarifaGravar() != Currency();
+    sd.Tipo = Confirmacao;
+    sd.MelhorIdade = L.MelhorIdade();
+    const int32_t conexao = L.Conexao_Id();
+    const std::string r = LembrarNaGravacao(
+        &TMemoriaGravacao::Horarios,
+        TMemoriaGravacao::TChaveHorario(sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, L.Sentido(), sd.Categ,
+                                        x.saida.Value, conexao),
+        [&] {
+            return g.SMHorario()->VerificarHorario(sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, L.Sentido(),
+                                                   sd.Categ, "hvDataSaida", x.saida, platform::Now(),
+                                                   platform::StrToIntDef(L.Poltrona(), 0), podeBloqueado, conexao);
+        });
+    if (!r.empty()) {
+        Msg += r;
+        throw platform::EAbort();
+    }
+}
+
+// An existing ticket is rewritten with the row's prices and passenger.
+void TGravacaoVenda::TRapida::Regravar(TRegistro& x) {
+    const TLinhaVenda& L = x.L;
+    // A cancelled or refunded ticket is closed: its money went back or was never taken, and
+    // new prices and passenger on it would sell it again.
+    const std::string situacao = platform::Trim(x.r->SitBilh);
+    platform::escritas::Verificado(platform::rpc::rule::State);
+    if (situacao == "C" || situacao == "D") {
+        Msg += "A passagem " + platform::Trim(x.r->Bilhete) + " está cancelada ou devolvida: não pode ser regravada.";
+        throw platform::EAbort();
+    }
+    platform::Query q(c);
+    q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, Pedagio = :Pedagio, "
+             "TaxaEmb = :TaxaEmb, NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, Fone = :Fone, "
+             "Venda = :Venda, Hora = :Hora WHERE Id = :Id");
+    q.ParamByName("Tarifa").SetAsCurrency(L.TarifaGravar());
+    q.ParamByName("Seguro").SetAsCurrency(L.Seguro());
+    q.ParamByName("Pedagio").SetAsCurrency(x.pedagio);
+    q.ParamByName("TaxaEmb").SetAsCurrency(L.TaxaEmbarque());
+    q.ParamByName("NomePass").SetAsString(L.Passageiro_Nome());
+    q.ParamByName("NumDoc").SetAsString(L.Passageiro_RG());
+    q.ParamByName("OrgExp").SetAsString(L.Passageiro_OrgaoExp());
+    q.ParamByName("Fone").SetAsString(x.fone);
+    q.ParamByName("Venda").SetAsDateTime(platform::DateOf(e.dataHoraAgencia));
+    q.ParamByName("Hora").SetAsDateTime(platform::TimeOf(e.dataHoraAgencia));
+    q.ParamByName("Id").SetAsInteger(x.id);
+    q.ExecSQL();
+    GravarComplementoFast(g.ServicoPassagem(), g.ServicoApoioGravacao(), L, *x.r, x.id, c);
+    if (IntermediacaoAtiva()) GravarIntermediacaoFast(g.FServicos.Log, g.SMEvento(), L, e, x.id, L.TarifaTela());
+    if (L.DescontoLiquido() > Currency()) GravarDescontoLiquidoFast(L, x.id, c);
+    GravarPasseLivreFast(L, e, x.id);
+}
+
+void TGravacaoVenda::TRapida::GravarNova(TRegistro& x) {
+    const TLinhaVenda& L = x.L;
+    if (x.temViagem && !L.VendaEmAbertoSeHouver().value_or(false))
+        GuardarPoltrona(c, sd.CodLin, x.sentido, x.saida, x.saida, platform::StrToIntDef(x.poltrona, 0));
+    if (!x.semCheca) g.ServicoPoltronas().VerificarPoltronaReserva(sd, c);
+    const bool simultanea = L.eOperacaoSimultanea();
+    if (simultanea) {
+        Variant p = g.Consultas().PrefixoLinhaTrecho(L.Viagem_Id(), g.ServicoApoioGravacao().SeccionamentoId(sd.CodOrig),
+                                                     g.ServicoApoioGravacao().SeccionamentoId(sd.CodDes), sd.Categ,
+                                                     L.OperacaoSimultanea_TipoBilhete());
+        prefixos.Close();
+        platform::DataPacket::FromVariant(p)->LoadIntoMemTable(prefixos);
+    }
+    TMSGPA50 n = MontarPassagem(x);
+    // Integrated toll.
+    const bool integrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
+    Currency pedagioIntegrado;
+    bool comPedagio = false;
+    if (integrado && !platform::SameText(g.ServicoApoioGravacao().SeccionamentoUFSigla(n.CodOrig),
+                                         g.ServicoApoioGravacao().SeccionamentoUFSigla(n.CodDes))) {
+        if (n.Pedagio != Currency()) {
+            pedagioIntegrado = n.Pedagio;
+            n.Pedagio = Currency();
+            n.Tarifa = n.Tarifa + pedagioIntegrado;
+            comPedagio = true;
+        } else {
+            pedagioIntegrado = g.SMTarifa()->Func_ConsPedagio(n.Linha, n.Categ, n.CodEmb, n.Desemb, n.Sentido, n.Venda);
+            comPedagio = pedagioIntegrado != Currency();
+        }
+    }
+    THistoricoPassagem h = Historico(n, x.saida);
+    vendasoperador::VerificarFormularioLivre(n.Codigo, n.Modelo, n.Serie, n.Bilhete, 0, c);
+    g.ServicoPassagem().GravarMSGP50(n, h, x.id, c);
+    if (integrado && comPedagio) g.ServicoPassagem().GravarMSGPA50PedagioIntegrado(x.id, pedagioIntegrado, c);
+    // At no cash discount a component is only taken over from a ticket this one is linked
+    // to, and a ticket written a moment ago is linked to none yet.
+    if (n.DescontoAVistaValor != Currency())
+        g.ServicoPassagem().GravarMSGPA50Componente(x.id, n.DescontoAVistaValor, kComponenteAVista,
+                                                    n.DescontoAVistaPercentual);
+    GravarComplementoFast(g.ServicoPassagem(), g.ServicoApoioGravacao(), L, n, x.id, c);
+    GravarVendaItem(x, n);
+    pPassagem_Id = x.id;
+    n.Id = x.id;
+    movimentosvenda::LancarPassagemVendidaNoCaixa(*c, agencia, Sessao.Seccionamento_Id, Sessao.Usuario_Id, x.id);
+    // The form's company (a voucher's is the agency's), the passenger and the operator, as
+    // the other recording route books them.
+    g.ServicoPassagem().GravarDescontosPassagem(L, agencia, operador);
+    GravarSatelites(x);
+    if (L.DescontoLiquido() > Currency()) GravarDescontoLiquidoFast(L, x.id, c);
+    VelumarServidor->InserirLog("Confirmando passagem - " + n.Modelo + " " + n.Serie + " " + n.Bilhete +
+                                " venda = " + std::to_string(pVenda_Id));
+    x.r = std::make_unique<TMSGPA50>(n);
+    if (x.temViagem) g.ServicoApoioGravacao().SubstituirReserva(sd, c, x.id);
+    // A row without a seat lock (id 0) has none to release: no lock row has id 0.
+    if (sd.Semaforo_Id != 0) g.ServicoPoltronas().LiberarSemaforoPoltrona(sd, c);
+    GravarLigacoes(x, n, simultanea);
+}
+
+// The new ticket's record.
+TMSGPA50 TGravacaoVenda::TRapida::MontarPassagem(TRegistro& x) {
+    const TLinhaVenda& L = x.L;
+    TMSGPA50 n;
+    const bool voucher = platform::SameText(platform::Trim(x.modelo), "VOUCHER");
+    const bool emAberto = L.VendaEmAberto();
+    n.Codigo = voucher ? dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agencia)
+                       : L.Empresa_Codigo();
+    n.Empresa = L.Bilhete_Empresa();
+    n.Modelo = sd.Modelo;
+    n.Serie = sd.Serie;
+    n.Bilhete = sd.Bilhete;
+    n.CodLin = n.Linha = sd.CodLin;
+    n.Categ = sd.Categ;
+    n.Sentido = x.sentido;
+    n.Poltrona = emAberto ? std::string() : x.poltrona;
+    if (!emAberto && x.temViagem) {
+        n.Saida = platform::DateOf(x.saida);
+        n.HorInic = platform::TimeOf(x.saida);
+        n.Viagem = platform::DateOf(L.DataHoraViagem());
+        n.HorPart = platform::TimeOf(L.DataHoraViagem());
+    }
+    n.Venda = platform::DateOf(e.dataHoraAgencia);
+    n.Hora = platform::TimeOf(e.dataHoraAgencia);
+    n.CodOrig = sd.CodOrig;
+    n.CodDes = sd.CodDes;
+    n.CodEmb = sd.CodEmb;
+    n.Desemb = sd.Desemb;
+    n.Desconto_Id = L.Desconto_Id();
+    n.Tarifa = Centavo(L.TarifaGravar());
+    if (L.TemDescontoAVistaValor()) n.DescontoAVistaValor = Centavo(L.DescontoAVistaValor());
+    if (L.TemDescontoAVistaPercentual()) n.DescontoAVistaPercentual = L.DescontoAVistaPercentual();
+    n.Seguro = L.Seguro();
+    n.TaxaEmb = L.TaxaEmbarque();
+    n.Pedagio = x.pedagio;
+    n.Balsa = L.TemBalsa() ? L.Balsa() : Currency();
+    n.TipVenda = "1";
+    if (L.MelhorIdade()) n.Tipo = "5";
+    else if (L.Tipo() != "6") n.Tipo = L.Tipo();
+    if (L.VoucherConfigurado().value_or(false)) n.Tipo = "8";
+    n.MotViag = g.ServicoApoioGravacao().ViagemMotivoTipoId(L.MotivoViagem());
+    n.CodAgExt = n.CodOAg = agencia;
+    n.OpConfir = n.Operador = operador;
+    n.TipoBilh = L.TipoBilhete();
+    n.NumReq = L.Contrato_ItinerarioIDTexto();
+    n.SitBilh = "N";
+    n.NomePass = L.Passageiro_Nome();
+    n.OrgExp = L.Passageiro_OrgaoExp();
+    n.NumDoc = L.Passageiro_RG();
+    n.Fone = x.fone;
+    n.Classe = "02";
+    n.TipoSI = "00";
+    n.TipLin = g.Consultas().CalcTipLin(n.CodOrig, n.CodDes);
+    return n;
+}
+
+THistoricoPassagem TGravacaoVenda::TRapida::Historico(const TMSGPA50& n, TDateTime saida) {
+    THistoricoPassagem h;
+    h.Operacao = "Venda de Passagem FAST ( VRK XE )";
+    h.Seccionamento_Codigo = agencia;
+    h.Seccionamento_Nome = Sessao.Seccionamento_Nome;
+    h.Usuario_CodigoSAT = operador;
+    h.Usuario_Nome = Sessao.Funcionario_NomeUsual;
+    const std::string descricao = LembrarNaGravacao(&TMemoriaGravacao::DescricoesLinha, n.Linha,
+                                                    [&] { return g.SMPrincipal()->Linha_Descricao(n.Linha); });
+    h.Texto = "Linha........: " + n.Linha + "\r\nDescrição....: " + descricao + "\r\nData saída...: " +
+              platform::DateToStr(saida) + "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
+    return h;
+}
+
+// The sale item by the form's model.
+void TGravacaoVenda::TRapida::GravarVendaItem(TRegistro& x, const TMSGPA50& n) {
+    const TLinhaVenda& L = x.L;
+    const std::string p3 = Prefixo3(x.modelo);
+    if (p3 == "ECF") {
+        platform::Query q(c);
+        q.SetSQL("INSERT INTO VendaItemECF (Venda_Id, MSGPA50_Id) VALUES (:V, :I)");
+        q.ParamByName("V").SetAsInteger(FVenda_Id);
+        q.ParamByName("I").SetAsInteger(chaveformulario::IdPassagem(c, "Empresa", n.Empresa, n.Modelo, n.Serie,
+                                                                    chaveformulario::Numero(L.Bilhete_Numero()),
+                                                                    chaveformulario::TQual::Primeira));
+        q.ExecSQL();
+        VelumarServidor->InserirLog("Venda ECF " + std::to_string(FVenda_Id) + " item gerada bilhete " +
+                                    L.Bilhete_Numero());
+    } else if (p3 == "BPE" || platform::Trim(x.modelo) == "VOUCHER") {
+        // A ticket written a moment ago has no item yet: the row's own steps below read
+        // none, so the item waits for the call's others unless the row takes a step that
+        // may look at its sale's items.
+        itensBPe.Adiar(x.id);
+        if (!x.simples) itensBPe.Gravar();
+    } else if (FVenda_Id > 0) {
+        if (platform::SameText(platform::Trim(x.modelo), "TURISMO")) {
+            g.ServicoItens().GravarVendaItemTerceiro(FVenda_Id, x.id, c);
+            return;
+        }
+        platform::Query q(c);
+        q.SetSQL("INSERT INTO VendaItem (MSGPA50_Id, Venda_Id, ProdutoIndividual_Id) "
+                 "SELECT :I, :V, ProdutoIndividual.Id FROM ProdutoIndividual "
+                 "JOIN Produto ON Produto.Id = ProdutoIndividual.Produto_Id "
+                 "JOIN ProdutoImpresso ON ProdutoImpresso.Produto_Id = Produto.Id "
+                 "JOIN ModeloImpresso ON ModeloImpresso.Id = ProdutoImpresso.ModeloImpresso_Id "
+                 "JOIN SerieImpresso ON SerieImpresso.Id = ProdutoImpresso.SerieImpresso_Id "
+                 "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
+                 "WHERE PessoaEmpresa.Codigo = :E AND ModeloImpresso.Codigo = :M AND "
+                 "SerieImpresso.Codigo = :S AND ProdutoIndividual.Numero = :N LIMIT 1");
+        q.ParamByName("I").SetAsInteger(x.id);
+        q.ParamByName("V").SetAsInteger(FVenda_Id);
+        q.ParamByName("E").SetAsString(n.Empresa);
+        q.ParamByName("M").SetAsString(platform::Trim(x.modelo));
+        q.ParamByName("S").SetAsString(platform::Trim(L.Bilhete_Serie()));
+        q.ParamByName("N").SetAsInteger(platform::StrToIntDef(L.Bilhete_Numero(), 0));
+        q.ExecSQL();
+        VelumarServidor->InserirLog("Venda " + std::to_string(FVenda_Id) + " item gerada bilhete " + L.Bilhete_Numero());
+    }
+}
+
+// The pricing's calculation memory and the boarding point elsewhere.
+void TGravacaoVenda::TRapida::GravarSatelites(TRegistro& x) {
+    const TLinhaVenda& L = x.L;
+    if (const auto& memoriaCalculo = L.MemoriaDeCalculo(); memoriaCalculo && L.Precificacao_Id() != 0) {
+        auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
+        precificacao->GravarMemoriaDeCalculo(x.id, L.Precificacao_Id(), L.TarifaPraticada(), L.TarifaGravar(),
+                                             *memoriaCalculo);
+    }
+    const auto& embarque = L.Embarque_Alternativo();
+    if (!embarque || Existe(c, "SELECT MSGPA50_Id FROM DaROD.MSGPA50EmbarqueAlternativo WHERE MSGPA50_Id = :I LIMIT 1",
+                            {{"I", x.id}}))
+        return;
+    try {
+        platform::Query q(c);
+        q.SetSQL("INSERT INTO DaROD.MSGPA50EmbarqueAlternativo (MSGPA50_Id, Embarque_Codigo) VALUES (:I, :E)");
+        q.ParamByName("I").SetAsInteger(x.id);
+        q.ParamByName("E").SetAsString(*embarque);
+        q.ExecSQL();
+    } catch (const std::exception& ex) {
+        if (platform::IsLockConflict(ex)) throw;
+        throw platform::Exception("Erro ao gravar Embarque Auxiliar");
+    }
+}
+
+// After the seat is released: the form marked used, the paired sale, the free pass, the
+// courtesy, the line prefix, the fiscal-printer voucher, the segment sale's item and the
+// intermediation.
+void TGravacaoVenda::TRapida::GravarLigacoes(TRegistro& x, const TMSGPA50& n, bool simultanea) {
+    const TLinhaVenda& L = x.L;
+    const std::string p3 = Prefixo3(x.modelo);
+    if (p3 != "BPE")
+        g.ServicoImpressos().MarcarImpressoComoUtilizado(L.Bilhete_Empresa(), x.modelo, L.Bilhete_Serie(),
+                                                          platform::StrToIntDef(L.Bilhete_Numero(), 0), c);
+    if (L.VendaCasada()) GravarVendaCasadaFast(L, e);
+    GravarPasseLivreFast(L, e, x.id);
+    GravarCortesiaFast(L, n, x.id, c);
+    if (simultanea && !prefixos.IsEmpty()) GravarLinhaPrefixoFast(prefixos, x.id, c);
+    if (p3 != "BPE" && platform::Trim(x.modelo) != "VOUCHER" && !g.ServicoVouchers().GravarVOUCHERInformatizadoECF(x.id, FVenda_Id))
+        throw platform::Exception("Não foi possível gerar o voucher informatizado/ecf");
+    // A flagged row without a segment sale has nothing to hang its item on.
+    if (e.temTrechoATrecho && x.id > 0 && L.eEmissaoTrechoATrecho() && e.vendaTrecho > 0 &&
+        !Existe(c, "SELECT Id FROM VendaTrechoItem WHERE VendaTrecho_Id = :V AND MSGPA50_Id = :I LIMIT 1",
+                {{"V", e.vendaTrecho}, {"I", x.id}})) {
+        platform::Query q(c);
+        q.SetSQL("INSERT INTO VendaTrechoItem (VendaTrecho_Id, MSGPA50_Id) VALUES (:V, :I)");
+        q.ParamByName("V").SetAsInteger(e.vendaTrecho);
+        q.ParamByName("I").SetAsInteger(x.id);
+        q.ExecSQL();
+    }
+    if (x.id > 0 && IntermediacaoAtiva())
+        GravarIntermediacaoFast(g.FServicos.Log, g.SMEvento(), L, e, x.id, Centavo(L.TarifaTela()));
+}
+
+// Every row: insurance, cash-payment reduction, loyalty, fare class.
+void TGravacaoVenda::TRapida::GravarDescontosESeguro(TRegistro& x) {
+    const TLinhaVenda& L = x.L;
+    if (L.SeguroViagem() > Currency())
+        g.ServicoVouchers().GravarVoucherSeguroViagemSubstituicao(agencia, operador, L.Empresa_Codigo(), L.Pessoa_Id(),
+                                                                  x.id, FVenda_Id, L.SeguroViagem(), false);
+    if (x.id > 0 && L.TemDescontoAVistaValor() && L.DescontoAVistaValor() > Currency() &&
+        L.TarifaGravar() != x.r->Tarifa) {
+        g.ReduzirTarifaPassagem(x.id, ParametroGlobal().AsCurrency("PercentualReducaoVendaDinheiroOuDebitoTEF"));
+        platform::Query q(c);
+        q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :T WHERE Id = :I");
+        q.ParamByName("T").SetAsCurrency(Centavo(L.TarifaGravar()));
+        q.ParamByName("I").SetAsInteger(x.id);
+        q.ExecSQL();
+    }
+    GravarFidelidadeFast(L, x.id, c);
+    GravarClasseTarifariaFast(L, *x.r, x.id, c);
 }

@@ -27,6 +27,7 @@
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "sales/recording/uLinhaVenda.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "platform/db/EscritasVistas.h"
@@ -44,9 +45,6 @@ double Arredondar(double v) { return double(RoundDecimals(v, 2)); }
     throw platform::EAbort();
 }
 
-bool Nulo(platform::DataSet& Linha, const char* campo) { return Linha.FieldByName(campo).IsNull(); }
-std::string Texto(platform::DataSet& Linha, const char* campo) { return Linha.FieldByName(campo).AsString(); }
-
 }  // namespace
 
 double TGravacaoVenda::TarifaMinimaPermitida(double Base, double EfetivoValor, double EfetivoPercentual,
@@ -58,21 +56,21 @@ double TGravacaoVenda::TarifaMinimaPermitida(double Base, double EfetivoValor, d
     return aposEfetivo - Arredondar(aposEfetivo * LimitePercentual / 100);
 }
 
-std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha,
+std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, const TLinhaVenda& Linha,
                                                   const uCLPassagem::TConfirmacaoParam& Param) {
     if (Param.MarcarTarifaMaior) return "";
     const platform::TDateTime dataOperacao =
         Param.DataViagem.Value != 0 && ServicoVerificacoes().VendaPorDataViagemVigencia(Param.DataViagem)
             ? Param.DataViagem
             : Param.DataVenda;
-    const int32_t tipoVeiculo = SMEvento()->TipoVeiculo_Id(Texto(Linha, "Categoria_Codigo"));
+    const int32_t tipoVeiculo = SMEvento()->TipoVeiculo_Id(Linha.Categoria_Codigo());
     TTarifaClass pedido;
-    pedido.FLinha = Texto(Linha, "Linha_Codigo");
-    pedido.FOrigem = Texto(Linha, "Origem_Codigo");
-    pedido.FDestino = Texto(Linha, "Destino_Codigo");
-    pedido.FEmbarque = Texto(Linha, "Embarque_Codigo");
-    pedido.FDesembarque = Texto(Linha, "Desembarque_Codigo");
-    pedido.FCategoria = Texto(Linha, "Categoria_Codigo");
+    pedido.FLinha = Linha.Linha_Codigo();
+    pedido.FOrigem = Linha.Origem_Codigo();
+    pedido.FDestino = Linha.Destino_Codigo();
+    pedido.FEmbarque = Linha.Embarque_Codigo();
+    pedido.FDesembarque = Linha.Desembarque_Codigo();
+    pedido.FCategoria = Linha.Categoria_Codigo();
     pedido.FTipoVeiculo = tipoVeiculo;
     pedido.FDataOperacao = dataOperacao;
     pedido.FBuscarLinhaEstadual = true;
@@ -83,25 +81,25 @@ std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, plat
     busca.Tipos = "dtEfetivo,dtLimite";
     busca.DataViagem = Param.DataViagem;
     busca.DataVenda = dataOperacao;
-    busca.Linha_Codigo = Texto(Linha, "Linha_Codigo");
-    busca.DataSaida = platform::DateOf(Linha.FieldByName("DataHoraSaida").AsDateTime());
-    busca.HoraSaida = platform::TimeOf(Linha.FieldByName("DataHoraSaida").AsDateTime());
-    busca.Horario_Sentido = Texto(Linha, "Sentido");
-    busca.Origem_Codigo = Texto(Linha, "Origem_Codigo");
-    busca.Destino_Codigo = Texto(Linha, "Destino_Codigo");
-    busca.Embarque_Codigo = Texto(Linha, "Embarque_Codigo");
-    busca.Desembarque_Codigo = Texto(Linha, "Desembarque_Codigo");
+    busca.Linha_Codigo = Linha.Linha_Codigo();
+    busca.DataSaida = platform::DateOf(Linha.DataHoraSaida());
+    busca.HoraSaida = platform::TimeOf(Linha.DataHoraSaida());
+    busca.Horario_Sentido = Linha.Sentido();
+    busca.Origem_Codigo = Linha.Origem_Codigo();
+    busca.Destino_Codigo = Linha.Destino_Codigo();
+    busca.Embarque_Codigo = Linha.Embarque_Codigo();
+    busca.Desembarque_Codigo = Linha.Desembarque_Codigo();
     busca.Agencia_Codigo = Passagem.CodAgExt;
     busca.Funcionario_Id = Param.Funcionario_Id;
     busca.TipoVeiculo_Id = tipoVeiculo;
     int32_t poltrona = 0;
-    platform::TryStrToInt(Texto(Linha, "Poltrona"), poltrona);
+    platform::TryStrToInt(Linha.Poltrona(), poltrona);
     busca.Poltrona = poltrona;
     busca.Tarifa = tarifa->FTarifa - tarifa->FDescontoRecurso;
-    busca.Bilhete.Empresa = Texto(Linha, "Bilhete_Empresa");
-    busca.Bilhete.Modelo = Texto(Linha, "Bilhete_Modelo");
-    busca.Bilhete.Serie = Texto(Linha, "Bilhete_Serie");
-    platform::TryStrToInt(Texto(Linha, "Bilhete_Numero"), busca.Bilhete.Numero);
+    busca.Bilhete.Empresa = Linha.Bilhete_Empresa();
+    busca.Bilhete.Modelo = Linha.Bilhete_Modelo();
+    busca.Bilhete.Serie = Linha.Bilhete_Serie();
+    platform::TryStrToInt(Linha.Bilhete_Numero(), busca.Bilhete.Numero);
     SMDesconto()->Buscar(busca);
 
     const double minimo = TarifaMinimaPermitida(
@@ -109,20 +107,19 @@ std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, plat
         busca.Efetivo.Percentagem.ToDouble(), busca.Autorizado.ToDouble(), busca.Limite.Percentagem.ToDouble(),
         Param.TipoBilheteIdosoParcial);
     const double aplicados = ServicoPassagem().TotalDescontoAplicadoPassagem(
-        Texto(Linha, "Bilhete_Empresa"), Texto(Linha, "Bilhete_Modelo"), Texto(Linha, "Bilhete_Serie"),
-        PadZeros(Texto(Linha, "Bilhete_Numero"), 10));
+        Linha.Bilhete_Empresa(), Linha.Bilhete_Modelo(), Linha.Bilhete_Serie(),
+        PadZeros(Linha.Bilhete_Numero(), 10));
     if (minimo > Passagem.Tarifa.ToDouble() - aplicados + 1e-9)
         return platform::Format("A tarifa da passagem %d está menor que o mínimo permitido para este horário.",
                                 {platform::Variant(int64_t(busca.Bilhete.Numero))});
     return "";
 }
 
-void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::DataSet& Linha,
-                                                const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
-                                                const std::string& Poltrona, int32_t Venda_Id, std::string& Msg,
-                                                bool& Resultado, int32_t& Passagem_Id) {
+void TGravacaoVenda::VerificarPassagemExistente(const TMSGPA50& Passagem, const TLinhaVenda& Linha,
+                                                const uCLPassagem::TConfirmacaoParam& Param, std::string& Msg,
+                                                bool& Resultado) {
     int32_t numero = 0;
-    platform::TryStrToInt(Texto(Linha, "Bilhete_Numero"), numero);
+    platform::TryStrToInt(Linha.Bilhete_Numero(), numero);
     auto texto = [&](const char* formato) {
         return platform::Format(formato, {platform::Variant(int64_t(numero))});
     };
@@ -135,11 +132,11 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
     if (poltronaAtual > 0)
         Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque já está marcada."));
     if (!ServicoVerificacoes().VerificarPermissao("actMarcarPassagemNaoEmbarcada", Param.Sessao.Usuario_Id) &&
-        !Nulo(Linha, "DataHoraViagem") && Linha.FieldByName("DataHoraViagem").AsFloat() != 0 && Nulo(Linha, "Poltrona"))
+        !Linha.DataHoraViagemNula() && Linha.DataHoraViagemNumero() != 0 && Linha.PoltronaNula())
         Recusar(Msg, Resultado, texto("A passagem %d não pode ser confirmada porque é uma passagem não embarcada."));
     for (const auto& [atual, novo, nome] :
-         {std::tuple{Passagem.CodEmb, Texto(Linha, "Embarque_Codigo"), "o embarque"},
-          std::tuple{Passagem.Desemb, Texto(Linha, "Desembarque_Codigo"), "o desembarque"}})
+         {std::tuple{Passagem.CodEmb, Linha.Embarque_Codigo(), "o embarque"},
+          std::tuple{Passagem.Desemb, Linha.Desembarque_Codigo(), "o desembarque"}})
         if (atual != novo)
             Recusar(Msg, Resultado,
                     platform::Format("Não é permitido alterar %s da passagem %d.",
@@ -157,9 +154,9 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
     if ((Passagem.TipoBilh != "11" || Passagem.Tarifa != platform::Currency()) && !tipoSemMinimo &&
         !platform::SameText(modelo, "CONEXAO") && !cortesia) {
         bool verificar = true;
-        if (ServicoReserva().TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo"))) {
+        if (ServicoApoioGravacao().TrechoEstadual(Linha.Embarque_Codigo(), Linha.Desembarque_Codigo())) {
             // Within RO only a move into a dearer category is held to the minimum.
-            const std::string de = Passagem.Categ, para = Texto(Linha, "Categoria_Codigo");
+            const std::string de = Passagem.Categ, para = Linha.Categoria_Codigo();
             auto em = [](const std::string& v, std::initializer_list<const char*> l) {
                 for (const char* x : l)
                     if (platform::SameText(v, x)) return true;
@@ -173,35 +170,41 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
             if (!falha.empty()) Recusar(Msg, Resultado, falha);
         }
     }
+}
 
+void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, const TLinhaVenda& Linha,
+                                                const uCLPassagem::TConfirmacaoParam& Param, const std::string& Sentido,
+                                                const std::string& Poltrona, int32_t Venda_Id, std::string& Msg,
+                                                bool& Resultado, int32_t& Passagem_Id) {
+    VerificarPassagemExistente(Passagem, Linha, Param, Msg, Resultado);
     auto reescrever = [&](TMSGPA50& p, bool completa, const std::string& empresa) {
         if (completa) p.Agencia = Param.Agencia_Codigo;
         p.Sentido = Sentido;
         p.Poltrona = Poltrona;
         p.Empresa = empresa;
-        p.CodLin = p.Linha = Texto(Linha, "Linha_Codigo");
-        p.Categ = Texto(Linha, "Categoria_Codigo");
-        const platform::TDateTime saida = Linha.FieldByName("DataHoraSaida").AsDateTime();
-        const platform::TDateTime viagem = Linha.FieldByName("DataHoraViagem").AsDateTime();
+        p.CodLin = p.Linha = Linha.Linha_Codigo();
+        p.Categ = Linha.Categoria_Codigo();
+        const platform::TDateTime saida = Linha.DataHoraSaida();
+        const platform::TDateTime viagem = Linha.DataHoraViagem();
         p.Saida = platform::DateOf(saida);
         p.HorInic = platform::TimeOf(saida);
         p.Viagem = viagem;
         p.HorPart = platform::TimeOf(viagem);
-        p.CodOrig = Texto(Linha, "Origem_Codigo");
-        p.CodDes = Texto(Linha, "Destino_Codigo");
+        p.CodOrig = Linha.Origem_Codigo();
+        p.CodDes = Linha.Destino_Codigo();
         if (completa) {
-            p.NomePass = Texto(Linha, "Passageiro_Nome");
-            p.OrgExp = Texto(Linha, "Passageiro_OrgaoExp");
-            p.NumDoc = Texto(Linha, "Passageiro_RG");
-            p.Fone = Texto(Linha, "Passageiro_Telefone");
+            p.NomePass = Linha.Passageiro_Nome();
+            p.OrgExp = Linha.Passageiro_OrgaoExp();
+            p.NumDoc = Linha.Passageiro_RG();
+            p.Fone = Linha.Passageiro_Telefone();
             p.NumRMD = Param.NumeroRMD;
         }
         p.OpConfir = Param.Agente_CodigoSAT;
         p.MotViag = Param.Motivo_Codigo;
     };
-    const platform::TDateTime saida = Linha.FieldByName("DataHoraSaida").AsDateTime();
-    const std::string bloco = "Linha........: " + Texto(Linha, "Linha_Codigo") + "\r\nDescrição....: " +
-                              SMPrincipal()->Linha_Descricao(Texto(Linha, "Linha_Codigo")) +
+    const platform::TDateTime saida = Linha.DataHoraSaida();
+    const std::string bloco = "Linha........: " + Linha.Linha_Codigo() + "\r\nDescrição....: " +
+                              SMPrincipal()->Linha_Descricao(Linha.Linha_Codigo()) +
                               "\r\nData saída...: " + platform::DateToStr(saida) +
                               "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);
     auto historico = [&](int32_t id, const char* operacao) {
@@ -215,7 +218,7 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
                                      " Venda = " + std::to_string(Venda_Id));
     };
 
-    reescrever(Passagem, true, Texto(Linha, "Empresa_Codigo"));
+    reescrever(Passagem, true, Linha.Empresa_Codigo());
     THistoricoPassagem h = historico(Passagem.Id, "Confirmação de passagem");
     ServicoPassagem().GravarMSGP50(Passagem, h, Passagem_Id, c);
     log("Atualizando passagem - ", Passagem);
@@ -251,7 +254,7 @@ void TGravacaoVenda::ConfirmarPassagemExistente(TMSGPA50& Passagem, platform::Da
                 dados.FieldByName("Codigo").AsString(), dados.FieldByName("Modelo").AsString(),
                 dados.FieldByName("Serie").AsString(), dados.FieldByName("Bilhete").AsString(), c);
             if (!vinculada || vinculada->Id == 0) throw platform::Exception(kNaoEncontrada);
-            reescrever(*vinculada, false, Texto(Linha, "Empresa_Codigo"));
+            reescrever(*vinculada, false, Linha.Empresa_Codigo());
             vinculada->Agencia = Param.Sessao.Seccionamento_Codigo;
             THistoricoPassagem hv = historico(vinculada->Id, "Confirmação de passagem");
             int32_t idVinculada = 0;

@@ -5,18 +5,32 @@
 // the back office keeps, which the recording itself never writes; the rows of one call
 // are judged against one reading of them and dated with one reading of the agency's
 // clock, as if the call had been made at one instant.
-// Live on the stack of the round (a round run again after a lost lock reads afresh);
-// the helpers a round calls find it through Atual() and read for themselves without one.
-// One thread's: a call runs on one thread.
+// Lives in the round's recording context (a round run again after a lost lock reads
+// afresh); the helpers a round calls find it through Atual() and read for themselves
+// without one. One thread's: a call runs on one thread.
 #pragma once
 
-#include <any>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
+
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
 
 class TMemoriaGravacao {
 public:
+    using Currency = platform::Currency;
+    using TTexto = std::string;
+
+    // The schedule check's question: line, origin, destination, boarding, alighting, the
+    // direction as the row names it, category, departure and connection (0: none).
+    using TChaveHorario = std::tuple<TTexto, TTexto, TTexto, TTexto, TTexto, TTexto, TTexto, double, int32_t>;
+    // The ICMS base of a fare: the state, then fare, boarding tax, insurance, toll and ferry.
+    using TChaveBaseICMS = std::tuple<TTexto, Currency, Currency, Currency, Currency, Currency>;
+    using TTrecho = std::pair<TTexto, TTexto>;
+
     TMemoriaGravacao() : anterior_(atual_) { atual_ = this; }
     ~TMemoriaGravacao() { atual_ = anterior_; }
     TMemoriaGravacao(const TMemoriaGravacao&) = delete;
@@ -24,28 +38,42 @@ public:
 
     static TMemoriaGravacao* Atual() { return atual_; }
 
-    // The answer kept under `chave`, or `ler()`'s, kept for the next ask. An answer that
-    // raises is not kept: the next ask reads again (and raises again).
-    template <class Ler>
-    auto Lembrar(const std::string& chave, Ler&& ler) -> decltype(ler()) {
-        using T = decltype(ler());
-        auto it = respostas_.find(chave);
-        if (it != respostas_.end()) return std::any_cast<T>(it->second);
-        T valor = ler();
-        respostas_.emplace(chave, valor);
-        return valor;
-    }
+    // By agency code: its id, its state's abbreviation, its local time and whether it
+    // mediates its sales.
+    std::map<TTexto, int32_t> SeccionamentoIds;
+    std::map<TTexto, TTexto> UFs;
+    std::map<TTexto, platform::TDateTime> HorasLocais;
+    std::map<TTexto, bool> Intermediacoes;
+    // Trips found to exist, by id.
+    std::map<int32_t, bool> ViagensVerificadas;
+    // The schedule check's refusal text ("" lets the sale through).
+    std::map<TChaveHorario, TTexto> Horarios;
+    // By line code: its description.
+    std::map<TTexto, TTexto> DescricoesLinha;
+    // By travel reason: its type's id.
+    std::map<TTexto, int32_t> MotivosViagem;
+    // By ticket type code: its BP-e discount type.
+    std::map<TTexto, TTexto> TiposDescontoBPe;
+    // By stretch (origin, destination): its line type and its ICMS percentage.
+    std::map<TTrecho, TTexto> TiposLinha;
+    std::map<TTrecho, double> ICMSPercentuais;
+    std::map<TChaveBaseICMS, Currency> BasesICMS;
 
 private:
     inline static thread_local TMemoriaGravacao* atual_ = nullptr;
     TMemoriaGravacao* anterior_;
-    std::map<std::string, std::any> respostas_;
 };
 
-// `ler()` once per round of the recording running on this thread for `chave`; every time
-// outside one.
-template <class Ler>
-auto LembrarNaGravacao(const std::string& chave, Ler&& ler) -> decltype(ler()) {
-    if (TMemoriaGravacao* m = TMemoriaGravacao::Atual()) return m->Lembrar(chave, std::forward<Ler>(ler));
-    return ler();
+// The answer the round running on this thread keeps in `onde` under `chave`, or `ler()`'s,
+// kept for the next ask; every time `ler()` outside a round. An answer that raises is not
+// kept: the next ask reads again (and raises again).
+template <class Mapa, class Chave, class Ler>
+auto LembrarNaGravacao(Mapa TMemoriaGravacao::*onde, const Chave& chave, Ler&& ler) -> decltype(ler()) {
+    TMemoriaGravacao* m = TMemoriaGravacao::Atual();
+    if (!m) return ler();
+    Mapa& mapa = m->*onde;
+    if (auto it = mapa.find(chave); it != mapa.end()) return it->second;
+    auto valor = ler();
+    mapa.emplace(chave, valor);
+    return valor;
 }

@@ -138,84 +138,83 @@ void TSMPassagem::Executar(const Variant& cdsPassagem, std::shared_ptr<TPassagem
     vendastransacao::EmTransacaoLeituraConfirmada(*FConexaoGravacao, "Executar", [&](platform::Connection&) {
         p = recebida;
         for (cds.First(); !cds.Eof(); cds.Next()) {
+            const TLinhaVenda L(cds);
             const TDateTime dataVenda = principal->Seccionamento_DataHora(p.FAgencia_Emitiu.FCodigo);
             // Bad input is refused before anything of the row is written, as every route does.
-            if (platform::Field* viagem = cds.FindField("Viagem_Id"); viagem && !viagem->IsNull())
-                vendasoperador::VerificarViagemExiste(viagem->AsInteger(), FConexaoGravacao);
-            vendasoperador::RecusarValoresNegativos(cds);
-            ValidarHorario(cds);
+            if (const auto& viagem = L.Viagem_IdSeHouver())
+                vendasoperador::VerificarViagemExiste(*viagem, FConexaoGravacao);
+            vendasoperador::RecusarValoresNegativos(L);
+            ValidarHorario(L);
 
             {
                 platform::Query q(FConexaoGravacao);
                 q.SetSQL("DELETE FROM DaRod.MSGPA90 WHERE Id = :Id");
-                q.ParamByName("Id").SetAsInteger(cds.FieldByName("Semaforo_Id").AsInteger());
+                q.ParamByName("Id").SetAsInteger(L.Semaforo_Id());
                 q.ExecSQL();
             }
 
-            const TDateTime saida = cds.FieldByName("DataHoraSaida").AsDateTime();
+            const TDateTime saida = L.DataHoraSaida();
             TKaVerificaPoltrona poltrona;
             poltrona.Connection = FConexaoGravacao;
             poltrona.Agencia = p.FAgencia_Emitiu.FCodigo;
             poltrona.Agente = p.FOperador_Emitiu.FCodigoSAT;
             poltrona.PodeSobreporReserva = p.PodeSobreporReserva;
-            poltrona.Linha = cds.FieldByName("Linha_Codigo").AsString();
+            poltrona.Linha = L.Linha_Codigo();
             poltrona.DataSaida = platform::DateOf(saida);
             poltrona.HoraSaida = platform::TimeOf(saida);
-            poltrona.Sentido = cds.FieldByName("Sentido").AsString();
-            poltrona.Embarque = cds.FieldByName("Embarque_Codigo").AsString();
-            poltrona.Desembarque = cds.FieldByName("Desembarque_Codigo").AsString();
-            poltrona.Poltrona = cds.FieldByName("Poltrona").AsInteger();
+            poltrona.Sentido = L.Sentido();
+            poltrona.Embarque = L.Embarque_Codigo();
+            poltrona.Desembarque = L.Desembarque_Codigo();
+            poltrona.Poltrona = L.PoltronaNumero();
             GuardarPoltrona(FConexaoGravacao, poltrona.Linha, poltrona.Sentido, poltrona.DataSaida, poltrona.HoraSaida,
                             poltrona.Poltrona);
             poltrona.Verificar();
 
-            if (p.PodeSobreporReserva) SobreporReservas(cds, p);
+            if (p.PodeSobreporReserva) SobreporReservas(L, p);
 
-            const TDateTime viagem = cds.FieldByName("DataHoraViagem").AsDateTime();
-            p.FCodigo = cds.FieldByName("Bilhete_Empresa").AsString();
-            p.FModelo = PadLeft(cds.FieldByName("Bilhete_Modelo").AsString(), 10, U' ');
-            p.FSerie = PadLeft(cds.FieldByName("Bilhete_Serie").AsString(), 5, U' ');
-            p.FNumero = PadZerosInt(platform::StrToIntDef(platform::Trim(cds.FieldByName("Bilhete_Numero").AsString()), 0), 10);
+            const TDateTime viagem = L.DataHoraViagem();
+            p.FCodigo = L.Bilhete_Empresa();
+            p.FModelo = PadLeft(L.Bilhete_Modelo(), 10, U' ');
+            p.FSerie = PadLeft(L.Bilhete_Serie(), 5, U' ');
+            p.FNumero = PadZerosInt(platform::StrToIntDef(platform::Trim(L.Bilhete_Numero()), 0), 10);
             p.FViagem_DataSaida = saida;
             p.FViagem_HoraSaida = saida;
             p.FViagem_DataPartida = platform::DateOf(viagem);
             p.FViagem_HoraPartida = platform::TimeOf(viagem);
-            p.FViagem_Empresa = cds.FieldByName("Empresa_Codigo").AsString();
-            p.FViagem_Linha = cds.FieldByName("Linha_Codigo").AsString();
-            p.FOrigem.FCodigo = cds.FieldByName("Origem_Codigo").AsString();
-            p.FDestino.FCodigo = cds.FieldByName("Destino_Codigo").AsString();
-            p.FEmbarque.FCodigo = cds.FieldByName("Embarque_Codigo").AsString();
-            p.FDesembarque.FCodigo = cds.FieldByName("Desembarque_Codigo").AsString();
+            p.FViagem_Empresa = L.Empresa_Codigo();
+            p.FViagem_Linha = L.Linha_Codigo();
+            p.FOrigem.FCodigo = L.Origem_Codigo();
+            p.FDestino.FCodigo = L.Destino_Codigo();
+            p.FEmbarque.FCodigo = L.Embarque_Codigo();
+            p.FDesembarque.FCodigo = L.Desembarque_Codigo();
             p.FViagem_LinhaTipo = TipoLinhaTrecho(p.FOrigem.FCodigo, p.FDestino.FCodigo);
-            p.FViagem_Sentido = cds.FieldByName("Sentido").AsString();
-            p.FViagem_Categoria = cds.FieldByName("Categoria_Codigo").AsString();
-            p.FViagem_Motivo = cds.FieldByName("MotivoViagem_Id").IsNull()
-                                   ? std::string()
-                                   : std::to_string(cds.FieldByName("MotivoViagem_Id").AsInteger());
+            p.FViagem_Sentido = L.Sentido();
+            p.FViagem_Categoria = L.Categoria_Codigo();
+            p.FViagem_Motivo = L.MotivoViagem_IdNulo() ? std::string() : std::to_string(L.MotivoViagem_Id());
             p.FVenda_Data = platform::DateOf(dataVenda);
             p.FVenda_Hora = platform::TimeOf(dataVenda);
             p.FVenda_Linha = p.FViagem_Linha;
             p.FSituacao = "N";
             p.FPoltrona = PadZerosInt(poltrona.Poltrona, 2);
-            p.FTarifa = cds.FieldByName("TarifaGravar").AsCurrency();
-            p.FSeguro = cds.FieldByName("Seguro").AsCurrency();
-            p.FTaxaEmbarque = cds.FieldByName("TaxaEmbarque").AsCurrency();
-            p.FPedagio = cds.FieldByName("Adicional").AsCurrency();
-            p.FPassageiro.FNome = cds.FieldByName("Passageiro_Nome").AsString();
-            p.FPassageiro.FNumDoc = cds.FieldByName("Passageiro_CPF").AsString();
-            p.FPassageiro.FOrgExp = cds.FieldByName("Passageiro_RG").AsString();
-            p.FPassageiro.FTelefone = cds.FieldByName("Passageiro_Telefone").AsString();
+            p.FTarifa = L.TarifaGravar();
+            p.FSeguro = L.Seguro();
+            p.FTaxaEmbarque = L.TaxaEmbarque();
+            p.FPedagio = L.Adicional();
+            p.FPassageiro.FNome = L.Passageiro_Nome();
+            p.FPassageiro.FNumDoc = L.Passageiro_CPF();
+            p.FPassageiro.FOrgExp = L.Passageiro_RG();
+            p.FPassageiro.FTelefone = L.Passageiro_Telefone();
             p.FRMD.FTipo = p.FOperador_Emitiu.FTipoRMD;
             p.FRMD.FNumero = GerarNumeroRmd(p.FTipo, p.FViagem_LinhaTipo, p.FAgencia_Emitiu.FCodigo, p.FRMD.FTipo,
                                             p.TipoSI(), p.FClassificacao, p.FVenda_Data);
 
             vendasoperador::VerificarFormularioLivre(p.FCodigo, p.FModelo, p.FSerie, p.FNumero, 0, FConexaoGravacao);
             InserirPassagem(p);
-            GravarDescontos(cds, p, dataVenda);
+            GravarDescontos(L, p, dataVenda);
 
             std::string texto = CabecalhoHistorico(TextoOperacao(p.FOperacao), p);
-            texto += "Linha........: " + cds.FieldByName("Linha_Codigo").AsString() + "\r\n";
-            texto += "Descrição....: " + cds.FieldByName("Linha_Descricao").AsString() + "\r\n";
+            texto += "Linha........: " + L.Linha_Codigo() + "\r\n";
+            texto += "Descrição....: " + L.Linha_Descricao() + "\r\n";
             texto += "Data saída...: " + platform::FormatDateTime("dd/mm/yyyy", saida) + "\r\n";
             texto += "Hora saída...: " + platform::FormatDateTime("hh:nn", saida);
             IncluirHistorico(p.FPassagem_Id, texto);
@@ -225,16 +224,16 @@ void TSMPassagem::Executar(const Variant& cdsPassagem, std::shared_ptr<TPassagem
     });
 }
 
-void TSMPassagem::ValidarHorario(platform::DataSet& cds) {
+void TSMPassagem::ValidarHorario(const TLinhaVenda& L) {
     auto horarios = platform::rpc::ServerModule::Create<TSMHorarios>();
-    std::string origem = cds.FieldByName("Origem_Codigo").AsString();
-    std::string destino = cds.FieldByName("Destino_Codigo").AsString();
-    std::string embarque = cds.FieldByName("Embarque_Codigo").AsString();
-    std::string desembarque = cds.FieldByName("Desembarque_Codigo").AsString();
+    std::string origem = L.Origem_Codigo();
+    std::string destino = L.Destino_Codigo();
+    std::string embarque = L.Embarque_Codigo();
+    std::string desembarque = L.Desembarque_Codigo();
     const std::string msg = horarios->VerificarHorario_NEW(
-        origem, destino, embarque, desembarque, cds.FieldByName("Linha_Codigo").AsString(),
-        cds.FieldByName("Sentido").AsString(), cds.FieldByName("Categoria_Codigo").AsString(), "hvDataSaida",
-        cds.FieldByName("DataHoraSaida").AsDateTime(), cds.FieldByName("Poltrona").AsInteger(), true, false);
+        origem, destino, embarque, desembarque, L.Linha_Codigo(),
+        L.Sentido(), L.Categoria_Codigo(), "hvDataSaida",
+        L.DataHoraSaida(), L.PoltronaNumero(), true, false);
     if (!msg.empty()) throw platform::Exception(msg);
 }
 
@@ -246,8 +245,8 @@ std::string TSMPassagem::CabecalhoHistorico(const std::string& Operacao, const T
            "\r\n";
 }
 
-void TSMPassagem::SobreporReservas(platform::DataSet& cds, const TPassagem& p) {
-    const TDateTime saida = cds.FieldByName("DataHoraSaida").AsDateTime();
+void TSMPassagem::SobreporReservas(const TLinhaVenda& L, const TPassagem& p) {
+    const TDateTime saida = L.DataHoraSaida();
     platform::Query q(FConexaoGravacao);
     q.SetSQL(
         "SELECT DISTINCT Reserva.Id FROM DaRod.MSGPA50 AS Reserva "
@@ -266,13 +265,13 @@ void TSMPassagem::SobreporReservas(platform::DataSet& cds, const TPassagem& p) {
         "       OR (EXISTS (SELECT 1 FROM AlpPassagemReserva WHERE AlpPassagemReserva.MSGPA50_Id = Reserva.Id) "
         "           AND NOT Func_ExisteDigitacaoCarro(Viagem.Id, Embarque.Id))) "
         "ORDER BY Reserva.Id");
-    q.ParamByName("CodLin").SetAsString(cds.FieldByName("Linha_Codigo").AsString());
+    q.ParamByName("CodLin").SetAsString(L.Linha_Codigo());
     q.ParamByName("Saida").SetAsDate(platform::DateOf(saida));
     q.ParamByName("HorInic").SetAsTime(platform::TimeOf(saida));
-    q.ParamByName("Sentido").SetAsString(Sentido12(cds.FieldByName("Sentido").AsString()));
-    q.ParamByName("CodEmb").SetAsString(cds.FieldByName("Embarque_Codigo").AsString());
-    q.ParamByName("Desemb").SetAsString(cds.FieldByName("Desembarque_Codigo").AsString());
-    q.ParamByName("Poltrona").SetAsString(PadZerosInt(cds.FieldByName("Poltrona").AsInteger(), 2));
+    q.ParamByName("Sentido").SetAsString(Sentido12(L.Sentido()));
+    q.ParamByName("CodEmb").SetAsString(L.Embarque_Codigo());
+    q.ParamByName("Desemb").SetAsString(L.Desembarque_Codigo());
+    q.ParamByName("Poltrona").SetAsString(PadZerosInt(L.PoltronaNumero(), 2));
     q.Open();
     std::vector<int32_t> reservas;
     for (q.First(); !q.Eof(); q.Next()) reservas.push_back(q.Fields(0).AsInteger());
@@ -282,11 +281,11 @@ void TSMPassagem::SobreporReservas(platform::DataSet& cds, const TPassagem& p) {
         w.ParamByName("Id").SetAsInteger(reserva);
         w.ExecSQL();
         std::string texto = CabecalhoHistorico("Substituição de reserva", p);
-        texto += "Empresa......: " + cds.FieldByName("Bilhete_Empresa").AsString() + "\r\n";
-        texto += "Modelo.......: " + cds.FieldByName("Bilhete_Modelo").AsString() + "\r\n";
-        texto += "Série........: " + cds.FieldByName("Bilhete_Serie").AsString() + "\r\n";
+        texto += "Empresa......: " + L.Bilhete_Empresa() + "\r\n";
+        texto += "Modelo.......: " + L.Bilhete_Modelo() + "\r\n";
+        texto += "Série........: " + L.Bilhete_Serie() + "\r\n";
         texto += "Bilhete......: " +
-                 PadZerosInt(platform::StrToIntDef(platform::Trim(cds.FieldByName("Bilhete_Numero").AsString()), 0), 10);
+                 PadZerosInt(platform::StrToIntDef(platform::Trim(L.Bilhete_Numero()), 0), 10);
         IncluirHistorico(reserva, texto);
     }
 }
@@ -374,23 +373,23 @@ void TSMPassagem::InserirPassagem(TPassagem& p) {
     p.FPassagem_Id = int32_t(FConexaoGravacao->LastInsertId());
 }
 
-void TSMPassagem::GravarDescontos(platform::DataSet& cds, const TPassagem& p, TDateTime DataHora) {
+void TSMPassagem::GravarDescontos(const TLinhaVenda& L, const TPassagem& p, TDateTime DataHora) {
     TKaDescontoPassagem d;
     d.Connection = FConexaoGravacao;
-    d.Empresa = cds.FieldByName("Bilhete_Empresa").AsString();
-    d.Modelo = cds.FieldByName("Bilhete_Modelo").AsString();
-    d.Serie = cds.FieldByName("Bilhete_Serie").AsString();
-    d.Bilhete = cds.FieldByName("Bilhete_Numero").AsString();
+    d.Empresa = L.Bilhete_Empresa();
+    d.Modelo = L.Bilhete_Modelo();
+    d.Serie = L.Bilhete_Serie();
+    d.Bilhete = L.Bilhete_Numero();
     d.Agencia = p.FAgencia_Emitiu.FCodigo;
     d.UsuarioSAT = p.FOperador_Emitiu.FCodigoSAT;
-    d.Nome = cds.FieldByName("Passageiro_Nome").AsString();
-    d.Telefone = cds.FieldByName("Passageiro_Telefone").AsString();
+    d.Nome = L.Passageiro_Nome();
+    d.Telefone = L.Passageiro_Telefone();
     d.DataHoraGravacao = DataHora;
     d.ReciboManual = true;
-    d.Gravar("Recurso", cds.FieldByName("DescontoRecurso").AsCurrency(), "");
-    d.Gravar("Efetivo", cds.FieldByName("DescontoEfetivo").AsCurrency(), "");
-    d.Gravar("Autorizado", cds.FieldByName("DescontoAutorizado").AsCurrency(), "");
-    d.Gravar("Limite", cds.FieldByName("DescontoLimite").AsCurrency(), "");
+    d.Gravar("Recurso", L.DescontoRecurso(), "");
+    d.Gravar("Efetivo", L.DescontoEfetivo(), "");
+    d.Gravar("Autorizado", L.DescontoAutorizado(), "");
+    d.Gravar("Limite", L.DescontoLimite(), "");
 }
 
 void TSMPassagem::IncluirHistorico(int32_t Passagem_Id, const std::string& Texto) {

@@ -19,9 +19,9 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+class TLinhaVenda;
 namespace platform {
 class Connection;
-class DataSet;
 class Query;
 }  // namespace platform
 
@@ -73,10 +73,10 @@ public:
     void IncluirHistorico(int32_t Passagem_Id, const std::string& Texto);
 
 private:
-    void ValidarHorario(platform::DataSet& cds);
+    void ValidarHorario(const TLinhaVenda& Linha);
     void InserirPassagem(uCLPassagem::TPassagem& Passagem);
-    void GravarDescontos(platform::DataSet& cds, const uCLPassagem::TPassagem& Passagem, TDateTime DataHora);
-    void SobreporReservas(platform::DataSet& cds, const uCLPassagem::TPassagem& Passagem);
+    void GravarDescontos(const TLinhaVenda& Linha, const uCLPassagem::TPassagem& Passagem, TDateTime DataHora);
+    void SobreporReservas(const TLinhaVenda& Linha, const uCLPassagem::TPassagem& Passagem);
     std::string CabecalhoHistorico(const std::string& Operacao, const uCLPassagem::TPassagem& Passagem);
     void VerificarEmitente(const uCLPassagem::TPassagem& Passagem);
     // The common filter of the summaries with the caller's condition checked and bound.

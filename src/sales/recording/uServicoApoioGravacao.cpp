@@ -134,7 +134,7 @@ platform::TDateTime TServicoApoioGravacao::DataHoraSeccionamento(int32_t Agencia
 platform::TDateTime TServicoApoioGravacao::DataHoraBanco() { return DataHoraAtual(*gravacao_()); }
 
 int32_t TServicoApoioGravacao::SeccionamentoId(const std::string& Codigo) {
-    return LembrarNaGravacao("seccionamento\x1f" + Codigo,
+    return LembrarNaGravacao(&TMemoriaGravacao::SeccionamentoIds, Codigo,
                              [&] { return dadosreferencia::Seccionamento_Id(*leitura_(), Codigo); });
 }
 
@@ -143,7 +143,7 @@ std::string TServicoApoioGravacao::SeccionamentoUFSigla(const std::string& Codig
 }
 
 std::string TServicoApoioGravacao::UFNaGravacao(platform::Connection& Conexao, const std::string& Codigo) {
-    return LembrarNaGravacao("uf\x1f" + Codigo, [&] { return SiglaUFDoSeccionamento(Conexao, Codigo); });
+    return LembrarNaGravacao(&TMemoriaGravacao::UFs, Codigo, [&] { return SiglaUFDoSeccionamento(Conexao, Codigo); });
 }
 
 bool TServicoApoioGravacao::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
@@ -167,7 +167,7 @@ std::string TServicoApoioGravacao::EmpresaCodigoVoucher(const std::string& Agenc
 }
 
 int32_t TServicoApoioGravacao::ViagemMotivoTipoId(const std::string& Motivo) {
-    return LembrarNaGravacao("motivo\x1f" + Motivo, [&] { return int32_t(evento_->ViagemMotivoTipo_Id(Motivo)); });
+    return LembrarNaGravacao(&TMemoriaGravacao::MotivosViagem, Motivo, [&] { return int32_t(evento_->ViagemMotivoTipo_Id(Motivo)); });
 }
 
 TServicoApoioGravacao TSMVendas::ApoioGravacao() {

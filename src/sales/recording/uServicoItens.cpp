@@ -17,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/recording/uServicoItens.h"
+#include "sales/recording/uLinhaVenda.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
@@ -36,20 +37,6 @@ constexpr const char* kFormaImpressa =
     "JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Produto.Pessoa_Id_Empresa "
     "WHERE PessoaEmpresa.Codigo = :Empresa AND ModeloImpresso.Codigo = :Modelo "
     "AND SerieImpresso.Codigo = :Serie AND ProdutoIndividual.Numero = :Numero ";
-
-// The ticket's id by company code (in the column `col`) and the stored form key; 0 when none.
-int32_t IdPassagem(platform::Connection* c, const char* col, const std::string& Empresa, const std::string& Modelo,
-                   const std::string& Serie, const std::string& Bilhete) {
-    platform::Query q(c);
-    q.SetSQL(std::string("SELECT Id FROM DaROD.MSGPA50 WHERE ") + col +
-             " = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND Bilhete = :Bilhete ORDER BY Id LIMIT 1");
-    q.ParamByName("Empresa").SetAsString(Empresa);
-    q.ParamByName("Modelo").SetAsString(Modelo);
-    q.ParamByName("Serie").SetAsString(Serie);
-    q.ParamByName("Bilhete").SetAsString(Bilhete);
-    q.Open();
-    return q.Eof() ? 0 : q.Fields(0).AsInteger();
-}
 
 void InserirItem(platform::Connection* c, const char* tabela, int32_t Venda_Id, int32_t MSGPA50_Id) {
     platform::Query q(c);
@@ -217,8 +204,9 @@ void TServicoItens::GravarVendaItem(int32_t Venda, const std::string& Empresa, c
     q.Open();
     // A fiscal-printer form may be tied to one sale more than once.
     if (!q.Eof() && !EqualsIgnoreCase(modelo.substr(0, 3), "ECF")) return;
-    const int32_t passagem = IdPassagem(c, "Empresa", Empresa, PadLeft(modelo, 10, U' '), PadLeft(serie, 5, U' '),
-                                        PadLeft(platform::Trim(Bilhete), 10, U'0'));
+    const int32_t passagem =
+        chaveformulario::IdPassagem(c, "Empresa", Empresa, PadLeft(modelo, 10, U' '), PadLeft(serie, 5, U' '),
+                                    PadLeft(platform::Trim(Bilhete), 10, U'0'), chaveformulario::TQual::Primeira);
     if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
     VerificarPassagemDoPrincipal(*c, passagem);
     q.SetSQL(std::string("INSERT INTO VendaItem SET MSGPA50_Id = :MSGPA50_Id, Venda_Id = :Venda, "
@@ -244,7 +232,8 @@ void TServicoItens::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEm
     }
     int32_t passagem = 0;
     try {
-        passagem = IdPassagem(c, "Codigo", pEmpresa, PadLeft(pModelo, 10, U' '), PadLeft(pSerie, 5, U' '), pBilhete);
+        passagem = chaveformulario::IdPassagem(c, "Codigo", pEmpresa, PadLeft(pModelo, 10, U' '), PadLeft(pSerie, 5, U' '),
+                                               pBilhete, chaveformulario::TQual::Primeira);
         if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao vincular venda item BPE: " + platform::MessageOf(e));
@@ -273,7 +262,8 @@ void TServicoItens::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEm
         return;
     }
     const int32_t passagem =
-        IdPassagem(c, "Codigo", pEmpresa, PadLeft(pModelo, 10, U' '), PadLeft(pSerie, 5, U' '), pBilhete);
+        chaveformulario::IdPassagem(c, "Codigo", pEmpresa, PadLeft(pModelo, 10, U' '), PadLeft(pSerie, 5, U' '), pBilhete,
+                                    chaveformulario::TQual::Primeira);
     if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
     VerificarPassagemDoPrincipal(*c, passagem);
     InserirItem(c, "VendaItemECF", pVenda_Id, passagem);
@@ -296,8 +286,10 @@ void TServicoItens::GravarVendaItemReservaImpresso(int32_t Venda, const std::str
                                                    const std::string& Bilhete) {
     platform::Connection* c = &gravacao_;
     VerificarVendaDoPrincipal(*c, Venda);
-    const int32_t passagem = IdPassagem(c, "Codigo", Empresa, PadLeft(Modelo, 10, U' '), PadLeft(Serie, 5, U' '),
-                                        PadZerosInt(platform::StrToInt(platform::Trim(Bilhete)), 10));
+    const int32_t passagem =
+        chaveformulario::IdPassagem(c, "Codigo", Empresa, PadLeft(Modelo, 10, U' '), PadLeft(Serie, 5, U' '),
+                                    PadZerosInt(platform::StrToInt(platform::Trim(Bilhete)), 10),
+                                    chaveformulario::TQual::Primeira);
     if (passagem == 0) throw platform::Exception(kMsgPassagemNaoEncontrada);
     VerificarReservaDoPrincipal(*c, passagem);
     InserirItem(c, "VendaItemReserva", Venda, passagem);

@@ -25,6 +25,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uLinhaVenda.h"
 
 class THistoricoPassagem;
 class TMSGPA50;
@@ -34,7 +35,6 @@ class TSMTarifa;
 class TSMVendas;
 namespace platform {
 class Connection;
-class DataSet;
 }  // namespace platform
 
 class TServicoPassagem {
@@ -129,10 +129,10 @@ public:
     // an "Autorizado" one worth the whole ticket). All on the caller's connection. The
     // discount is booked to the recording's agency and agent (`Agencia`, `AgenteSAT`, the
     // ones checked against the operator), never to what a packet row names.
-    void GravarDescontosPassagem(platform::DataSet& Linha, const std::string& Agencia, const std::string& AgenteSAT);
-    void GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
+    void GravarDescontosPassagem(const TLinhaVenda& Linha, const std::string& Agencia, const std::string& AgenteSAT);
+    void GravarDescontoLiquidoPassagem(const TLinhaVenda& Linha, platform::Connection* Conexao,
                                        bool GravarCupom = true);
-    void GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
+    void GravarCortesiaAutorizacaoPassagem(const TLinhaVenda& Linha, const TMSGPA50& Passagem,
                                            int32_t Passagem_Id, const std::string& Agencia,
                                            const std::string& AgenteSAT, platform::Connection* Conexao);
 

@@ -44,31 +44,6 @@ void InteiroOuNulo(platform::Query& q, const char* nome, int32_t v) {
     else q.ParamByName(nome).SetAsInteger(v);
 }
 
-// Named apart from the fast route's reader of the same shape: a unity batch may hold both files.
-std::string CampoLinha(platform::DataSet& Linha, const char* nome) {
-    platform::Field* f = Linha.FindField(nome);
-    return f && !f->IsNull() ? f->AsString() : std::string();
-}
-
-Currency Montante(platform::DataSet& Linha, const char* nome) {
-    platform::Field* f = Linha.FindField(nome);
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
-}
-
-// The ticket's id by the line's company and the padded form key; 0 when none.
-int32_t IdPassagemEmpresa(platform::Connection* c, const std::string& Empresa, const std::string& Modelo,
-                          const std::string& Serie, const std::string& Bilhete) {
-    platform::Query q(c);
-    q.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Empresa = :Empresa AND Modelo = :Modelo AND Serie = :Serie "
-             "AND Bilhete = :Bilhete ORDER BY Id LIMIT 1");
-    q.ParamByName("Empresa").SetAsString(Empresa);
-    q.ParamByName("Modelo").SetAsString(PadLeft(platform::Trim(Modelo), 10, U' '));
-    q.ParamByName("Serie").SetAsString(PadLeft(platform::Trim(Serie), 5, U' '));
-    q.ParamByName("Bilhete").SetAsString(PadLeft(Bilhete, 10, U'0'));
-    q.Open();
-    return q.Eof() ? 0 : q.Fields(0).AsInteger();
-}
-
 }  // namespace
 
 void TServicoPassagem::PublishComplemento(platform::rpc::MethodTable<TSMVendas>& table) {
@@ -107,7 +82,7 @@ void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento,
         const std::string origem = semPassagem ? std::string() : p.FieldByName("CodOrig").AsString();
         const std::string destino = semPassagem ? std::string() : p.FieldByName("CodDes").AsString();
         const Currency icms = Currency::FromDouble(LembrarNaGravacao(
-            "icms\x1f" + origem + "\x1f" + destino,
+            &TMemoriaGravacao::ICMSPercentuais, TMemoriaGravacao::TTrecho(origem, destino),
             [&] { return evento_->ICMSUFEquivalencia_Seccionamento(origem, destino); }));
         const Currency outros = ParametroGlobal().AsCurrency("OutrosTributos");
 
@@ -142,8 +117,8 @@ void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento,
         const Currency tarifa = v("Tarifa"), taxa = v("TaxaEmb"), seguro = v("Seguro"), pedagio = v("Pedagio"),
                        balsa = v("Balsa");
         const Currency base = LembrarNaGravacao(
-            "baseicms\x1f" + c.Seccionamento_UF_ICMS + "\x1f" + tarifa.ToPlainString() + "\x1f" + taxa.ToPlainString() +
-                "\x1f" + seguro.ToPlainString() + "\x1f" + pedagio.ToPlainString() + "\x1f" + balsa.ToPlainString(),
+            &TMemoriaGravacao::BasesICMS,
+            TMemoriaGravacao::TChaveBaseICMS(c.Seccionamento_UF_ICMS, tarifa, taxa, seguro, pedagio, balsa),
             [&] { return tarifa_->ICMSBaseCalculoTarifario(c.Seccionamento_UF_ICMS, tarifa, taxa, seguro, pedagio, balsa); });
         q.ParamByName("MSGPA50_Id").SetAsInteger(c.MSGPA50_Id);
         InteiroOuNulo(q, "Viagem_Id", c.Viagem_Id == 0 ? 0 : c.Viagem_Id);
@@ -345,21 +320,22 @@ double TServicoPassagem::TotalDescontoAplicadoPassagem(const std::string& Empres
     return q.FieldByName("Total").AsFloat();
 }
 
-void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const std::string& agencia,
+void TServicoPassagem::GravarDescontosPassagem(const TLinhaVenda& Linha, const std::string& agencia,
                                                const std::string& AgenteSAT) {
     // The agency's local time the recording's tickets are dated with (read once per round).
     const auto DataHoraDaAgencia = [&](const std::string& a) {
-        return LembrarNaGravacao("horalocal\x1f" + a, [&] { return TDateTime(evento_->Seccionamento_DataHora(a)); });
+        return LembrarNaGravacao(&TMemoriaGravacao::HorasLocais, a, [&] { return TDateTime(evento_->Seccionamento_DataHora(a)); });
     };
-    const std::string modelo = CampoLinha(Linha, "Bilhete_Modelo");
+    const std::string modelo = Linha.Bilhete_ModeloSeHouver().value_or(std::string());
     const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")
                                     ? dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agencia)
-                                    : CampoLinha(Linha, "Bilhete_Empresa");
-    const std::string serie = CampoLinha(Linha, "Bilhete_Serie"), numero = CampoLinha(Linha, "Bilhete_Numero");
+                                    : Linha.Bilhete_EmpresaSeHouver().value_or(std::string());
+    const std::string serie = Linha.Bilhete_SerieSeHouver().value_or(std::string());
+    const std::string numero = Linha.Bilhete_NumeroSeHouver().value_or(std::string());
     const std::pair<const char*, Currency> tipos[] = {
-        {"Recurso", Currency::FromDouble(Montante(Linha, "DescontoRecurso").ToDouble())},
-        {"Efetivo", Currency::FromDouble(Montante(Linha, "DescontoEfetivo").ToDouble())},
-        {"Limite", Currency::FromDouble(Montante(Linha, "DescontoLimite").ToDouble())}};
+        {"Recurso", Currency::FromDouble(Linha.DescontoRecursoSeHouver().value_or(Currency()).ToDouble())},
+        {"Efetivo", Currency::FromDouble(Linha.DescontoEfetivoSeHouver().value_or(Currency()).ToDouble())},
+        {"Limite", Currency::FromDouble(Linha.DescontoLimiteSeHouver().value_or(Currency()).ToDouble())}};
     platform::Connection* c = &gravacao_;
     // A form that has no discount item yet (a new ticket's, almost always) needs no look-up
     // per kind: at no amount nothing is written, else one discount in the operator's name
@@ -378,11 +354,13 @@ void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const s
         semItens = q.Eof();
     }
     if (!semItens) {
-        DescontoPassagem(empresa, modelo, serie, numero, agencia, AgenteSAT, CampoLinha(Linha, "Passageiro_Nome"),
-                         CampoLinha(Linha, "Passageiro_Telefone"), DataHoraDaAgencia(agencia), true,
+        DescontoPassagem(empresa, modelo, serie, numero, agencia, AgenteSAT,
+                         Linha.Passageiro_NomeSeHouver().value_or(std::string()),
+                         Linha.Passageiro_TelefoneSeHouver().value_or(std::string()), DataHoraDaAgencia(agencia), true,
                          tipos[0].second.ToDouble(), tipos[1].second.ToDouble(),
-                         Montante(Linha, "DescontoAutorizado").ToDouble(), tipos[2].second.ToDouble(),
-                         Montante(Linha, "DescontoCupomDescontoValor").ToDouble(), CampoLinha(Linha, "CupomDesconto"));
+                         Linha.DescontoAutorizadoSeHouver().value_or(Currency()).ToDouble(), tipos[2].second.ToDouble(),
+                         Linha.DescontoCupomDescontoValorSeHouver().value_or(Currency()).ToDouble(),
+                         Linha.CupomDescontoSeHouver().value_or(std::string()));
     } else if (tipos[0].second > Currency() || tipos[1].second > Currency() || tipos[2].second > Currency()) {
         try {
             const TDateTime quando = DataHoraDaAgencia(agencia);
@@ -391,8 +369,8 @@ void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const s
                      "ReciboManual) VALUES (:Agencia, :UsuarioSAT, :Nome, :Telefone, :DataGravacao, :HoraGravacao, 1)");
             q.ParamByName("Agencia").SetAsString(agencia);
             q.ParamByName("UsuarioSAT").SetAsString(AgenteSAT);
-            q.ParamByName("Nome").SetAsString(CampoLinha(Linha, "Passageiro_Nome"));
-            q.ParamByName("Telefone").SetAsString(CampoLinha(Linha, "Passageiro_Telefone"));
+            q.ParamByName("Nome").SetAsString(Linha.Passageiro_NomeSeHouver().value_or(std::string()));
+            q.ParamByName("Telefone").SetAsString(Linha.Passageiro_TelefoneSeHouver().value_or(std::string()));
             q.ParamByName("DataGravacao").SetAsDate(quando);
             q.ParamByName("HoraGravacao").SetAsTime(quando);
             q.ExecSQL();
@@ -416,22 +394,24 @@ void TServicoPassagem::GravarDescontosPassagem(platform::DataSet& Linha, const s
     VelumarServidor->InserirLog("Verificando desconto no bilhete " + numero);
 }
 
-void TServicoPassagem::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, platform::Connection* Conexao,
+void TServicoPassagem::GravarDescontoLiquidoPassagem(const TLinhaVenda& Linha, platform::Connection* Conexao,
                                                      bool GravarCupom) {
-    const Currency liquido = Montante(Linha, "DescontoLiquido");
+    const Currency liquido = Linha.DescontoLiquidoSeHouver().value_or(Currency());
     if (!(liquido > Currency())) return;
     if (!Conexao) throw platform::Exception("Conexão não informada.");
-    const std::string numero = CampoLinha(Linha, "Bilhete_Numero");
-    const int32_t passagem = IdPassagemEmpresa(Conexao, CampoLinha(Linha, "Bilhete_Empresa"),
-                                               CampoLinha(Linha, "Bilhete_Modelo"), CampoLinha(Linha, "Bilhete_Serie"),
-                                               numero);
+    const std::string numero = Linha.Bilhete_NumeroSeHouver().value_or(std::string());
+    const int32_t passagem = chaveformulario::IdPassagem(
+        Conexao, "Empresa", Linha.Bilhete_EmpresaSeHouver().value_or(std::string()),
+        chaveformulario::Modelo(Linha.Bilhete_ModeloSeHouver().value_or(std::string())),
+        chaveformulario::Serie(Linha.Bilhete_SerieSeHouver().value_or(std::string())), chaveformulario::Numero(numero),
+        chaveformulario::TQual::Primeira);
     if (passagem == 0) throw platform::Exception("Passagem não encontrada no sistema.");
     platform::Query q(Conexao);
     q.SetSQL("INSERT INTO DaROD.DescontoLiquido (MSGPA50_Id, ValorDesconto) VALUES (:MSGPA50_Id, :Valor)");
     q.ParamByName("MSGPA50_Id").SetAsInteger(passagem);
     q.ParamByName("Valor").SetAsCurrency(liquido);
     q.ExecSQL();
-    const std::string cupom = CampoLinha(Linha, "CupomDesconto");
+    const std::string cupom = Linha.CupomDescontoSeHouver().value_or(std::string());
     if (GravarCupom && !cupom.empty()) {
         ConferirCupomNaGravacao(*Conexao, cupom, passagem, liquido);
         q.SetSQL("INSERT INTO VRK.CupomDescontoItem (CupomDesconto_Id, MSGPA50_Id, DataHoraRegistro, Valor) "
@@ -445,11 +425,11 @@ void TServicoPassagem::GravarDescontoLiquidoPassagem(platform::DataSet& Linha, p
     VelumarServidor->InserirLog("Desconto limite adicionado ao bilhete " + numero);
 }
 
-void TServicoPassagem::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linha, const TMSGPA50& Passagem,
+void TServicoPassagem::GravarCortesiaAutorizacaoPassagem(const TLinhaVenda& Linha, const TMSGPA50& Passagem,
                                                          int32_t Passagem_Id, const std::string& Agencia,
                                                          const std::string& AgenteSAT, platform::Connection* Conexao) {
-    platform::Field* f = Linha.FindField("CortesiaAutorizacao_Id");
-    if (!f || f->IsNull() || f->AsInteger() == 0) return;
+    const auto& cortesia = Linha.CortesiaAutorizacao_Id();
+    if (!cortesia || *cortesia == 0) return;
     if (!Conexao) throw platform::Exception("Conexão não informada.");
     const std::string modelo = platform::Trim(Passagem.Modelo), serie = platform::Trim(Passagem.Serie);
     platform::Query q(Conexao);
@@ -462,7 +442,7 @@ void TServicoPassagem::GravarCortesiaAutorizacaoPassagem(platform::DataSet& Linh
     q.ParamByName("Bilhete").SetAsString(Passagem.Bilhete);
     q.ExecSQL();
     q.SetSQL("INSERT INTO CortesiaAutorizacaoPassagem (CortesiaAutorizacao_Id, MSGPA50_Id) VALUES (:A, :P)");
-    q.ParamByName("A").SetAsInteger(f->AsInteger());
+    q.ParamByName("A").SetAsInteger(*cortesia);
     q.ParamByName("P").SetAsInteger(Passagem_Id);
     q.ExecSQL();
     q.SetSQL("INSERT INTO DaROD.Desconto (UsuarioSAT, Agencia, DataGravacao, HoraGravacao, DataImpressao, "

@@ -29,39 +29,41 @@ void RecusarValorNegativo(const char* Rotulo, platform::Currency Valor) {
                                   platform::CurrToStr(Valor) + ".");
 }
 
-void RecusarValoresNegativos(platform::DataSet& Linha) {
-    static const std::pair<const char*, const char*> kValores[] = {
-        {"TarifaGravar", "tarifa"},       {"Seguro", "seguro"},   {"TaxaEmbarque", "taxa de embarque"},
-        {"Pedagio", "pedágio"},           {"Adicional", "adicional"}, {"Balsa", "balsa"},
-        {"Total", "total"},               {"TarifaReal", "tarifa real"},
-        {"TarifaPromocional", "tarifa promocional"}};
-    for (const auto& [coluna, rotulo] : kValores)
-        if (platform::Field* f = Linha.FindField(coluna); f && !f->IsNull()) RecusarValorNegativo(rotulo, f->AsCurrency());
+void RecusarValoresNegativos(const TLinhaVenda& Linha) {
+    using TValor = const std::optional<platform::Currency>& (TLinhaVenda::*)() const;
+    static const std::pair<TValor, const char*> kValores[] = {
+        {&TLinhaVenda::TarifaGravarSeHouver, "tarifa"},
+        {&TLinhaVenda::SeguroSeHouver, "seguro"},
+        {&TLinhaVenda::TaxaEmbarqueSeHouver, "taxa de embarque"},
+        {&TLinhaVenda::PedagioSeHouver, "pedágio"},
+        {&TLinhaVenda::AdicionalSeHouver, "adicional"},
+        {&TLinhaVenda::BalsaSeHouver, "balsa"},
+        {&TLinhaVenda::TotalSeHouver, "total"},
+        {&TLinhaVenda::TarifaRealSeHouver, "tarifa real"},
+        {&TLinhaVenda::TarifaPromocionalSeHouver, "tarifa promocional"}};
+    for (const auto& [valor, rotulo] : kValores)
+        if (const auto& v = (Linha.*valor)()) RecusarValorNegativo(rotulo, *v);
 }
 
-void RecusarTotalForaDaSoma(platform::DataSet& Linha) {
-    platform::Field* total = Linha.FindField("Total");
-    if (!total || total->IsNull()) return;
-    const auto valor = [&](const char* coluna) {
-        platform::Field* f = Linha.FindField(coluna);
-        return f && !f->IsNull() ? f->AsCurrency() : platform::Currency();
-    };
-    const platform::Currency pedagio = Linha.FindField("Pedagio") ? valor("Pedagio") : valor("Adicional");
+void RecusarTotalForaDaSoma(const TLinhaVenda& Linha) {
+    const auto& total = Linha.TotalSeHouver();
+    if (!total) return;
+    const auto valor = [](const std::optional<platform::Currency>& v) { return v.value_or(platform::Currency()); };
+    const platform::Currency pedagio =
+        Linha.TemPedagio() ? valor(Linha.PedagioSeHouver()) : valor(Linha.AdicionalSeHouver());
     // Every route reads these three when it records, so a packet without one is refused as
     // the recording would refuse it, not as a total that does not add up.
-    const auto exigido = [&](const char* coluna) {
-        platform::Field& f = Linha.FieldByName(coluna);
-        return f.IsNull() ? platform::Currency() : f.AsCurrency();
-    };
-    const platform::Currency partes = exigido("TarifaGravar") + exigido("Seguro") + exigido("TaxaEmbarque") + pedagio;
+    const platform::Currency partes = Linha.TarifaGravar() + Linha.Seguro() + Linha.TaxaEmbarque() + pedagio;
     platform::Currency descontos;
-    for (const char* coluna : {"DescontoRecurso", "DescontoEfetivo", "DescontoAutorizado", "DescontoLimite",
-                               "DescontoCupomDescontoValor", "DescontoLiquido", "DescontoAVistaValor",
-                               "Fidelidade_ValorDesconto"})
-        descontos = descontos + valor(coluna);
+    for (const auto& desconto :
+         {Linha.DescontoRecursoSeHouver(), Linha.DescontoEfetivoSeHouver(), Linha.DescontoAutorizadoSeHouver(),
+          Linha.DescontoLimiteSeHouver(), Linha.DescontoCupomDescontoValorSeHouver(), Linha.DescontoLiquidoSeHouver(),
+          Linha.DescontoAVistaValorSeHouver(), Linha.Fidelidade_ValorDescontoSeHouver()})
+        descontos = descontos + valor(desconto);
     const platform::Currency minimo = partes - descontos;
-    const platform::Currency maximo = partes + valor("Balsa") + valor("IntermediacaoValor") + valor("TaxaServicoValor");
-    const platform::Currency t = total->AsCurrency();
+    const platform::Currency maximo = partes + valor(Linha.BalsaSeHouver()) + valor(Linha.IntermediacaoValorSeHouver()) +
+                                      valor(Linha.TaxaServicoValorSeHouver());
+    const platform::Currency t = *total;
     // A cent either way: a terminal rounds the total of parts that carry more decimals.
     const platform::Currency centavo = platform::Currency::FromPlainString("0.01");
     if (t < minimo - centavo || maximo + centavo < t)

@@ -9,11 +9,11 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "sales/recording/uLinhaVenda.h"
 
 class TDetalhePassagem;
 namespace platform {
 class Connection;
-class DataSet;
 }
 
 namespace vendasoperador {
@@ -22,14 +22,14 @@ namespace vendasoperador {
 void RecusarValorNegativo(const char* Rotulo, platform::Currency Valor);
 // The same for every amount column of a recording row that it carries (fare, insurance,
 // boarding fee, toll, ferry, total, real and promotional fare).
-void RecusarValoresNegativos(platform::DataSet& Linha);
+void RecusarValoresNegativos(const TLinhaVenda& Linha);
 // Raises when the row's Total (when it has one) lies outside what its parts add up to:
 // at most fare + insurance + boarding fee + toll (Adicional when the row has no Pedagio)
 // + ferry + intermediation + service fee, at least fare + insurance + boarding fee + toll
 // less every discount the row carries. Terminals count the ferry, intermediation and
 // service fee in the total or inside the fare, and a fare before or after its discounts,
 // so only a total no reading of the parts gives is refused.
-void RecusarTotalForaDaSoma(platform::DataSet& Linha);
+void RecusarTotalForaDaSoma(const TLinhaVenda& Linha);
 
 // Raises when the trip id names no trip row (0: no trip, passes).
 void VerificarViagemExiste(int32_t Viagem_Id, platform::Connection* Conexao);
