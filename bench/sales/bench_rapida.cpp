@@ -30,14 +30,15 @@
 namespace {
 
 // Statements per call measured when the budget was set (see OrcamentoComandos.h): once per
-// call the schedule check and what the rows share; per row the ticket's look-up, the seat
+// call the schedule check, what the rows share and the owner checks of the session's agent
+// and of the sale named (two statements); per row the ticket's look-up, the seat
 // guard and check, the form check, the ticket with its history, its complement, the
 // discount (one look-up, the discount and its item) and the reservations the seat
 // replaces; the BP-e items of the call and its child tickets' look-up once at the end.
 const std::map<std::string, int> kOrcamento = {
-    {"ConfirmarPassagemFast/1", 45},
-    {"ConfirmarPassagemFast/10", 216},
-    {"ConfirmarPassagemFast/40", 786}};
+    {"ConfirmarPassagemFast/1", 47},
+    {"ConfirmarPassagemFast/10", 218},
+    {"ConfirmarPassagemFast/40", 788}};
 
 using platform::Currency;
 using platform::Variant;
