@@ -379,7 +379,9 @@ TEST_F(ConsultasTest, EveryQueryAnswersOnDemoData) {
         {"TransacaoTEFNSU", {86003}, "0 linhas"},
         {"TransacaoTEFNSU", {95002}, "1 linhas: Empresa_Codigo="},
         {"CarregarComprovanteTEF", {95002}, "1 linhas: AutorizacaoCodigo=A95002"},
-        {"CarregarCaixaCartao", {1}, "2 linhas: AcertoTEF=86001"},
+        // Every open card settlement of the day, the settlement tests' ones too: at least the
+        // demo's two, the demo's first.
+        {"CarregarCaixaCartao", {1}, "2+ linhas: AcertoTEF=86001"},
         {"ObterNomeAmigavelCampo", {"passengers.0.cpf"}, "\"Passageiro 1 - CPF\""},
         {"ObterNomeAmigavelCampo", {"plan_id"}, "\"plan_id\""},
     };
@@ -389,6 +391,12 @@ TEST_F(ConsultasTest, EveryQueryAnswersOnDemoData) {
             obtido = Resumo(ChamarTudo(c.metodo, c.args));
         } catch (const velumar::test::RpcError& e) {
             obtido = "erro: " + e.Message;
+        }
+        const size_t mais = c.esperado.find("+ linhas");
+        if (mais != std::string::npos && obtido.find(" linhas") != std::string::npos) {
+            EXPECT_GE(std::stoi(obtido), std::stoi(c.esperado)) << c.metodo;
+            EXPECT_EQ(obtido.substr(obtido.find(" linhas") + 7), c.esperado.substr(mais + 8)) << c.metodo;
+            continue;
         }
         EXPECT_EQ(obtido, c.esperado) << c.metodo << " " << json::serialize(c.args);
     }
