@@ -77,6 +77,18 @@ Currency JaRestituido(platform::Connection& c, const char* coluna, int32_t Id) {
     return MoedaCb(q.Fields(0));
 }
 
+// What the give-backs already written took from a wallet payment: those of every credit it
+// spent, whichever path gave them (a refund of one of its tickets, or the sale's reversal).
+Currency JaRestituidoDoPagamento(platform::Connection& c, int32_t Pagamento_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT SUM(Dado.Valor) FROM CarteiraDigitalItemVendaPagamento AS Uso JOIN CarteiraDigitalItem AS Dado "
+             "ON Dado.CarteiraDigitalItem_Id_Estornado = Uso.CarteiraDigitalItem_Id "
+             "WHERE Uso.VendaPagamento_Id = :Pagamento LOCK IN SHARE MODE");
+    q.ParamByName("Pagamento").SetAsInteger(Pagamento_Id);
+    q.Open();
+    return MoedaCb(q.Fields(0));
+}
+
 // The consumed cashback items behind a set of wallet payments (the FROM part picks them).
 constexpr const char* kItensConsumidos =
     "SELECT Item.Id, Item.CarteiraDigital_Id, Item.Referencia_Id, Item.Tipo, Item.Valor, Item.DataValidade, "
@@ -402,16 +414,26 @@ void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, boo
             if (AtivarTransacao) t = std::make_unique<platform::Transaction>(c);
             // Locked: two reversals of one sale at once credit it once.
             platform::Query itens(&c);
-            itens.SetSQL(std::string(kItensConsumidos) + "VendaPagamento.Valor AS ValorCredito FROM VendaPagamento " +
+            itens.SetSQL(std::string(kItensConsumidos) +
+                         "VendaPagamento.Id AS Pagamento_Id, VendaPagamento.Valor AS ValorCredito FROM VendaPagamento " +
                          kJuncaoItens + "AND VendaPagamento.Venda_Id = :Venda ORDER BY VendaPagamento.Id, Item.Id "
                                         "FOR UPDATE");
             itens.ParamByName("Venda").SetAsInteger(venda);
             itens.Open();
             const platform::TDateTime agora =
                 dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id);
+            // A payment gives back at most its value over all the credits it spent, and a
+            // credit at most what it held, less what refunds of the sale's tickets already
+            // gave back of either.
             for (itens.First(); !itens.Eof(); itens.Next()) {
-                if (itens.FieldByName("Estornado").AsInteger() != 0) continue;
-                Restituir(c, itens, MoedaCb(itens.FieldByName("ValorCredito")), 0, pSeccionamento_Id, pUsuario_Id, agora);
+                const Currency doPagamento = MoedaCb(itens.FieldByName("ValorCredito")) -
+                                             JaRestituidoDoPagamento(c, itens.FieldByName("Pagamento_Id").AsInteger());
+                const Currency doCredito =
+                    MoedaCb(itens.FieldByName("Valor")) -
+                    JaRestituido(c, "CarteiraDigitalItem_Id_Estornado", itens.FieldByName("Id").AsInteger());
+                const Currency valor = doPagamento < doCredito ? doPagamento : doCredito;
+                if (valor <= Currency()) continue;
+                Restituir(c, itens, valor, 0, pSeccionamento_Id, pUsuario_Id, agora);
             }
             if (t) t->Commit();
         };

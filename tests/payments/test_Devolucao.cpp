@@ -458,6 +458,31 @@ TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
     EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao, Estornado FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
                      std::to_string(carteira) + " AND Id >= " + std::to_string(consumido) + " ORDER BY Id"),
               "20|Pagamento|<null>|True;12,5|Não|Cashback restituído|False;");
+
+    // The sale's reversal gives back what the refund left of the payment, once; a payment
+    // of 15,00 that spent two credits (10,00 and 8,00) gives back 15,00 over both.
+    const int32_t vendaDupla = Venda({passagemDoCliente()});
+    const int32_t pagamentoDuplo = Pagamento(vendaDupla, "Carteira digital", 15);
+    for (double valor : {10.0, 8.0}) {
+        const int32_t credito = dados->Inserir(
+            "VRK.CarteiraDigitalItem", {{"CarteiraDigital_Id", V(carteira)}, {"Tipo", V("Cashback")}, {"Valor", D(valor)},
+                                        {"Referencia_Id", V(p)}, {"Utilizado", V("Pagamento")},
+                                        {"DataValidade", V("2099-12-31")}});
+        dados->Inserir("VRK.CarteiraDigitalItemCashback", {{"CarteiraDigitalItem_Id", V(credito)},
+                                                           {"Cashback_Id", V(1)}, {"Passagem_Id", V(p)}, {"Ativo", V(1)}});
+        dados->Inserir("VRK.CarteiraDigitalItemVendaPagamento",
+                       {{"CarteiraDigitalItem_Id", V(credito)}, {"VendaPagamento_Id", V(pagamentoDuplo)}});
+    }
+    platform::DataPacket minhas(campoVenda);
+    minhas.AppendRow({platform::Variant(int64_t(venda))});
+    minhas.AppendRow({platform::Variant(int64_t(vendaDupla))});
+    const std::string devolvidos = "SELECT Valor FROM VRK.CarteiraDigitalItem WHERE Observacao = 'Cashback restituído' "
+                                   "AND CarteiraDigital_Id = " + std::to_string(carteira) + " ORDER BY Id";
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        Pdv.Call("TSMCashBack", "EstornarCreditoDigitalCashBack", {ComoJson(minhas), true, agencia, 3002});
+        EXPECT_EQ(Linhas(devolvidos), "12,5;7,5;10;5;");
+    }
 }
 
 TEST_F(DevolucaoTest, TheSaleCreditsCashbackThroughTheInstalledHook) {
