@@ -23,6 +23,7 @@
 #include "base/uClassDetalhePassagem.h"
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
+#include "host/uDonoVenda.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
@@ -297,6 +298,15 @@ TEST_F(GravacaoTest, OnlyTheCallersSession) {
         json::array args{Pacote({{a}}), platform::rpc::TransferToJson(p), "", 0, 0, false};
         EXPECT_NE(Erro("ConfirmarPassagem_v3", std::move(args)), "");
     }
+    EXPECT_EQ(Tickets({a}, "Id"), "NULL");
+
+    // Nor into another agency's sale: nothing is written.
+    auto outraVenda = Param();
+    outraVenda.Venda_Id = dados->Inserir(
+        "VRK.Venda", {{"Seccionamento_Id", V(kOutraAgencia)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const Resposta r = Gravar({LinhaGravada{a}}, outraVenda);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.msg.find(kMsgVendaOutroSeccionamento), std::string::npos) << r.msg;
     EXPECT_EQ(Tickets({a}, "Id"), "NULL");
 }
 
@@ -934,7 +944,8 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
     principal.Seccionamento_Codigo = agencia;
     principal.Terminal_Id = 1;
     ASSERT_TRUE(velumar::test::VincularPrincipal(*Servidor, Pdv, principal));
-    const int32_t venda = dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+    const int32_t venda =
+        dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}, {"Seccionamento_Id", V(agenciaId)}});
     Limpeza.Primeiro("DELETE FROM VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda));
 
     struct Caso {

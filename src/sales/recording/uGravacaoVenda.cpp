@@ -21,6 +21,7 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uUtil.h"
+#include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -345,6 +346,9 @@ bool TGravacaoVenda::GravarConfirmacaoPassagem(const Variant& Passagem, const bo
 void TGravacaoVenda::TConfirmacao::Rodada(const platform::Variant& Passagem) {
     pedagioIntegrado = !versao.v2 && ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
     pVenda_Id = p.Venda_Id;
+    // The tickets go into the sale named: it must be the principal's agency's, as on the
+    // fast and open-date routes.
+    if (p.Venda_Id != 0) VerificarVendaDoPrincipal(*c, p.Venda_Id);
     platform::MemTable cds;
     if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
     agora = LembrarNaGravacao(&TMemoriaGravacao::HorasLocais, p.Agencia_Codigo,
