@@ -238,7 +238,7 @@ int32_t TSMPrincipal::VerificarConexaoDataSnap(int32_t pTerminal, const std::str
                         const std::string ip = q.FieldByName("IPServidor").AsString();
                         if (!configurado(ip)) continue;
                         if (++vivas == 1) maisRecente = {q.FieldByName("Id").AsInteger(), ip};
-                        if (mesmoCliente.Id == 0 && q.FieldByName("IPCliente").AsString() == sIPCliente)
+                        if (mesmoCliente.Id == 0 && q.FieldByName("IPCliente").AsString() == sIPCliente.substr(0, 45))
                             mesmoCliente = {q.FieldByName("Id").AsInteger(), ip};
                     }
                     q.Close();
