@@ -208,7 +208,7 @@ Currency TEventoUF::ValorReducaoBaseDeCalculoUF(const std::string& pOrigem_Codig
     auto q = Gravacao(
         " SELECT COALESCE(AliquotaReducaoBaseCalculo, 0) AliquotaReducaoBaseCalculo,"
         "         InformacaoAdicionalReducaoBaseCalculo  FROM Uf  WHERE Sigla = :Sigla ORDER BY Id Limit 1");
-    q->ParamByName("Sigla").SetAsString(agencias.Seccionamento_UF(pOrigem_Codigo));
+    q->ParamByName("Sigla").SetAsString(origem);
     q->Open();
     if (q->IsEmpty()) return pValorTarifa;
     const Currency aliquota = q->FieldByName("AliquotaReducaoBaseCalculo").AsCurrency();

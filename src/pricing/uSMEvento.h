@@ -17,8 +17,8 @@
 //   uEventoPasse.h          free passes
 // Other modules build the service they need (TEventoSeccionamento{}.Seccionamento_UF(...))
 // instead of creating this class (docs/architecture.md, "Neighbours call services, not the
-// face"). The class derives from its services, so that the callers not yet moved to them
-// (the sales module's companions) still reach a look-up through it; it holds no forwards.
+// face"). The class derives from its services, so that a holder of it (the sales
+// companions) reaches each step directly; it holds no forwards.
 //
 // Whatever a caller sends reaches the database as a bound value. A client's `Filtro`
 // goes through the filter validator over the statement's own tables (uSMEventoComum.h).

@@ -2,6 +2,7 @@
 // files of the module share (see uSMPrecificacao.h and uSMPrecificacaoComum.h).
 #include "pricing/uSMPrecificacao.h"
 
+#include "base/KaNumbers.h"
 #include "base/KaUtils.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Text.h"

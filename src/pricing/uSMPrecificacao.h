@@ -17,8 +17,8 @@
 // Other modules build the service they need on the connection they use
 // (TPrecificacaoPipeline(&conexao).BuscarTarifaDescontoV1(...)) instead of creating this
 // class (docs/architecture.md, "Neighbours call services, not the face"). The class
-// derives from its services, so that the callers not yet moved to them (the sales module)
-// still reach a step through it; it holds no forwards.
+// derives from its services, so that a holder of it (the sales
+// companions) reaches each step directly; it holds no forwards.
 #pragma once
 
 #include "platform/rpc/Module.h"

@@ -642,8 +642,6 @@ void TGravacaoVenda::TRapida::Rodada(const platform::Variant& Passagem) {
     e.c = c;
     e.sessao = &Sessao;
     e.venda = FVenda_Id;
-    const int32_t fornecedorSeguro = ParametroGlobal().AsInteger("FornecedorSeguroViagem");
-    (void)fornecedorSeguro;
     agencia = Sessao.Seccionamento_Codigo;
     operador = Sessao.Funcionario_CodigoSAT;
     e.dataHoraAgencia = LembrarNaGravacao(&TMemoriaGravacao::HorasLocais, agencia,
