@@ -1,9 +1,8 @@
 // Where cashback goes and how often it comes back, over TCP as an operator of an agency of
 // the test's own: a ticket's cashback lands only in the wallet of its passenger or of a
-// customer of a sale holding it (a wallet registered for anyone else received it), a
-// refund gives a spent credit back once and never more than it held (the same refund
-// given back three times returned it three times), and a person keeps one wallet (a second
-// registration made a second one). Each refusal is read back by SQL: nothing written.
+// customer of a sale holding it, a refund gives a spent credit back once and never more
+// than it held, however often it is asked, and a person keeps one wallet, however often
+// it is registered. Each refusal is read back by SQL: nothing written.
 #include <string>
 #include <vector>
 

@@ -88,8 +88,9 @@ TEST_F(MovimentoFinanceiroTest, OpeningItemsAndClosing) {
               0u);
 
     Item(segundo, 1, 0, 50, 0);
-    // A refund document of this test's own: other tests put items of refund 4242 in theirs.
-    const int32_t devolucao = agencia;
+    // A refund of this test's own: the validation looks the document up in every movement.
+    const int32_t devolucao =
+        dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)}});
     Item(segundo, 3, devolucao, 0, 12.5);
     EXPECT_EQ(Linhas("SELECT DocumentoFinanceiro_Id, IFNULL(DocumentoFinanceiro_Documento_Id, 'NULL'), "
                      "IFNULL(ValorEntrada, 'NULL'), IFNULL(ValorSaida, 'NULL') FROM VRK.MovimentoFinanceiroItem "

@@ -412,8 +412,7 @@ TEST_F(DonosTest, CardMovementsAndWalletCreditsComeFromTheConfirmedSale) {
 
 // Every credit of a sale counts against what it was paid less what went back, whatever the
 // type the caller gives it: the credits written against it in any letter case and the
-// cashback its tickets earned. Repeating a credit typed "Cashback" once put four times the
-// sale's payment in the wallet.
+// cashback its tickets earned, however often a credit is repeated.
 TEST_F(DonosTest, EveryCreditOfASaleCountsWhateverItsType) {
     const int32_t cliente = Cliente();
     const int32_t venda = VendaPaga(1, "36.00", 1, cliente);
