@@ -124,8 +124,9 @@ void TSMCashBack::Publish(platform::rpc::MethodTable<TSMCashBack>& t) {
               {"cdsCashback", "AtivarTransacao", "pSeccionamento_Id", "pUsuario_Id"})
         .Writes(rule::Owner | rule::State,
                 "the user and agency are the principal's and each sale is the principal's agency's (its "
-                "agency or requesting agency; one recording neither is refused); a credit already given "
-                "back is skipped, under the sale's lock");
+                "agency or requesting agency; one recording neither is refused); under the sale's spent "
+                "credits' lock, a payment gives back at most its value and a spent credit at most what "
+                "it held, less what refunds already gave back, so a repeated call adds nothing");
     t.Publish("ConsultarHistoricoCashback", &TSMCashBack::ConsultarHistoricoCashback,
               {"pCarteiraDigital_Id", "pDataInicial", "pDataFinal", Out("pSaldoDisponivelAnterior"),
                Out("pSaldoBloqueadoAnterior")}).Reads();
@@ -420,6 +421,9 @@ void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, boo
                                         "FOR UPDATE");
             itens.ParamByName("Venda").SetAsInteger(venda);
             itens.Open();
+            // Each give-back below is what is left of its payment and of its credit, read
+            // under these locks: that bound is the check a repeated call meets.
+            platform::escritas::Verificado(platform::rpc::rule::State);
             const platform::TDateTime agora =
                 dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id);
             // A payment gives back at most its value over all the credits it spent, and a

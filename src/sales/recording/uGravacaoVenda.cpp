@@ -187,7 +187,7 @@ void TGravacaoVenda::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
     constexpr const char* kRegraGravacao =
         "the sale is recorded under the principal's own session, user, agency code and agent code "
-        "(each checked); an existing ticket it completes is refused when cancelled or refunded, "
+        "(each checked), into a sale named only when it is the principal's agency's; an existing ticket it completes is refused when cancelled or refunded, "
         "and seats are taken under the seat guard; where agents keep cash sessions, the sold "
         "ticket goes once into the agent's open cash and without one the sale is refused";
     using platform::rpc::Out;
