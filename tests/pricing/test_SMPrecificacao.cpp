@@ -101,7 +101,10 @@ TEST_F(SMPrecificacaoTest, CalculationMemoryIsWrittenInTheCallersTransaction) {
 // A client writes a calculation memory only for a ticket of its own agency: another
 // agency's ticket and one that records no agency are refused with nothing written.
 TEST_F(SMPrecificacaoTest, CalculationMemoryOfAClientOnlyForItsAgencysTicket) {
+    // The tickets' ids come from the database (an id picked here could be one it hands
+    // another test); their numbers are this process's own.
     const int base = 52100000 + int(::getpid() % 100000) * 4;
+    std::vector<int32_t> passagens;
     struct Caso {
         const char* oque;
         const char* agencia;  // the ticket's issuing agency (NULL: none recorded)
@@ -111,25 +114,26 @@ TEST_F(SMPrecificacaoTest, CalculationMemoryOfAClientOnlyForItsAgencysTicket) {
                                      {"a passagem de outra agência", "'7101'", false},
                                      {"uma passagem sem agência", "NULL", false}};
     for (size_t i = 0; i < casos.size(); ++i) {
-        const std::string id = std::to_string(base + int(i));
+        const std::string numero = std::to_string(base + int(i));
+        db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, CodAgExt, SitBilh) VALUES ('00001', "
+                    "'BPE', '521', '" + numero + "', " + casos[i].agencia + ", 'N')");
+        passagens.push_back(int32_t(db->LastInsertId()));
+        const std::string id = std::to_string(passagens.back());
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Id = " + id);
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + id);
-        db->ExecSQL("DELETE FROM DaROD.MSGPA50 WHERE Id = " + id);
-        db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, CodAgExt, SitBilh) VALUES (" + id +
-                    ", '00001', 'BPE', '521', '" + id + "', " + casos[i].agencia + ", 'N')");
     }
     for (size_t i = 0; i < casos.size(); ++i) {
         const Caso& c = casos[i];
         std::string erro;
         try {
-            Chamar("GravarMemoriaDeCalculo", {base + int(i), 52001, 10.0, 9.0, "memória"});
+            Chamar("GravarMemoriaDeCalculo", {passagens[i], 52001, 10.0, 9.0, "memória"});
         } catch (const velumar::test::RpcError& e) {
             erro = e.Message;
         }
         EXPECT_EQ(erro, c.aceita ? "" : "Operação recusada: a venda pertence a outro seccionamento.") << c.oque;
         platform::Query q;
         q.SetConnection(db.get());
-        q.SetSQL("SELECT COUNT(*) FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + std::to_string(base + int(i)));
+        q.SetSQL("SELECT COUNT(*) FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + std::to_string(passagens[i]));
         q.Open();
         EXPECT_EQ(q.Fields(0).AsInteger(), c.aceita ? 1 : 0) << c.oque;
     }
