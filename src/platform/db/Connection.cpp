@@ -22,6 +22,7 @@
 
 #include "platform/core/CallEffects.h"
 #include "platform/core/LogSink.h"
+#include "platform/db/DonoChamada.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/db/ReadMemo.h"
 #include "platform/db/Transaction.h"
@@ -243,6 +244,13 @@ void Connection::Report(const char* initiator, const Exception& e) {
 }
 
 void Connection::RaiseError(const char* initiator) {
+    if (dono::EhRecusaDoGuarda(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_))) {
+        // The owner guard's refusal is an answer for the operator, worded as the server's
+        // own owner checks word theirs.
+        Exception refusal(mysql_error(mysql_));
+        Report(initiator, refusal);
+        throw refusal;
+    }
     EMySQLNativeException e(mysql_error(mysql_), mysql_errno(mysql_), mysql_sqlstate(mysql_));
     if (e.IsDeadlock() || e.IsLockWaitTimeout()) effects::NoteLockConflict();
     if (e.IsConnectionLost()) {
@@ -284,6 +292,15 @@ void Connection::OpenLocked() {
         throw e;
     }
     mysql_ = m;
+    donoEnviado_.clear();  // a new session starts with the guard's variables unset
+}
+
+void Connection::CarregarDonoLocked() {
+    const std::optional<dono::Chamador>& atual = dono::Atual();
+    std::string chave = dono::Chave(atual);
+    if (chave == donoEnviado_) return;
+    Exec(dono::ComandoSessao(atual));
+    donoEnviado_ = std::move(chave);
 }
 
 void Connection::Close() {
@@ -349,6 +366,7 @@ void Connection::Reset() {
     afterCommit_.clear();
     if (!mysql_) OpenLocked();
     if (mysql_reset_connection(mysql_) != 0) RaiseError("Connection");
+    donoEnviado_.clear();
     // The reset takes the server's defaults, which need not be what the connect asked for:
     // the character set and the settings above are made again, in one statement.
     static const std::string again = std::string("SET NAMES utf8mb4, ") + (kSessionInit + 4);
@@ -380,6 +398,7 @@ void Connection::SendLocked(std::string_view sql, const char* initiator, Observa
             if (note && std::uncaught_exceptions() == exceptions) effects::NoteDurable();
         }
     } landed{mayWrite && !IsCallStatement(sql)};
+    if (MayWrite(sql)) CarregarDonoLocked();
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         unsigned code = mysql_errno(mysql_);
         // Outside a transaction a statement that lost a lock conflict was rolled back
@@ -404,6 +423,7 @@ void Connection::SendLocked(std::string_view sql, const char* initiator, Observa
             throw lost;
         }
         seen.Restart();
+        if (MayWrite(sql)) CarregarDonoLocked();
         if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError(initiator);
     }
 }
@@ -529,8 +549,10 @@ std::vector<StatementResult> Connection::RunBatch(const std::vector<std::string>
     }
     std::lock_guard lock(mutex_);
     ReadyLocked(initiator);
-    if (depth_ == 0 && std::any_of(statements.begin(), statements.end(), [](const std::string& st) { return MayWrite(st); }))
-        effects::NoteDurable();
+    const bool batchWrites =
+        std::any_of(statements.begin(), statements.end(), [](const std::string& st) { return MayWrite(st); });
+    if (depth_ == 0 && batchWrites) effects::NoteDurable();
+    if (batchWrites) CarregarDonoLocked();
     if (mysql_set_server_option(mysql_, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) RaiseError(initiator);
     // Whatever happens, the session goes back to one statement per text.
     struct Single {

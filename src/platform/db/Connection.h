@@ -180,6 +180,9 @@ private:
     [[noreturn]] void RaiseError(const char* initiator);
     void Report(const char* initiator, const Exception& e);
     void Exec(std::string_view sql);  // statement without result, no reconnect
+    // Before a writing statement: makes the session carry the thread's call mark
+    // (platform/db/DonoChamada.h) when it carries another.
+    void CarregarDonoLocked();
     void ReviveIfGone(const char* initiator);  // reopens a session the server closed while idle
     // Before a statement: refuses a connection lost inside a transaction, opens or revives it.
     void ReadyLocked(const char* initiator);
@@ -198,6 +201,7 @@ private:
     std::vector<Pending> afterCommit_;
     uint64_t lastInsertId_ = 0;
     uint64_t affectedRows_ = 0;
+    std::string donoEnviado_;  // the call mark the session's variables hold (DonoChamada.h)
     ErrorHook onError_;
     StatementObserver observer_;
     std::atomic<bool> observed_{false};

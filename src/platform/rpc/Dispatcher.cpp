@@ -10,12 +10,30 @@
 #include "platform/core/CallEffects.h"
 #include "platform/db/ColunasLidas.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DonoChamada.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/db/Transaction.h"
 
 namespace platform::rpc {
 
 namespace {
+
+// Who the database's owner guard holds the call to: a TCP session's principal, or agency 0
+// before its login (it may then write only where the owner map grants the method); the web
+// platform, authenticated on every request, and the server's own calls are trusted.
+std::optional<dono::Chamador> ChamadorDaChamada(const Session& session, bool loginRequired, const ServerClass& cls,
+                                               const MethodInfo& method) {
+    if (session.Transport() != TransportKind::Tcp) return std::nullopt;
+    const std::optional<Principal> p = session.GetPrincipal();
+    if (!p && !loginRequired) return std::nullopt;
+    dono::Chamador c;
+    c.Metodo = cls.className + "." + method.name;
+    if (p) {
+        c.Agencia = p->Seccionamento_Id;
+        c.Codigo = p->Seccionamento_Codigo;
+    }
+    return c;
+}
 
 // A call that lost a lock conflict to another session runs again whole, as the sales
 // writers' rounds do, when the round left nothing behind: no commit and no write outside a
@@ -98,6 +116,7 @@ DispatchResult Dispatcher::Invoke(Session& session, RequestContext& ctx, std::st
         if (registry_.LoginRequired() && session.Transport() == TransportKind::Tcp &&
             !session.GetPrincipal() && !registry_.AllowedBeforeLogin(cls->className, method.name))
             throw Exception(kMsgNotAuthenticated);
+        dono::MarcaChamada dono(ChamadorDaChamada(session, registry_.LoginRequired(), *cls, method));
         ServerModule& module = session.ModuleFor(cls->className, cls->factory);
         colunas::ChamadaRegistrada registrada(cls->className, method.name);
         escritas::ChamadaVista vista(cls->className, method.name,

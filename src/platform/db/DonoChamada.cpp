@@ -1,0 +1,60 @@
+#include "platform/db/DonoChamada.h"
+
+#include <cstring>
+#include <utility>
+
+namespace platform::dono {
+
+namespace {
+
+thread_local std::optional<Chamador> t_atual;
+
+// A literal for the SET: the texts come from the principal and the method table, never
+// from a caller's parameters, but a code may still hold a quote.
+std::string Literal(const std::string& s) {
+    std::string out = "'";
+    for (char ch : s) {
+        if (ch == '\'') out += '\'';
+        out += ch;
+    }
+    out += '\'';
+    return out;
+}
+
+}  // namespace
+
+const std::optional<Chamador>& Atual() { return t_atual; }
+
+MarcaChamada::MarcaChamada(std::optional<Chamador> chamador) : anterior_(t_atual) {
+    if (chamador || !t_atual) {
+        t_atual = std::move(chamador);
+        trocou_ = true;
+    }
+}
+
+MarcaChamada::~MarcaChamada() {
+    if (trocou_) t_atual = std::move(anterior_);
+}
+
+TrabalhoDoServidor::TrabalhoDoServidor() : anterior_(std::exchange(t_atual, std::nullopt)) {}
+
+TrabalhoDoServidor::~TrabalhoDoServidor() { t_atual = std::move(anterior_); }
+
+std::string ComandoSessao(const std::optional<Chamador>& c) {
+    if (!c) return "SET @velumar_agencia = NULL, @velumar_codigo = NULL, @velumar_metodo = NULL";
+    return "SET @velumar_agencia = " + std::to_string(c->Agencia) + ", @velumar_codigo = " + Literal(c->Codigo) +
+           ", @velumar_metodo = " + Literal(c->Metodo);
+}
+
+std::string Chave(const std::optional<Chamador>& c) {
+    if (!c) return {};
+    return std::to_string(c->Agencia) + '\x1f' + c->Codigo + '\x1f' + c->Metodo;
+}
+
+bool EhRecusaDoGuarda(unsigned codigo, const char* sqlstate, const char* mensagem) {
+    static constexpr char kInicio[] = "Operação recusada:";
+    return codigo == 1644 && sqlstate && std::strcmp(sqlstate, "45000") == 0 && mensagem &&
+           std::strncmp(mensagem, kInicio, sizeof kInicio - 1) == 0;
+}
+
+}  // namespace platform::dono
