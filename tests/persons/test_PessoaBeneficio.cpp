@@ -91,8 +91,10 @@ TEST_F(PessoaBeneficioTest, FreePassFormNumbers) {
 }
 
 TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
-    // The writers do not look the pass up: a number no other test uses will do.
-    const int32_t id = 900000000 + std::stoi(NovoCPF().substr(0, 8));
+    // A pass of its own: situations and companions are written only under a pass that exists.
+    db->ExecSQL("INSERT INTO VRK.PessoaPasse (Numero, Tipo, Confirmado, DataEmissao) VALUES ('SIT-" +
+                NovoCPF().substr(0, 8) + "', 'Normal', 1, CURDATE())");
+    const int32_t id = int32_t(db->LastInsertId());
     const std::string passe = std::to_string(id);
     Chamar("IncluirSituacao", {id, kUsuario, "Normal", "a"});
     Chamar("IncluirSituacao", {id, kUsuario, "NORMAL", "b"});

@@ -70,8 +70,14 @@ TEST_F(SMPrecificacaoTest, SpaceOfOneSeatOverRest) {
 }
 
 TEST_F(SMPrecificacaoTest, CalculationMemoryIsWrittenInTheCallersTransaction) {
-    const int passagem = 52000000 + int(::getpid() % 100000);
-    Limpeza.push_back("DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + std::to_string(passagem));
+    // A ticket of the session's agency: the memory is written only under a ticket that
+    // exists and is the caller's.
+    db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, CodAgExt, SitBilh) VALUES ('52000', "
+                "'MEM', '1', '" + std::to_string(::getpid()) + "', '0001', 'N')");
+    const int passagem = int(db->LastInsertId());
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(passagem));
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id IN (" + std::to_string(passagem) + ", " +
+                      std::to_string(passagem + 1) + ")");
     EXPECT_TRUE(Chamar("GravarMemoriaDeCalculo", {passagem, 52001, 100.5, 90.25, "base 90,25 + ótimo"}).as_bool());
     platform::Query q;
     q.SetConnection(db.get());
