@@ -1211,7 +1211,7 @@ TEST_F(GuardaPoltronaTest, EveryRouteTakesTheSaleIntoTheAgentsOpenCash) {
                 l["TaxaEmbarque"] = Variant(platform::Currency::FromPlainString("5"));
                 l["Total"] = Variant(platform::Currency::FromPlainString("105"));
                 const auto r = Pdv.Call("TSMVendas", rota,
-                                        {fast::Pacote({l}), platform::rpc::TransferToJson(sessao), kVendaRapida, "", -1, -1, false});
+                                        {fast::Pacote({l}), platform::rpc::TransferToJson(sessao), venda, "", -1, -1, false});
                 return r.Result.as_bool() ? "" : std::string(r.Out.at(0).as_string());
             }
             if (rota == "Executar") {
