@@ -92,8 +92,11 @@ TEST_F(PessoaBeneficioTest, FreePassFormNumbers) {
 
 TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
     // A pass of its own: situations and companions are written only under a pass that exists.
+    db->ExecSQL("INSERT INTO VRK.Pessoa (Nome, NomeUsual, Tipo) VALUES ('Passe de situações', 'Passe', 'Fisica')");
+    const std::string beneficiario = std::to_string(db->LastInsertId());
     db->ExecSQL("INSERT INTO VRK.PessoaPasse (Numero, Tipo, Confirmado, DataEmissao, Pessoa_Id_Beneficiario, "
-                "Pessoa_Id_Instituicao) VALUES ('SIT-" + NovoCPF().substr(0, 8) + "', 'Normal', 1, CURDATE(), 61002, 61001)");
+                "Pessoa_Id_Instituicao) VALUES ('SIT-" + NovoCPF().substr(0, 8) + "', 'Normal', 1, CURDATE(), " +
+                beneficiario + ", 61001)");
     const int32_t id = int32_t(db->LastInsertId());
     const std::string passe = std::to_string(id);
     Chamar("IncluirSituacao", {id, kUsuario, "Normal", "a"});
