@@ -90,10 +90,20 @@ TEST_F(PessoaBeneficioTest, FreePassFormNumbers) {
     EXPECT_EQ(Erro("GerarNumeroPasse", {empresa, "12345"}), "Numeração de bilhetes esgotada para o passe 012345.");
 }
 
+// A pass's situations and companions are written once each; a companion under an id that
+// names no pass (one the database handed out and that was deleted, so no pass takes it
+// again) is refused, for the pass that took the id later would carry it.
 TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
-    // The writers do not look the pass up: a number no other test uses will do.
-    const int32_t id = 900000000 + std::stoi(NovoCPF().substr(0, 8));
-    const std::string passe = std::to_string(id);
+    auto novoPasse = [&] {
+        db->ExecSQL("INSERT INTO VRK.PessoaPasse (Numero, Tipo) VALUES ('T-" + NovoCPF().substr(0, 8) + "', 'Idoso')");
+        const std::string p = std::to_string(db->LastInsertId());
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasse WHERE Id = " + p);
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasseSituacao WHERE PessoaPasse_Id = " + p);
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + p);
+        return p;
+    };
+    const std::string passe = novoPasse();
+    const int32_t id = std::stoi(passe);
     Chamar("IncluirSituacao", {id, kUsuario, "Normal", "a"});
     Chamar("IncluirSituacao", {id, kUsuario, "NORMAL", "b"});
     Chamar("InserePessoaPasseAcompanhante", {id, "Rita", "RG 1"});
@@ -101,6 +111,11 @@ TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
     EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseSituacao WHERE PessoaPasse_Id = " + passe), 1);
     EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + passe), 1);
     EXPECT_FALSE(Erro("IncluirSituacao", {id, 1, "Suspenso", ""}).empty());
+
+    const std::string nenhum = novoPasse();
+    db->ExecSQL("DELETE FROM VRK.PessoaPasse WHERE Id = " + nenhum);
+    EXPECT_EQ(Erro("InserePessoaPasseAcompanhante", {std::stoi(nenhum), "Rita", "RG 1"}).rfind("Operação recusada:", 0), 0u);
+    EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + nenhum), 0);
 }
 
 TEST_F(PessoaBeneficioTest, StudentPacketRegistersTheFiveTablesTogether) {
