@@ -94,8 +94,13 @@ TEST_F(PessoaBeneficioTest, FreePassFormNumbers) {
 // names no pass (one the database handed out and that was deleted, so no pass takes it
 // again) is refused, for the pass that took the id later would carry it.
 TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
+    // A pass of the demo institution (61001) for a beneficiary of its own.
     auto novoPasse = [&] {
-        db->ExecSQL("INSERT INTO VRK.PessoaPasse (Numero, Tipo) VALUES ('T-" + NovoCPF().substr(0, 8) + "', 'Idoso')");
+        db->ExecSQL("INSERT INTO VRK.Pessoa (Nome, Tipo) VALUES ('Beneficiário de teste', 'Fisica')");
+        const std::string pessoa = std::to_string(db->LastInsertId());
+        Limpeza.push_back("DELETE FROM VRK.Pessoa WHERE Id = " + pessoa);
+        db->ExecSQL("INSERT INTO VRK.PessoaPasse (Numero, Tipo, Pessoa_Id_Beneficiario, Pessoa_Id_Instituicao) VALUES "
+                    "('T-" + pessoa + "', 'Idoso', " + pessoa + ", 61001)");
         const std::string p = std::to_string(db->LastInsertId());
         Limpeza.push_back("DELETE FROM VRK.PessoaPasse WHERE Id = " + p);
         Limpeza.push_back("DELETE FROM VRK.PessoaPasseSituacao WHERE PessoaPasse_Id = " + p);
