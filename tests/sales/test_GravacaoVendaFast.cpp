@@ -44,7 +44,9 @@ protected:
         sessao.Seccionamento_Codigo = "0001";
         sessao.Seccionamento_Nome = "Agência Central";
         sessao.Funcionario_CodigoSAT = "3001";
-        Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = 85001");
+        // The operator's open sale the cases record into, numbered by the database.
+        vendaFast = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+        Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast));
         Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001");
         Limpeza.push_back("DELETE V FROM VRK.PassagemVinculo V JOIN DaROD.MSGPA50 P ON P.Id = V.Passagem_Id_Principal "
                           "WHERE P.Codigo = '85001'");
@@ -66,7 +68,8 @@ protected:
         int64_t venda = -1, passagem = -1;
     };
     Resposta Fast(const std::vector<Linha>& linhas, int32_t passagemAntes = -1, const TSessao* s = nullptr,
-                  int32_t venda = 85001) {
+                  int32_t venda = kVendaDoTeste) {
+        if (venda == kVendaDoTeste) venda = vendaFast;
         auto r = ChamarTudo("ConfirmarPassagemFast", {Pacote(linhas), platform::rpc::TransferToJson(s ? *s : sessao),
                                                       venda, "", -1, passagemAntes, false});
         Resposta a;
@@ -91,7 +94,9 @@ protected:
                      std::string(10 - numero.size(), '0') + numero + "'");
     }
 
+    static constexpr int32_t kVendaDoTeste = -2;
     TSessao sessao;
+    int32_t vendaFast = 0;
 };
 
 // The record's kind and the complement's benefit rules, one row each, in one call.
@@ -146,7 +151,7 @@ TEST_F(FastTest, NewTicketRecordAndComplementRules) {
                   c.mensagem);
         EXPECT_EQ(Dinheiro("DescontoPercentagem", k), c.percentual);
         // A BP-e form is an item of the sale.
-        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = 85001 AND MSGPA50_Id = " + id), "1");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast) + " AND MSGPA50_Id = " + id), "1");
     }
 }
 
@@ -155,7 +160,7 @@ TEST_F(FastTest, NewTicketRecordAndComplementRules) {
 TEST_F(FastTest, ExistingTicketIsRewrittenWithoutItem) {
     ASSERT_TRUE(Fast({LinhaBase("10")}).ok);
     const std::string id = Id("10");
-    db->ExecSQL("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = 85001");
+    db->ExecSQL("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast));
     Linha l = LinhaBase("10");
     l["TarifaGravar"] = l["Total"] = Variant(platform::Currency::FromPlainString("77.125"));
     l["Passageiro_Nome"] = Variant("Outro nome");
@@ -168,7 +173,7 @@ TEST_F(FastTest, ExistingTicketIsRewrittenWithoutItem) {
     // fare is rounded to the even cent first (77.12).
     EXPECT_EQ(Dinheiro("Tarifa", "FROM DaROD.MSGPA50 WHERE Id = " + id), "77.13");
     EXPECT_EQ(Valor("SELECT NomePass FROM DaROD.MSGPA50 WHERE Id = " + id), "Outro nome");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = 85001"), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast)), "0");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + id), "1");
 }
 
@@ -230,10 +235,14 @@ TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
 
 // The tickets take their issuing agency and operator from the session object and join the
 // sale named: another user, an agency code that is not the principal's (under the
-// principal's agency id), another employee's code, or another agency's open sale records
-// nothing, and the client is told why. A sale the operator's agency asked of 0120 takes
-// the ticket.
+// principal's agency id), another employee's code, another agency's open sale or a sale
+// id that names no sale (one the database handed out and that was deleted, so no sale
+// takes it again: another agency's next sale would have held the ticket) records nothing,
+// and the client is told why. A sale the operator's agency asked of 0120 takes the ticket.
 TEST_F(FastTest, ForeignSessionAgencyAgentOrSaleRecordsNothing) {
+    const int32_t nenhuma = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(1)}, {"Tipo", V("Venda")}});
+    db->ExecSQL("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(nenhuma));
+    Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(nenhuma));
     const int32_t alheia = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(kOutraAgencia)},
                                                         {"Confirmada", V(0)},
                                                         {"Tipo", V("Venda")}});
@@ -250,13 +259,14 @@ TEST_F(FastTest, ForeignSessionAgencyAgentOrSaleRecordsNothing) {
         std::string erro;
     };
     const Caso casos[] = {
-        {"30", [](TSessao& s) { s.Usuario_Id = 3001; }, 85001, "Operação recusada: a sessão pertence a outro usuário."},
-        {"31", [](TSessao& s) { s.Seccionamento_Codigo = "0120"; }, 85001,
+        {"30", [](TSessao& s) { s.Usuario_Id = 3001; }, vendaFast, "Operação recusada: a sessão pertence a outro usuário."},
+        {"31", [](TSessao& s) { s.Seccionamento_Codigo = "0120"; }, vendaFast,
          "Operação recusada: a sessão pertence a outro seccionamento."},
-        {"32", [](TSessao& s) { s.Funcionario_CodigoSAT = "S3101"; }, 85001,
+        {"32", [](TSessao& s) { s.Funcionario_CodigoSAT = "S3101"; }, vendaFast,
          "Operação recusada: a sessão pertence a outro usuário."},
         {"33", [](TSessao&) {}, alheia, kMsgVendaOutroSeccionamento},
         {"34", [](TSessao&) {}, pedida, ""},
+        {"35", [](TSessao&) {}, nenhuma, kMsgVendaInexistente},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.numero);
@@ -300,14 +310,14 @@ TEST_F(FastTest, WebPlatformRecordsOverRest) {
     const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
     const auto r = velumar::test::HttpPost(
         Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMVendas/ConfirmarPassagemFast",
-        json::serialize(json::array{Pacote({LinhaBase("90")}), platform::rpc::TransferToJson(sessao), 85001, "", -1, -1,
+        json::serialize(json::array{Pacote({LinhaBase("90")}), platform::rpc::TransferToJson(sessao), vendaFast, "", -1, -1,
                                     false}),
         velumar::test::BasicAuth(web.Usuario, web.Senha));
     ASSERT_EQ(r.Status, 200) << r.Corpo;
     EXPECT_NE(r.Corpo.find("true"), std::string::npos) << r.Corpo;
     const std::string id = Id("90");
     ASSERT_NE(id, "");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = 85001 AND MSGPA50_Id = " + id), "1");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast) + " AND MSGPA50_Id = " + id), "1");
 }
 
 // A total is checked against its parts before anything is written: above fare, fees and
@@ -399,7 +409,7 @@ TEST_F(FastViagemTest, TwoClientsOneSeat) {
                 auto r = clientes[i]->Call(
                     "TSMVendas", "ConfirmarPassagemFast",
                     {Pacote({NaViagem(std::to_string(50 + 2 * rodada + i), poltrona)}),
-                     platform::rpc::TransferToJson(sessao), 85001, "", -1, -1, false});
+                     platform::rpc::TransferToJson(sessao), vendaFast, "", -1, -1, false});
                 ok[i] = r.Result.as_bool();
                 msg[i] = std::string(r.Out.at(0).as_string());
             });

@@ -348,7 +348,7 @@ void TGravacaoVenda::TConfirmacao::Rodada(const platform::Variant& Passagem) {
     pVenda_Id = p.Venda_Id;
     // The tickets go into the sale named: it must be the principal's agency's, as on the
     // fast and open-date routes.
-    if (p.Venda_Id != 0) VerificarVendaDoPrincipal(*c, p.Venda_Id);
+    if (p.Venda_Id != 0) VerificarVendaGravavelDoPrincipal(*c, p.Venda_Id);
     platform::MemTable cds;
     if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
     agora = LembrarNaGravacao(&TMemoriaGravacao::HorasLocais, p.Agencia_Codigo,

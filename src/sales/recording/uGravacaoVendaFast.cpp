@@ -610,7 +610,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
         // main route.
         VerificarPrincipalSeccionamentoCodigo(Sessao.Seccionamento_Codigo);
         VerificarPrincipalCodigoSAT(Sessao.Funcionario_CodigoSAT);
-        VerificarVendaDoPrincipal(*c, FVenda_Id);
+        if (FVenda_Id != 0) VerificarVendaGravavelDoPrincipal(*c, FVenda_Id);
     } catch (const std::exception& x) {
         Msg = platform::MessageOf(x);
         return false;

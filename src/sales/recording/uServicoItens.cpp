@@ -46,18 +46,6 @@ void InserirItem(platform::Connection* c, const char* tabela, int32_t Venda_Id, 
     q.ExecSQL();
 }
 
-// The sale an item is written into must exist and be the principal's: an item under an id
-// that names no sale yet would be found in whichever sale later takes that id, another
-// agency's as likely as not.
-void VerificarVendaDoItem(platform::Connection& c, int32_t Venda) {
-    platform::Query q(&c);
-    q.SetSQL("SELECT 1 FROM Venda WHERE Id = :Id");
-    q.ParamByName("Id").SetAsInteger(Venda);
-    q.Open();
-    if (q.IsEmpty()) throw platform::Exception("Operação recusada: a venda informada não existe.");
-    VerificarVendaDoPrincipal(c, Venda);
-}
-
 // The ticket an item ties to a sale must name a ticket, and on a TCP session one that is
 // the principal's already: issued by its agency or held by one of its sales. Every owner
 // check of a ticket follows the sales that hold it, so taking another agency's ticket into
@@ -192,7 +180,7 @@ int32_t TServicoItens::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agenci
 void TServicoItens::GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
                                     const std::string& Serie, const std::string& Bilhete) {
     platform::Connection* c = &gravacao_;
-    VerificarVendaDoItem(*c, Venda);
+    VerificarVendaGravavelDoPrincipal(*c, Venda);
     const std::string modelo = platform::Trim(Modelo), serie = platform::Trim(Serie);
     const int32_t numero = platform::StrToInt(platform::Trim(Bilhete));
     auto forma = [&](platform::Query& q) {
@@ -234,7 +222,7 @@ void TServicoItens::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEm
                                        const std::string& pSerie, const std::string& pBilhete,
                                        int32_t pMSGPA50_Id) {
     platform::Connection* c = &gravacao_;
-    VerificarVendaDoItem(*c, pVenda_Id);
+    VerificarVendaGravavelDoPrincipal(*c, pVenda_Id);
     if (pMSGPA50_Id != 0) {
         VerificarPassagemDoItem(*c, pMSGPA50_Id);
         InserirItem(c, "VendaItemBPE", pVenda_Id, pMSGPA50_Id);
@@ -265,7 +253,7 @@ void TServicoItens::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEm
                                        const std::string& pSerie, const std::string& pBilhete,
                                        int32_t pMsgpA50_Id) {
     platform::Connection* c = &gravacao_;
-    VerificarVendaDoItem(*c, pVenda_Id);
+    VerificarVendaGravavelDoPrincipal(*c, pVenda_Id);
     if (pMsgpA50_Id != 0) {
         VerificarPassagemDoItem(*c, pMsgpA50_Id);
         InserirItem(c, "VendaItemECF", pVenda_Id, pMsgpA50_Id);
@@ -288,7 +276,7 @@ void TServicoItens::GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platf
 }
 
 void TServicoItens::GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva) {
-    VerificarVendaDoItem(gravacao_, Venda);
+    VerificarVendaGravavelDoPrincipal(gravacao_, Venda);
     VerificarReservaDoPrincipal(gravacao_, Reserva);
     InserirItem(&gravacao_, "VendaItemReserva", Venda, Reserva);
 }
@@ -297,7 +285,7 @@ void TServicoItens::GravarVendaItemReservaImpresso(int32_t Venda, const std::str
                                                    const std::string& Modelo, const std::string& Serie,
                                                    const std::string& Bilhete) {
     platform::Connection* c = &gravacao_;
-    VerificarVendaDoItem(*c, Venda);
+    VerificarVendaGravavelDoPrincipal(*c, Venda);
     const int32_t passagem =
         chaveformulario::IdPassagem(c, "Codigo", Empresa, PadLeft(Modelo, 10, U' '), PadLeft(Serie, 5, U' '),
                                     PadZerosInt(platform::StrToInt(platform::Trim(Bilhete)), 10),
