@@ -203,11 +203,19 @@ TEST_F(FastTest, CancelledOrRefundedTicketIsNotRewritten) {
 // A holder and a companion of a free pass are linked (type 12); a later row that fails
 // takes the whole call with it, links and earlier tickets included.
 TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
+    // A free pass of the demo institution (61001) for a beneficiary of the test's own.
+    const int32_t beneficiario = dados->Inserir("VRK.Pessoa", {{"Nome", V("Passe rápido")}, {"Tipo", V("Fisica")}});
+    const int32_t passe = dados->Inserir("VRK.PessoaPasse", {{"Numero", V(dados->Codigo("PR"))},
+                                                             {"Tipo", V("Idoso")},
+                                                             {"Pessoa_Id_Beneficiario", V(beneficiario)},
+                                                             {"Pessoa_Id_Instituicao", V(61001)}});
+    const std::string vinculos = "SELECT COUNT(*) FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = " + std::to_string(passe);
+    Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = " + std::to_string(passe));
     Linha titular = LinhaBase("20"), acompanhante = LinhaBase("21");
     for (Linha* l : {&titular, &acompanhante}) {
         (*l)["TipoBilhete"] = Variant("05");
         (*l)["TarifaGravar"] = (*l)["Total"] = Variant(platform::Currency());
-        (*l)["PasseLivre_Id"] = Variant(int64_t(85001));
+        (*l)["PasseLivre_Id"] = Variant(int64_t(passe));
     }
     titular["PasseLivre_Acompanhante"] = Variant(false);
     acompanhante["PasseLivre_Acompanhante"] = Variant(true);
@@ -223,11 +231,11 @@ TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
     EXPECT_FALSE(falha.ok);
     EXPECT_NE(falha.msg.find("venda casada não encontrada"), std::string::npos) << falha.msg;
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '85001'"), "0");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001"), "0");
+    EXPECT_EQ(Valor(vinculos), "0");
 
     Resposta r = Fast({titular, acompanhante});
     ASSERT_TRUE(r.ok) << r.msg;
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001"), "2");
+    EXPECT_EQ(Valor(vinculos), "2");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Tipo = 12 AND Passagem_Id_Principal = " +
                     Id("20") + " AND Passagem_Id_Vinculada = " + Id("21")),
               "1");
@@ -514,7 +522,8 @@ TEST_F(FastTest, FortyTicketsWriteTheKeptRows) {
         {"VRK.MSGPA50Componente", "MSGPA50_Id IN " + tickets, "MSGPA50_Id, Id", {{"Id", "K"}, {"MSGPA50_Id", "P"}}, {}},
         {"DaROD.MSGPA50PedagioIntegrado", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "T"}, {"MSGPA50_Id", "P"}}, {}},
         {"DaROD.MSATA63", "cCodigo = '85001' AND cBilhet IN (" + in + ")", "cBilhet, cOrdem", {{"Id", "H"}}, {"dData", "cHora"}},
-        {"VRK.VendaItemBPe", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "I"}, {"MSGPA50_Id", "P"}}, {}},
+        {"VRK.VendaItemBPe", "MSGPA50_Id IN " + tickets, "MSGPA50_Id",
+         {{"Id", "I"}, {"Venda_Id", "V"}, {"MSGPA50_Id", "P"}}, {}},
         {"DaROD.Desconto", "Id IN " + descontos, "Id", {{"Id", "D"}}, {"DataGravacao", "HoraGravacao"}},
         {"DaROD.DescontoItem", "Empresa = '85001' AND Bilhete IN (" + in + ")", "Bilhete, Tipo",
          {{"Id", "E"}, {"Desconto_Id", "D"}}, {"DataCaixa"}},
