@@ -132,14 +132,14 @@ protected:
     // reservation ("04") of the demo departure when Codigo is 85004.
     int64_t Passagem(const std::string& codigo, const std::string& numero, const std::string& poltrona,
                      const std::string& tipo = "01", const std::string& sit = "N",
-                     const std::string& validade = "2027-07-24") {
+                     const std::string& validade = "2027-07-24", const std::string& agencia = "0001") {
         return Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Saida, "
                        "HorInic, Viagem, HorPart, CodEmb, Desemb, Poltrona, TipoBilh, SitBilh, Tarifa, CodAgExt) VALUES ('" +
                        codigo + "', '" + codigo + "', '   PL85003', '    1', '" +
                        std::string(10 - numero.size(), '0') + numero +
                        "', '4000', '1', '2027-07-24', '20:00:00', '" + validade + "', '20:00:00', '0001', '0120', " +
                        (poltrona.empty() ? std::string("NULL") : "'" + poltrona + "'") + ", '" + tipo + "', '" + sit +
-                       "', 50, '0001')");
+                       "', 50, '" + agencia + "')");
     }
     std::string Chamar(const std::vector<Linha>& linhas, bool utilizado = false, const TSessao* s = nullptr,
                        velumar::test::RpcClient* cliente = nullptr, int passe = kDoTeste, int venda = kDoTeste) {
@@ -197,24 +197,33 @@ TEST_F(PasseOperacaoTest, RowsBecomePassTicketsByKind) {
 
 // A form that already has a ticket: rewritten in place while the client's form record is
 // not used; with a used form, refused when the ticket has a seat, else only linked (the
-// sale item and the pass link name that ticket).
+// sale item and the pass link name that ticket). The ticket is found by its form's key:
+// another agency's ticket on it is neither rewritten nor taken into the operator's sale.
 TEST_F(PasseOperacaoTest, FormWithATicket) {
     struct Caso {
         const char* numero;
         const char* poltronaAntes;
         bool utilizado;
-        const char* erro;
+        const char* erro;    // "Operação recusada:": any refusal of that kind
         const char* depois;  // seat and kind of the stored row after the call
+        const char* agencia = "0001";
     } casos[] = {
         {"3", "", false, "", "23/1"},
         {"4", "05", true, "A passagem \"4\" não pode ser confirmada porque já está marcada.", "05/-"},
         {"5", "", true, "", "-/-"},
+        {"11", "", false, "Operação recusada:", "-/-", "0120"},
+        {"12", "", true, "Operação recusada:", "-/-", "0120"},
     };
     int seat = 23;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.numero);
-        const std::string antes = std::to_string(Passagem("85003", c.numero, c.poltronaAntes));
-        EXPECT_EQ(Chamar({{c.numero, "Normal", seat++}}, c.utilizado), c.erro);
+        const std::string antes =
+            std::to_string(Passagem("85003", c.numero, c.poltronaAntes, "01", "N", "2027-07-24", c.agencia));
+        const std::string erro = Chamar({{c.numero, "Normal", seat++}}, c.utilizado);
+        if (std::string(c.erro) == "Operação recusada:")
+            EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
+        else
+            EXPECT_EQ(erro, c.erro);
         EXPECT_EQ(Id(c.numero), antes);
         EXPECT_EQ(Valor("SELECT CONCAT(IFNULL(Poltrona, '-'), '/', IFNULL(Tipo, '-')) FROM DaROD.MSGPA50 WHERE Id = " +
                         antes),
