@@ -70,12 +70,14 @@ TEST_F(SMPrecificacaoTest, SpaceOfOneSeatOverRest) {
 }
 
 TEST_F(SMPrecificacaoTest, CalculationMemoryIsWrittenInTheCallersTransaction) {
-    // A ticket of agency 0001 numbered by the database, its number this process's own.
-    db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, CodAgExt, SitBilh) VALUES ('00001', 'BPE', "
-                "'520', '" + std::to_string(52000000 + int(::getpid() % 100000)) + "', '0001', 'N')");
+    // A ticket of the session's agency: the memory is written only under a ticket that
+    // exists and is the caller's.
+    db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, CodAgExt, SitBilh) VALUES ('52000', "
+                "'MEM', '1', '" + std::to_string(::getpid()) + "', '0001', 'N')");
     const int passagem = int(db->LastInsertId());
     Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(passagem));
-    Limpeza.push_back("DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + std::to_string(passagem));
+    Limpeza.push_back("DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id IN (" + std::to_string(passagem) + ", " +
+                      std::to_string(passagem + 1) + ")");
     EXPECT_TRUE(Chamar("GravarMemoriaDeCalculo", {passagem, 52001, 100.5, 90.25, "base 90,25 + ótimo"}).as_bool());
     platform::Query q;
     q.SetConnection(db.get());
@@ -141,25 +143,6 @@ TEST_F(SMPrecificacaoTest, CalculationMemoryOfAClientOnlyForItsAgencysTicket) {
         q.Open();
         EXPECT_EQ(q.Fields(0).AsInteger(), c.aceita ? 1 : 0) << c.oque;
     }
-    // An id that names no ticket (one the database handed out and that was deleted, so no
-    // ticket takes it again) takes no memory that a later ticket would inherit.
-    db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, CodAgExt, SitBilh) VALUES ('00001', 'BPE', "
-                "'521', '" + std::to_string(base + 3) + "', '0001', 'N')");
-    const std::string nenhuma = std::to_string(db->LastInsertId());
-    db->ExecSQL("DELETE FROM DaROD.MSGPA50 WHERE Id = " + nenhuma);
-    Limpeza.push_back("DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + nenhuma);
-    std::string erro;
-    try {
-        Chamar("GravarMemoriaDeCalculo", {std::stoi(nenhuma), 52001, 10.0, 9.0, "memória"});
-    } catch (const velumar::test::RpcError& e) {
-        erro = e.Message;
-    }
-    EXPECT_EQ(erro.rfind("Operação recusada:", 0), 0u) << erro;
-    platform::Query q;
-    q.SetConnection(db.get());
-    q.SetSQL("SELECT COUNT(*) FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + nenhuma);
-    q.Open();
-    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@
 namespace vendastest {
 namespace {
 
+// The open sale of agency 0001 that the fast route records into here (demo data): the route
+// writes into the sale it is given, which must exist.
+constexpr int32_t kVendaRapida = 85002;
+
 using platform::FieldType;
 using platform::Variant;
 
@@ -395,7 +399,7 @@ protected:
                 l["Poltrona"] = Variant(int64_t(poltrona));
                 if (viagem) l["Viagem_Id"] = Variant(int64_t(viagem));
                 const auto r = c.Call("TSMVendas", "ConfirmarPassagemFast",
-                                      {fast::Pacote({l}), platform::rpc::TransferToJson(sessao), 0, "", -1, -1, false});
+                                      {fast::Pacote({l}), platform::rpc::TransferToJson(sessao), kVendaRapida, "", -1, -1, false});
                 return r.Result.as_bool() ? "" : std::string(r.Out.at(0).as_string());
             }
             if (rota == "passe") {
@@ -1207,7 +1211,7 @@ TEST_F(GuardaPoltronaTest, EveryRouteTakesTheSaleIntoTheAgentsOpenCash) {
                 l["TaxaEmbarque"] = Variant(platform::Currency::FromPlainString("5"));
                 l["Total"] = Variant(platform::Currency::FromPlainString("105"));
                 const auto r = Pdv.Call("TSMVendas", rota,
-                                        {fast::Pacote({l}), platform::rpc::TransferToJson(sessao), 0, "", -1, -1, false});
+                                        {fast::Pacote({l}), platform::rpc::TransferToJson(sessao), venda, "", -1, -1, false});
                 return r.Result.as_bool() ? "" : std::string(r.Out.at(0).as_string());
             }
             if (rota == "Executar") {

@@ -440,7 +440,6 @@ TEST_F(PassageiroTest, SaleDateAndReopenedSale) {
 // kind gets none.
 TEST_F(PassageiroTest, RequisitionAlpLinksAreCompletedOnce) {
     const int32_t requisicao = dados->Inserir("VRK.Requisicao", {{"Confirmada", V(1)}});
-    // ALPs issued by the operator's agency: the links are the ALP's rows.
     const int32_t alp = dados->Inserir("VRK.Alp", {{"Tipo", V("Requisitada")}, {"Requisicao_Id", V(requisicao)},
                                                    {"Seccionamento_Id_AgenciaEmitente", V(1)}});
     const int32_t outra = dados->Inserir("VRK.Alp", {{"Tipo", V("Normal")}, {"Requisicao_Id", V(requisicao)},

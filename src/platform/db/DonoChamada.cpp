@@ -9,8 +9,8 @@ namespace {
 
 thread_local std::optional<Chamador> t_atual;
 
-// A literal for the SET: the texts come from the principal and the method table, never
-// from a caller's parameters, but a code may still hold a quote.
+// A literal for the SET: the method's name comes from the method table, never from a
+// caller's parameters, but is quoted all the same.
 std::string Literal(const std::string& s) {
     std::string out = "'";
     for (char ch : s) {
@@ -42,13 +42,16 @@ TrabalhoDoServidor::~TrabalhoDoServidor() { t_atual = std::move(anterior_); }
 
 std::string ComandoSessao(const std::optional<Chamador>& c) {
     if (!c) return "SET @velumar_agencia = NULL, @velumar_codigo = NULL, @velumar_metodo = NULL";
-    return "SET @velumar_agencia = " + std::to_string(c->Agencia) + ", @velumar_codigo = " + Literal(c->Codigo) +
-           ", @velumar_metodo = " + Literal(c->Metodo);
+    // The code is read from the agency's row, in the same statement: code columns are
+    // compared with what the database holds, never with a copy kept elsewhere.
+    const std::string id = std::to_string(c->Agencia);
+    return "SET @velumar_agencia = " + id + ", @velumar_codigo = (SELECT TRIM(Codigo) FROM VRK.Seccionamento WHERE Id = " +
+           id + "), @velumar_metodo = " + Literal(c->Metodo);
 }
 
 std::string Chave(const std::optional<Chamador>& c) {
     if (!c) return {};
-    return std::to_string(c->Agencia) + '\x1f' + c->Codigo + '\x1f' + c->Metodo;
+    return std::to_string(c->Agencia) + '\x1f' + c->Metodo;
 }
 
 bool EhRecusaDoGuarda(unsigned codigo, const char* sqlstate, const char* mensagem) {

@@ -6,7 +6,7 @@
 //   @velumar_agencia  the principal's agency id (0 for a TCP session before its login);
 //                     NULL for callers the guard trusts (the web platform, the server's
 //                     own work, tools and fixtures that connect without a call)
-//   @velumar_codigo   that agency's code, as agency-code columns hold it
+//   @velumar_codigo   that agency's code, read from its row by the same SET
 //   @velumar_metodo   "Class.Method", which the map's grants name
 // A connection sends the SET only when the mark differs from what it last sent, so a
 // session's connection pays one statement per call that writes, and a connection that
@@ -21,7 +21,6 @@ namespace platform::dono {
 
 struct Chamador {
     int32_t Agencia = 0;
-    std::string Codigo;
     std::string Metodo;
 };
 

@@ -28,10 +28,7 @@ std::optional<dono::Chamador> ChamadorDaChamada(const Session& session, bool log
     if (!p && !loginRequired) return std::nullopt;
     dono::Chamador c;
     c.Metodo = cls.className + "." + method.name;
-    if (p) {
-        c.Agencia = p->Seccionamento_Id;
-        c.Codigo = p->Seccionamento_Codigo;
-    }
+    if (p) c.Agencia = p->Seccionamento_Id;
     return c;
 }
 

@@ -306,7 +306,8 @@ void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem&
         Historico.Passagem_Id = novo;
         GravarHistoricoOperacao(*Conexao, Historico);
 
-        ServicoItens().BPe_GravarVendaItem(m.Venda_Id, novo, Conexao);
+        // An open ticket recorded outside a sale joins none: an item under sale 0 names no sale.
+        if (m.Venda_Id != 0) ServicoItens().BPe_GravarVendaItem(m.Venda_Id, novo, Conexao);
 
         ServicoPassagem().DescontoPassagem(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.CodAgExt, m.Operador, m.NomePass, m.Fone,
                                  ServicoApoioGravacao().DataHoraBanco(), true, m.DescontoRecurso.ToDouble(),

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/db/Connection.h"
@@ -93,6 +95,51 @@ std::string GuardaAutoId(platform::Connection& db, const std::string& tabela) {
                                " AND EXTRA LIKE '%auto_increment%'");
 }
 
+// Columns of the table's unique keys (its primary key and auto id aside), with their types:
+// rows built with empty values would clash on them.
+std::vector<std::pair<std::string, std::string>> GuardaColunasUnicas(platform::Connection& db,
+                                                                      const std::string& tabela) {
+    const size_t ponto = tabela.find('.');
+    platform::Query q(&db);
+    q.SetSQL("SELECT DISTINCT s.COLUMN_NAME, c.DATA_TYPE FROM information_schema.STATISTICS s "
+             "JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA AND c.TABLE_NAME = s.TABLE_NAME "
+             "AND c.COLUMN_NAME = s.COLUMN_NAME WHERE s.TABLE_SCHEMA = :s AND s.TABLE_NAME = :t AND s.NON_UNIQUE = 0 "
+             "AND s.INDEX_NAME <> 'PRIMARY' AND c.EXTRA NOT LIKE '%auto_increment%'");
+    q.ParamByName("s").SetAsString(tabela.substr(0, ponto));
+    q.ParamByName("t").SetAsString(tabela.substr(ponto + 1));
+    q.Open();
+    std::vector<std::pair<std::string, std::string>> out;
+    for (; !q.Eof(); q.Next()) out.emplace_back(q.Fields(0).AsString(), q.Fields(1).AsString());
+    return out;
+}
+
+// A value no other row of a unique key holds: numbers and texts of this process.
+std::string GuardaValorNovo(const std::string& tipo) {
+    static int contador = 0;
+    const long n = 700000000L + long(getpid() % 1000) * 100000L + ++contador;
+    if (tipo.find("char") != std::string::npos || tipo.find("text") != std::string::npos)
+        return "'G" + std::to_string(n) + "'";
+    if (tipo.find("date") != std::string::npos || tipo.find("time") != std::string::npos)
+        return "DATE_ADD('2000-01-01', INTERVAL " + std::to_string(n % 100000) + " SECOND)";
+    return std::to_string(n % 2000000000L);
+}
+
+// "INSERT INTO t (c, ...) VALUES (v, ...)" with the unique-key columns not given filled.
+std::string GuardaInsercao(platform::Connection& db, const std::string& tabela,
+                           std::vector<std::pair<std::string, std::string>> valores) {
+    for (const auto& [coluna, tipo] : GuardaColunasUnicas(db, tabela)) {
+        bool dada = false;
+        for (const auto& v : valores) dada = dada || v.first == coluna;
+        if (!dada) valores.emplace_back(coluna, GuardaValorNovo(tipo));
+    }
+    std::string colunas, lista;
+    for (const auto& [coluna, valor] : valores) {
+        colunas += (colunas.empty() ? "`" : ", `") + coluna + "`";
+        lista += (lista.empty() ? "" : ", ") + valor;
+    }
+    return "INSERT INTO " + tabela + " (" + colunas + ") VALUES (" + lista + ")";
+}
+
 struct GuardaAgencia {
     int32_t id = 0;
     std::string codigo;
@@ -138,11 +185,10 @@ protected:
         if (!chave.empty() && chave != autoId && chave != coluna) {
             const std::string nova = GuardaTexto(
                 *db_, "SELECT COALESCE(MAX(`" + chave + "`), 0) + 1000 FROM " + tabela);
-            db_->ExecSQL("INSERT INTO " + tabela + " (`" + coluna + "`, `" + chave + "`) VALUES (" + valor + ", " +
-                         nova + ")");
+            db_->ExecSQL(GuardaInsercao(*db_, tabela, {{coluna, valor}, {chave, nova}}));
             return nova;
         }
-        db_->ExecSQL("INSERT INTO " + tabela + " (`" + coluna + "`) VALUES (" + valor + ")");
+        db_->ExecSQL(GuardaInsercao(*db_, tabela, {{coluna, valor}}));
         if (chave == coluna) return valor;
         return std::to_string(db_->LastInsertId());
     }
@@ -158,7 +204,7 @@ protected:
             valor = db_->QuoteString(Inserir(acima.tabela, esta.coluna, valor, acima.chave));
         }
         const std::string autoId = GuardaAutoId(*db_, c.tabela);
-        db_->ExecSQL("INSERT INTO " + c.tabela + " (`" + c.passos[0].coluna + "`) VALUES (" + valor + ")");
+        db_->ExecSQL(GuardaInsercao(*db_, c.tabela, {{c.passos[0].coluna, valor}}));
         return {valor, autoId.empty() ? std::string() : std::to_string(db_->LastInsertId())};
     }
 
@@ -173,7 +219,7 @@ TEST_F(GuardaDono, CadaTabelaGuardadaRecusaOutraAgenciaEPaiInexistenteEAceitaAPr
         SCOPED_TRACE(c.tabela);
         db_->StartTransaction();
         try {
-            const platform::dono::Chamador principal{propria_.id, propria_.codigo, "Teste.GuardaDono"};
+            const platform::dono::Chamador principal{propria_.id, "Teste.GuardaDono"};
             if (c.tipo == "empresa") {
                 platform::dono::MarcaChamada marca(principal);
                 EXPECT_TRUE(GuardaRecusou(GuardaTentar(*db_, "INSERT INTO " + c.tabela + " () VALUES ()")));
@@ -185,18 +231,18 @@ TEST_F(GuardaDono, CadaTabelaGuardadaRecusaOutraAgenciaEPaiInexistenteEAceitaAPr
             const auto [valorOutra, idOutra] = Montar(c, outra_);
             const auto [valorPropria, idPropria] = Montar(c, propria_);
             platform::dono::MarcaChamada marca(principal);
-            EXPECT_TRUE(GuardaRecusou(GuardaTentar(
-                *db_, "INSERT INTO " + c.tabela + " (" + coluna + ") VALUES (" + valorOutra + ")")))
+            const std::string& col = c.passos[0].coluna;
+            EXPECT_TRUE(GuardaRecusou(GuardaTentar(*db_, GuardaInsercao(*db_, c.tabela, {{col, valorOutra}}))))
                 << "inserção de linha da outra agência";
             if (c.passos.size() > 1) {
-                const std::string erro = GuardaTentar(
-                    *db_, "INSERT INTO " + c.tabela + " (" + coluna + ") VALUES ('-987654')");
+                const std::string erro = GuardaTentar(*db_, GuardaInsercao(*db_, c.tabela, {{col, "'-987654'"}}));
                 EXPECT_TRUE(GuardaRecusou(erro)) << "pai inexistente: " << erro;
                 EXPECT_NE(erro.find("não existe"), std::string::npos) << erro;
             }
-            const std::string proprio = GuardaTentar(
-                *db_, "INSERT INTO " + c.tabela + " (" + coluna + ") VALUES (" + valorPropria + ")");
-            EXPECT_FALSE(GuardaRecusou(proprio)) << "inserção da própria: " << proprio;
+            const std::string proprio = GuardaTentar(*db_, GuardaInsercao(*db_, c.tabela, {{col, valorPropria}}));
+            // One row per parent is a key of some tables: the copy then clashes with the row
+            // built above, past the guard.
+            EXPECT_TRUE(proprio.empty() || proprio.rfind("Duplicate entry", 0) == 0) << "inserção da própria: " << proprio;
             const std::string autoId = GuardaAutoId(*db_, c.tabela);
             if (!autoId.empty()) {
                 const std::string onde = " WHERE `" + autoId + "` = ";
@@ -234,7 +280,7 @@ TEST_F(GuardaDono, ChamadorConfiavelPassaEAConexaoLargaOPrincipal) {
     const auto [valorOutra, idOutra] = Montar(*venda, outra_);
     const std::string sql = "UPDATE VRK.Venda SET Seccionamento_Id = Seccionamento_Id WHERE Id = " + idOutra;
     {
-        platform::dono::MarcaChamada marca(platform::dono::Chamador{propria_.id, propria_.codigo, "Teste.GuardaDono"});
+        platform::dono::MarcaChamada marca(platform::dono::Chamador{propria_.id, "Teste.GuardaDono"});
         EXPECT_TRUE(GuardaRecusou(GuardaTentar(*db_, sql)));
         {
             platform::dono::TrabalhoDoServidor servidor;
