@@ -862,6 +862,9 @@ void TGravacaoVenda::TConfirmacao::GravarVendaCasada(TRegistro& r) {
         VelumarServidor->InserirLog("Venda casada sem passagem de ida: bilhete " + L.Bilhete_Numero());
         return;
     }
+    // The outbound ticket is named by the client: pairing another agency's would write its
+    // history and hand it to this sale's owner checks, as the pairing method refuses.
+    VerificarPassagemDoPrincipal(*c, ida);
     platform::Query q(c);
     q.SetSQL("INSERT INTO PassagemVendaCasada (Passagem_Id_Ida, Passagem_Id_Volta) VALUES (:I, :V)");
     q.ParamByName("I").SetAsInteger(ida);
