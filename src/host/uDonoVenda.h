@@ -25,6 +25,11 @@ inline constexpr const char* kMsgVendaOutroSeccionamento =
     "Operação recusada: a venda pertence a outro seccionamento.";
 
 void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id);
+// The sale a writer records items or tickets into: as above, and on a TCP session an id
+// that names no sale is refused too (kMsgVendaInexistente), for rows written under it would
+// be found in whichever sale later takes the id, another agency's as likely as not.
+inline constexpr const char* kMsgVendaInexistente = "Operação recusada: a venda informada não existe.";
+void VerificarVendaGravavelDoPrincipal(platform::Connection& c, int32_t Venda_Id);
 void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id);
 // An ALP ticket (ALPPassagem.Id) by its ALP's issuing agency, the same refusal.
 void VerificarAlpPassagemDoPrincipal(platform::Connection& c, int32_t AlpPassagem_Id);

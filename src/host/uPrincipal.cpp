@@ -118,7 +118,8 @@ void ExigirAgenciaDoPrincipal(std::initializer_list<int32_t> Agencias, const cha
     throw platform::Exception(Recusa);
 }
 
-void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
+namespace {
+void PrincipalVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id, bool exigirVenda) {
     Verificado(rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     platform::Query q(&c);
@@ -126,8 +127,20 @@ void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
              "WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Venda_Id);
     q.Open();
-    if (q.IsEmpty()) return;
+    if (q.IsEmpty()) {
+        if (exigirVenda) throw platform::Exception(kMsgVendaInexistente);
+        return;
+    }
     ExigirAgenciaDoPrincipal({q.Fields(0).AsInteger(), q.Fields(1).AsInteger()}, kMsgVendaOutroSeccionamento);
+}
+}  // namespace
+
+void VerificarVendaDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
+    PrincipalVendaDoPrincipal(c, Venda_Id, false);
+}
+
+void VerificarVendaGravavelDoPrincipal(platform::Connection& c, int32_t Venda_Id) {
+    PrincipalVendaDoPrincipal(c, Venda_Id, true);
 }
 
 void VerificarPassagemDoPrincipal(platform::Connection& c, int32_t Passagem_Id) {

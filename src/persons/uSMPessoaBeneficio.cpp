@@ -73,8 +73,9 @@ void TSMPessoa::PublishBeneficio(platform::rpc::MethodTable<TSMPessoa>& t) {
     t.Publish("InserePessoaPasseAcompanhante", &TSMPessoa::InserePessoaPasseAcompanhante,
               {"iPessoaPasse_Id", "sAcompanhanteNome", "sAcompanhanteDocumento"})
         .Writes(rule::None,
-                "adds a companion (name and document) to the free pass named, once per name and document; "
-                "it grants no ticket or money by itself, the pass's operations check the pass");
+                "adds a companion (name and document) to the free pass named (an id naming no pass is "
+                "refused), once per name and document; it grants no ticket or money by itself, the "
+                "pass's operations check the pass");
     t.Publish("GerarNumeroPasse", &TSMPessoa::GerarNumeroPasse, {"Empresa", "NumeroPasse"}).Reads();
 }
 
@@ -469,6 +470,15 @@ void TSMPessoa::IncluirSituacao(int32_t Id, int32_t Usuario_Id, const std::strin
 
 void TSMPessoa::InserePessoaPasseAcompanhante(int32_t iPessoaPasse_Id, const std::string& sAcompanhanteNome,
                                               const std::string& sAcompanhanteDocumento) {
+    {
+        // A companion under an id that names no pass yet would ride on the pass that later
+        // takes that id.
+        auto q = Servidor().CriarADQueryGravacao();
+        q->SetSQL("SELECT 1 FROM PessoaPasse WHERE Id = :Id");
+        q->ParamByName("Id").SetAsInteger(iPessoaPasse_Id);
+        q->Open();
+        if (q->IsEmpty()) throw platform::Exception("Operação recusada: o passe informado não existe.");
+    }
     {
         auto q = Servidor().CriarADQueryGravacao();
         q->SetSQL(

@@ -87,7 +87,8 @@ void TSMPessoa::PublishPasseOperacao(platform::rpc::MethodTable<TSMPessoa>& t) {
               {"PessoaPasse_Id", "FVenda_Id", "Passagem", "FImpresso", "Sessao", "eVenda"})
         .Writes(rule::Owner | rule::State,
                 "the session object is the principal's and the sale it records into is the principal's "
-                "agency's (one recording no agency is refused); each seat is taken under the seat guard "
+                "agency's (one recording no agency is refused); a ticket already on a form is rewritten "
+                "or linked only when it is the principal's; each seat is taken under the seat guard "
                 "and a held or sold seat is refused");
 }
 
@@ -181,6 +182,10 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
             Servidor().InserirLog("CarregarPassagemConfirmacao");
             // A pass ticket rewritten from its stored row is of the plain kind.
             if (n->Id != 0) n->Tipo = "1";
+            // The ticket is found by its form's key, whoever issued it: another agency's is
+            // neither rewritten nor linked into this sale and pass, where every owner check
+            // would then count it the operator's.
+            if (n->Id != 0) VerificarPassagemDoPrincipal(*c, n->Id);
             platform::escritas::Verificado(platform::rpc::rule::State);
             if (n->SitBilh == "C" || n->SitBilh == "D") throw platform::Exception("Passagem cancelada ou devolvida.");
             // An existing ticket whose form is already used is only linked: its own id goes to

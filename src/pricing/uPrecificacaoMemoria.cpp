@@ -17,12 +17,21 @@ void TPrecificacaoMemoria::Publish(platform::rpc::MethodTable<TSMPrecificacao>& 
               {"iPassagem_Id", "iPrecificacao_Id", "dTarifaPraticada", "dTarifaPrecificada", "sTexto"})
         .Writes(rule::Owner,
                 "the ticket is the principal's: its issuing agency or its sale's agency (a ticket "
-                "recording none is refused)");
+                "recording none, or an id naming no ticket, is refused)");
 }
 
 bool TPrecificacaoMemoria::GravarMemoriaDeCalculoRemoto(int32_t iPassagem_Id, int32_t iPrecificacao_Id,
                                                         Currency dTarifaPraticada, Currency dTarifaPrecificada,
                                                         const std::string& sTexto) {
+    // A memory under an id that names no ticket yet would be the ticket's that later takes
+    // that id, whichever agency sells it.
+    Query q;
+    q.SetConnection(Gravacao());
+    q.SetSQL("SELECT 1 FROM DaROD.MSGPA50 WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(iPassagem_Id);
+    q.Open();
+    if (q.IsEmpty()) throw platform::Exception("Operação recusada: a passagem informada não existe.");
+    q.Close();
     VerificarPassagemDoPrincipal(*Gravacao(), iPassagem_Id);
     return GravarMemoriaDeCalculo(iPassagem_Id, iPrecificacao_Id, dTarifaPraticada, dTarifaPrecificada, sTexto);
 }

@@ -31,6 +31,10 @@ constexpr const char* kMsgRecebida = "Esta remessa já foi recebida.";
 constexpr const char* kMsgEstornada = "Este registro já foi estornado.";
 constexpr const char* kMsgRemessaNaoConfirmada =
     "Operação recusada: os impressos só mudam de seccionamento com a remessa confirmada.";
+constexpr const char* kMsgCobradorRascunho =
+    "Operação recusada: os impressos só entram em trânsito com a remessa do cobrador confirmada.";
+constexpr const char* kMsgCobradorConfirmada =
+    "Operação recusada: os impressos de uma remessa confirmada só saem de trânsito com o seu recebimento.";
 
 // The tables of a shipment kind and how its destination is read.
 struct TTipoRemessa {
@@ -168,13 +172,15 @@ void SetarInteiroOuNulo(platform::Param& p, const Variant& v) {
     else p.SetAsInteger(int32_t(v.AsLargeInt()));
 }
 
-// "UPDATE ProdutoIndividual SET <sets> WHERE" the item's product and numbers.
+// "UPDATE ProdutoIndividual SET <sets> WHERE" the item's product and numbers (and
+// `filtro`, when given, an extra condition on the form).
 void AtualizarImpressos(platform::Connection& c, const std::vector<TItem>& itens, const std::string& sets,
-                        const std::function<void(platform::Query&)>& parametros = {}) {
+                        const std::function<void(platform::Query&)>& parametros = {}, const std::string& filtro = {}) {
     for (const TItem& i : itens)
         estoque::PorBlocoDeNumeros(i.NumeroInicial, i.NumeroFinal, [&](const std::string& numeros) {
             platform::Query q(&c);
-            q.SetSQL("UPDATE ProdutoIndividual SET " + sets + " WHERE Produto_Id = :Produto_Id AND " + numeros);
+            q.SetSQL("UPDATE ProdutoIndividual SET " + sets + " WHERE Produto_Id = :Produto_Id AND " + numeros +
+                     (filtro.empty() ? "" : " AND " + filtro));
             if (parametros) parametros(q);
             q.ParamByName("Produto_Id").SetAsInteger(i.Produto_Id);
             q.ExecSQL();
@@ -253,7 +259,8 @@ void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t
               {"RemessaEstoqueCob_Id", "EmTransito"})
         .Writes(rule::Owner | rule::State,
                 "the shipment's sending agency must be the principal's (none recorded: refused); a "
-                "received or reversed shipment is refused");
+                "received or reversed shipment is refused; its forms go into transit only once it is "
+                "confirmed, and a confirmed shipment's forms never come out of transit here");
     t.Publish("GravarCobrador", &M::GravarCobrador, {"pRemessaEstoque_Id", "pCobrador_Id"})
         .Writes(rule::Owner | rule::State,
                 "the shipment's sending agency must be the principal's (none recorded: refused); the "
@@ -280,7 +287,8 @@ void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t
         .Writes(rule::Owner | rule::State | rule::Permission,
                 "the shipment's receiving agency must be the principal's (none recorded: refused), unless "
                 "the principal holds the support module's back-office permission; its forms move only "
-                "with a confirmed or received shipment that was not reversed, whoever asks");
+                "with a confirmed or received shipment that was not reversed, whoever asks, and only "
+                "those still in transit at its sending agency");
     t.Publish("AtualizarRemessaEstoque", &M::AtualizarRemessaEstoque,
               {"pRemessaEstoque_Id", "pUsuario_Id", "pTipoRemessa"})
         .Writes(rule::Owner | rule::State,
@@ -629,16 +637,22 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueCobrador(int32_t RemessaEstoqueCo
     try {
         platform::RetryTransaction(c, "Confirmação de remessa de cobrador", [&](platform::Connection& c) {
             const TCabecalho h = CabecalhoPendente(c, kCobrador, RemessaEstoqueCob_Id, estoque::TLadoRemessa::Origem);
+            // Forms travel with a shipment its sender confirmed, and stay in transit until
+            // the receiver takes them: a draft's forms were never counted, and a confirmed
+            // shipment's forms taken out of transit here would count as the sender's stock
+            // again while the conductor carries them.
+            if (EmTransito && !h.Confirmada) throw platform::Exception(kMsgCobradorRascunho);
+            if (!EmTransito && h.Confirmada) throw platform::Exception(kMsgCobradorConfirmada);
+            // A draft put none of its forms in transit: those that are travel for another
+            // shipment and stay so.
+            if (!EmTransito) return;
             const std::vector<TItem> itens = Itens(&c, kCobrador, RemessaEstoqueCob_Id, true);
             TravarImpressosDaRemessa(c, itens);
-            if (EmTransito)
-                VerificarDisponiveis(c, itens,
-                                     "Func_QtdProdutoDisponivel_Cobrador(:Produto_Id, :Consumivel, :NumeroInicial, "
-                                     ":NumeroFinal, :Secc)",
-                                     [&](platform::Query& q) { q.ParamByName("Secc").SetAsInteger(h.Seccionamento_Id); });
-            AtualizarImpressos(c, itens,
-                               std::string("EmTransito = ") + (EmTransito ? "TRUE" : "FALSE") +
-                                   ", Pessoa_Id_Funcionario = :Pessoa_Id_Funcionario",
+            VerificarDisponiveis(c, itens,
+                                 "Func_QtdProdutoDisponivel_Cobrador(:Produto_Id, :Consumivel, :NumeroInicial, "
+                                 ":NumeroFinal, :Secc)",
+                                 [&](platform::Query& q) { q.ParamByName("Secc").SetAsInteger(h.Seccionamento_Id); });
+            AtualizarImpressos(c, itens, "EmTransito = TRUE, Pessoa_Id_Funcionario = :Pessoa_Id_Funcionario",
                                [&](platform::Query& q) {
                                    SetarInteiroOuNulo(q.ParamByName("Pessoa_Id_Funcionario"), h.Cobrador);
                                });
@@ -744,16 +758,24 @@ int64_t GerarItensRecebidos(platform::Connection& c, const TTipoRemessa& t, int3
 
 // The forms go to the destination: for an agent shipment into the destination agent's
 // hands (`agente`), else, with `semPortador`, into the agency's own stock; otherwise the
-// holder stays.
-void AtualizarProdutoIndividualRec(platform::Connection& c, const TTipoRemessa& t, int32_t id, bool semPortador) {
+// holder stays. With `soEmTransito` only the forms still in transit at the sending agency
+// move: the staged step may run again long after the receipt, when the forms have gone on
+// with other shipments (back to the sender, say), and must not pull them back.
+void AtualizarProdutoIndividualRec(platform::Connection& c, const TTipoRemessa& t, int32_t id, bool semPortador,
+                                   bool soEmTransito = false) {
     const TCabecalho h = Cabecalho(c, t, id);
     std::string sets = "Seccionamento_Id = :Destino, EmTransito = FALSE";
     if (t.Agente || semPortador) sets += ", Pessoa_Id_Funcionario = :Pessoa_Id_Funcionario";
-    AtualizarImpressos(c, Itens(&c, t, id), sets, [&](platform::Query& q) {
-        q.ParamByName("Destino").SetAsInteger(h.Destino_Id);
-        if (t.Agente || semPortador)
-            SetarInteiroOuNulo(q.ParamByName("Pessoa_Id_Funcionario"), semPortador ? Variant::Null() : h.AgenteDestino);
-    });
+    AtualizarImpressos(
+        c, Itens(&c, t, id), sets,
+        [&](platform::Query& q) {
+            q.ParamByName("Destino").SetAsInteger(h.Destino_Id);
+            if (t.Agente || semPortador)
+                SetarInteiroOuNulo(q.ParamByName("Pessoa_Id_Funcionario"),
+                                   semPortador ? Variant::Null() : h.AgenteDestino);
+            if (soEmTransito) q.ParamByName("Origem").SetAsInteger(h.Seccionamento_Id);
+        },
+        soEmTransito ? "EmTransito AND Seccionamento_Id = :Origem" : "");
 }
 
 int64_t AtualizarRemessaEstoqueRec(platform::Connection& c, const TTipoRemessa& t, int32_t id, int32_t usuario) {
@@ -827,7 +849,7 @@ void TSMRemessaEstoque::AtualizarProdutoIndividual(int32_t pRemessaEstoque_Id, c
         if (!h.Existe) return;
         if (h.Estornada) throw platform::Exception(kMsgEstornada);
         if (!h.Confirmada && !h.Recebida) throw platform::Exception(kMsgRemessaNaoConfirmada);
-        AtualizarProdutoIndividualRec(c, t, pRemessaEstoque_Id, true);
+        AtualizarProdutoIndividualRec(c, t, pRemessaEstoque_Id, true, true);
     });
 }
 

@@ -304,5 +304,90 @@ TEST_F(AlpProvedorTest, ATerminalIssuesInItsOwnName) {
               std::to_string(agencia));
 }
 
+// The provider judges a delta by its root, and finds each detail row by its own id: a root
+// naming an ALP id that names no ALP (one the database handed out and that was deleted, so
+// no ALP takes it again: another agency's next ALP would have been born with it) takes no
+// itinerary, and a root of the agency's own ALP does not reach another agency's itinerary
+// through a detail row's id. A history line on another agency's ALP is refused too. Each
+// refusal writes nothing; the same writes on the agency's own ALP pass.
+TEST_F(AlpProvedorTest, DeltasAndHistoryReachingRowsOfNoOrAnotherAgencysAlpAreRefused) {
+    auto novoItinerario = [&](const DataPacket& lido) {
+        auto its = std::make_shared<DataPacket>(Campos(lido, "ADQItinerario"));
+        its->AppendRow(Linha(its->Fields(),
+                             {{"Id", Variant(int64_t(-1))}, {"Quantidade", V(40)}, {"Seccionamento_Id_Origem", V(1)},
+                              {"Seccionamento_Id_Destino", V(2203)}, {"Viagem_Id", V(4001)}, {"Tarifa", Variant(0.01)},
+                              {"Seccionamento_Id_Embarque", V(1)}, {"Seccionamento_Id_Desembarque", V(2203)}},
+                             RowState::Inserted),
+                       RowState::Inserted);
+        return NoAlp(lido, its);
+    };
+    // The agency's own ALP as read, with another ALP's first itinerary changed in its delta.
+    auto itinerarioDe = [&](const DataPacket& raiz, const DataPacket& dono, const Valores& valores) {
+        auto its = dono.Nested(0, dono.FieldIndexOf("ADQItinerario"));
+        auto d = std::make_shared<DataPacket>(its->Fields());
+        std::vector<Variant> original(its->Row(0).begin(), its->Row(0).end());
+        original[its->FieldIndexOf("ADQReserva")] = Variant::Null();
+        d->AppendRow(original, RowState::Original);
+        d->AppendRow(Linha(its->Fields(), valores, RowState::Modified), RowState::Modified);
+        return NoAlp(raiz, d);
+    };
+    auto tarifas = [&](int32_t alp) {
+        return Valor("SELECT CONCAT(COUNT(*), '|', IFNULL(MIN(Tarifa), '-')) FROM VRK.AlpPassagem WHERE Alp_Id = " +
+                     std::to_string(alp));
+    };
+    auto recusa = [&](const DataPacket& delta) {
+        auto [e, r] = Aplicar(delta);
+        return e == 1 && r ? ErroDe(*r) : "aplicado";
+    };
+
+    // A root naming no ALP.
+    const int32_t nenhuma = Alp("Agência");
+    auto lidaNenhuma = Ler(nenhuma);
+    db->ExecSQL("DELETE FROM VRK.Alp WHERE Id = " + std::to_string(nenhuma));
+    Limpeza.push_back("DELETE FROM VRK.AlpPassagem WHERE Alp_Id = " + std::to_string(nenhuma));
+    EXPECT_EQ(recusa(novoItinerario(*lidaNenhuma)).rfind("Operação recusada:", 0), 0u);
+    EXPECT_EQ(tarifas(nenhuma), "0|-");
+
+    // Another agency's itinerary under the agency's own root.
+    const int32_t propria = Alp("Agência"), alheia = Alp("Agência");
+    Itinerario(propria, 50.0);
+    Itinerario(alheia, 50.0);
+    auto lidaPropria = Ler(propria), lidaAlheia = Ler(alheia);
+    db->ExecSQL("UPDATE VRK.Alp SET Seccionamento_Id_AgenciaEmitente = 1 WHERE Id = " + std::to_string(alheia));
+    EXPECT_EQ(recusa(itinerarioDe(*lidaPropria, *lidaAlheia, {{"Tarifa", Variant(0.01)}})).rfind("Operação recusada:", 0),
+              0u);
+    EXPECT_EQ(tarifas(alheia), "1|50.00");
+
+    // A history line on another agency's ALP.
+    const std::string marca = dados->Codigo("H");
+    Limpeza.push_back("DELETE FROM Historico.Historico WHERE Valor = '" + marca + "'");
+    auto historico = [&](int32_t alp) {
+        try {
+            Pdv.Call("TSMAlp", "LogHistorico", {"Alteração", "ALP", "Obs", marca, alp, 1, Operador.Usuario_Id});
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+        return std::string();
+    };
+    auto linhas = [&](int32_t alp) {
+        return Valor("SELECT COUNT(*) FROM Historico.Historico WHERE Entidade = 'ALP' AND Chave = " +
+                     std::to_string(alp) + " AND Valor = '" + marca + "'");
+    };
+    EXPECT_EQ(historico(alheia).rfind("Operação recusada:", 0), 0u);
+    EXPECT_EQ(linhas(alheia), "0");
+
+    // The flows they must not break: the agency's own ALP takes a new itinerary, a change
+    // of its own itinerary and a history line.
+    EXPECT_EQ(recusa(novoItinerario(*lidaPropria)), "aplicado");
+    EXPECT_EQ(tarifas(propria), "2|0.01");
+    const int32_t outraPropria = Alp("Agência");
+    Itinerario(outraPropria, 50.0);
+    auto lidaOutraPropria = Ler(outraPropria);
+    EXPECT_EQ(recusa(itinerarioDe(*lidaOutraPropria, *lidaOutraPropria, {{"Tarifa", Variant(0.01)}})), "aplicado");
+    EXPECT_EQ(tarifas(outraPropria), "1|0.01");
+    EXPECT_EQ(historico(propria), "");
+    EXPECT_EQ(linhas(propria), "1");
+}
+
 }  // namespace
 }  // namespace alptest

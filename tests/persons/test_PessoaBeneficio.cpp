@@ -90,15 +90,25 @@ TEST_F(PessoaBeneficioTest, FreePassFormNumbers) {
     EXPECT_EQ(Erro("GerarNumeroPasse", {empresa, "12345"}), "Numeração de bilhetes esgotada para o passe 012345.");
 }
 
+// A pass's situations and companions are written once each; a companion under an id that
+// names no pass (one the database handed out and that was deleted, so no pass takes it
+// again) is refused, for the pass that took the id later would carry it.
 TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
-    // A pass of its own: situations and companions are written only under a pass that exists.
-    db->ExecSQL("INSERT INTO VRK.Pessoa (Nome, NomeUsual, Tipo) VALUES ('Passe de situações', 'Passe', 'Fisica')");
-    const std::string beneficiario = std::to_string(db->LastInsertId());
-    db->ExecSQL("INSERT INTO VRK.PessoaPasse (Numero, Tipo, Confirmado, DataEmissao, Pessoa_Id_Beneficiario, "
-                "Pessoa_Id_Instituicao) VALUES ('SIT-" + NovoCPF().substr(0, 8) + "', 'Normal', 1, CURDATE(), " +
-                beneficiario + ", 61001)");
-    const int32_t id = int32_t(db->LastInsertId());
-    const std::string passe = std::to_string(id);
+    // A pass of the demo institution (61001) for a beneficiary of its own.
+    auto novoPasse = [&] {
+        db->ExecSQL("INSERT INTO VRK.Pessoa (Nome, Tipo) VALUES ('Beneficiário de teste', 'Fisica')");
+        const std::string pessoa = std::to_string(db->LastInsertId());
+        Limpeza.push_back("DELETE FROM VRK.Pessoa WHERE Id = " + pessoa);
+        db->ExecSQL("INSERT INTO VRK.PessoaPasse (Numero, Tipo, Pessoa_Id_Beneficiario, Pessoa_Id_Instituicao) VALUES "
+                    "('T-" + pessoa + "', 'Idoso', " + pessoa + ", 61001)");
+        const std::string p = std::to_string(db->LastInsertId());
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasse WHERE Id = " + p);
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasseSituacao WHERE PessoaPasse_Id = " + p);
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + p);
+        return p;
+    };
+    const std::string passe = novoPasse();
+    const int32_t id = std::stoi(passe);
     Chamar("IncluirSituacao", {id, kUsuario, "Normal", "a"});
     Chamar("IncluirSituacao", {id, kUsuario, "NORMAL", "b"});
     Chamar("InserePessoaPasseAcompanhante", {id, "Rita", "RG 1"});
@@ -106,6 +116,11 @@ TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
     EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseSituacao WHERE PessoaPasse_Id = " + passe), 1);
     EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + passe), 1);
     EXPECT_FALSE(Erro("IncluirSituacao", {id, 1, "Suspenso", ""}).empty());
+
+    const std::string nenhum = novoPasse();
+    db->ExecSQL("DELETE FROM VRK.PessoaPasse WHERE Id = " + nenhum);
+    EXPECT_EQ(Erro("InserePessoaPasseAcompanhante", {std::stoi(nenhum), "Rita", "RG 1"}).rfind("Operação recusada:", 0), 0u);
+    EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + nenhum), 0);
 }
 
 TEST_F(PessoaBeneficioTest, StudentPacketRegistersTheFiveTablesTogether) {

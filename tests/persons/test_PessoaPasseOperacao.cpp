@@ -24,8 +24,8 @@ using namespace pessoatest;
 using platform::FieldType;
 using platform::Variant;
 
-constexpr int kPasse = 85003;
-constexpr int kVenda = 85003;
+// The pass and the sale of the fixture's own, numbered by the database.
+constexpr int kDoTeste = -1;
 
 // One packet row: the form number, its kind and the seat; the trip is the demo departure.
 struct Linha {
@@ -94,8 +94,8 @@ protected:
         Limpeza.push_back("DELETE FROM VRK.SerieImpresso WHERE Id = " + std::to_string(serie));
         Limpeza.push_back("DELETE FROM VRK.ModeloImpresso WHERE Id = " + std::to_string(modelo));
         for (int n = 1; n <= 20; ++n)
-            Inserir("INSERT INTO VRK.ProdutoIndividual (Produto_Id, Numero) VALUES (" + std::to_string(produto) +
-                    ", " + std::to_string(n) + ")");
+            Inserir("INSERT INTO VRK.ProdutoIndividual (Produto_Id, Numero, Seccionamento_Id) VALUES (" +
+                    std::to_string(produto) + ", " + std::to_string(n) + ", 1)");
         produto_ = produto;
         // The demo departure's trip, so that reservations of its seats are found.
         const int64_t viagem = Inserir("INSERT INTO VRK.Viagem (Horario_Id, DataSaida, HoraSaida, TipoVeiculo_Id) "
@@ -105,8 +105,17 @@ protected:
         for (int rota : {4001, 4002, 4003, 4004})
             Inserir("INSERT INTO VRK.ViagemItem (Viagem_Id, ComplementoRota_Id, TempoTotal) VALUES (" +
                     std::to_string(viagem) + ", " + std::to_string(rota) + ", 0)");
-        Limpeza.push_back("DELETE FROM VRK.VendaItemReserva WHERE Venda_Id = " + std::to_string(kVenda));
-        Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = " + std::to_string(kPasse));
+        // The operator's open sale and a pass of the demo institution (61001) the rows record
+        // into: their ids name rows, as the database holds them.
+        venda_ = int(Inserir("INSERT INTO VRK.Venda (Seccionamento_Id, Confirmada, Tipo) VALUES (1, 0, 'Venda')"));
+        Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(venda_));
+        const int64_t beneficiario = Inserir("INSERT INTO VRK.Pessoa (Nome, Tipo) VALUES ('Passe 85003', 'Fisica')");
+        Limpeza.push_back("DELETE FROM VRK.Pessoa WHERE Id = " + std::to_string(beneficiario));
+        passe_ = int(Inserir("INSERT INTO VRK.PessoaPasse (Numero, Tipo, Pessoa_Id_Beneficiario, Pessoa_Id_Instituicao) "
+                             "VALUES ('P85003', 'Idoso', " + std::to_string(beneficiario) + ", 61001)"));
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasse WHERE Id = " + std::to_string(passe_));
+        Limpeza.push_back("DELETE FROM VRK.VendaItemReserva WHERE Venda_Id = " + std::to_string(venda_));
+        Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = " + std::to_string(passe_));
         Limpeza.push_back("DELETE FROM DaROD.MSATA63 WHERE cCodigo IN ('85003', '85004')");
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Codigo IN ('85003', '85004')");
     }
@@ -119,21 +128,23 @@ protected:
         db->ExecSQL(sql);
         return int64_t(db->LastInsertId());
     }
-    // A ticket already on the form <numero> (seat "" for none); a reservation ("04") of the
-    // demo departure when Codigo is 85004.
+    // A ticket of the operator's agency already on the form <numero> (seat "" for none); a
+    // reservation ("04") of the demo departure when Codigo is 85004.
     int64_t Passagem(const std::string& codigo, const std::string& numero, const std::string& poltrona,
                      const std::string& tipo = "01", const std::string& sit = "N",
-                     const std::string& validade = "2027-07-24") {
+                     const std::string& validade = "2027-07-24", const std::string& agencia = "0001") {
         return Inserir("INSERT INTO DaROD.MSGPA50 (Codigo, Empresa, Modelo, Serie, Bilhete, CodLin, Sentido, Saida, "
-                       "HorInic, Viagem, HorPart, CodEmb, Desemb, Poltrona, TipoBilh, SitBilh, Tarifa) VALUES ('" +
+                       "HorInic, Viagem, HorPart, CodEmb, Desemb, Poltrona, TipoBilh, SitBilh, Tarifa, CodAgExt) VALUES ('" +
                        codigo + "', '" + codigo + "', '   PL85003', '    1', '" +
                        std::string(10 - numero.size(), '0') + numero +
                        "', '4000', '1', '2027-07-24', '20:00:00', '" + validade + "', '20:00:00', '0001', '0120', " +
                        (poltrona.empty() ? std::string("NULL") : "'" + poltrona + "'") + ", '" + tipo + "', '" + sit +
-                       "', 50)");
+                       "', 50, '" + agencia + "')");
     }
     std::string Chamar(const std::vector<Linha>& linhas, bool utilizado = false, const TSessao* s = nullptr,
-                       velumar::test::RpcClient* cliente = nullptr, int passe = kPasse, int venda = kVenda) {
+                       velumar::test::RpcClient* cliente = nullptr, int passe = kDoTeste, int venda = kDoTeste) {
+        if (passe == kDoTeste) passe = passe_;
+        if (venda == kDoTeste) venda = venda_;
         TImpressoPersistent impresso;
         impresso.Utilizado = utilizado;
         return Erro(cliente ? *cliente : Pdv, "ConfirmarOperacaoPessoaPasse",
@@ -144,10 +155,11 @@ protected:
         return Valor("SELECT IFNULL(MAX(Id), '') FROM DaROD.MSGPA50 WHERE Codigo = '85003' AND Bilhete = '" +
                      std::string(10 - numero.size(), '0') + numero + "'");
     }
-    int Vinculos() { return Contar("SELECT Id FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85003"); }
+    int Vinculos() { return Contar("SELECT Id FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = " + std::to_string(passe_)); }
 
     TSessao sessao;
     int64_t produto_ = 0;
+    int passe_ = 0, venda_ = 0;
 };
 
 // Each row becomes a zero-fare pass ticket of its kind on the seat, linked to the pass and
@@ -171,9 +183,9 @@ TEST_F(PasseOperacaoTest, RowsBecomePassTicketsByKind) {
         EXPECT_EQ(Valor("SELECT CAST(Utilizado AS SIGNED) FROM VRK.ProdutoIndividual WHERE Produto_Id = " +
                         std::to_string(produto_) + " AND Numero = " + c.numero),
                   c.utilizado);
-        EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85003 AND MSGPA50_Id = " + id),
+        EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = " + std::to_string(passe_) + " AND MSGPA50_Id = " + id),
                   1);
-        EXPECT_EQ(Contar("SELECT Id FROM VRK.VendaItemReserva WHERE Venda_Id = 85003 AND MSGPA50_Id = " + id), 1);
+        EXPECT_EQ(Contar("SELECT Id FROM VRK.VendaItemReserva WHERE Venda_Id = " + std::to_string(venda_) + " AND MSGPA50_Id = " + id), 1);
         EXPECT_EQ(Contar("SELECT Id FROM DaROD.MSATA63 WHERE cCodigo = '85003' AND cBilhet = '000000000" +
                          std::string(c.numero) + "' AND mOp LIKE '%Confirmação de passe%'"),
                   1);
@@ -185,24 +197,33 @@ TEST_F(PasseOperacaoTest, RowsBecomePassTicketsByKind) {
 
 // A form that already has a ticket: rewritten in place while the client's form record is
 // not used; with a used form, refused when the ticket has a seat, else only linked (the
-// sale item and the pass link name that ticket).
+// sale item and the pass link name that ticket). The ticket is found by its form's key:
+// another agency's ticket on it is neither rewritten nor taken into the operator's sale.
 TEST_F(PasseOperacaoTest, FormWithATicket) {
     struct Caso {
         const char* numero;
         const char* poltronaAntes;
         bool utilizado;
-        const char* erro;
+        const char* erro;    // "Operação recusada:": any refusal of that kind
         const char* depois;  // seat and kind of the stored row after the call
+        const char* agencia = "0001";
     } casos[] = {
         {"3", "", false, "", "23/1"},
         {"4", "05", true, "A passagem \"4\" não pode ser confirmada porque já está marcada.", "05/-"},
         {"5", "", true, "", "-/-"},
+        {"11", "", false, "Operação recusada:", "-/-", "0120"},
+        {"12", "", true, "Operação recusada:", "-/-", "0120"},
     };
     int seat = 23;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.numero);
-        const std::string antes = std::to_string(Passagem("85003", c.numero, c.poltronaAntes));
-        EXPECT_EQ(Chamar({{c.numero, "Normal", seat++}}, c.utilizado), c.erro);
+        const std::string antes =
+            std::to_string(Passagem("85003", c.numero, c.poltronaAntes, "01", "N", "2027-07-24", c.agencia));
+        const std::string erro = Chamar({{c.numero, "Normal", seat++}}, c.utilizado);
+        if (std::string(c.erro) == "Operação recusada:")
+            EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
+        else
+            EXPECT_EQ(erro, c.erro);
         EXPECT_EQ(Id(c.numero), antes);
         EXPECT_EQ(Valor("SELECT CONCAT(IFNULL(Poltrona, '-'), '/', IFNULL(Tipo, '-')) FROM DaROD.MSGPA50 WHERE Id = " +
                         antes),
@@ -231,7 +252,8 @@ TEST_F(PasseOperacaoTest, AFailingRowLeavesNothing) {
         // The missing agent stops only the row whose ticket is written: the first one, an
         // existing used form without a seat, passes.
         {"sem agente", {{"8", "Normal", 0}, {"6", "Normal", 31}}, true, &semAgente,
-         "O passe \"85003\" não pode ser confirmado porque o agente emitente não foi informado."},
+         "O passe \"" + std::to_string(passe_) + "\" não pode ser confirmado porque o agente emitente não foi "
+         "informado."},
         // A reservation whose validity is over is not taken over: the seat stays taken.
         {"reserva vencida", {{"6", "Normal", 31}, {"10", "Normal", 33}}, false, &sessao,
          "Poltrona 33 já vendida ou reservada neste trecho."},
@@ -242,7 +264,7 @@ TEST_F(PasseOperacaoTest, AFailingRowLeavesNothing) {
         EXPECT_EQ(Id("6"), "");
         EXPECT_EQ(Id("10"), "");
         EXPECT_EQ(Vinculos(), 0);
-        EXPECT_EQ(Contar("SELECT Id FROM VRK.VendaItemReserva WHERE Venda_Id = 85003"), 0);
+        EXPECT_EQ(Contar("SELECT Id FROM VRK.VendaItemReserva WHERE Venda_Id = " + std::to_string(venda_)), 0);
     }
     EXPECT_EQ(Valor("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(vencida)), "N");
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -797,6 +798,114 @@ TEST_F(DonosTest, TheSameAttacksThroughTheWebEntry) {
     EXPECT_EQ(r.Status, 200) << r.Corpo;
     EXPECT_EQ(Valor("SELECT CAST(Tarifa AS DECIMAL(12,2)) FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(alheia)),
               "90");
+}
+
+// An item written under a sale id that names no sale (one the database handed out and
+// that was deleted, so no sale takes it again) would belong to whichever sale takes the id
+// later, another agency's as likely as not: each item writer refuses it and writes nothing,
+// while the operator's own sale takes the item.
+TEST_F(DonosTest, ItemsUnderASaleIdNamingNoSaleAreRefused) {
+    Vincular(3004, "operador");  // a plain operator of agency 0001
+    const int32_t nenhuma = Venda(1);
+    db->ExecSQL("DELETE FROM VRK.Venda WHERE Id = " + Id(nenhuma));
+    const struct Caso {
+        const char* metodo;
+        const char* tabela;
+        bool propria;  // the own sale's item is written by id (GravarVendaItem's needs a printed form)
+    } casos[] = {
+        {"GravarVendaItem", "VendaItem", false},
+        {"GravarVendaItemBPe", "VendaItemBPe", true},
+        {"GravarVendaItemECF", "VendaItemECF", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo);
+        const int32_t passagem = Passagem("0001");
+        const std::string bilhete = Valor("SELECT TRIM(Bilhete) FROM DaROD.MSGPA50 WHERE Id = " + Id(passagem));
+        auto args = [&](int32_t venda) {
+            return std::string(c.metodo) == "GravarVendaItem" ? json::array{venda, "82001", "TESTE", "1", bilhete}
+                                                               : json::array{venda, "", "", "", "", passagem};
+        };
+        auto itens = [&](int32_t venda) {
+            return Valor("SELECT COUNT(*) FROM VRK." + std::string(c.tabela) + " WHERE Venda_Id = " + Id(venda));
+        };
+        Limpeza.push_back("DELETE FROM VRK." + std::string(c.tabela) + " WHERE Venda_Id = " + Id(nenhuma));
+        const std::string erro = Erro(c.metodo, args(nenhuma));
+        EXPECT_EQ(erro.rfind("Operação recusada:", 0), 0u) << erro;
+        EXPECT_EQ(itens(nenhuma), "0");
+        if (!c.propria) continue;
+        const int32_t propria = Venda(1);
+        Limpeza.push_back("DELETE FROM VRK." + std::string(c.tabela) + " WHERE Venda_Id = " + Id(propria));
+        EXPECT_EQ(Erro(c.metodo, args(propria)), "");
+        EXPECT_EQ(itens(propria), "1");
+    }
+}
+
+// A history line or a requisition link written on another agency's sale, ALP or user is
+// that agency's record falsified: each is refused and nothing is written, while the same
+// write on the operator's own rows passes.
+TEST_F(DonosTest, HistoryAndRequisitionLinksOnAnotherAgencysRowsAreRefused) {
+    Vincular(3004, "operador");  // a plain operator of agency 0001
+    const std::string marca = dados->Codigo("H");
+    Limpeza.push_back("DELETE FROM Historico.Historico WHERE Usuario = 3004 AND Valor = '" + marca + "'");
+    // A requisition ALP of agency id `agencia` with one passage; the passage's id.
+    auto alpRequisitada = [&](int32_t agencia) {
+        const int32_t requisicao = dados->Inserir("VRK.Requisicao", {{"Confirmada", V(1)}});
+        Limpeza.push_back("DELETE FROM VRK.AlpRequisicao WHERE Requisicao_Id = " + Id(requisicao));
+        const int32_t alp = dados->Inserir("VRK.Alp", {{"Tipo", V("Requisitada")},
+                                                       {"Requisicao_Id", V(requisicao)},
+                                                       {"Seccionamento_Id_AgenciaEmitente", V(agencia)}});
+        return std::pair{alp, dados->Inserir("VRK.ALPPassagem", {{"ALP_Id", V(alp)}})};
+    };
+    // A user of agency id `agencia`.
+    auto usuario = [&](int32_t agencia) {
+        const int32_t u = Usuario(0);
+        db->ExecSQL("UPDATE VRK.Usuarios SET Seccionamento_Id = " + Id(agencia) + " WHERE IdUser = " + Id(u));
+        return u;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<int32_t(int32_t agencia)> alvo;  // the row of that agency written on
+        std::function<std::string(int32_t)> chamar;    // the call's error text
+        std::function<std::string(int32_t)> escrito;   // what the call wrote on the row
+    };
+    auto historico = [&](const char* entidade, const char* atributo) {
+        return [=, this](int32_t chave) {
+            return Erro("LogHistorico", {"Alteração", entidade, atributo, marca, chave, 1, 3004});
+        };
+    };
+    auto linhas = [&](const char* entidade) {
+        return [=, this](int32_t chave) {
+            return Valor(std::string("SELECT COUNT(*) FROM Historico.Historico WHERE Entidade = '") + entidade +
+                         "' AND Chave = " + Id(chave) + " AND Valor = '" + marca + "'");
+        };
+    };
+    std::map<int32_t, int32_t> passagemDoAlp;
+    const Caso casos[] = {
+        {"uma linha no histórico da venda", [&](int32_t a) { return Venda(a); }, historico("Venda", "Confirmada"),
+         linhas("Venda")},
+        {"uma permissão forjada no histórico do usuário", usuario,
+         historico("Permissoes", "Habilitou actAdministrarUsuarios"), linhas("Permissoes")},
+        {"o vínculo de requisição do ALP",
+         [&](int32_t a) {
+             const auto [alp, passagem] = alpRequisitada(a);
+             passagemDoAlp[alp] = passagem;
+             return alp;
+         },
+         [&](int32_t alp) { return Erro("ValidarAlpRequisicao", {alp}); },
+         [&](int32_t alp) {
+             return Valor("SELECT COUNT(*) FROM VRK.AlpRequisicao WHERE AlpPassagem_Id = " + Id(passagemDoAlp[alp]));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int32_t alheio = c.alvo(kOutraAgencia);
+        const std::string erro = c.chamar(alheio);
+        EXPECT_EQ(erro.rfind("Operação recusada:", 0), 0u) << erro;
+        EXPECT_EQ(c.escrito(alheio), "0");
+        const int32_t proprio = c.alvo(1);
+        EXPECT_EQ(c.chamar(proprio), "");
+        EXPECT_EQ(c.escrito(proprio), "1");
+    }
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ protected:
         sessao.Seccionamento_Codigo = "0001";
         sessao.Seccionamento_Nome = "Agência Central";
         sessao.Funcionario_CodigoSAT = "3001";
-        Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = 85001");
+        // The operator's open sale the cases record into, numbered by the database.
+        vendaFast = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(1)}, {"Confirmada", V(0)}, {"Tipo", V("Venda")}});
+        Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast));
         Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001");
         Limpeza.push_back("DELETE V FROM VRK.PassagemVinculo V JOIN DaROD.MSGPA50 P ON P.Id = V.Passagem_Id_Principal "
                           "WHERE P.Codigo = '85001'");
@@ -66,7 +68,8 @@ protected:
         int64_t venda = -1, passagem = -1;
     };
     Resposta Fast(const std::vector<Linha>& linhas, int32_t passagemAntes = -1, const TSessao* s = nullptr,
-                  int32_t venda = 85001) {
+                  int32_t venda = kVendaDoTeste) {
+        if (venda == kVendaDoTeste) venda = vendaFast;
         auto r = ChamarTudo("ConfirmarPassagemFast", {Pacote(linhas), platform::rpc::TransferToJson(s ? *s : sessao),
                                                       venda, "", -1, passagemAntes, false});
         Resposta a;
@@ -91,7 +94,9 @@ protected:
                      std::string(10 - numero.size(), '0') + numero + "'");
     }
 
+    static constexpr int32_t kVendaDoTeste = -2;
     TSessao sessao;
+    int32_t vendaFast = 0;
 };
 
 // The record's kind and the complement's benefit rules, one row each, in one call.
@@ -146,7 +151,7 @@ TEST_F(FastTest, NewTicketRecordAndComplementRules) {
                   c.mensagem);
         EXPECT_EQ(Dinheiro("DescontoPercentagem", k), c.percentual);
         // A BP-e form is an item of the sale.
-        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = 85001 AND MSGPA50_Id = " + id), "1");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast) + " AND MSGPA50_Id = " + id), "1");
     }
 }
 
@@ -155,7 +160,7 @@ TEST_F(FastTest, NewTicketRecordAndComplementRules) {
 TEST_F(FastTest, ExistingTicketIsRewrittenWithoutItem) {
     ASSERT_TRUE(Fast({LinhaBase("10")}).ok);
     const std::string id = Id("10");
-    db->ExecSQL("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = 85001");
+    db->ExecSQL("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast));
     Linha l = LinhaBase("10");
     l["TarifaGravar"] = l["Total"] = Variant(platform::Currency::FromPlainString("77.125"));
     l["Passageiro_Nome"] = Variant("Outro nome");
@@ -168,7 +173,7 @@ TEST_F(FastTest, ExistingTicketIsRewrittenWithoutItem) {
     // fare is rounded to the even cent first (77.12).
     EXPECT_EQ(Dinheiro("Tarifa", "FROM DaROD.MSGPA50 WHERE Id = " + id), "77.13");
     EXPECT_EQ(Valor("SELECT NomePass FROM DaROD.MSGPA50 WHERE Id = " + id), "Outro nome");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = 85001"), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast)), "0");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " + id), "1");
 }
 
@@ -198,11 +203,19 @@ TEST_F(FastTest, CancelledOrRefundedTicketIsNotRewritten) {
 // A holder and a companion of a free pass are linked (type 12); a later row that fails
 // takes the whole call with it, links and earlier tickets included.
 TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
+    // A free pass of the demo institution (61001) for a beneficiary of the test's own.
+    const int32_t beneficiario = dados->Inserir("VRK.Pessoa", {{"Nome", V("Passe rápido")}, {"Tipo", V("Fisica")}});
+    const int32_t passe = dados->Inserir("VRK.PessoaPasse", {{"Numero", V(dados->Codigo("PR"))},
+                                                             {"Tipo", V("Idoso")},
+                                                             {"Pessoa_Id_Beneficiario", V(beneficiario)},
+                                                             {"Pessoa_Id_Instituicao", V(61001)}});
+    const std::string vinculos = "SELECT COUNT(*) FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = " + std::to_string(passe);
+    Limpeza.push_back("DELETE FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = " + std::to_string(passe));
     Linha titular = LinhaBase("20"), acompanhante = LinhaBase("21");
     for (Linha* l : {&titular, &acompanhante}) {
         (*l)["TipoBilhete"] = Variant("05");
         (*l)["TarifaGravar"] = (*l)["Total"] = Variant(platform::Currency());
-        (*l)["PasseLivre_Id"] = Variant(int64_t(85001));
+        (*l)["PasseLivre_Id"] = Variant(int64_t(passe));
     }
     titular["PasseLivre_Acompanhante"] = Variant(false);
     acompanhante["PasseLivre_Acompanhante"] = Variant(true);
@@ -218,11 +231,11 @@ TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
     EXPECT_FALSE(falha.ok);
     EXPECT_NE(falha.msg.find("venda casada não encontrada"), std::string::npos) << falha.msg;
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSGPA50 WHERE Codigo = '85001'"), "0");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001"), "0");
+    EXPECT_EQ(Valor(vinculos), "0");
 
     Resposta r = Fast({titular, acompanhante});
     ASSERT_TRUE(r.ok) << r.msg;
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PessoaPassePassagem WHERE PessoaPasse_Id = 85001"), "2");
+    EXPECT_EQ(Valor(vinculos), "2");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.PassagemVinculo WHERE Tipo = 12 AND Passagem_Id_Principal = " +
                     Id("20") + " AND Passagem_Id_Vinculada = " + Id("21")),
               "1");
@@ -230,10 +243,14 @@ TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
 
 // The tickets take their issuing agency and operator from the session object and join the
 // sale named: another user, an agency code that is not the principal's (under the
-// principal's agency id), another employee's code, or another agency's open sale records
-// nothing, and the client is told why. A sale the operator's agency asked of 0120 takes
-// the ticket.
+// principal's agency id), another employee's code, another agency's open sale or a sale
+// id that names no sale (one the database handed out and that was deleted, so no sale
+// takes it again: another agency's next sale would have held the ticket) records nothing,
+// and the client is told why. A sale the operator's agency asked of 0120 takes the ticket.
 TEST_F(FastTest, ForeignSessionAgencyAgentOrSaleRecordsNothing) {
+    const int32_t nenhuma = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(1)}, {"Tipo", V("Venda")}});
+    db->ExecSQL("DELETE FROM VRK.Venda WHERE Id = " + std::to_string(nenhuma));
+    Limpeza.push_back("DELETE FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(nenhuma));
     const int32_t alheia = dados->Inserir("VRK.Venda", {{"Seccionamento_Id", V(kOutraAgencia)},
                                                         {"Confirmada", V(0)},
                                                         {"Tipo", V("Venda")}});
@@ -250,13 +267,14 @@ TEST_F(FastTest, ForeignSessionAgencyAgentOrSaleRecordsNothing) {
         std::string erro;
     };
     const Caso casos[] = {
-        {"30", [](TSessao& s) { s.Usuario_Id = 3001; }, 85001, "Operação recusada: a sessão pertence a outro usuário."},
-        {"31", [](TSessao& s) { s.Seccionamento_Codigo = "0120"; }, 85001,
+        {"30", [](TSessao& s) { s.Usuario_Id = 3001; }, vendaFast, "Operação recusada: a sessão pertence a outro usuário."},
+        {"31", [](TSessao& s) { s.Seccionamento_Codigo = "0120"; }, vendaFast,
          "Operação recusada: a sessão pertence a outro seccionamento."},
-        {"32", [](TSessao& s) { s.Funcionario_CodigoSAT = "S3101"; }, 85001,
+        {"32", [](TSessao& s) { s.Funcionario_CodigoSAT = "S3101"; }, vendaFast,
          "Operação recusada: a sessão pertence a outro usuário."},
         {"33", [](TSessao&) {}, alheia, kMsgVendaOutroSeccionamento},
         {"34", [](TSessao&) {}, pedida, ""},
+        {"35", [](TSessao&) {}, nenhuma, kMsgVendaInexistente},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.numero);
@@ -300,14 +318,14 @@ TEST_F(FastTest, WebPlatformRecordsOverRest) {
     const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
     const auto r = velumar::test::HttpPost(
         Servidor->PortaHTTPEscuta(), "/datasnap/rest/TSMVendas/ConfirmarPassagemFast",
-        json::serialize(json::array{Pacote({LinhaBase("90")}), platform::rpc::TransferToJson(sessao), 85001, "", -1, -1,
+        json::serialize(json::array{Pacote({LinhaBase("90")}), platform::rpc::TransferToJson(sessao), vendaFast, "", -1, -1,
                                     false}),
         velumar::test::BasicAuth(web.Usuario, web.Senha));
     ASSERT_EQ(r.Status, 200) << r.Corpo;
     EXPECT_NE(r.Corpo.find("true"), std::string::npos) << r.Corpo;
     const std::string id = Id("90");
     ASSERT_NE(id, "");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = 85001 AND MSGPA50_Id = " + id), "1");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VRK.VendaItemBPe WHERE Venda_Id = " + std::to_string(vendaFast) + " AND MSGPA50_Id = " + id), "1");
 }
 
 // A total is checked against its parts before anything is written: above fare, fees and
@@ -399,7 +417,7 @@ TEST_F(FastViagemTest, TwoClientsOneSeat) {
                 auto r = clientes[i]->Call(
                     "TSMVendas", "ConfirmarPassagemFast",
                     {Pacote({NaViagem(std::to_string(50 + 2 * rodada + i), poltrona)}),
-                     platform::rpc::TransferToJson(sessao), 85001, "", -1, -1, false});
+                     platform::rpc::TransferToJson(sessao), vendaFast, "", -1, -1, false});
                 ok[i] = r.Result.as_bool();
                 msg[i] = std::string(r.Out.at(0).as_string());
             });
@@ -504,7 +522,8 @@ TEST_F(FastTest, FortyTicketsWriteTheKeptRows) {
         {"VRK.MSGPA50Componente", "MSGPA50_Id IN " + tickets, "MSGPA50_Id, Id", {{"Id", "K"}, {"MSGPA50_Id", "P"}}, {}},
         {"DaROD.MSGPA50PedagioIntegrado", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "T"}, {"MSGPA50_Id", "P"}}, {}},
         {"DaROD.MSATA63", "cCodigo = '85001' AND cBilhet IN (" + in + ")", "cBilhet, cOrdem", {{"Id", "H"}}, {"dData", "cHora"}},
-        {"VRK.VendaItemBPe", "MSGPA50_Id IN " + tickets, "MSGPA50_Id", {{"Id", "I"}, {"MSGPA50_Id", "P"}}, {}},
+        {"VRK.VendaItemBPe", "MSGPA50_Id IN " + tickets, "MSGPA50_Id",
+         {{"Id", "I"}, {"Venda_Id", "V"}, {"MSGPA50_Id", "P"}}, {}},
         {"DaROD.Desconto", "Id IN " + descontos, "Id", {{"Id", "D"}}, {"DataGravacao", "HoraGravacao"}},
         {"DaROD.DescontoItem", "Empresa = '85001' AND Bilhete IN (" + in + ")", "Bilhete, Tipo",
          {{"Id", "E"}, {"Desconto_Id", "D"}}, {"DataCaixa"}},

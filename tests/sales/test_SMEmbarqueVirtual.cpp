@@ -170,17 +170,30 @@ TEST_F(EmbarqueVirtualTest, QRCodeTakesOneCreditPerTicketAndReturnsItAgain) {
               "1 Normal");
 }
 
-// A cancelled or refunded ticket boards no more: it takes no credit of the stock, while a
-// valid ticket beside it takes one.
+// A cancelled or refunded ticket boards no more, and an id that names no ticket (one the
+// database handed out and that was deleted, so no ticket takes it again) boards nobody:
+// neither takes a credit of the stock, while a valid ticket beside them takes one.
 TEST_F(EmbarqueVirtualTest, CancelledOrRefundedTicketsTakeNoCredit) {
     const std::vector<int32_t> bilhetes = Taxa(10, {"K1"});
-    for (const char* situacao : {"C", "D"}) {
-        SCOPED_TRACE(situacao);
-        const int32_t p = Passagem("01", "BPE", situacao);
-        const Qr r = QRCode(Pdv, p);
+    const int32_t nenhuma = Passagem();
+    db->ExecSQL("DELETE FROM DaROD.MSGPA50 WHERE Id = " + std::to_string(nenhuma));
+    const struct Caso {
+        const char* nome;
+        int32_t passagem;
+        const char* erro;
+    } casos[] = {
+        {"cancelada", Passagem("01", "BPE", "C"), "Passagem cancelada ou devolvida."},
+        {"devolvida", Passagem("01", "BPE", "D"), "Passagem cancelada ou devolvida."},
+        {"nenhuma", nenhuma, "Operação recusada: a passagem informada não existe."},
+    };
+    Vincular(3004, "operador");  // a plain operator of agency 0001
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Qr r = QRCode(Pdv, c.passagem);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.erro, "Passagem cancelada ou devolvida.");
-        EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.embarque WHERE id_passagem = " + std::to_string(p)),
+        EXPECT_EQ(r.erro, c.erro);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.embarque WHERE id_passagem = " +
+                        std::to_string(c.passagem)),
                   "0");
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM Embarque_Eletronico.bilhete WHERE usado = 1 AND id IN (" + Lista(bilhetes) + ")"),

@@ -293,19 +293,46 @@ TEST_F(RemessaClassicaTest, AConductorIsAssignedOnceBeforeReceiptAndTakesTheForm
     EXPECT_EQ(Erro("GravarCobrador", {999999999, novo}), "Nenhum registro encontrado.");
 }
 
-TEST_F(RemessaClassicaTest, AConductorConfirmationPutsAvailableFormsInTransitOnce) {
+// The conductor's forms go into transit with a confirmed shipment, once, and only the
+// receipt takes them out: a draft's forms stay in the sender's stock, and a confirmed
+// shipment's stay in transit whatever the sender asks. A refusal writes nothing.
+TEST_F(RemessaClassicaTest, AConductorConfirmationPutsAConfirmedShipmentsFormsInTransitOnce) {
+    velumar::test::RpcClient caixa;  // the demo plain operator of agency 0001
+    platform::rpc::Principal operador = Operador;
+    operador.Usuario_Id = 3004;
+    operador.Usuario_Login = "operador";
+    Conectar(caixa, operador);
     const TProdutoTeste p = NovoProduto(10);
-    Formas(p, 1, 20);
-    const int32_t a = Cobrador(kAgencia, 2203, 61501, {{p.Id, 1, 10}}, false);
-    const int32_t b = Cobrador(kAgencia, 2203, 61501, {{p.Id, 1, 20}}, false);
-    EXPECT_EQ(Erro("ConfirmarRemessaEstoqueCobrador", {a, true}), "");
-    EXPECT_EQ(Onde(p), "1|61501|10|10;1|-|0|10;");
-    // Forms 1..10 are gone: the overlapping shipment moves nothing.
-    EXPECT_NE(Erro("ConfirmarRemessaEstoqueCobrador", {b, true}), "");
-    EXPECT_EQ(Onde(p), "1|61501|10|10;1|-|0|10;");
-    // Taking them out of transit again needs no check.
-    EXPECT_EQ(Erro("ConfirmarRemessaEstoqueCobrador", {a, false}), "");
-    EXPECT_EQ(Onde(p), "1|61501|0|10;1|-|0|10;");
+    Formas(p, 1, 70);
+    const int32_t a = Cobrador(kAgencia, 2203, 61501, {{p.Id, 1, 10}});
+    const int32_t sobreposta = Cobrador(kAgencia, 2203, 61501, {{p.Id, 1, 20}});
+    const int32_t rascunho = Cobrador(kAgencia, 2203, 61501, {{p.Id, 21, 70}}, false);
+    const std::string noCobrador = "1|61501|10|10;1|-|0|60;";
+    const struct Caso {
+        const char* nome;
+        int32_t remessa;
+        bool emTransito;
+        std::string erro, onde;
+    } casos[] = {
+        {"a confirmada entra em trânsito", a, true, "", noCobrador},
+        {"a sobreposta não acha os impressos", sobreposta, true,
+         "Impressos indisponíveis para a remessa: produto " + p.Codigo + ", 1 a 20 (10 disponíveis).", noCobrador},
+        {"o rascunho não entra em trânsito", rascunho, true,
+         "Operação recusada: os impressos só entram em trânsito com a remessa do cobrador confirmada.",
+         noCobrador},
+        {"a confirmada não sai de trânsito", a, false,
+         "Operação recusada: os impressos de uma remessa confirmada só saem de trânsito com o seu recebimento.",
+         noCobrador},
+        // The draft put nothing in transit: the confirmed shipment's forms it names stay there.
+        {"o rascunho nada tira de trânsito", Cobrador(kAgencia, 2203, 0, {{p.Id, 1, 10}}, false), false, "",
+         noCobrador},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(Erro(caixa, "ConfirmarRemessaEstoqueCobrador", {c.remessa, c.emTransito}), c.erro);
+        EXPECT_EQ(Onde(p), c.onde);
+    }
+    caixa.Close();
 }
 
 TEST_F(RemessaClassicaTest, ItemsAreSplitIntoRunsOfLostAndKeptForms) {
@@ -601,7 +628,7 @@ TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentByItsReceiverOrByTheBa
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const TProdutoTeste p = NovoProduto(50);
-        Formas(p, 1, 50, c.origem == "NULL" ? kAgencia : std::stoi(c.origem));
+        Formas(p, 1, 50, c.origem == "NULL" ? kAgencia : std::stoi(c.origem), 0, "EmTransito = 1");
         const int32_t r = Agencia(kAgencia, destino, {{p.Id, 1, 50}});
         const std::string id = std::to_string(r);
         db->ExecSQL("UPDATE VRK.RemessaEstoque SET Seccionamento_Id_Origem = " + c.origem +
@@ -613,6 +640,37 @@ TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentByItsReceiverOrByTheBa
         EXPECT_EQ(Onde(p), c.erro.empty() ? c.destinoSql + "|-|0|50;" : antes);
     }
     caixa.Close();
+}
+
+// The staged form step moves the forms its shipment put in transit, however often the
+// receiver runs it: forms that reached the receiver and went back to the sender with
+// another shipment stay with the sender.
+TEST_F(RemessaClassicaTest, ARepeatedFormStepLeavesFormsThatWentOnWithAnotherShipment) {
+    const int32_t destino = NovaAgencia("Agência");
+    velumar::test::RpcClient caixa, recebe;  // plain operators of agency 0001 and of the receiver
+    platform::rpc::Principal operador = Operador;
+    operador.Usuario_Id = 3004;
+    operador.Usuario_Login = "operador";
+    Conectar(caixa, operador);
+    operador.Seccionamento_Id = destino;
+    operador.Seccionamento_Codigo = CodigoAgencia(destino);
+    Conectar(recebe, operador);
+    const TProdutoTeste p = NovoProduto(50);
+    Formas(p, 1, 50, kAgencia, 0, "EmTransito = 1");  // sent with `ida`, confirmed
+    const int32_t ida = Agencia(kAgencia, destino, {{p.Id, 1, 50}});
+    const std::string d = std::to_string(destino);
+    EXPECT_EQ(Erro(recebe, "AtualizarRemessaEstoque", {ida, 3004, "ctAgencia"}), "");
+    EXPECT_EQ(Erro(recebe, "AtualizarProdutoIndividual", {ida, "ctAgencia"}), "");
+    EXPECT_EQ(Onde(p), d + "|-|0|50;");
+    // The receiver sends them back; the sender receives them.
+    const int32_t volta = Agencia(destino, kAgencia, {{p.Id, 1, 50}});
+    ExecutarFormas("UPDATE VRK.ProdutoIndividual SET EmTransito = 1 WHERE Produto_Id = " + std::to_string(p.Id));
+    EXPECT_EQ(Erro(caixa, "BaixarRemessaEstoqueRec", {volta, 3004, "ctAgencia"}), "");
+    EXPECT_EQ(Onde(p), "1|-|0|50;");
+    EXPECT_EQ(Erro(recebe, "AtualizarProdutoIndividual", {ida, "ctAgencia"}), "");
+    EXPECT_EQ(Onde(p), "1|-|0|50;");
+    caixa.Close();
+    recebe.Close();
 }
 
 TEST_F(RemessaClassicaTest, TheMethodsAnswerOverRestToo) {

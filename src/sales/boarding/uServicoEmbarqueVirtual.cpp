@@ -157,13 +157,15 @@ bool TServicoEmbarqueVirtual::QRCode(const std::string& pEmpresa, const std::str
     const bool emiteGratuidades = ParametroGlobal().AsBoolean("EmiteEmbarqueEletronicoGratuidades");
     std::string tipoBilh, situacao;
     platform::Currency taxaEmb;
+    bool existe = false;
     {
         platform::Query q(c);
         q.SetSQL("SELECT TipoBilh, TaxaEmb, TRIM(IFNULL(SitBilh, '')) AS SitBilh FROM darod.msgpa50 WHERE id = :Id");
         platform::escritas::Verificado(platform::rpc::rule::State);  // a cancelled or refunded ticket takes no new credit
         q.ParamByName("Id").SetAsInteger(pPassagem_Id);
         q.Open();
-        if (!q.IsEmpty()) {
+        existe = !q.IsEmpty();
+        if (existe) {
             tipoBilh = q.FieldByName("TipoBilh").AsString();
             taxaEmb = q.FieldByName("TaxaEmb").AsCurrency();
             situacao = q.FieldByName("SitBilh").AsString();
@@ -223,6 +225,13 @@ bool TServicoEmbarqueVirtual::QRCode(const std::string& pEmpresa, const std::str
     if (platform::SameText(situacao, "C") || platform::SameText(situacao, "D")) {
         RespostaEmbarque.Ok = false;
         RespostaEmbarque.Erro = "Passagem cancelada ou devolvida.";
+        return false;
+    }
+    // A credit taken for an id that names no ticket is lost to the agency's stock, and the
+    // ticket that later takes the id would board on it.
+    if (!existe) {
+        RespostaEmbarque.Ok = false;
+        RespostaEmbarque.Erro = "Operação recusada: a passagem informada não existe.";
         return false;
     }
 

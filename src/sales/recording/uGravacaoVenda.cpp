@@ -348,7 +348,7 @@ void TGravacaoVenda::TConfirmacao::Rodada(const platform::Variant& Passagem) {
     pVenda_Id = p.Venda_Id;
     // The tickets go into the sale named: it must be the principal's agency's, as on the
     // fast and open-date routes.
-    if (p.Venda_Id != 0) VerificarVendaDoPrincipal(*c, p.Venda_Id);
+    if (p.Venda_Id != 0) VerificarVendaGravavelDoPrincipal(*c, p.Venda_Id);
     platform::MemTable cds;
     if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
     agora = LembrarNaGravacao(&TMemoriaGravacao::HorasLocais, p.Agencia_Codigo,
@@ -862,6 +862,9 @@ void TGravacaoVenda::TConfirmacao::GravarVendaCasada(TRegistro& r) {
         VelumarServidor->InserirLog("Venda casada sem passagem de ida: bilhete " + L.Bilhete_Numero());
         return;
     }
+    // The outbound ticket is named by the client: pairing another agency's would write its
+    // history and hand it to this sale's owner checks, as the pairing method refuses.
+    VerificarPassagemDoPrincipal(*c, ida);
     platform::Query q(c);
     q.SetSQL("INSERT INTO PassagemVendaCasada (Passagem_Id_Ida, Passagem_Id_Volta) VALUES (:I, :V)");
     q.ParamByName("I").SetAsInteger(ida);

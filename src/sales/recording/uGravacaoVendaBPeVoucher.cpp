@@ -193,7 +193,7 @@ void TGravacaoVenda::BPe_ConfirmarPassagemEmAberto_Voucher(const TMSGPA50_v2& pM
     // so it must be the operator's too, and the passengers named are those of an ALP of
     // the operator's agency.
     platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
-    if (pMSGP50.Venda_Id != 0) VerificarVendaDoPrincipal(*c, pMSGP50.Venda_Id);
+    if (pMSGP50.Venda_Id != 0) VerificarVendaGravavelDoPrincipal(*c, pMSGP50.Venda_Id);
     if (pMSGP50.Id != 0) VerificarPassagemDoPrincipal(*c, pMSGP50.Id);
     if (iALPPassagem_Id != 0) VerificarAlpPassagemDoPrincipal(*c, iALPPassagem_Id);
     TMSGPA50_v2 m = pMSGP50;

@@ -226,7 +226,7 @@ void ChecarEmAberto(platform::Connection* c, R& m, TVersaoEmAberto versao) {
     // Rewriting a ticket, named by id or by form number, is for its own agency only.
     if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
     // The sale the new ticket joins is the principal's agency's (or asked by it).
-    if (m.Venda_Id != 0) VerificarVendaDoPrincipal(*c, m.Venda_Id);
+    if (m.Venda_Id != 0) VerificarVendaGravavelDoPrincipal(*c, m.Venda_Id);
     VerificarEmitenteEmAberto(c, m.CodAgExt, m.Venda_Id, m.Id);
     vendasoperador::RecusarRegistroInvalido(m, c);
     // A record that names a seat of a departure writes that seat: it takes the seat as every

@@ -355,6 +355,10 @@ void GravarVendaCasadaFast(const TLinhaVenda& L, const TEstadoFast& e) {
     if (ida == 0 || volta == 0)
         throw platform::Exception("Passagem de ida da venda casada não encontrada: " +
                                   L.VendaCasada_Bilhete());
+    // The outbound ticket is found by the key the client sent: pairing another agency's
+    // would write its history and hand it to this sale's owner checks, as the pairing
+    // method refuses.
+    VerificarPassagemDoPrincipal(*e.c, ida);
     platform::Query q(e.c);
     q.SetSQL("INSERT INTO PassagemVendaCasada (Passagem_Id_Ida, Passagem_Id_Volta) VALUES (:Ida, :Volta)");
     q.ParamByName("Ida").SetAsInteger(ida);
@@ -610,7 +614,7 @@ bool TGravacaoVenda::ConfirmarPassagemFast(const Variant& Passagem, const TSessa
         // main route.
         VerificarPrincipalSeccionamentoCodigo(Sessao.Seccionamento_Codigo);
         VerificarPrincipalCodigoSAT(Sessao.Funcionario_CodigoSAT);
-        VerificarVendaDoPrincipal(*c, FVenda_Id);
+        if (FVenda_Id != 0) VerificarVendaGravavelDoPrincipal(*c, FVenda_Id);
     } catch (const std::exception& x) {
         Msg = platform::MessageOf(x);
         return false;

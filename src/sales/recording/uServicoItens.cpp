@@ -127,11 +127,11 @@ void TServicoItens::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
     constexpr const char* kRegraItem =
         "the sale is the principal's agency's (or was asked by it) and the ticket is already the "
-        "principal's (issued by its agency or held by one of its sales); a ticket id that names no "
-        "ticket is refused";
+        "principal's (issued by its agency or held by one of its sales); a sale or ticket id that "
+        "names no row is refused";
     constexpr const char* kRegraReserva =
-        "the sale is the principal's agency's and the reservation was made at that "
-        "agency or at a digital agency";
+        "the sale is the principal's agency's (a sale id naming no sale is refused) and the "
+        "reservation was made at that agency or at a digital agency";
     auto t = table.Service<&TSMVendas::Itens>();
     t.Publish("GravarVenda", &TServicoItens::GravarVenda, {"TipoVenda", "Agencia", "Agente", "Usuario"})
         .Writes(rule::Owner,
@@ -180,7 +180,7 @@ int32_t TServicoItens::GravarVendaOutraAgencia(int32_t TipoVenda, int32_t Agenci
 void TServicoItens::GravarVendaItem(int32_t Venda, const std::string& Empresa, const std::string& Modelo,
                                     const std::string& Serie, const std::string& Bilhete) {
     platform::Connection* c = &gravacao_;
-    VerificarVendaDoPrincipal(*c, Venda);
+    VerificarVendaGravavelDoPrincipal(*c, Venda);
     const std::string modelo = platform::Trim(Modelo), serie = platform::Trim(Serie);
     const int32_t numero = platform::StrToInt(platform::Trim(Bilhete));
     auto forma = [&](platform::Query& q) {
@@ -222,7 +222,7 @@ void TServicoItens::GravarVendaItemBPe(int32_t pVenda_Id, const std::string& pEm
                                        const std::string& pSerie, const std::string& pBilhete,
                                        int32_t pMSGPA50_Id) {
     platform::Connection* c = &gravacao_;
-    VerificarVendaDoPrincipal(*c, pVenda_Id);
+    VerificarVendaGravavelDoPrincipal(*c, pVenda_Id);
     if (pMSGPA50_Id != 0) {
         VerificarPassagemDoItem(*c, pMSGPA50_Id);
         InserirItem(c, "VendaItemBPE", pVenda_Id, pMSGPA50_Id);
@@ -253,7 +253,7 @@ void TServicoItens::GravarVendaItemECF(int32_t pVenda_Id, const std::string& pEm
                                        const std::string& pSerie, const std::string& pBilhete,
                                        int32_t pMsgpA50_Id) {
     platform::Connection* c = &gravacao_;
-    VerificarVendaDoPrincipal(*c, pVenda_Id);
+    VerificarVendaGravavelDoPrincipal(*c, pVenda_Id);
     if (pMsgpA50_Id != 0) {
         VerificarPassagemDoItem(*c, pMsgpA50_Id);
         InserirItem(c, "VendaItemECF", pVenda_Id, pMsgpA50_Id);
@@ -276,7 +276,7 @@ void TServicoItens::GravarVendaItemReserva(int32_t Venda, int32_t Reserva, platf
 }
 
 void TServicoItens::GravarVendaItemReservaPublic(int32_t Venda, int32_t Reserva) {
-    VerificarVendaDoPrincipal(gravacao_, Venda);
+    VerificarVendaGravavelDoPrincipal(gravacao_, Venda);
     VerificarReservaDoPrincipal(gravacao_, Reserva);
     InserirItem(&gravacao_, "VendaItemReserva", Venda, Reserva);
 }
@@ -285,7 +285,7 @@ void TServicoItens::GravarVendaItemReservaImpresso(int32_t Venda, const std::str
                                                    const std::string& Modelo, const std::string& Serie,
                                                    const std::string& Bilhete) {
     platform::Connection* c = &gravacao_;
-    VerificarVendaDoPrincipal(*c, Venda);
+    VerificarVendaGravavelDoPrincipal(*c, Venda);
     const int32_t passagem =
         chaveformulario::IdPassagem(c, "Codigo", Empresa, PadLeft(Modelo, 10, U' '), PadLeft(Serie, 5, U' '),
                                     PadZerosInt(platform::StrToInt(platform::Trim(Bilhete)), 10),
