@@ -76,7 +76,9 @@ void BM_ConfirmarPassagem_v3(benchmark::State& state) {
     g_bancada.Zerar();
     for (auto _ : state) {
         state.PauseTiming();
-        const boost::json::array args = {Pacote(linhas, g_partidas.NovaPartida()), Parametros(), "", 0, 0, false};
+        const boost::json::array args = g_bancada.ForaDaMedida([&] {
+            return boost::json::array{Pacote(linhas, g_partidas.NovaPartida()), Parametros(), "", 0, 0, false};
+        });
         state.ResumeTiming();
         const auto r = c.Call("TSMVendas", "ConfirmarPassagem_v3", args);
         if (!r.Result.as_bool()) state.SkipWithError(boost::json::value_to<std::string>(r.Out.at(0)).c_str());
