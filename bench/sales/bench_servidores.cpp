@@ -32,9 +32,6 @@
 
 #include <boost/asio.hpp>
 
-#include "base/uCLPassagem.h"
-#include "base/uTipo_Horario.h"
-#include "base/uTipo_Sessao.h"
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
 #include "support/CargaHost.h"
@@ -127,50 +124,6 @@ private:
     pid_t pid_ = -1;
 };
 
-TSessao Sessao() {
-    TSessao s;
-    s.Usuario_Id = 4601;
-    s.Seccionamento_Id = 1;
-    s.Seccionamento_Codigo = "0001";
-    return s;
-}
-
-boost::json::value Precificacao(const velumar::bench::TPartidaDemo& partida, int poltrona) {
-    THorarioConfirmarFastPrecificacao h;
-    h.Agencia_Codigo = "0001";
-    h.DataVenda = platform::Now();
-    h.DataViagem = platform::TDateTime(double(int64_t(double(partida.saida))));
-    h.Origem_Codigo = h.Embarque_Codigo = "0001";
-    h.Destino_Codigo = h.Desembarque_Codigo = "0120";
-    h.Empresa_Codigo = "00001";
-    h.Modelo_Codigo = "BPR";
-    h.Serie_Codigo = "1";
-    h.Bilhete_Inicial = 1000;
-    h.TipoConfirmacao = tpVenda;
-    h.PoltronaSelecionada = poltrona;
-    h.DadosHorario.DataHoraSaida = h.DadosHorario.DataHoraViagem = partida.saida;
-    h.DadosHorario.Linha_Id = 4001;
-    h.DadosHorario.Linha_Codigo = "4000";
-    h.DadosHorario.Empresa_Codigo = "00001";
-    h.DadosHorario.Sentido = "Ida";
-    h.DadosHorario.Horario_Id = 4003;
-    h.DadosHorario.Viagem_Id = int32_t(partida.viagem);
-    h.DadosHorario.Categoria = "01";
-    h.Sessao = Sessao();
-    return platform::rpc::TransferToJson(h);
-}
-
-boost::json::value Parametros() {
-    uCLPassagem::TConfirmacaoParam p;
-    p.Agencia_Codigo = "0001";
-    p.Agente_CodigoSAT = "4601";
-    p.Funcionario_Id = 4601;
-    p.Usuario_Id = 4601;
-    p.TipoConfirmacao = uCLPassagem::ctConfirmacao;
-    p.Sessao = Sessao();
-    return platform::rpc::TransferToJson(p);
-}
-
 struct Resultado {
     int vendas = 0, recusas = 0;
     double segundos = 0, cpu = 0;
@@ -216,14 +169,16 @@ Resultado Rodar(uint16_t porta, int n, double segundos, platform::TDateTime dia)
                 }
                 const auto antes = Clock::now();
                 const auto preco = c.Call("TSMVendas", "ConfirmarMarcacaoPoltronaPDV",
-                                          {Precificacao(partida, poltrona),
+                                          {velumar::bench::PrecificacaoVendaDemo(partida, poltrona,
+                                                                                 velumar::bench::SessaoDemo(4601)),
                                            platform::rpc::PacketToJson(vendastest::PacotePassagem({}, false).AsPacket())});
                 const auto venda =
                     c.Call("TSMVendas", "ConfirmarPassagem_v3",
                            {velumar::bench::PacoteVendaDemo(partida, 1, poltrona, kEmpresa,
                                                             [] { return int64_t(84950000 + g_formulario++); },
                                                             "Passageiro de balcão"),
-                            Parametros(), "", 0, 0, false});
+                            velumar::bench::ParametrosVendaDemo("4601", 4601, velumar::bench::SessaoDemo(4601)),
+                            "", 0, 0, false});
                 ++poltrona;
                 if (preco.Result.as_bool() && venda.Result.as_bool()) {
                     ++vendas;
@@ -251,11 +206,7 @@ Resultado Rodar(uint16_t porta, int n, double segundos, platform::TDateTime dia)
 }
 
 void Limpar(int64_t vendaAntes) {
-    const std::string chave = std::string("(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '") + kEmpresa + "')";
-    Banco().ExecSQL("DELETE FROM VRK.VendaItem WHERE MSGPA50_Id IN " + chave);
-    Banco().ExecSQL("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + chave);
-    Banco().ExecSQL(std::string("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '") + kEmpresa + "'");
-    Banco().ExecSQL(std::string("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '") + kEmpresa + "'");
+    velumar::bench::RemoverBilhetesDemo(Banco(), kEmpresa);
     Banco().ExecSQL("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor = 4601 AND Id > " + std::to_string(vendaAntes) +
                     " AND NOT EXISTS (SELECT 1 FROM VRK.VendaItem WHERE VendaItem.Venda_Id = Venda.Id)");
 }
@@ -281,7 +232,8 @@ int main() {
     for (size_t i = 0; i < programas.size(); ++i) {
         const auto& [nome, programa] = programas[i];
         Processo servidor(programa, nome, uint16_t(21400 + (::getpid() % 500) * 2 + i));
-        Rodar(servidor.Porta(), 1, 1.0, platform::EncodeDate(2031, 1, 1));  // warm-up
+        // The warm-up, on days of its own: a run's tickets stay until the end.
+        Rodar(servidor.Porta(), 1, 1.0, platform::EncodeDate(uint16_t(2040 + 10 * dia++), 1, 1));
         for (int n : ns)
             resultados[{nome, n}] =
                 Rodar(servidor.Porta(), n, segundos, platform::EncodeDate(uint16_t(2040 + 10 * dia++), 1, 1));

@@ -252,12 +252,7 @@ Resultado Rodar(TVelumarServidor& srv, std::vector<std::unique_ptr<Terminal>>& t
 }
 
 void Limpar() {
-    const std::string chave = std::string("(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '") + kEmpresa + "')";
-    Executar("DELETE FROM VRK.VendaItem WHERE MSGPA50_Id IN " + chave);
-    Executar("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + chave);
-    Executar(std::string("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '") + kEmpresa + "'");
-    Executar(std::string("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '") + kEmpresa + "'");
-    Executar(std::string("DELETE FROM VRK.FormularioGuarda WHERE Codigo = '") + kEmpresa + "'");
+    velumar::bench::RemoverBilhetesDemo(velumar::bench::BancoProprio("Bench"), kEmpresa);
     Executar("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor BETWEEN 849000 AND 849999");
 }
 

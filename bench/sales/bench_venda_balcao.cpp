@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "base/uCLPassagem.h"
-#include "base/uTipo_Horario.h"
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
 #include "support/ClienteMedido.h"
@@ -33,61 +31,22 @@ constexpr const char* kEmpresa = "84997";
 
 // Statements the database may receive for a call and run inside routines for it, set at
 // what the call made it do when the budget was set; the sale's budgets bound the pricing
-// and the recording together.
+// and the recording together. Before the server held its reference rows and the seat
+// check read by index, a sale cost 73 received (pricing 30, recording 43) and 63 run in
+// routines: parameters, agencies' states and names, vehicle type, travel reason, tax
+// rates were read again on every call.
 struct Orcamento {
     const char* nome;
     int comandos;
     int rotinas;
 };
-constexpr Orcamento kPrecificacao{"ConfirmarMarcacaoPoltronaPDV", 34, 999};
-constexpr Orcamento kGravacao{"ConfirmarPassagem_v3/1", 38, 999};
-constexpr int kOrcamentoVenda = 72;
+constexpr Orcamento kPrecificacao{"ConfirmarMarcacaoPoltronaPDV", 9, 22};
+constexpr Orcamento kGravacao{"ConfirmarPassagem_v3/1", 27, 29};
+constexpr int kOrcamentoVenda = 36;
 
 int g_formulario = 0;
 
-void Executar(const std::string& sql) { velumar::bench::BancoProprio("Bench").ExecSQL(sql); }
-
 constexpr int kPoltronas = 40;
-
-boost::json::value Precificacao(const velumar::bench::TPartidaDemo& partida, int poltrona) {
-    THorarioConfirmarFastPrecificacao h;
-    h.Agencia_Codigo = "0001";
-    h.DataVenda = platform::Now();
-    h.DataViagem = platform::TDateTime(double(int64_t(double(partida.saida))));
-    h.Origem_Codigo = h.Embarque_Codigo = "0001";
-    h.Destino_Codigo = h.Desembarque_Codigo = "0120";
-    h.Empresa_Codigo = "00001";
-    h.Modelo_Codigo = "BPR";
-    h.Serie_Codigo = "1";
-    h.Bilhete_Inicial = 1000;
-    h.TipoConfirmacao = tpVenda;
-    h.PoltronaSelecionada = poltrona;
-    h.DadosHorario.DataHoraSaida = h.DadosHorario.DataHoraViagem = partida.saida;
-    h.DadosHorario.Linha_Id = 4001;
-    h.DadosHorario.Linha_Codigo = "4000";
-    h.DadosHorario.Empresa_Codigo = "00001";
-    h.DadosHorario.Sentido = "Ida";
-    h.DadosHorario.Horario_Id = 4003;
-    h.DadosHorario.Viagem_Id = int32_t(partida.viagem);
-    h.DadosHorario.Categoria = "01";
-    h.Sessao.Usuario_Id = 3002;
-    h.Sessao.Seccionamento_Id = 1;
-    h.Sessao.Seccionamento_Codigo = "0001";
-    return platform::rpc::TransferToJson(h);
-}
-
-boost::json::value Parametros() {
-    uCLPassagem::TConfirmacaoParam p;
-    p.Agencia_Codigo = "0001";
-    p.Agente_CodigoSAT = "3001";
-    p.Funcionario_Id = 84997;
-    p.Usuario_Id = 3002;
-    p.TipoConfirmacao = uCLPassagem::ctConfirmacao;
-    p.Sessao.Usuario_Id = 3002;
-    p.Sessao.Seccionamento_Id = 1;
-    p.Sessao.Seccionamento_Codigo = "0001";
-    return platform::rpc::TransferToJson(p);
-}
 
 // A call's totals over the measured sales.
 struct Totais {
@@ -97,12 +56,8 @@ struct Totais {
 };
 
 void Limpar() {
-    const std::string chave = std::string("(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '") + kEmpresa + "')";
-    Executar("DELETE FROM VRK.VendaItem WHERE MSGPA50_Id IN " + chave);
-    Executar("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + chave);
-    Executar(std::string("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '") + kEmpresa + "'");
-    Executar(std::string("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '") + kEmpresa + "'");
-    Executar("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor = 84997");
+    velumar::bench::RemoverBilhetesDemo(velumar::bench::BancoProprio("Bench"), kEmpresa);
+    velumar::bench::BancoProprio("Bench").ExecSQL("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor = 84997");
 }
 
 // One call's line for `vendas` sales; false when over a budget.
@@ -155,12 +110,13 @@ int main() {
         if (poltrona == 1) partida = partidas.NovaPartida();
         const bool medida = i > 0;
         medir(precificacao, medida, "TSMVendas", "ConfirmarMarcacaoPoltronaPDV",
-              {Precificacao(partida, poltrona),
+              {velumar::bench::PrecificacaoVendaDemo(partida, poltrona, velumar::bench::SessaoDemo(3002)),
                platform::rpc::PacketToJson(vendastest::PacotePassagem({}, false).AsPacket())});
         medir(gravacao, medida, "TSMVendas", "ConfirmarPassagem_v3",
               {velumar::bench::PacoteVendaDemo(partida, 1, poltrona, kEmpresa,
                                                [] { return int64_t(84700000 + g_formulario++); }, "Passageiro de balcão"),
-               Parametros(), "", 0, 0, false});
+               velumar::bench::ParametrosVendaDemo("3001", 84997, velumar::bench::SessaoDemo(3002)), "", 0, 0,
+               false});
     }
     cpu = velumar::bench::CpuDoBanco() - cpu;
     bool dentro = Linha(kPrecificacao.nome, precificacao, vendas, kPrecificacao.comandos, kPrecificacao.rotinas);
