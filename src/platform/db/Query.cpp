@@ -513,6 +513,18 @@ const readmemo_detail::Class& Query::KnownStatement() {
 namespace {
 // Describes a kept answer's columns as DescribeColumns would (defined with it, below).
 void DescreverGuardada(readmemo_detail::MemoRows& kept);
+
+// A query's answer as a stored answer: it shares the result and takes the rows over.
+std::shared_ptr<readmemo_detail::MemoRows> Guardada(ResultSet& result, std::vector<char**>& rows,
+                                                    std::vector<unsigned long>& lengths) {
+    auto kept = std::make_shared<readmemo_detail::MemoRows>();
+    kept->result = readmemo_detail::Share(result.get());
+    kept->rows = std::move(rows);
+    kept->lengths = std::move(lengths);
+    rows.clear();
+    lengths.clear();
+    return kept;
+}
 }  // namespace
 
 StatementResult Query::RunStatement() {
@@ -576,24 +588,13 @@ StatementResult Query::RunStatement() {
         readmemo_detail::Answer a;
         a.affectedRows = r.AffectedRows;
         if (result_) {
-            auto kept = std::make_shared<readmemo_detail::MemoRows>();
-            kept->result = readmemo_detail::Share(result_.get());
-            kept->rows = std::move(rows_);
-            kept->lengths = std::move(lengths_);
-            rows_.clear();
-            lengths_.clear();
-            memoRows_ = kept;
-            a.rows = std::move(kept);
+            memoRows_ = Guardada(result_, rows_, lengths_);
+            a.rows = memoRows_;
         }
         readmemo_detail::Keep(conn_, *known, std::move(a));
     }
     if (!referencia.empty() && result_) {
-        auto kept = std::make_shared<readmemo_detail::MemoRows>();
-        kept->result = readmemo_detail::Share(result_.get());
-        kept->rows = std::move(rows_);
-        kept->lengths = std::move(lengths_);
-        rows_.clear();
-        lengths_.clear();
+        auto kept = Guardada(result_, rows_, lengths_);
         // Described here, before other threads share it, so that no reader writes to it.
         DescreverGuardada(*kept);
         memoRows_ = kept;
