@@ -128,10 +128,7 @@ void BM_ConfirmarDevolucaoPassagemV4(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // The check that prices the rows is not the measured call: its statements go.
-        const int64_t ns = g_bancada.sqlNs, n0 = g_bancada.comandos;
-        const boost::json::array a = confirmar();
-        g_bancada.sqlNs = ns;
-        g_bancada.comandos = n0;
+        const boost::json::array a = g_bancada.ForaDaMedida(confirmar);
         state.ResumeTiming();
         guardar(c.Call("TSMDevolucao", "ConfirmarDevolucaoPassagemV4", a).Result);
     }
@@ -174,10 +171,7 @@ void BM_ConfirmarDevolucaoPassagem(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // Recording the request is not the measured call: its statements go.
-        const int64_t ns = g_bancada.sqlNs, n0 = g_bancada.comandos;
-        const int32_t d = Registrada(n);
-        g_bancada.sqlNs = ns;
-        g_bancada.comandos = n0;
+        const int32_t d = g_bancada.ForaDaMedida([&] { return Registrada(n); });
         state.ResumeTiming();
         confirmar(d);
     }

@@ -27,14 +27,16 @@
 namespace {
 
 // Statements per call measured when the budget was set (see OrcamentoComandos.h): once per
-// call the schedule check of the departure and what the rows share (agencies' states, tax
-// rules, travel reason, line); per row the seat guard, the ticket's look-up, the seat and
-// form checks, the ticket with its history, its complement, the sale item, one look-up of
-// the form's discounts and the reservations the seat replaces.
+// call the schedule check of the departure (the trip with its states and stoppage) and the
+// reference rows the server does not hold yet; per row the seat guard, the ticket's
+// look-up, the seat and form checks, the ticket with its history, its complement, the sale
+// item, one look-up of the form's discounts and the reservations the seat replaces. The
+// server's reference rows (agencies' states, tax rules, travel reason, line, parameters)
+// are read once, not per call (they were: 40, 202 and 742).
 const std::map<std::string, int> kOrcamento = {
-    {"ConfirmarPassagem_v3/1", 40},
-    {"ConfirmarPassagem_v3/10", 202},
-    {"ConfirmarPassagem_v3/40", 742}};
+    {"ConfirmarPassagem_v3/1", 27},
+    {"ConfirmarPassagem_v3/10", 180},
+    {"ConfirmarPassagem_v3/40", 690}};
 
 velumar::bench::Bancada g_bancada("velumar_bench_gravacao");
 
@@ -76,7 +78,9 @@ void BM_ConfirmarPassagem_v3(benchmark::State& state) {
     g_bancada.Zerar();
     for (auto _ : state) {
         state.PauseTiming();
-        const boost::json::array args = {Pacote(linhas, g_partidas.NovaPartida()), Parametros(), "", 0, 0, false};
+        const boost::json::array args = g_bancada.ForaDaMedida([&] {
+            return boost::json::array{Pacote(linhas, g_partidas.NovaPartida()), Parametros(), "", 0, 0, false};
+        });
         state.ResumeTiming();
         const auto r = c.Call("TSMVendas", "ConfirmarPassagem_v3", args);
         if (!r.Result.as_bool()) state.SkipWithError(boost::json::value_to<std::string>(r.Out.at(0)).c_str());

@@ -34,6 +34,7 @@
 #include "platform/rpc/Session.h"
 #include "platform/rpc/Transfer.h"
 #include "support/CargaHost.h"
+#include "support/ContagemBanco.h"
 #include "support/PacoteVendaDemo.h"
 #include "support/PacotesTeste.h"
 #include "support/PartidaDemo.h"
@@ -98,29 +99,6 @@ struct Terminal {
         VelumarServidor->ConexaoMysqlLeitura()->SetStatementObserver(ouvir);
     }
 };
-
-// The database server's CPU time so far (user + system), in seconds.
-double CpuDoBanco() {
-    static std::string pid = [] {
-        platform::Query q(&velumar::bench::BancoProprio("Bench"));
-        q.Open("SELECT @@pid_file");
-        std::ifstream f(q.Fields(0).AsString());
-        std::string p;
-        f >> p;
-        return p;
-    }();
-    std::ifstream f("/proc/" + pid + "/stat");
-    std::string linha;
-    std::getline(f, linha);
-    std::istringstream in(linha.substr(linha.rfind(')') + 2));
-    std::string campo;
-    double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && in >> campo; ++i) {
-        if (i == 14) utime = std::stod(campo);
-        if (i == 15) stime = std::stod(campo);
-    }
-    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
 
 // The departures of a run: each terminal's own, or one shared at a time whose next free
 // seat every terminal tries.
@@ -220,7 +198,7 @@ Resultado Rodar(TVelumarServidor& srv, std::vector<std::unique_ptr<Terminal>>& t
     std::mutex trava;
     std::atomic<bool> fim{false};
     std::vector<std::thread> threads;
-    const double cpu0 = CpuDoBanco();
+    const double cpu0 = velumar::bench::CpuDoBanco();
     const auto inicio = Clock::now();
     for (int t = 0; t < n; ++t) {
         threads.emplace_back([&, t] {
@@ -254,7 +232,7 @@ Resultado Rodar(TVelumarServidor& srv, std::vector<std::unique_ptr<Terminal>>& t
     }
     for (auto& t : threads) t.join();
     r.segundos = std::chrono::duration<double>(Clock::now() - inicio).count();
-    r.cpu = CpuDoBanco() - cpu0;
+    r.cpu = velumar::bench::CpuDoBanco() - cpu0;
     for (int t = 0; t < n; ++t) {
         terminais[size_t(t)]->ouvindo = false;
         r.comandos += terminais[size_t(t)]->comandos.size();
@@ -274,12 +252,7 @@ Resultado Rodar(TVelumarServidor& srv, std::vector<std::unique_ptr<Terminal>>& t
 }
 
 void Limpar() {
-    const std::string chave = std::string("(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '") + kEmpresa + "')";
-    Executar("DELETE FROM VRK.VendaItem WHERE MSGPA50_Id IN " + chave);
-    Executar("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + chave);
-    Executar(std::string("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '") + kEmpresa + "'");
-    Executar(std::string("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '") + kEmpresa + "'");
-    Executar(std::string("DELETE FROM VRK.FormularioGuarda WHERE Codigo = '") + kEmpresa + "'");
+    velumar::bench::RemoverBilhetesDemo(velumar::bench::BancoProprio("Bench"), kEmpresa);
     Executar("DELETE FROM VRK.Venda WHERE Pessoa_Id_Vendedor BETWEEN 849000 AND 849999");
 }
 

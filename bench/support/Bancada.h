@@ -4,7 +4,10 @@
 // are counted (ClienteMedido.h), the counters, the measures per call, the reporter that
 // keeps each run's time, and the line each measured call prints after the runs:
 //   "<call>: X ms por chamada, N comandos com Y ms no banco; chamada / comandos: Zx (meta:
-//   no máximo 2x)" and what the benchmark adds (per ticket, a statement budget).
+//   no máximo 2x)", what the database counted of it (the statements it received from every
+//   connection of the server, the local one included, and those it ran inside routines and
+//   triggers: ContagemBanco.h), and what the benchmark adds (per ticket, a statement
+//   budget).
 // One Bancada per program, used from the benchmark thread only.
 #pragma once
 
@@ -22,6 +25,7 @@
 
 #include "support/CargaHost.h"
 #include "support/ClienteMedido.h"
+#include "support/ContagemBanco.h"
 #include "support/OrcamentoComandos.h"
 #include "support/Relator.h"
 #include "support/RpcClient.h"
@@ -33,6 +37,10 @@ namespace velumar::bench {
 struct Medida {
     double sqlNsPorChamada = 0;
     double comandosPorChamada = 0;
+    // As the database counted them: received from any of the server's connections, and
+    // run inside stored routines and triggers.
+    double recebidosPorChamada = 0;
+    double rotinasPorChamada = 0;
     int unidades = 1;
     std::string execucao;
 };
@@ -64,6 +72,25 @@ public:
     void Zerar() {
         sqlNs = 0;
         comandos = 0;
+        foraDaMedida_ = {};
+        banco0_ = LerContagemBanco();
+    }
+    // Runs a loop's set-up between measured calls (rows a call needs, a check that is not
+    // the measured call) without counting its statements.
+    template <typename F>
+    auto ForaDaMedida(F&& f) {
+        const int64_t ns = sqlNs, n = comandos;
+        struct Repor {
+            Bancada& b;
+            int64_t ns, n;
+            ContagemBanco antes;
+            ~Repor() {
+                b.sqlNs = ns;
+                b.comandos = n;
+                b.foraDaMedida_ += Entre(antes, LerContagemBanco());
+            }
+        } repor{*this, ns, n, LerContagemBanco()};
+        return f();
     }
     // The counters of the finished loop, per iteration, kept under `nome`; the run is
     // "BM_<nome>" unless told.
@@ -72,6 +99,13 @@ public:
         Medida& m = medidas[nome];
         m.sqlNsPorChamada = double(sqlNs.load()) / double(state.iterations());
         m.comandosPorChamada = double(comandos.load()) / double(state.iterations());
+        // The readings around each set-up are statements received too: two per iteration
+        // that had one, one for the closing reading.
+        ContagemBanco feito = Entre(banco0_, LerContagemBanco());
+        feito.recebidos -= foraDaMedida_.recebidos + 2 * foraDaMedida_.vezes;
+        feito.rotinas -= foraDaMedida_.rotinas;
+        m.recebidosPorChamada = double(feito.recebidos) / double(state.iterations());
+        m.rotinasPorChamada = double(feito.rotinas) / double(state.iterations());
         m.unidades = unidades;
         m.execucao = execucao.empty() ? "BM_" + nome : std::move(execucao);
         return m;
@@ -90,9 +124,10 @@ public:
             const double ms = rel.Tempo(m.execucao);
             if (ms <= 0 || m.sqlNsPorChamada <= 0) continue;
             const double sql = m.sqlNsPorChamada / 1e6;
-            std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco; chamada / comandos: %.2fx "
-                        "(meta: no máximo 2x)%s\n",
-                        nome.c_str(), ms, m.comandosPorChamada, sql, ms / sql,
+            std::printf("%s: %.2f ms por chamada, %.0f comandos com %.2f ms no banco (o banco recebeu %.0f e rodou "
+                        "%.0f em rotinas); chamada / comandos: %.2fx (meta: no máximo 2x)%s\n",
+                        nome.c_str(), ms, m.comandosPorChamada, sql, m.recebidosPorChamada, m.rotinasPorChamada,
+                        ms / sql,
                         complemento ? complemento(nome, m, ms).c_str() : "");
         }
         std::fflush(stdout);
@@ -113,6 +148,17 @@ private:
     std::unique_ptr<TVelumarServidor> servidor_;
     velumar::test::RpcClient cliente_;
     bool clienteAberto_ = false;
+    // The set-ups' counts and how many there were.
+    struct ForaDaMedidaTotal : ContagemBanco {
+        int64_t vezes = 0;
+        ForaDaMedidaTotal& operator+=(const ContagemBanco& c) {
+            ContagemBanco::operator+=(c);
+            ++vezes;
+            return *this;
+        }
+    };
+    ContagemBanco banco0_;
+    ForaDaMedidaTotal foraDaMedida_;
 };
 
 // "; X ms por <unidade>" and the call's statement budget in `orcamento`.

@@ -1,5 +1,7 @@
 // PacoteVendaDemo: the packet the sale recording benchmarks send, priced rows (fare 100)
-// of demo line 4000 from agency 0001 to 0120 on a departure of PartidaDemo.h.
+// of demo line 4000 from agency 0001 to 0120 on a departure of PartidaDemo.h; the pricing
+// request of one of its seats and the recording's parameters a counter sends with them;
+// and the removal of the tickets a benchmark recorded.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,12 @@
 
 #include <boost/json.hpp>
 
+#include "base/uCLPassagem.h"
+#include "base/uTipo_Horario.h"
+#include "base/uTipo_Sessao.h"
+#include "platform/db/Connection.h"
 #include "platform/rpc/Marshal.h"
+#include "platform/rpc/Transfer.h"
 #include "support/PacotesTeste.h"
 #include "support/PartidaDemo.h"
 
@@ -79,6 +86,66 @@ inline boost::json::value PacoteVendaDemo(const TPartidaDemo& partida, int linha
         p->AppendRow(row);
     }
     return platform::rpc::PacketToJson(p);
+}
+
+// The counter's pricing of `poltrona` on the departure (ConfirmarMarcacaoPoltronaPDV), from
+// agency 0001 to 0120, on a paper form, for `sessao`.
+inline boost::json::value PrecificacaoVendaDemo(const TPartidaDemo& partida, int poltrona, const TSessao& sessao) {
+    THorarioConfirmarFastPrecificacao h;
+    h.Agencia_Codigo = "0001";
+    h.DataVenda = platform::Now();
+    h.DataViagem = platform::DateOf(partida.saida);
+    h.Origem_Codigo = h.Embarque_Codigo = "0001";
+    h.Destino_Codigo = h.Desembarque_Codigo = "0120";
+    h.Empresa_Codigo = "00001";
+    h.Modelo_Codigo = "BPR";
+    h.Serie_Codigo = "1";
+    h.Bilhete_Inicial = 1000;
+    h.TipoConfirmacao = tpVenda;
+    h.PoltronaSelecionada = poltrona;
+    h.DadosHorario.DataHoraSaida = h.DadosHorario.DataHoraViagem = partida.saida;
+    h.DadosHorario.Linha_Id = 4001;
+    h.DadosHorario.Linha_Codigo = "4000";
+    h.DadosHorario.Empresa_Codigo = "00001";
+    h.DadosHorario.Sentido = "Ida";
+    h.DadosHorario.Horario_Id = 4003;
+    h.DadosHorario.Viagem_Id = int32_t(partida.viagem);
+    h.DadosHorario.Categoria = "01";
+    h.Sessao = sessao;
+    return platform::rpc::TransferToJson(h);
+}
+
+// The recording's parameters of a counter at agency 0001 confirming into its operator's
+// open confirmation sale (ConfirmarPassagem_v3).
+inline boost::json::value ParametrosVendaDemo(const std::string& agenteSAT, int32_t funcionario, const TSessao& sessao) {
+    uCLPassagem::TConfirmacaoParam p;
+    p.Agencia_Codigo = "0001";
+    p.Agente_CodigoSAT = agenteSAT;
+    p.Funcionario_Id = funcionario;
+    p.Usuario_Id = sessao.Usuario_Id;
+    p.TipoConfirmacao = uCLPassagem::ctConfirmacao;
+    p.Sessao = sessao;
+    return platform::rpc::TransferToJson(p);
+}
+
+// The session of a user at agency 0001.
+inline TSessao SessaoDemo(int32_t usuario) {
+    TSessao s;
+    s.Usuario_Id = usuario;
+    s.Seccionamento_Id = 1;
+    s.Seccionamento_Codigo = "0001";
+    return s;
+}
+
+// Removes the tickets of company `empresa` a benchmark recorded, with their sale items,
+// complements, history and form guards (the sales are the caller's to remove).
+inline void RemoverBilhetesDemo(platform::Connection& db, const std::string& empresa) {
+    const std::string chave = "(SELECT Id FROM DaROD.MSGPA50 WHERE Codigo = '" + empresa + "')";
+    db.ExecSQL("DELETE FROM VRK.VendaItem WHERE MSGPA50_Id IN " + chave);
+    db.ExecSQL("DELETE FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id IN " + chave);
+    db.ExecSQL("DELETE FROM DaROD.MSATA63 WHERE cCodigo = '" + empresa + "'");
+    db.ExecSQL("DELETE FROM DaROD.MSGPA50 WHERE Codigo = '" + empresa + "'");
+    db.ExecSQL("DELETE FROM VRK.FormularioGuarda WHERE Codigo = '" + empresa + "'");
 }
 
 }  // namespace velumar::bench

@@ -8,6 +8,7 @@ namespace {
 std::string TextoDoSeccionamento(platform::Connection& Conexao, const char* sql, const std::string& Codigo) {
     platform::Query q(&Conexao);
     q.SetSQL(sql);
+    q.SetReferencia({"Seccionamento", "Localidade", "UF"});
     q.ParamByName("Codigo").SetAsString(Codigo);
     q.Open();
     return q.IsEmpty() ? std::string() : q.Fields(0).AsString();

@@ -1,6 +1,7 @@
 // uSeccionamento: the two facts of an agency (seccionamento) that many screens and sale
 // steps ask by its code, asked one way: its name and the code of its state (UF.Sigla). Each
-// runs one statement on the connection given (the caller chooses write or read).
+// is a reference read on the connection given (the caller chooses write or read): its
+// answer is held by the process (platform/db/ReferenceCache.h).
 #pragma once
 
 #include <string>

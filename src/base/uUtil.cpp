@@ -83,10 +83,11 @@ int ServidorDSConfigurado() {
 namespace {
 
 // The locked writer behind both entry forms: the ticket row is locked, the entry text is
-// built (texto may read the database clock on the same connection), numbered and
-// inserted. An unknown ticket raises when exigirPassagem, else writes nothing (false).
+// built (texto gets the database clock, read with the lock: one round trip less per
+// ticket written), numbered and inserted. An unknown ticket raises when exigirPassagem,
+// else writes nothing (false).
 bool GravarEntradaHistorico(platform::Connection& Conexao, int32_t Passagem_Id,
-                            const std::function<std::string()>& texto, bool exigirPassagem) {
+                            const std::function<std::string(platform::TDateTime agora)>& texto, bool exigirPassagem) {
 
     // Inside the caller's transaction this is a savepoint: an error undoes only this
     // entry. Outside one it is the transaction that keeps the ticket locked until the
@@ -94,7 +95,8 @@ bool GravarEntradaHistorico(platform::Connection& Conexao, int32_t Passagem_Id,
     platform::Transaction t(Conexao);
     {
         platform::Query q(&Conexao);
-        q.SetSQL("SELECT Codigo, Modelo, Serie, Bilhete FROM DaRod.MSGPA50 WHERE Id = :Id FOR UPDATE");
+        q.SetSQL("SELECT Codigo, Modelo, Serie, Bilhete, CURRENT_TIMESTAMP AS Agora FROM DaRod.MSGPA50 WHERE Id = :Id "
+                 "FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(Passagem_Id);
         q.Open();
         if (q.IsEmpty()) {
@@ -107,7 +109,7 @@ bool GravarEntradaHistorico(platform::Connection& Conexao, int32_t Passagem_Id,
         const std::string serie = q.FieldByName("Serie").AsString();
         const std::string bilhete = q.FieldByName("Bilhete").AsString();
 
-        const std::string entrada = texto();
+        const std::string entrada = texto(q.FieldByName("Agora").AsDateTime());
 
         // The ticket lock above keeps every other writer of this ticket out until we
         // commit, so a plain read of the last number suffices. It is not a locking read:
@@ -160,12 +162,13 @@ void GravarHistoricoOperacao(platform::Connection& Conexao, const THistoricoPass
     if (Historico.Passagem_Id == 0) return;
     GravarEntradaHistorico(
         Conexao, Historico.Passagem_Id,
-        [&] { return TextoHistoricoOperacao(Historico, ServidorDSConfigurado(), DataHoraAtual(Conexao)); }, true);
+        [&](platform::TDateTime agora) { return TextoHistoricoOperacao(Historico, ServidorDSConfigurado(), agora); },
+        true);
 }
 
 bool GravarHistoricoTexto(platform::Connection& Conexao, int32_t Passagem_Id, const std::string& Texto) {
     if (Passagem_Id == 0) return false;
-    return GravarEntradaHistorico(Conexao, Passagem_Id, [&] { return Texto; }, false);
+    return GravarEntradaHistorico(Conexao, Passagem_Id, [&](platform::TDateTime) { return Texto; }, false);
 }
 
 platform::TDateTime DataHoraAtual(platform::Connection& Conexao) {

@@ -221,6 +221,9 @@ void TConfigLocal::SetBlocoXHomologacao(bool v) {
 std::string TConfigLocal::GetSChaveAPIv4() const {
     return Str(*FIni, kConfigPadrao, "ChaveAPIv4", kChaveAPIv4Padrao);
 }
+int TConfigLocal::GetReferenciaValidadeSegundos() const {
+    return Int(*FIni, kConfigPadrao, "ReferenciaValidadeSegundos", 30);
+}
 int TConfigLocal::GetBuscaTempoMaximo() const {
     return Int(*FIni, kConfigPadrao, "BuscaTempoMaximo", 5);
 }

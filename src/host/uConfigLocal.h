@@ -88,6 +88,11 @@ public:
     // may run in the database (default 5), rows it may return (default 100 000) and bytes
     // of values its answer may hold (default 8 MiB).
     int GetBuscaTempoMaximo() const;
+    // Seconds a reference row the server holds (parameters, agencies and their states,
+    // vehicle types, travel reasons, tax rates) may be older than the database's, when it
+    // was changed other than through this server (default 30; 0: held for no time, every
+    // read goes to the database). Read when the service starts.
+    int GetReferenciaValidadeSegundos() const;
     int GetBuscaLimiteLinhas() const;
     int64_t GetBuscaLimiteBytes() const;
     // The search module's own database account (UsuarioBusca, SenhaBusca stored scrambled),

@@ -1,4 +1,4 @@
-// uParametro: TParametro's one query per read and its conversions.
+// uParametro: TParametro's query per read (held as a reference read) and its conversions.
 #include "host/uParametro.h"
 
 #include <memory>
@@ -87,6 +87,7 @@ std::string TParametro::AsString(const std::string& Nome,
                                  const std::string& Seccionamento_Codigo) const {
     platform::Query q(ObterConexao());
     q.SetSQL(kSqlParametro);
+    q.SetReferencia({"Parametro", "ParametroSeccionamento", "Seccionamento"});
     q.ParamByName("Nome").SetAsString(Nome);
     q.ParamByName("Seccionamento_Codigo").SetAsString(Seccionamento_Codigo);
     q.Open();

@@ -2,9 +2,11 @@
 // of table Parametro. A value is read by name, optionally for one agency (a parameter
 // with ParametroSeccionamento rows applies only to the agencies listed and reads as an
 // empty text for every other one and when read without an agency), and converted to the
-// type the caller asks for with the process-wide formats. Every read is one fresh query
-// on the local connection: nothing is cached, so a changed row applies at the next read.
-// A name missing from the table raises "Parametro não configurado: <name>".
+// type the caller asks for with the process-wide formats. A read is a query on the local
+// connection whose answer the process holds as a reference read (platform/db/
+// ReferenceCache.h): a row this server writes applies at the next read, one changed
+// elsewhere within ReferenciaValidadeSegundos (docs/operations.md). A name missing from
+// the table raises "Parametro não configurado: <name>".
 #pragma once
 
 #include <cstdint>

@@ -207,6 +207,8 @@ void VerificarPrincipalCodigoSAT(const std::string& CodigoSAT) {
     platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
     q.SetSQL("SELECT PessoaFuncionario.CodigoSAT FROM Usuarios JOIN PessoaFuncionario "
              "ON PessoaFuncionario.Pessoa_Id = Usuarios.Pessoa_Id_Funcionario WHERE Usuarios.IdUser = :IdUser");
+    // Which employee a user is changes through user administration (which drops it at once).
+    q.SetReferencia({"Usuarios", "PessoaFuncionario"});
     q.ParamByName("IdUser").SetAsInteger(p->Usuario_Id);
     q.Open();
     for (; !q.Eof(); q.Next())

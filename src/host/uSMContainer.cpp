@@ -11,6 +11,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +26,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/LogSink.h"
+#include "platform/db/ReferenceCache.h"
 
 TVelumarServidor* VelumarServidor = nullptr;
 
@@ -233,6 +236,7 @@ void TVelumarServidor::ServiceCreate() {
     // The log files' total size cap (docs/operations.md), before the first line is written.
     const int32_t logMB = ConfigLocal().Ini().ReadInteger("ConfigPadrao", "LogTamanhoMaximoMB", 0);
     logarquivo::DefinirLimiteTotal(logMB > 0 ? uint64_t(logMB) * 1024 * 1024 : logarquivo::kLimiteTotalPadrao);
+    platform::referencia::SetMaxAge(std::chrono::seconds(std::max(0, ConfigLocal().GetReferenciaValidadeSegundos())));
     AjustarFormatSettings();
     LogFormatSettings("FormatSettingsLog.txt");
     LogFormatSettings("FormatSettingsLog_atualizado.txt");

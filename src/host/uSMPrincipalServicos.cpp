@@ -280,6 +280,7 @@ std::string TSMPrincipal::Linha_Descricao(const std::string& Codigo) {
         " JOIN Seccionamento Origem ON Origem.Id = Linha.SeccionamentoOrigem_Id"
         " JOIN Seccionamento Destino ON Destino.Id = Linha.SeccionamentoDestino_Id"
         " WHERE Linha.Codigo = :Codigo");
+    q->SetReferencia({"Linha", "Seccionamento"});
     q->ParamByName("Codigo").SetAsString(Codigo);
     return PrimeiroTexto(*q);
 }

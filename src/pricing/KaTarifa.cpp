@@ -39,6 +39,7 @@ void TKaTarifa::SetCategoria(const std::string& v) {
     if (v == FCategoria) return;
     platform::Query& q = Consulta(FQryCategoria);
     q.SetSQL("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :CategoriaSAT ORDER BY Id");
+    q.SetReferencia({"TipoVeiculo"});
     q.ParamByName("CategoriaSAT").SetAsString(v);
     struct Fechar {
         platform::Query& q;
@@ -113,9 +114,10 @@ void TKaTarifa::BuscarAdicionais() {
         q.ParamByName("DataOperacao").SetAsDate(DataOperacao);
         q.Open();
     };
-    // The additional fares of the fare table's line, else of the line asked for.
+    // The additional fares of the fare table's line, else of the line asked for (when it is
+    // another: the same line answers the same).
     abrir(LinhaTarifa);
-    if (q.IsEmpty()) abrir(Linha);
+    if (q.IsEmpty() && Linha != LinhaTarifa) abrir(Linha);
     for (q.First(); !q.Eof(); q.Next()) {
         TKaTarifaAdicional a;
         a.Id = q.FieldByName("Id").AsInteger();

@@ -81,12 +81,14 @@ constexpr const char* kSqlMotivoAcompanhante =
 
 int32_t IdDoMotivo(const char* sql) {
     auto q = Leitura(sql);
+    q->SetReferencia({"ViagemMotivoTipo"});
     q->Open();
     return q->IsEmpty() ? 0 : q->FieldByName("Id").AsInteger();
 }
 
 std::string DescricaoDoMotivo(const char* sql) {
     auto q = Leitura(sql);
+    q->SetReferencia({"ViagemMotivoTipo"});
     q->Open();
     return q->IsEmpty() ? std::string() : q->FieldByName("Descricao").AsString();
 }
@@ -188,6 +190,7 @@ std::string TEventoLinha::TipoVeiculo_DescricaoReduzida(const std::string& Categ
 int32_t TEventoLinha::TipoVeiculo_Id(const std::string& CategoriaSAT) {
     if (CategoriaSAT.empty()) return 0;
     auto q = Leitura("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :Categoria ORDER BY Id");
+    q->SetReferencia({"TipoVeiculo"});
     q->ParamByName("Categoria").SetAsString(CategoriaSAT);
     return Inteiro(*q);
 }
@@ -296,6 +299,7 @@ Variant TEventoLinha::ViagemMotivoTipo() {
 
 int32_t TEventoLinha::ViagemMotivoTipo_Id(const std::string& MotivoViagem) {
     auto q = Leitura(" SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo WHERE Descricao = :Descricao ORDER BY Id");
+    q->SetReferencia({"ViagemMotivoTipo"});
     q->ParamByName("Descricao").SetAsString(MotivoViagem);
     q->Open();
     return q->IsEmpty() ? 1 : q->FieldByName("Id").AsInteger();
@@ -303,6 +307,7 @@ int32_t TEventoLinha::ViagemMotivoTipo_Id(const std::string& MotivoViagem) {
 
 std::string TEventoLinha::ViagemMotivoTipo_Descricao(int32_t MotivoViagem_Id) {
     auto q = Leitura(" SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo WHERE Id = :Id ");
+    q->SetReferencia({"ViagemMotivoTipo"});
     q->ParamByName("Id").SetAsInteger(MotivoViagem_Id);
     q->Open();
     if (q->IsEmpty()) return ViagemMotivoTipo_Descricao_Default();

@@ -109,6 +109,7 @@ bool TemQuebraDeLinha(const std::string& texto) {
 
 int32_t TEventoSeccionamento::Seccionamento_Id(const std::string& Codigo) {
     auto q = Leitura("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id");
+    q->SetReferencia({"Seccionamento"});
     q->ParamByName("Codigo").SetAsString(Codigo);
     return Inteiro(*q);
 }
@@ -121,12 +122,14 @@ std::string TEventoSeccionamento::Seccionamento_Tipo(const std::string& Codigo) 
 
 std::string TEventoSeccionamento::Seccionamento_UF(const std::string& Codigo) {
     auto q = Leitura(kSqlUFDoSeccionamento);
+    q->SetReferencia({"Seccionamento", "Localidade", "UF"});
     q->ParamByName("Codigo").SetAsString(Codigo);
     return TextoOuErro(*q, kUFIndisponivel + Codigo);
 }
 
 std::string TEventoSeccionamento::SeccionamentoUF(const std::string& Codigo) {
     auto q = Leitura(kSqlUFDoSeccionamento);
+    q->SetReferencia({"Seccionamento", "Localidade", "UF"});
     q->ParamByName("Codigo").SetAsString(Codigo);
     return Texto(*q);
 }

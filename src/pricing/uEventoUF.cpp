@@ -194,6 +194,7 @@ double TEventoUF::ICMSUFEquivalencia_Seccionamento(const std::string& pOrigem_Co
 
 double TEventoUF::ICMSUFEquivalencia_UF(const std::string& pUF_Origem, const std::string& pUF_Destino) {
     auto q = Gravacao("SELECT Func_ICMSEquivalencia(:UF_Origem, :UF_Destino);");
+    q->SetReferencia({"UF"});  // the function reads the state's rate
     q->ParamByName("UF_Origem").SetAsString(pUF_Origem);
     q->ParamByName("UF_Destino").SetAsString(pUF_Destino);
     return Real(*q);

@@ -102,6 +102,7 @@ int32_t TPrecificacaoPipeline::TipoVeiculoId(const std::string& categoria) {
     Query q;
     q.SetConnection(Gravacao());
     q.SetSQL("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :Codigo ORDER BY Id");
+    q.SetReferencia({"TipoVeiculo"});
     q.ParamByName("Codigo").SetAsString(categoria);
     q.Open();
     const int32_t id = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
@@ -304,6 +305,7 @@ int32_t TPrecificacaoPipeline::PoltronaInicial(int32_t viagem, int32_t tipoVeicu
         "SELECT   MapaPoltronaTipoVeiculo.PoltronaInicial FROM Viagem JOIN MapaPoltrona on MapaPoltrona.id = "
         "Viagem.MapaPoltrona_id JOIN MapaPoltronaTipoVeiculo ON MapaPoltronaTipoVeiculo.MapaPoltrona_id = "
         "MapaPoltrona.id WHERE Viagem.id = :Viagem_Id   AND MapaPoltronaTipoVeiculo.TipoVeiculo_id = :TipoVeiculo_Id");
+    q.SetReferencia({"Viagem", "MapaPoltrona", "MapaPoltronaTipoVeiculo"});
     q.ParamByName("Viagem_Id").SetAsInteger(viagem);
     q.ParamByName("TipoVeiculo_Id").SetAsInteger(tipoVeiculo);
     q.Open();

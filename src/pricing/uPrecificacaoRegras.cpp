@@ -51,6 +51,7 @@ int32_t TPrecificacaoRegras::SeccionamentoId(const std::string& codigo, bool lim
     q.SetConnection(Leitura());
     q.SetSQL(limite ? "SELECT Id FROM Seccionamento WHERE Codigo = :Codigo LIMIT 1"
                     : "SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
+    q.SetReferencia({"Seccionamento"});
     q.ParamByName("Codigo").SetAsString(codigo);
     q.Open();
     const int32_t id = q.IsEmpty() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();

@@ -69,6 +69,7 @@ Currency TTarifaTributos::ICMSBaseCalculoTarifario(const std::string& sUF_Sigla,
         " IF(UFBaseICMS.eBalsa,1,0) AS eBalsa"
         " FROM UFBaseICMS JOIN UF ON UF.Id = UFBaseICMS.UF_Id"
         " WHERE UF.Sigla = :Sigla ORDER BY UFBaseICMS.Id");
+    q->SetReferencia({"UFBaseICMS", "UF"});
     q->ParamByName("Sigla").SetAsString(sUF_Sigla);
     q->Open();
     if (q->IsEmpty()) return cTarifa;
@@ -101,6 +102,7 @@ Currency TTarifaTributos::Func_ConsPedagio(const std::string& pLinha_Codigo, con
     const int32_t linhaId = linha->IsEmpty() || linha->Fields(0).IsNull() ? 0 : linha->Fields(0).AsInteger();
 
     auto tipo = QueryGravacao("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :CategoriaSAT ORDER BY Id");
+    tipo->SetReferencia({"TipoVeiculo"});
     tipo->ParamByName("CategoriaSAT").SetAsString(pTipoVeiculo_Codigo);
     tipo->Open();
     const int32_t tipoId = tipo->IsEmpty() || tipo->Fields(0).IsNull() ? 0 : tipo->Fields(0).AsInteger();

@@ -576,6 +576,7 @@ bool TKaHorarioVerifica::Executar() {
     FMsgErro.clear();
     FExtra = false;
     FNaFrequencia.reset();
+    FParalisado.reset();
     try {
         Localizar();
         if (!PodeMarcarHorarioBloqueado) {
@@ -594,7 +595,9 @@ bool TKaHorarioVerifica::Executar() {
                 if (Validacao.count(hvCancelamento) && EqualsIgnoreCase(FHorarioSituacao, "Cancelado"))
                     throw EKaHorarioVerifica("Horário cancelado.");
             }
-            if (Validacao.count(hvParalisacao)) {
+            if (Validacao.count(hvParalisacao) && FParalisado) {
+                if (*FParalisado) throw EKaHorarioVerifica("Horário paralisado.");
+            } else if (Validacao.count(hvParalisacao)) {
                 Query q(Connection);
                 q.SetSQL(
                     "SELECT 1 FROM HorarioParalisacao WHERE Horario_Id = :Horario_Id "
@@ -652,7 +655,18 @@ void TKaHorarioVerifica::Localizar() {
     q.SetSQL(
         "SELECT Viagem.Id, Viagem.Horario_Id, Viagem.Tipo AS Viagem_Tipo, TipoVeiculo.CategoriaSAT, "
         "Func_ViagemMapaPoltrona_Categoria(Viagem.MapaPoltrona_Id) AS CategoriaSAT_Lista, "
-        "Func_HorarioNaFrequencia(Viagem.Horario_Id, :DataSaida) AS NaFrequencia "
+        "Func_HorarioNaFrequencia(Viagem.Horario_Id, :DataSaida) AS NaFrequencia, "
+        // The states in force on the reference date (the latest row not dated after it)
+        // and the schedule's stoppage on the departure's date, as Estados and the
+        // stoppage check read them.
+        "(SELECT S.Situacao FROM ViagemSituacao S WHERE S.Viagem_Id = Viagem.Id AND S.DataSituacao <= :DataRef "
+        " ORDER BY S.Id DESC LIMIT 1) AS ViagemSituacao, "
+        "(SELECT S.TipoBloqueio FROM ViagemSituacao S WHERE S.Viagem_Id = Viagem.Id AND S.DataSituacao <= :DataRef "
+        " ORDER BY S.Id DESC LIMIT 1) AS ViagemTipoBloqueio, "
+        "(SELECT S.Situacao FROM HorarioSituacao S WHERE S.Horario_Id = Viagem.Horario_Id "
+        " AND S.DataSituacao <= :DataRef ORDER BY S.Id DESC LIMIT 1) AS HorarioSituacao, "
+        "EXISTS (SELECT 1 FROM HorarioParalisacao P WHERE P.Horario_Id = Viagem.Horario_Id "
+        " AND :DataSaida BETWEEN P.DataInicial AND P.DataFinal) AS Paralisado "
         "FROM Viagem JOIN Horario ON Horario.Id = Viagem.Horario_Id "
         "JOIN Linha ON Linha.Id = Horario.Linha_Id "
         "LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = Viagem.TipoVeiculo_Id "
@@ -666,17 +680,17 @@ void TKaHorarioVerifica::Localizar() {
     q.ParamByName("HoraSaida").SetAsTime(platform::TimeOf(HoraSaida));
     q.ParamByName("Linha").SetAsString(Linha);
     q.ParamByName("Sentido").SetAsString(FSentido);
+    q.ParamByName("DataRef").SetAsDate(platform::DateOf(DataRef));
     q.Open();
     if (!q.IsEmpty()) {
         FViagem_Id = q.FieldByName("Id").AsInteger();
         FHorario_Id = q.FieldByName("Horario_Id").AsInteger();
         FExtra = Extra(q.FieldByName("Viagem_Tipo").AsString());
         if (!q.FieldByName("NaFrequencia").IsNull()) FNaFrequencia = q.FieldByName("NaFrequencia").AsInteger() != 0;
-        const Estado v = EstadoDe(Connection, "ViagemSituacao", "Viagem_Id", FViagem_Id, DataRef);
-        FViagemSituacao = v.Situacao;
-        Viagem_TipoBloqueio = v.TipoBloqueio;
-        FHorarioSituacao =
-            EstadoDe(Connection, "HorarioSituacao", "Horario_Id", FHorario_Id, DataRef).Situacao;
+        FViagemSituacao = q.FieldByName("ViagemSituacao").AsString();
+        Viagem_TipoBloqueio = q.FieldByName("ViagemTipoBloqueio").AsString();
+        FHorarioSituacao = q.FieldByName("HorarioSituacao").AsString();
+        FParalisado = q.FieldByName("Paralisado").AsInteger() != 0;
         if (Validacao.count(hvCategoria)) {
             const std::string categoria = q.FieldByName("CategoriaSAT").AsString();
             const std::string lista = q.FieldByName("CategoriaSAT_Lista").AsString();

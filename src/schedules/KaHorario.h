@@ -219,6 +219,9 @@ private:
     // Whether the departure's schedule runs on its date, when the trip's look-up already
     // asked (it orders two schedules leaving at one time by it).
     std::optional<bool> FNaFrequencia;
+    // Whether the schedule is stopped on the departure's date, when the trip's look-up
+    // already read it with the trip's and the schedule's states (one statement, not four).
+    std::optional<bool> FParalisado;
     int32_t FHorario_Id = 0, FViagem_Id = 0;
     std::string FHorarioSituacao, FViagemSituacao;
 };

@@ -248,15 +248,25 @@ TEST_F(MarcacaoTest, SeatCheckHonoursTheCallersOwnHoldAndTicket) {
     TViagemTeste f(d);
     LimpaSemaforos limpa(*db, f.linhaCodigo);
     const int semaforo = int(Chamar("MarcacaoPoltrona", V1(f, 6, 0, 2, "Marcar")).as_int64());
-    const int passagem = d.Inserir("DaROD.MSGPA50", {{"Codigo", V("00001")},     {"Modelo", V("BPE")},
-                                                     {"Serie", V("001")},        {"Bilhete", V(d.Codigo("2"))},
-                                                     {"Empresa", V(f.empresa)},  {"CodLin", V(f.linhaCodigo)},
-                                                     {"Sentido", V("1")},        {"Saida", V(kDataSaida)},
-                                                     {"HorInic", V("08:00:00")}, {"Viagem", V(kDataSaida)},
-                                                     {"HorPart", V("08:00:00")}, {"TipoBilh", V("01")},
-                                                     {"Tarifa", V(100)},         {"Poltrona", V("10")},
-                                                     {"CodEmb", V(f.codigo[0])}, {"Desemb", V(f.codigo[3])},
-                                                     {"SitBilh", V("N")}});
+    // A valid ticket on the whole stretch whose seat is written `poltrona`.
+    auto bilhete = [&](const std::string& numero, const std::string& poltrona) {
+        return d.Inserir("DaROD.MSGPA50", {{"Codigo", V("00001")},     {"Modelo", V("BPE")},
+                                           {"Serie", V("001")},        {"Bilhete", V(d.Codigo(numero))},
+                                           {"Empresa", V(f.empresa)},  {"CodLin", V(f.linhaCodigo)},
+                                           {"Sentido", V("1")},        {"Saida", V(kDataSaida)},
+                                           {"HorInic", V("08:00:00")}, {"Viagem", V(kDataSaida)},
+                                           {"HorPart", V("08:00:00")}, {"TipoBilh", V("01")},
+                                           {"Tarifa", V(100)},         {"Poltrona", V(poltrona)},
+                                           {"CodEmb", V(f.codigo[0])}, {"Desemb", V(f.codigo[3])},
+                                           {"SitBilh", V("N")}});
+    };
+    const int passagem = bilhete("2", "10");
+    // The seat text is read as a number, as a terminal's seat is: leading zeros and blanks
+    // and text after the digits do not count, a text without digits is no seat.
+    bilhete("3", "07");
+    bilhete("4", " 8");
+    bilhete("5", "9A");
+    bilhete("6", "X3");
     struct Caso {
         int poltrona, de, ate, passagem, semaforo;
         const char* recusa;  // nullptr: the seat may be used
@@ -268,6 +278,10 @@ TEST_F(MarcacaoTest, SeatCheckHonoursTheCallersOwnHoldAndTicket) {
         {10, 1, 2, 0, 0, "Poltrona 10 já vendida ou reservada neste trecho."},
         {10, 1, 2, passagem, 0, nullptr},
         {11, 0, 3, 0, 0, nullptr},
+        {7, 0, 1, 0, 0, "Poltrona 7 já vendida ou reservada neste trecho."},
+        {8, 2, 3, 0, 0, "Poltrona 8 já vendida ou reservada neste trecho."},
+        {9, 1, 2, 0, 0, "Poltrona 9 já vendida ou reservada neste trecho."},
+        {3, 0, 3, 0, 0, nullptr},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.poltrona) + " " + std::to_string(c.passagem) + " " +

@@ -1,6 +1,8 @@
 -- Whether two stretches of a line share a piece of road: each starts before the other
 -- ends. A stop the line does not know counts as the line's first (boarding) or last
 -- (alighting) stop, so it never hides an overlap.
+-- One statement: the seat checks call this for every occupant of a seat they find, and
+-- each statement of a routine's body costs the database as much as a small query.
 DELIMITER //
 CREATE OR REPLACE FUNCTION VRK.Func_TrechoSobrepoe(
   pLinha_Codigo VARCHAR(10), pSentido VARCHAR(5), pEmbarque1 VARCHAR(10), pDesembarque1 VARCHAR(10),
@@ -8,11 +10,9 @@ CREATE OR REPLACE FUNCTION VRK.Func_TrechoSobrepoe(
 RETURNS INT
 READS SQL DATA
 BEGIN
-  DECLARE e1, d1, e2, d2 DOUBLE;
-  SET e1 = IFNULL(VRK.Func_LinhaKmPercurso(pLinha_Codigo, pEmbarque1, pSentido), -1);
-  SET d1 = IFNULL(VRK.Func_LinhaKmPercurso(pLinha_Codigo, pDesembarque1, pSentido), 1e9);
-  SET e2 = IFNULL(VRK.Func_LinhaKmPercurso(pLinha_Codigo, pEmbarque2, pSentido), -1);
-  SET d2 = IFNULL(VRK.Func_LinhaKmPercurso(pLinha_Codigo, pDesembarque2, pSentido), 1e9);
-  RETURN e1 < d2 AND e2 < d1;
+  RETURN IFNULL(VRK.Func_LinhaKmPercurso(pLinha_Codigo, pEmbarque1, pSentido), -1)
+           < IFNULL(VRK.Func_LinhaKmPercurso(pLinha_Codigo, pDesembarque2, pSentido), 1e9)
+     AND IFNULL(VRK.Func_LinhaKmPercurso(pLinha_Codigo, pEmbarque2, pSentido), -1)
+           < IFNULL(VRK.Func_LinhaKmPercurso(pLinha_Codigo, pDesembarque1, pSentido), 1e9);
 END //
 DELIMITER ;

@@ -6,7 +6,6 @@ CREATE OR REPLACE PROCEDURE VRK.Proc_VerificarPoltrona(
   IN pHoraSaida TIME, IN pSentido VARCHAR(5), IN pEmbarque VARCHAR(10), IN pDesembarque VARCHAR(10),
   IN pPoltrona INT, IN pPodeSobreporReserva INT, IN pPassagem_Id INT, IN pSemaforo_Id INT)
 BEGIN
-  DECLARE vMensagem VARCHAR(255);
   -- Emptied rather than dropped and made again, and kept in memory: every ticket written
   -- checks its seat, and making an InnoDB temporary table costs twice the check itself.
   BEGIN
@@ -14,10 +13,10 @@ BEGIN
       CREATE TEMPORARY TABLE Proc_VerificarPoltrona (Mensagem VARCHAR(255) NULL) ENGINE=MEMORY;
     DELETE FROM Proc_VerificarPoltrona;
   END;
-  SET vMensagem = VRK.Func_PoltronaOcupada(pLinha, pDataSaida, pHoraSaida, pSentido, pEmbarque, pDesembarque,
-                                           pPoltrona, pPodeSobreporReserva, pPassagem_Id, pSemaforo_Id);
-  IF vMensagem IS NOT NULL THEN
-    INSERT INTO Proc_VerificarPoltrona (Mensagem) VALUES (vMensagem);
-  END IF;
+  INSERT INTO Proc_VerificarPoltrona (Mensagem)
+  SELECT v.Mensagem
+    FROM (SELECT VRK.Func_PoltronaOcupada(pLinha, pDataSaida, pHoraSaida, pSentido, pEmbarque, pDesembarque,
+                                          pPoltrona, pPodeSobreporReserva, pPassagem_Id, pSemaforo_Id) AS Mensagem) v
+   WHERE v.Mensagem IS NOT NULL;
 END //
 DELIMITER ;

@@ -29,6 +29,11 @@ CREATE TABLE IF NOT EXISTS DaROD.MSGPA50 (
   Tipo VARCHAR(2) NULL,
   Tarifa DECIMAL(12,2) NULL,
   Poltrona VARCHAR(3) NULL,
+  -- The seat as a number, as the seat checks compare it (leading blanks and zeros and any
+  -- text after the digits do not count; no digits: NULL), so that they find a seat's
+  -- tickets by index. Invisible: a `SELECT *` of the ticket answers the columns it always did.
+  PoltronaNumero SMALLINT UNSIGNED AS (CAST(NULLIF(REGEXP_SUBSTR(Poltrona, '^ *[+]?[0-9]+'), '') AS UNSIGNED))
+    VIRTUAL INVISIBLE,
   CodAgExt VARCHAR(10) NULL,
   CodEmb VARCHAR(10) NULL,
   Desemb VARCHAR(10) NULL,
@@ -80,7 +85,7 @@ CREATE TABLE IF NOT EXISTS DaROD.MSGPA50 (
   KEY IX_MSGPA50_Partida (Empresa, CodLin, Sentido, Saida, HorInic),
   KEY IX_MSGPA50_ViagemData (Viagem),
   KEY IX_MSGPA50_Empresa (Empresa, Modelo, Serie, Bilhete),
-  KEY IX_MSGPA50_PartidaPoltrona (CodLin, Sentido, Saida, HorInic),
+  KEY IX_MSGPA50_PartidaPoltrona (CodLin, Sentido, Saida, HorInic, PoltronaNumero),
   KEY IX_MSGPA50_ReservaOperador (Codigo, Modelo, Serie, Operador),
   KEY Venda (Venda)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

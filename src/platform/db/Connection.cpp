@@ -25,6 +25,7 @@
 #include "platform/db/DonoChamada.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/db/ReadMemo.h"
+#include "platform/db/ReferenceCache.h"
 #include "platform/db/Transaction.h"
 
 namespace platform {
@@ -608,6 +609,7 @@ uint64_t Connection::ExecSQL(std::string_view sql) {
 }
 
 void Connection::Exec(std::string_view sql) {
+    referencia::detail::Sent(sql);  // a COMMIT or ROLLBACK ends what the held reference rows wait for
     if (!mysql_) OpenLocked();
     Observation seen(*this, sql, "Connection", nullptr);
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError("Connection");

@@ -1,4 +1,5 @@
 #include "platform/db/EscritasVistas.h"
+#include "platform/db/ReferenceCache.h"
 
 #include "platform/db/ColunasLidas.h"
 
@@ -230,6 +231,7 @@ std::optional<std::string> Escrita(std::string_view sql) {
 }
 
 void Enviado(std::string_view sql) {
+    referencia::detail::Sent(sql);
     if (!Ativo()) return;
     Chamada& c = EstaThread();
     if (c.nome.empty()) return;

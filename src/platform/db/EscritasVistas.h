@@ -82,7 +82,8 @@ private:
 // outside a marked call or when recording is off.
 void Verificado(unsigned kinds);
 
-// A statement text about to be sent on this thread (only looked at while a call is marked).
+// A statement text about to be sent on this thread (only looked at while a call is marked;
+// the reference cache, ReferenceCache.h, sees every one for the tables it writes).
 void Enviado(std::string_view sql);
 
 // "INSERT VRK.Venda" for a statement that writes, nullopt for one that does not (a read, a

@@ -21,6 +21,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FieldTypeMap.h"
 #include "platform/db/ReadMemo.h"
+#include "platform/db/ReferenceCache.h"
 
 namespace platform {
 
@@ -159,6 +160,7 @@ Query::~Query() {
 
 void Query::SetSQL(std::string sql) {
     Close();
+    referencia_.clear();
     sql_ = std::move(sql);
     ParseSQL();
 }
@@ -508,9 +510,39 @@ const readmemo_detail::Class& Query::KnownStatement() {
 
 // Sends the statement, or takes the answer the call already had for it (ReadMemo.h), and
 // leaves its rows in place; answers the affected rows.
+namespace {
+// Describes a kept answer's columns as DescribeColumns would (defined with it, below).
+void DescreverGuardada(readmemo_detail::MemoRows& kept);
+
+// A query's answer as a stored answer: it shares the result and takes the rows over.
+std::shared_ptr<readmemo_detail::MemoRows> Guardada(ResultSet& result, std::vector<char**>& rows,
+                                                    std::vector<unsigned long>& lengths) {
+    auto kept = std::make_shared<readmemo_detail::MemoRows>();
+    kept->result = readmemo_detail::Share(result.get());
+    kept->rows = std::move(rows);
+    kept->lengths = std::move(lengths);
+    rows.clear();
+    lengths.clear();
+    return kept;
+}
+}  // namespace
+
 StatementResult Query::RunStatement() {
     StatementResult r;
-    const bool memo = readmemo_detail::Active();
+    // A reference read is answered from the process's memory when it can be, and is not
+    // the call's read memory's business: its answer outlives the call.
+    std::string referencia;
+    referencia::detail::Stamp lido;
+    if (!referencia_.empty() && referencia::MaxAge().count() > 0) {
+        referencia = ExpandedSQL();
+        if (auto kept = referencia::detail::Find(referencia)) {
+            memoRows_ = std::move(kept);
+            r.AffectedRows = memoRows_->rows.size();
+            return r;
+        }
+        lido = referencia::detail::Begin();
+    }
+    const bool memo = referencia.empty() && readmemo_detail::Active();
     std::string expanded;
     const readmemo_detail::Class* known = nullptr;
     if (memo) {
@@ -529,7 +561,7 @@ StatementResult Query::RunStatement() {
     } else {
         expanded = ExpandedSQL();
     }
-    const std::string& text = known ? readmemo_detail::TextOf(*known) : expanded;
+    const std::string& text = known ? readmemo_detail::TextOf(*known) : !referencia.empty() ? referencia : expanded;
     if (!conn_->HasStatementObserver()) {
         r = conn_->Run(text, "Query");
     } else {
@@ -556,16 +588,17 @@ StatementResult Query::RunStatement() {
         readmemo_detail::Answer a;
         a.affectedRows = r.AffectedRows;
         if (result_) {
-            auto kept = std::make_shared<readmemo_detail::MemoRows>();
-            kept->result = readmemo_detail::Share(result_.get());
-            kept->rows = std::move(rows_);
-            kept->lengths = std::move(lengths_);
-            rows_.clear();
-            lengths_.clear();
-            memoRows_ = kept;
-            a.rows = std::move(kept);
+            memoRows_ = Guardada(result_, rows_, lengths_);
+            a.rows = memoRows_;
         }
         readmemo_detail::Keep(conn_, *known, std::move(a));
+    }
+    if (!referencia.empty() && result_) {
+        auto kept = Guardada(result_, rows_, lengths_);
+        // Described here, before other threads share it, so that no reader writes to it.
+        DescreverGuardada(*kept);
+        memoRows_ = kept;
+        referencia::detail::Keep(referencia, referencia_, lido, std::move(kept));
     }
     return r;
 }
@@ -800,6 +833,10 @@ Description Describe(MYSQL_RES* result) {
         out.push_back(std::move(c));
     }
     return out;
+}
+
+void DescreverGuardada(readmemo_detail::MemoRows& kept) {
+    kept.columns = std::make_shared<const Description>(Describe(kept.result.get()));
 }
 
 }  // namespace

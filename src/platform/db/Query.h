@@ -87,6 +87,11 @@ public:
     const std::string& SQL() const { return sql_; }
     void AddSQL(std::string_view line);  // appends a line (as SQL.Add does)
     void ClearSQL() { SetSQL({}); }
+    // Marks the statement as a reference read of `tables` (ReferenceCache.h): its answer is
+    // kept by the process and a later statement of the same text and values is answered
+    // from it, until the age limit or a write of this process to one of the tables. Set
+    // after the text (setting the text unmarks the query); only for a SELECT.
+    void SetReferencia(std::vector<std::string> tables) { referencia_ = std::move(tables); }
 
     int ParamCount() const { return int(params_.size()); }
     Param& Params(int index);
@@ -162,6 +167,7 @@ private:
 
     Connection* conn_ = nullptr;
     std::string sql_;
+    std::vector<std::string> referencia_;  // the tables of a reference read, or none
     std::vector<std::unique_ptr<Param>> params_;
     // Where the text's parameters are: the parse of the text, shared with the per-thread
     // cache of parsed texts (never changed once made).

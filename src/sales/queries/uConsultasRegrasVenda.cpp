@@ -190,6 +190,7 @@ bool VendaPorDataViagemVigencia(platform::Connection& c, platform::TDateTime Dat
         "AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= :Dia) "
         "AND NOT EXISTS (SELECT 1 FROM VigenciaCancel WHERE VigenciaCancel.Vigencia_Id = Vigencia.Id) "
         "LIMIT 1");
+    q.SetReferencia({"RegrasPorData", "RegrasPorDataVigencia", "Vigencia", "VigenciaCancel"});
     q.ParamByName("Dia").SetAsDate(platform::DateOf(DataViagem));
     q.Open();
     return !q.Eof();

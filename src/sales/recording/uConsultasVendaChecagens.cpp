@@ -407,6 +407,7 @@ std::string TConsultasVenda::CalcTipLin(const std::string& Origem, const std::st
         "JOIN Uf AS UFDestino ON UFDestino.Id = LocDestino.Uf_Id "
         "JOIN PaisRegiao AS RegiaoDestino ON RegiaoDestino.Id = UFDestino.PaisRegiao_Id "
         "WHERE Origem.Codigo = :Origem LIMIT 1");
+    q.SetReferencia({"Seccionamento", "Localidade", "Uf", "PaisRegiao"});
     q.ParamByName("Origem").SetAsString(Origem);
     q.ParamByName("Destino").SetAsString(Destino);
     q.Open();

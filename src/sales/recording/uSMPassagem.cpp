@@ -258,7 +258,9 @@ void TSMPassagem::SobreporReservas(const TLinhaVenda& L, const TPassagem& p) {
         "LEFT JOIN Seccionamento AS Embarque ON Embarque.Codigo = Reserva.CodEmb "
         "WHERE Reserva.CodLin = :CodLin AND Reserva.Saida = :Saida AND Reserva.HorInic = :HorInic "
         "  AND Reserva.Sentido = :Sentido AND Reserva.CodEmb = :CodEmb AND Reserva.Desemb = :Desemb "
-        "  AND Reserva.Poltrona = :Poltrona AND Reserva.TipoBilh = '04' AND Reserva.SitBilh = 'N' "
+        // The seat's number reaches its tickets by index; the text keeps the match exact.
+        "  AND Reserva.PoltronaNumero = :PoltronaNumero AND Reserva.Poltrona = :Poltrona "
+        "  AND Reserva.TipoBilh = '04' AND Reserva.SitBilh = 'N' "
         "  AND (TIMESTAMP(Reserva.Viagem, Reserva.HorPart) >= Func_HoraLocalSecc(Embarque.Id, CURRENT_TIMESTAMP) "
         "       OR (TRIM(Reserva.Modelo) = 'RESERVA' AND TRIM(Reserva.Serie) = '99999' "
         "           AND NOT Func_ExisteDigitacaoCarro(Viagem.Id, Embarque.Id)) "
@@ -272,6 +274,7 @@ void TSMPassagem::SobreporReservas(const TLinhaVenda& L, const TPassagem& p) {
     q.ParamByName("CodEmb").SetAsString(L.Embarque_Codigo());
     q.ParamByName("Desemb").SetAsString(L.Desembarque_Codigo());
     q.ParamByName("Poltrona").SetAsString(PadZerosInt(L.PoltronaNumero(), 2));
+    q.ParamByName("PoltronaNumero").SetAsInteger(L.PoltronaNumero());
     q.Open();
     std::vector<int32_t> reservas;
     for (q.First(); !q.Eof(); q.Next()) reservas.push_back(q.Fields(0).AsInteger());

@@ -48,6 +48,8 @@ void TServicoApoioGravacao::SubstituirReserva(const TDetalhePassagem& Passagem, 
         "LEFT JOIN Seccionamento AS Embarque ON Embarque.Codigo = Reserva.CodEmb "
         "WHERE Reserva.CodLin = :CodLin AND Reserva.Saida = :Saida AND Reserva.HorInic = :HorInic "
         "  AND Reserva.Sentido = :Sentido AND Reserva.CodEmb = :CodEmb AND Reserva.Desemb = :Desemb "
+        // The seat's number reaches its tickets by index; the text keeps the match exact.
+        "  AND Reserva.PoltronaNumero = CAST(NULLIF(REGEXP_SUBSTR(:Poltrona, '^ *[+]?[0-9]+'), '') AS UNSIGNED) "
         "  AND Reserva.Poltrona = :Poltrona "
         "  AND (Reserva.TipoBilh = '04' OR (Reserva.TipoBilh = '01' AND TRIM(Reserva.Modelo) = 'RESERVA' "
         "       AND TRIM(Reserva.Serie) = '99999')) "
