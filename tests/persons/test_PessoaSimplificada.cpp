@@ -72,8 +72,8 @@ TEST_F(PessoaSimplificadaTest, AlterationScoresEachChangedFieldFoundByDocument) 
          "Alterou o Telefone de: 1130000001 para: 1130000002\r\n"},
         {"sexo", {{"Telefone", "1130000002"}, {"Genero", "Masculino"}}, true, {"Sexo/Alterar/1"},
          "Alterou o Sexo de: Feminino para: Masculino\r\n"},
-        {"e-mail apagado", {{"Telefone", "1130000002"}, {"Genero", "Masculino"}, {"Email", ""}}, true,
-         {"Email/Remover/0"}, nullptr},
+        // A field the form leaves empty is not carried: it keeps its value, nothing is scored.
+        {"e-mail vazio", {{"Telefone", "1130000002"}, {"Genero", "Masculino"}, {"Email", ""}}, true, {}, nullptr},
         {"nada", {{"Telefone", "1130000002"}, {"Genero", "Masculino"}, {"Email", ""}}, true, {}, nullptr},
     };
     int eventos = Eventos(id);
@@ -98,7 +98,7 @@ TEST_F(PessoaSimplificadaTest, AlterationScoresEachChangedFieldFoundByDocument) 
         }
     }
     EXPECT_EQ(Valor("SELECT Telefone1 FROM VRK.Pessoa WHERE Id = " + i), "1130000002");
-    EXPECT_EQ(Valor("SELECT eMailWeb FROM VRK.Pessoa WHERE Id = " + i), "<null>");
+    EXPECT_EQ(Valor("SELECT eMailWeb FROM VRK.Pessoa WHERE Id = " + i), "c@x.com");
 
     // The first version: a change of CEP alone marks the change but scores no field.
     json::object p = base;
