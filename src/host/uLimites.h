@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/uParametro.h"
 #include "platform/core/Convert.h"
+#include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 
 namespace limites {
@@ -18,7 +20,13 @@ inline constexpr int32_t kAcompanhantesPorPassePadrao = 5;
 
 // The setting's value when it is a positive whole number, the default otherwise.
 inline int32_t Limite(const char* nome, int32_t padrao) {
-    const int32_t v = platform::StrToIntDef(platform::Trim(ParametroGlobal().AsString(nome)), 0);
+    std::string valor;
+    try {
+        valor = ParametroGlobal().AsString(nome);
+    } catch (const platform::Exception&) {
+        // The row is absent ("Parametro não configurado"): the default holds.
+    }
+    const int32_t v = platform::StrToIntDef(platform::Trim(valor), 0);
     return v > 0 ? v : padrao;
 }
 

@@ -802,10 +802,12 @@ TEST_F(DevolucaoConfirmacaoTest, ACheckMeetsARefundWholeOrNotAtAll) {
         auto escopo = Escopo();
         conexao = VelumarServidor->ConexaoMysqlGravacao();
     }
+    // The refund waits on the ticket's row lock (its locking read of the ticket runs on
+    // and on); the server shows it as a long-running statement of that session.
     auto esperaTrava = [&] {
         platform::Query q(db.get());
-        q.SetSQL("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = :Id AND "
-                 "trx_state = 'LOCK WAIT'");
+        q.SetSQL("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :Id AND INFO LIKE "
+                 "'%MSGPA50%FOR UPDATE%' AND TIME_MS > 500");
         q.ParamByName("Id").SetAsLargeInt(int64_t(sessaoOutro));
         q.Open();
         return q.Fields(0).AsInteger() > 0;
