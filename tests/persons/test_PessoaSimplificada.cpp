@@ -154,7 +154,8 @@ TEST_F(PessoaSimplificadaTest, LegalPersonAlterationTouchesOnlyTheResidentialAdd
     j["Endereco"].as_object()["Numero"] = "";
     Registrar(j, true);
     const std::string w = " FROM VRK.PessoaEndereco WHERE Pessoa_Id = " + i + " AND Tipo = ";
-    EXPECT_EQ(Valor("SELECT CONCAT_WS('/', CEP, IFNULL(Numero, 'nulo'))" + w + "'Residencial'"), "03003-000/nulo");
+    // The number the form leaves empty is one it does not carry: the stored one stays.
+    EXPECT_EQ(Valor("SELECT CONCAT_WS('/', CEP, IFNULL(Numero, 'nulo'))" + w + "'Residencial'"), "03003-000/10");
     EXPECT_EQ(Valor("SELECT CONCAT_WS('/', CEP, Numero, Logradouro)" + w + "'Comercial'"),
               "09999-000/99/Av Comercial");
 }
