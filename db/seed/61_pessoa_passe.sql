@@ -69,3 +69,6 @@ INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES
   ('TokenRDStationURL', 'http://127.0.0.1:9/token'),
   ('SegmentationsRDSationURL', 'http://127.0.0.1:9/segmentations'),
   ('EventsRDStationURL', 'http://127.0.0.1:9/events');
+
+-- The companions a free pass may list (the server's default when the row is absent).
+INSERT IGNORE INTO VRK.Parametro (Nome, Valor) VALUES ('LimiteAcompanhantesPorPasse', '5');

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/KaUtils.h"
+#include "host/uLogArquivo.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -320,6 +321,8 @@ void GravarTextoEmArquivo(const std::string& arquivo, std::string_view texto, bo
     if (!ok)
         throw platform::Exception("Não foi possível gravar o arquivo \"" + arquivo + "\".",
                                   "EWriteError");
+    // A document per emission: it counts under the files' size cap, the oldest going first.
+    logarquivo::Contar(arquivo);
 }
 
 // ---- The writer ------------------------------------------------------------------------

@@ -1,8 +1,10 @@
-// uLogArquivo: per-path locks and the single-write append shared by the log writers.
+// uLogArquivo: per-path locks, the single-write append shared by the log writers, the
+// size caps of the two groups of files and the callers' minute quota.
 #include "host/uLogArquivo.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +17,9 @@
 #include <unistd.h>
 
 #include "base/KaUtils.h"
+#include "host/uPrincipal.h"
 #include "platform/core/Exception.h"
+#include "platform/rpc/Session.h"
 
 namespace logarquivo {
 namespace {
@@ -27,9 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::atomic<uint64_t> g_limite{kLimiteTotalPadrao};
+std::atomic<uint64_t> g_limiteArquivos{kLimiteArquivosPadrao};
+std::atomic<uint64_t> g_cota{kCotaChamadorPadrao};
 
-// What the cap counts: the log folders met so far (whole trees) and the loose files, with
-// the running total since they were last measured.
+// What a cap counts: the folders of its group met so far (whole trees) and the loose
+// files, with the running total since they were last measured.
 struct Contagem {
     std::mutex Trava;
     std::set<std::string> Pastas;
@@ -37,9 +43,19 @@ struct Contagem {
     uint64_t Total = 0;
 };
 
-Contagem& ContagemGlobal() {
+// The server's own logs.
+Contagem& ContagemServidor() {
     static Contagem c;
     return c;
+}
+// Everything else.
+Contagem& ContagemArquivos() {
+    static Contagem c;
+    return c;
+}
+
+bool PastaDoServidor(const std::string& primeiroNivel) {
+    return primeiroNivel == "Log" || primeiroNivel == "LogServidor";
 }
 
 struct ArquivoLog {
@@ -69,25 +85,23 @@ std::vector<ArquivoLog> ArquivosContados(const Contagem& c) {
     return r;
 }
 
-// Counts the bytes just written to `path`; past the cap, removes the oldest files.
-void Contabilizar(const std::string& path, uint64_t bytes) noexcept {
+// Counts the bytes just written to `path`; past its group's cap, removes the group's
+// oldest files.
+void Contabilizar(const std::string& path, uint64_t bytes, bool medir = false) noexcept {
     try {
-        const uint64_t limite = g_limite.load();
-        Contagem& c = ContagemGlobal();
-        std::lock_guard<std::mutex> guard(c.Trava);
         const std::string base = ExeFolder();
-        bool novo = false;
+        std::string pasta;  // the first-level folder below the instance folder, if any
         if (!base.empty() && path.size() > base.size() && path.compare(0, base.size(), base) == 0) {
             const size_t barra = path.find('/', base.size());
-            if (barra == std::string::npos)
-                novo = c.Arquivos.insert(path).second;
-            else
-                novo = c.Pastas.insert(path.substr(0, barra)).second;
-        } else {
-            novo = c.Arquivos.insert(path).second;
+            if (barra != std::string::npos) pasta = path.substr(0, barra);
         }
+        const bool doServidor = !pasta.empty() && PastaDoServidor(pasta.substr(base.size()));
+        const uint64_t limite = doServidor ? g_limite.load() : g_limiteArquivos.load();
+        Contagem& c = doServidor ? ContagemServidor() : ContagemArquivos();
+        std::lock_guard<std::mutex> guard(c.Trava);
+        const bool novo = pasta.empty() ? c.Arquivos.insert(path).second : c.Pastas.insert(pasta).second;
         c.Total += bytes;
-        if (!novo && (limite == 0 || c.Total <= limite)) return;
+        if (!novo && !medir && (limite == 0 || c.Total <= limite)) return;
         std::vector<ArquivoLog> arquivos = ArquivosContados(c);
         c.Total = 0;
         for (const ArquivoLog& a : arquivos) c.Total += a.Tamanho;
@@ -115,6 +129,51 @@ bool GravarSemContar(const std::string& path, const std::string& text, Modo modo
 
 void DefinirLimiteTotal(uint64_t bytes) { g_limite.store(bytes); }
 uint64_t LimiteTotal() { return g_limite.load(); }
+void DefinirLimiteArquivos(uint64_t bytes) { g_limiteArquivos.store(bytes); }
+uint64_t LimiteArquivos() { return g_limiteArquivos.load(); }
+void DefinirCotaChamador(uint64_t bytes) { g_cota.store(bytes); }
+
+void Contar(const std::string& path) noexcept {
+    std::error_code ec;
+    // A folder another layer wrote into (names it chose): its group is measured anew.
+    if (std::filesystem::is_directory(path, ec)) {
+        Contabilizar(path + (path.ends_with('/') ? "." : "/."), 0, true);
+        return;
+    }
+    const uint64_t tamanho = std::filesystem::file_size(path, ec);
+    if (!ec) Contabilizar(path, tamanho);
+}
+
+void ExigirTextoDoChamador(uint64_t bytes) {
+    if (bytes > kTextoChamadorMaximo)
+        throw platform::Exception("Texto de log acima de " + std::to_string(kTextoChamadorMaximo / 1024) +
+                                  " KiB: não gravado.");
+    ExigirCotaDoChamador(bytes);
+}
+
+void ExigirCotaDoChamador(uint64_t bytes) {
+    std::string chamador;
+    if (const auto p = PrincipalAtual()) chamador = "u" + std::to_string(p->Usuario_Id);
+    else if (platform::rpc::Session* s = platform::rpc::Session::Current()) chamador = "s" + s->Name();
+    if (chamador.empty()) return;
+    const uint64_t cota = g_cota.load();
+    const int64_t minuto = std::chrono::duration_cast<std::chrono::minutes>(
+                               std::chrono::steady_clock::now().time_since_epoch()).count();
+    // One window per minute: the counts of the minute before are dropped with it.
+    static std::mutex trava;
+    static int64_t minutoAtual = 0;
+    static std::map<std::string, uint64_t> usados;
+    std::lock_guard<std::mutex> guard(trava);
+    if (minuto != minutoAtual) {
+        usados.clear();
+        minutoAtual = minuto;
+    }
+    uint64_t& usado = usados[chamador];
+    if (cota != 0 && (bytes > cota || usado > cota - bytes))
+        throw platform::Exception("Limite de texto de log atingido: no máximo " + std::to_string(cota / 1024) +
+                                  " KiB por minuto para cada usuário; texto não gravado.");
+    usado += bytes;
+}
 
 std::mutex& LockOf(const std::string& path) {
     // Locks are never freed: there are a few log files a day, and a freed lock could be

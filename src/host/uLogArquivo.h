@@ -4,11 +4,17 @@
 // lose each other's lines, and a file removed or rotated between lines is simply
 // created again. Errors are raised as Exception with a Portuguese text naming the file.
 //
-// The log files together have a size cap: every folder a writer logs into under the
-// instance folder (its first level: "Log", "QRCode", ...) and every file written directly
-// in the instance folder count; when the total passes the cap, the oldest files are
-// removed (rotation) until it is back below nine tenths of it, so no caller can fill the
-// disk by logging. Files outside the instance folder count only themselves.
+// The files written below the instance folder have size caps, in two groups that never
+// rotate each other out: the server's own logs (the folders "Log" and "LogServidor") and
+// every other folder a writer uses (its first level: "QRCode", "xml bpe", "Redução Z",
+// ...) together with the files written directly in the instance folder. When a group's
+// total passes its cap, its oldest files are removed (rotation) until it is back below
+// nine tenths of it, so no caller can fill the disk. Files outside the instance folder
+// count only themselves, in the second group. A writer that does not write through
+// Gravar (a whole document per emission) counts its file with Contar.
+//
+// Text a caller sends to be logged is bounded per call by its method and per minute by
+// ExigirCotaDoChamador, so one caller cannot rotate out another's files quickly.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +41,32 @@ enum class Modo {
 // a mode that needs an existing file finds none. The caller holds no lock of the file.
 bool Gravar(const std::string& path, const std::string& text, Modo modo = Modo::Acrescentar);
 
-// The cap of the log files' total size, in bytes (0: no cap); the setting
+// The cap of the server's own logs' total size, in bytes (0: no cap); the setting
 // "LogTamanhoMaximoMB" of the INI gives it at the service's start.
 inline constexpr uint64_t kLimiteTotalPadrao = uint64_t(1024) * 1024 * 1024;
 void DefinirLimiteTotal(uint64_t bytes);
 uint64_t LimiteTotal();
+// The cap of the other files' total size ("ArquivosTamanhoMaximoMB").
+inline constexpr uint64_t kLimiteArquivosPadrao = uint64_t(1024) * 1024 * 1024;
+void DefinirLimiteArquivos(uint64_t bytes);
+uint64_t LimiteArquivos();
+
+// Counts a file written by other means toward its group's cap (removing the oldest files
+// past it); a folder is counted whole and its group measured anew. Never raises: a file
+// that cannot be measured now is measured with the next.
+void Contar(const std::string& path) noexcept;
+
+// The bytes of caller text one caller (the principal's user on a terminal, else the
+// session) may have logged within the current minute ("LogChamadorKBPorMinuto").
+inline constexpr uint64_t kCotaChamadorPadrao = uint64_t(1024) * 1024;
+void DefinirCotaChamador(uint64_t bytes);
+// Takes `bytes` from the calling caller's quota of the minute; raises (and takes nothing)
+// when they do not fit. Calls outside a client session are not bounded.
+void ExigirCotaDoChamador(uint64_t bytes);
+// The text one call of a caller may log.
+inline constexpr uint64_t kTextoChamadorMaximo = 4096;
+// Raises when a caller's text passes kTextoChamadorMaximo; else ExigirCotaDoChamador.
+void ExigirTextoDoChamador(uint64_t bytes);
 
 // The text as one line of a log: its line breaks (CR, LF, VT, FF and the Unicode NEL,
 // LS and PS) written as the visible escapes \r, \n, \v, \f, \u0085, \u2028 and \u2029,

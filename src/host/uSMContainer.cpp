@@ -233,10 +233,16 @@ void TVelumarServidor::CriarServidores() {
 }
 
 void TVelumarServidor::ServiceCreate() {
-    // The log files' total size cap (docs/operations.md), before the first line is written.
+    // The files' size caps and the callers' log quota (docs/operations.md), before the first
+    // line is written.
     const int32_t logMB = ConfigLocal().Ini().ReadInteger("ConfigPadrao", "LogTamanhoMaximoMB", 0);
     logarquivo::DefinirLimiteTotal(logMB > 0 ? uint64_t(logMB) * 1024 * 1024 : logarquivo::kLimiteTotalPadrao);
     platform::referencia::SetMaxAge(std::chrono::seconds(std::max(0, ConfigLocal().GetReferenciaValidadeSegundos())));
+    const int32_t arquivosMB = ConfigLocal().Ini().ReadInteger("ConfigPadrao", "ArquivosTamanhoMaximoMB", 0);
+    logarquivo::DefinirLimiteArquivos(arquivosMB > 0 ? uint64_t(arquivosMB) * 1024 * 1024
+                                                     : logarquivo::kLimiteArquivosPadrao);
+    const int32_t cotaKB = ConfigLocal().Ini().ReadInteger("ConfigPadrao", "LogChamadorKBPorMinuto", 0);
+    logarquivo::DefinirCotaChamador(cotaKB > 0 ? uint64_t(cotaKB) * 1024 : logarquivo::kCotaChamadorPadrao);
     AjustarFormatSettings();
     LogFormatSettings("FormatSettingsLog.txt");
     LogFormatSettings("FormatSettingsLog_atualizado.txt");
@@ -309,6 +315,16 @@ void TVelumarServidor::ServiceStart() {
         StopThread->Start();
     } catch (const std::exception& e) {
         LogServidor(std::string("StartServer: ") + e.what());
+        // A server without its port would run answering nobody while the clients it was
+        // meant for reach whatever holds the port: what did open is closed again and the
+        // caller (the program) ends with the reason.
+        try {
+            if (FDSHTTPService) FDSHTTPService->Stop();
+            if (FDSServer) FDSServer->Stop();
+        } catch (const std::exception& f) {
+            LogServidor(std::string("StartServer: ") + f.what());
+        }
+        throw;
     }
 }
 

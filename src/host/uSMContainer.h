@@ -80,7 +80,9 @@ public:
     // Creation steps; raises kMsgPortaNaoConfigurada for a port of 0 (the service then
     // refuses to start) and the database error when the trace clean-up fails.
     void ServiceCreate();
-    // Start: logs the settings, starts both transports and the stop watch. Never raises.
+    // Start: logs the settings, starts both transports and the stop watch. When a
+    // transport cannot start (its port taken), logs the reason, closes what did start and
+    // raises it.
     void ServiceStart();
     // Stop: always ends stopped. Never raises.
     void DoStop();

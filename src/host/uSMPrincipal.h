@@ -68,6 +68,12 @@ public:
                               const std::string& pNumeroHD, int32_t pPdv);
     bool RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::string& pTerminal,
                               const std::string& pNumeroHD, const std::string& pVersao, int32_t pPdv);
+    // Not published: before a new terminal row is written (registration, or a first login
+    // under a new computer name). Refuses an agency id that names no agency and, for a TCP
+    // caller, more new terminals per hour from its network address, or in all on this
+    // instance, than the INI's TerminaisNovosPorEnderecoHora (default 10) and
+    // TerminaisNovosPorHora (default 100) allow. Takes the slot when it lets the row in.
+    static void ExigirVagaTerminalNovo(platform::Connection& c, int32_t pSeccionamento_Id);
     // Not published: used by the login. True when the agency is not under restriction or
     // the terminal's latest status row is "Ativo"; raises when that row's seal is wrong.
     bool ValidarAutorizacaoTerminal(int32_t pTerminal_Id, const std::string& pSeccionamento_Codigo);

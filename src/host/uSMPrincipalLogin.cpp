@@ -455,6 +455,9 @@ bool TSMPrincipal::VerificaLoginTerminalSeccionamento(const std::string& pUsuari
         const std::string ipCliente = IPClienteDaSessao();
         if (w->RecordCount() == 0 && seccionamentoId != 0 && !pTerminal.empty() && !pNumeroHD.empty()) {
             w->Close();
+            // A computer name no row has becomes a terminal here: within the same bounds as
+            // a registration.
+            ExigirVagaTerminalNovo(*Servidor().ConexaoMysqlGravacao(), seccionamentoId);
             try {
                 w->SetSQL(
                     "INSERT INTO VRK.SeccionamentoPdv (Seccionamento_id, Terminal, Pdv, NumeroHD, IP, Versao) "

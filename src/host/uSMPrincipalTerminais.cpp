@@ -13,7 +13,12 @@
 // only by an administrator (PodeAlterarTerminal). The constant is a setting of the
 // instance's INI file and is never written to a log.
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include <openssl/evp.h>
@@ -30,6 +35,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "platform/rpc/Session.h"
+#include "platform/core/ThreadAnnotations.h"
 
 namespace {
 
@@ -157,10 +164,30 @@ AlteracaoTerminal PodeAlterarTerminal(int32_t id, bool trocaHD, std::string& rec
     return AlteracaoTerminal::Recusada;
 }
 
-// No row names this terminal: the call adds a new one, which is open to anyone, and
-// changes none of those the owner and permission checks guard.
-void TerminalNovo() {
+// No row names this terminal: the call adds a new one, which is open to anyone within
+// the new terminals' bounds, and changes none of those the owner and permission checks
+// guard.
+void TerminalNovo(platform::Connection& c, int32_t seccionamentoId) {
     platform::escritas::Verificado(platform::rpc::rule::Owner | platform::rpc::rule::Permission);
+    TSMPrincipal::ExigirVagaTerminalNovo(c, seccionamentoId);
+}
+
+// The new terminal rows of the last hour, by client address and in all (this instance's).
+struct VagasTerminais {
+    using Instante = std::chrono::steady_clock::time_point;
+    std::mutex Trava;
+    std::map<std::string, std::deque<Instante>> PorEndereco GUARDED_BY(Trava);
+    std::deque<Instante> Todos GUARDED_BY(Trava);
+};
+
+VagasTerminais& Vagas() {
+    static VagasTerminais v;
+    return v;
+}
+
+int32_t LimiteIni(const char* chave, int32_t padrao) {
+    const int32_t v = ConfigLocal().Ini().ReadInteger(kSecaoIni, chave, 0);
+    return v > 0 ? v : padrao;
 }
 
 }  // namespace
@@ -194,6 +221,7 @@ void TSMPrincipal::PublishTerminais(platform::rpc::MethodTable<TSMPrincipal>& t)
 bool TSMPrincipal::RegistrarTerminal(int32_t pSeccionamento_Id, const std::string& pTerminal) {
     auto q = Servidor().CriarADQueryGravacao();
     if (BuscarTerminal(*q, pSeccionamento_Id, pTerminal, nullptr) != 0) return true;
+    TerminalNovo(*Servidor().ConexaoMysqlGravacao(), pSeccionamento_Id);
     try {
         q->SetSQL("INSERT INTO SeccionamentoPdv (Seccionamento_id, Terminal) VALUES (:Seccionamento_Id, :Terminal)");
         q->ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
@@ -216,7 +244,7 @@ bool TSMPrincipal::RegistrarTerminal_v2(int32_t pSeccionamento_Id, const std::st
             case AlteracaoTerminal::Permitida: break;
         }
     } else {
-        TerminalNovo();
+        TerminalNovo(*Servidor().ConexaoMysqlGravacao(), pSeccionamento_Id);
     }
     try {
         if (id != 0) {
@@ -252,7 +280,7 @@ bool TSMPrincipal::RegistrarTerminal_v3(int32_t pSeccionamento_Id, const std::st
             case AlteracaoTerminal::Permitida: break;
         }
     } else {
-        TerminalNovo();
+        TerminalNovo(*conexao, pSeccionamento_Id);
     }
     try {
         platform::Transaction t(*conexao);
@@ -320,7 +348,7 @@ bool TSMPrincipal::RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::st
             throw platform::Exception(std::string("Problemas ao atualizar Seccionamento PDV: ") + e.what());
         }
     } else {
-        TerminalNovo();
+        TerminalNovo(*conexao, pSeccionamento_Id);
         try {
             q.SetSQL(
                 "INSERT INTO SeccionamentoPdv (Seccionamento_id, Terminal, NumeroHD, Pdv, Versao) "
@@ -365,6 +393,49 @@ bool TSMPrincipal::RegistrarTerminal_v4(int32_t pSeccionamento_Id, const std::st
         }
     }
     return true;
+}
+
+void TSMPrincipal::ExigirVagaTerminalNovo(platform::Connection& c, int32_t pSeccionamento_Id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT 1 FROM Seccionamento WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(pSeccionamento_Id);
+    q.Open();
+    if (q.IsEmpty())
+        throw platform::Exception("Registro de terminal: seccionamento " + std::to_string(pSeccionamento_Id) +
+                                  " não cadastrado.");
+    // Bounded where a caller that proved nothing can reach: a TCP session (before login,
+    // or logging in under a name no row has). The web platform and in-process callers are
+    // trusted.
+    const platform::rpc::RequestContext* ctx = platform::rpc::RequestContext::Current();
+    if (!ctx || ctx->transport != platform::rpc::TransportKind::Tcp) return;
+    const int32_t porEndereco = LimiteIni("TerminaisNovosPorEnderecoHora", 10);
+    const int32_t porHora = LimiteIni("TerminaisNovosPorHora", 100);
+    const auto agora = std::chrono::steady_clock::now();
+    const auto horaAtras = agora - std::chrono::hours(1);
+    VagasTerminais& v = Vagas();
+    std::lock_guard<std::mutex> guarda(v.Trava);
+    auto podar = [&](std::deque<VagasTerminais::Instante>& d) {
+        while (!d.empty() && d.front() <= horaAtras) d.pop_front();
+    };
+    podar(v.Todos);
+    for (auto it = v.PorEndereco.begin(); it != v.PorEndereco.end();) {
+        podar(it->second);
+        it = it->second.empty() ? v.PorEndereco.erase(it) : std::next(it);
+    }
+    std::deque<VagasTerminais::Instante>& doEndereco = v.PorEndereco[ctx->remoteAddress];
+    const std::string depois = "; tente mais tarde ou peça o cadastro do terminal à retaguarda.";
+    if (int64_t(doEndereco.size()) >= porEndereco) {
+        if (doEndereco.empty()) v.PorEndereco.erase(ctx->remoteAddress);
+        throw platform::Exception("Registro de terminal: limite de " + std::to_string(porEndereco) +
+                                  " terminais novos por hora deste endereço atingido" + depois);
+    }
+    if (int64_t(v.Todos.size()) >= porHora) {
+        if (doEndereco.empty()) v.PorEndereco.erase(ctx->remoteAddress);
+        throw platform::Exception("Registro de terminal: limite de " + std::to_string(porHora) +
+                                  " terminais novos por hora deste servidor atingido" + depois);
+    }
+    doEndereco.push_back(agora);
+    v.Todos.push_back(agora);
 }
 
 std::string TSMPrincipal::ConstanteChaveSistema() {

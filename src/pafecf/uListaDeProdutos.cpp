@@ -9,6 +9,7 @@
 
 #include "base/KaUtils.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uLogArquivo.h"
 #include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "platform/core/DateTime.h"
@@ -222,6 +223,7 @@ void TListaDeProdutos::Gravar(const platform::DataPacket& lista) const {
         std::error_code ec;
         fs::rename(temporario, destino, ec);
         if (ec) throw platform::Exception("Não foi possível gravar o arquivo " + destino.string() + ": " + ec.message());
+        logarquivo::Contar(destino.string());
     } catch (...) {
         std::error_code ec;
         fs::remove(temporario, ec);

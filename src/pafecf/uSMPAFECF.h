@@ -99,7 +99,9 @@ public:
     std::string GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string& ANumeroSerieECF, int32_t APDV,
                                                         int32_t AId);
     // Appends the transmission error to "LogErroDeTransmissao_<hhnnsszzz>.txt" in the
-    // instance folder, each text cut at 64 KiB; Retentar and Tratado come back unchanged.
+    // instance folder, each text cut at 64 KiB, the whole within the caller's log quota of
+    // the minute (refused past it) and counted under the files' size cap; Retentar and
+    // Tratado come back unchanged.
     void KaBlocoXTransmitError(int32_t HttpError, int32_t InternalError, const std::string& URL,
                                const std::string& DadosEnviados, const std::string& SoapAction, bool& Retentar,
                                bool& Tratado);

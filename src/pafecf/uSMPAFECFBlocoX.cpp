@@ -1,9 +1,9 @@
 // uSMPAFECF (Bloco X rows): the pending rows of a printer, the tickets of a day that make
 // a file's totalisers, and the receipt of a transmission (see uSMPAFECF.h).
-#include <fstream>
-#include <mutex>
+#include <string>
 
 #include "base/KaUtils.h"
+#include "host/uLogArquivo.h"
 #include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "pafecf/uSMPAFECF.h"
@@ -38,7 +38,9 @@ void TSMPAFECF::PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t) {
                 "pending row is sent and marked sent, with the receipt the tax service gave");
     t.Publish("KaBlocoXTransmitError", &TSMPAFECF::KaBlocoXTransmitError,
               {"HttpError", "InternalError", "URL", "DadosEnviados", "SoapAction", "Retentar", "Tratado"})
-        .Writes(rule::None, "writes no row, only a new error log file in the instance folder, its texts cut to 64 KiB");
+        .Writes(rule::None,
+                "writes no row, only a new error log file in the instance folder, its texts cut to 64 KiB, "
+                "within the caller's log quota of the minute and under the files' size cap");
 }
 
 namespace {
@@ -132,16 +134,21 @@ std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX(const std::string&, in
 void TSMPAFECF::KaBlocoXTransmitError(int32_t HttpError, int32_t InternalError, const std::string& URL,
                                       const std::string& DadosEnviados, const std::string& SoapAction, bool&,
                                       bool&) {
-    // A caller's text is cut before it reaches the disk; two errors of the same
-    // millisecond share the file, one after the other.
+    // A caller's text is cut before it reaches the disk, and what is left counts against the
+    // caller's log quota of the minute; the file counts under the size cap of the files
+    // written in the instance folder. Two errors of the same millisecond share the file,
+    // one after the other.
     constexpr size_t kLimite = 64 * 1024;
     auto cortar = [](const std::string& t) { return t.size() > kLimite ? t.substr(0, kLimite) : t; };
-    static std::mutex trava;
-    std::lock_guard<std::mutex> guarda(trava);
+    const std::string texto = "Http erro: " + std::to_string(HttpError) + " Erro interno: " +
+                              std::to_string(InternalError) + "\r\n" + cortar(URL) + " - " + cortar(DadosEnviados) +
+                              " - " + cortar(SoapAction) + "\r\n";
+    logarquivo::ExigirCotaDoChamador(texto.size());
     const std::string arquivo =
         ExeFolder() + "LogErroDeTransmissao_" + platform::FormatDateTime("hhnnsszzz", platform::Now()) + ".txt";
-    std::ofstream f(arquivo, std::ios::binary | std::ios::app);
-    if (!f) throw platform::Exception("Não foi possível gravar o arquivo " + arquivo);
-    f << "Http erro: " << HttpError << " Erro interno: " << InternalError << "\r\n"
-      << cortar(URL) << " - " << cortar(DadosEnviados) << " - " << cortar(SoapAction) << "\r\n";
+    try {
+        logarquivo::Gravar(arquivo, texto);
+    } catch (const std::exception&) {
+        throw platform::Exception("Não foi possível gravar o arquivo " + arquivo);
+    }
 }

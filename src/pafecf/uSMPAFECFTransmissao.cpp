@@ -8,6 +8,7 @@
 #include "base/KaUtils.h"
 #include "fiscal/KaBlocoX.h"
 #include "host/uConfigLocal.h"
+#include "host/uLogArquivo.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
@@ -202,15 +203,22 @@ std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string
 
     const std::string pasta = ExeFolder() + "Redução Z";
     std::filesystem::create_directories(pasta);
-    rz.SaveToFile(NovoArquivo(pasta + "/reducaoz_" + platform::FormatDateTime("ddmmyyyy_hhnnss", platform::Now())),
-                  true);
+    const std::string arquivoRZ =
+        NovoArquivo(pasta + "/reducaoz_" + platform::FormatDateTime("ddmmyyyy_hhnnss", platform::Now()));
+    rz.SaveToFile(arquivoRZ, true);
+    // Every attempt leaves its file: they count under the files' size cap, oldest first.
+    logarquivo::Contar(arquivoRZ);
     cfg.Arquivos.Salvar = true;
     cfg.Arquivos.PathSalvar = ExeFolder() + "Recibos dos Arquivos com Informações da Redução Z do PAF-ECF";
 
     auto& transmitir = bx.WebServices.TransmitirArquivoBlocoX;
     transmitir.SetXML(rz.XMLAssinado());
+    const bool executado = transmitir.Executar();
+    // The component's saved messages and receipts count under the files' size cap.
+    logarquivo::Contar(cfg.Arquivos.PathSalvar);
+    logarquivo::Contar(cfg.Arquivos.PastaLog + "logReducaoZ.txt");
     // Sent only with a receipt: a reply that says nothing leaves the day pending.
-    if (transmitir.Executar() && !transmitir.Recibo.empty() && BlocoXEnviadoLocal(id, transmitir.Recibo))
+    if (executado && !transmitir.Recibo.empty() && BlocoXEnviadoLocal(id, transmitir.Recibo))
         return "Arquivo com Informações da Redução Z do PAF-ECF transmitido com sucesso.";
     return MensagemPendenciasBlocoX(PendentesDoECF(c, ecfItem));
 }

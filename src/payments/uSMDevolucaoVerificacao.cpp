@@ -29,6 +29,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/contracts/uServicoContratos.h"
@@ -508,10 +509,13 @@ int32_t TrechoDaVerificada(TVerificacaoDevolucao& v, const TChaveVerificada& cha
     return q.Eof() ? 0 : devolucao::InteiroDe(q.Fields(0));
 }
 
-void RecusarDevolvidaOuCancelada(TVerificacaoDevolucao& v, const TChaveVerificada& chave) {
+// With `aguardar`, a locking read: a refund of the ticket still being written (it holds
+// the ticket's row) is waited for, so the snapshot the later reads take begins after it.
+void RecusarDevolvidaOuCancelada(TVerificacaoDevolucao& v, const TChaveVerificada& chave, bool aguardar) {
     platform::Query q(&v.c);
-    q.SetSQL("SELECT SitBilh FROM DaRod.MSGPA50 WHERE Codigo = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND "
-             "Bilhete = :Bilhete ORDER BY Id LIMIT 1");
+    q.SetSQL(std::string("SELECT SitBilh FROM DaRod.MSGPA50 WHERE Codigo = :Empresa AND Modelo = :Modelo AND Serie = "
+                         ":Serie AND Bilhete = :Bilhete ORDER BY Id LIMIT 1") +
+             (aguardar ? " LOCK IN SHARE MODE" : ""));
     chave.Ligar(q);
     q.Open();
     if (q.Eof()) return;
@@ -1038,8 +1042,18 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                             .emCashback = TotalEmCashback,
                             .permissao = &TSMDevolucao::VerificarPermissao,
                             .calcularMulta = &TSMDevolucao::CalcularMulta};
+    // The ticket's state and its payments are read in one snapshot, taken once a refund
+    // of the ticket being written by another terminal has ended: read apart, that refund
+    // could land between them and show a valid ticket whose payments are already given
+    // back, blaming the payments instead of saying the ticket was refunded. Nothing is
+    // written: the level is undone when the check ends.
+    std::optional<platform::Transaction> leitura;
+    if (!v.c.InTransaction()) {
+        v.c.ExecSQL("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+        leitura.emplace(v.c);
+    }
+    RecusarDevolvidaOuCancelada(v, chave, leitura.has_value());
     const int32_t trecho = TrechoDaVerificada(v, chave);
-    RecusarDevolvidaOuCancelada(v, chave);
     platform::Query q(&v.c);
     AbrirPassagensVerificadas(q, chave, trecho);
 

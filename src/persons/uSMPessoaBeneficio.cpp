@@ -1,17 +1,23 @@
 // uSMPessoaBeneficio: the benefit registrations next to a person (elderly, young,
 // student) with their situation histories, the free-pass situations and companions, and
-// the form number under which a free-pass ticket is issued. A situation is appended only
+// the form number under which a free-pass ticket is issued. A pass lists a bounded number
+// of companions (limites::kAcompanhantesPorPasse). A situation is appended only
 // when it differs from the latest one (the row with the highest id), letters compared
 // without case. A writer that writes two rows (registration and first situation, or the
 // student's five tables) writes them together or not at all.
+#include <optional>
 #include <string>
 
 #include "platform/db/Transaction.h"
 #include "base/KaUtils.h"
+#include "host/uLimites.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
 #include "persons/uSMPessoaComum.h"
 #include "platform/core/Convert.h"
+#include "platform/db/DbError.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::TDateTime;
 using platform::Variant;
@@ -72,10 +78,10 @@ void TSMPessoa::PublishBeneficio(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "nothing stored is rewritten");
     t.Publish("InserePessoaPasseAcompanhante", &TSMPessoa::InserePessoaPasseAcompanhante,
               {"iPessoaPasse_Id", "sAcompanhanteNome", "sAcompanhanteDocumento"})
-        .Writes(rule::None,
-                "adds a companion (name and document) to the free pass named (an id naming no pass is "
-                "refused), once per name and document; it grants no ticket or money by itself, the "
-                "pass's operations check the pass");
+        .Writes(rule::Owner,
+                "adds a companion (name and document) to the free pass named, once per name and document, "
+                "up to the companions a pass may list; on a terminal only to a pass the principal's agency "
+                "may use");
     t.Publish("GerarNumeroPasse", &TSMPessoa::GerarNumeroPasse, {"Empresa", "NumeroPasse"}).Reads();
 }
 
@@ -470,37 +476,46 @@ void TSMPessoa::IncluirSituacao(int32_t Id, int32_t Usuario_Id, const std::strin
 
 void TSMPessoa::InserePessoaPasseAcompanhante(int32_t iPessoaPasse_Id, const std::string& sAcompanhanteNome,
                                               const std::string& sAcompanhanteDocumento) {
-    {
-        // A companion under an id that names no pass yet would ride on the pass that later
-        // takes that id.
-        auto q = Servidor().CriarADQueryGravacao();
-        q->SetSQL("SELECT 1 FROM PessoaPasse WHERE Id = :Id");
-        q->ParamByName("Id").SetAsInteger(iPessoaPasse_Id);
-        q->Open();
-        if (q->IsEmpty()) throw platform::Exception("Operação recusada: o passe informado não existe.");
-    }
-    {
-        auto q = Servidor().CriarADQueryGravacao();
-        q->SetSQL(
-            "SELECT * FROM PessoaPasseAcompanhante   WHERE PessoaPasse_Id = :PessoaPasse_Id     AND Nome = :Nome     "
-            "AND Documento = :Documento");
-        q->ParamByName("PessoaPasse_Id").SetAsInteger(iPessoaPasse_Id);
-        q->ParamByName("Nome").SetAsString(sAcompanhanteNome);
-        q->ParamByName("Documento").SetAsString(sAcompanhanteDocumento);
-        q->Open();
-        if (!q->IsEmpty()) return;
-    }
+    platform::escritas::Verificado(platform::rpc::rule::Owner);
+    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Transaction t(c);
+    platform::Query q(&c);
+    const std::optional<platform::rpc::Principal> principal = PrincipalAtual();
+    if (SessaoVinculadaAoPrincipal() && !principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    // The pass's row is locked while its companions are counted, so two calls at once
+    // cannot both pass the bound.
+    q.SetSQL("SELECT Id FROM PessoaPasse WHERE Id = :PessoaPasse_Id FOR UPDATE");
+    q.ParamByName("PessoaPasse_Id").SetAsInteger(iPessoaPasse_Id);
+    q.Open();
+    if (q.IsEmpty()) throw platform::Exception("Passe " + std::to_string(iPessoaPasse_Id) + " não encontrado.");
+    // A companion of a pass the counter's agency may not use is not the counter's to add
+    // (the web platform and in-process callers name no agency).
+    if (principal && !pessoa::PassePermiteSeccionamento(q, iPessoaPasse_Id, principal->Seccionamento_Codigo).value_or(false))
+        throw platform::Exception("O passe " + std::to_string(iPessoaPasse_Id) + " não pode ser usado na agência " +
+                                  principal->Seccionamento_Codigo + ".");
+    q.SetSQL("SELECT COUNT(*) AS Qtd, COALESCE(SUM(Nome = :Nome AND Documento = :Documento), 0) AS Mesmo FROM "
+             "PessoaPasseAcompanhante WHERE PessoaPasse_Id = :PessoaPasse_Id");
+    q.ParamByName("PessoaPasse_Id").SetAsInteger(iPessoaPasse_Id);
+    q.ParamByName("Nome").SetAsString(sAcompanhanteNome);
+    q.ParamByName("Documento").SetAsString(sAcompanhanteDocumento);
+    q.Open();
+    if (q.FieldByName("Mesmo").AsInteger() > 0) return;
+    const int32_t limite = limites::Limite(limites::kAcompanhantesPorPasse, limites::kAcompanhantesPorPassePadrao);
+    if (q.FieldByName("Qtd").AsInteger() >= limite)
+        throw platform::Exception("O passe " + std::to_string(iPessoaPasse_Id) + " já tem " + std::to_string(limite) +
+                                  " acompanhantes, o máximo permitido.");
     try {
-        auto q = Servidor().CriarADQueryGravacao();
-        q->SetSQL("INSERT INTO PessoaPasseAcompanhante (PessoaPasse_Id, Nome, Documento) VALUES (:PessoaPasse_Id, "
-                  ":Nome, :Documento)");
-        q->ParamByName("PessoaPasse_Id").SetAsInteger(iPessoaPasse_Id);
-        q->ParamByName("Nome").SetAsString(sAcompanhanteNome);
-        q->ParamByName("Documento").SetAsString(sAcompanhanteDocumento);
-        q->ExecSQL();
+        q.SetSQL("INSERT INTO PessoaPasseAcompanhante (PessoaPasse_Id, Nome, Documento) VALUES (:PessoaPasse_Id, "
+                 ":Nome, :Documento)");
+        q.ParamByName("PessoaPasse_Id").SetAsInteger(iPessoaPasse_Id);
+        q.ParamByName("Nome").SetAsString(sAcompanhanteNome);
+        q.ParamByName("Documento").SetAsString(sAcompanhanteDocumento);
+        q.ExecSQL();
     } catch (const std::exception& e) {
+        if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(std::string("Problemas ao inserir pessoa passe acompanhante: ") + e.what());
     }
+    t.Commit();
 }
 
 std::string TSMPessoa::GerarNumeroPasse(const std::string& Empresa, const std::string& NumeroPasse) {

@@ -37,7 +37,11 @@ void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "account's e-mail; a new person may be added by anyone logged in");
     t.Publish("InserirAtualizarPessoaFisica", &TSMPessoa::InserirAtualizarPessoaFisica,
               {"Nome", "CPF", "RG", "DataNascimento", "Sexo", "Pessoa_Id"})
-        .Writes(rule::Owner, kRegraPessoaGravada);
+        .Writes(rule::Owner | rule::Permission,
+                "the person named, or the person this session inserted last; a named person follows the "
+                "customer rule: on a terminal never an employee's, a user's, an agency's, a company's or "
+                "a supplier's record; replacing a stored RG needs the user administration permission, and "
+                "an RG, birth date or gender left empty keeps its value");
     t.Publish("InserirAtualizarPessoaFisicaDlg", &TSMPessoa::InserirAtualizarPessoaFisicaDlg, {"Nome", "CPF", "RG"})
         .Writes(rule::Owner,
                 "the physical person of the CPF follows the customer rule (on a terminal never an "
@@ -183,6 +187,8 @@ bool TSMPessoa::InserirAtualizarPessoaFisica(const std::string& /*Nome*/, const 
                                              const std::string& RG, TDateTime DataNascimento,
                                              const std::string& Sexo, int32_t Pessoa_Id) {
     pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
+    // Only the RG is rewritten of the documents (the CPF names the record).
+    pessoa::ExigirPermissaoTrocaDocumento(Pessoa_Id, "", RG);
     const bool existe =
         Pessoa_Id != 0 &&
         Existe("SELECT Pessoa_Id AS Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
@@ -190,11 +196,14 @@ bool TSMPessoa::InserirAtualizarPessoaFisica(const std::string& /*Nome*/, const 
         auto q = Servidor().CriarADQueryGravacao();
         if (existe) {
             q->SetSQL(
-                "UPDATE PessoaFisica SET RG = :RG, DataNascimento = :DataNascimento,  Sexo = :Sexo  WHERE "
-                "Pessoa_Id = :Pessoa_Id");
-            q->ParamByName("RG").SetAsString(RG);
-            q->ParamByName("DataNascimento").SetAsDateTime(DataNascimento);
-            q->ParamByName("Sexo").SetAsString(Sexo);
+                "UPDATE PessoaFisica SET RG = COALESCE(:RG, RG), DataNascimento = COALESCE(:DataNascimento, "
+                "DataNascimento), Sexo = COALESCE(:Sexo, Sexo) WHERE Pessoa_Id = :Pessoa_Id");
+            TextoOuNulo(q->ParamByName("RG"), platform::Trim(RG));
+            if (DataNascimento.Value == 0 || DataNascimentoNaoInformada(DataNascimento))
+                q->ParamByName("DataNascimento").Clear(platform::FieldType::DateTime);
+            else
+                q->ParamByName("DataNascimento").SetAsDateTime(DataNascimento);
+            TextoOuNulo(q->ParamByName("Sexo"), Sexo);
             q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
         } else {
             q->SetSQL(

@@ -3,7 +3,10 @@
 // accounts, student data, e-mail preferences, anti-fraud data, the allow list, the debt
 // block and the residential address. Nothing here writes. Every document, id and name a
 // caller sends is bound; the one column name a caller chooses (VerificaPreferenciaEmail)
-// is one of the table's four flags or refused.
+// is one of the table's four flags or refused. What a counter sale needs to find and fill
+// a passenger (name, document number, phone) answers every agency; full documents,
+// address, web e-mail and the refund account answer the user administrator, or the agency
+// that sold to the customer (pessoa::ExigirLeituraDadosRestritos).
 #include <string>
 
 #include "base/KaNumbers.h"
@@ -260,6 +263,7 @@ Variant TSMPessoa::CarregarDadosEstudanteDlg(const std::string& pCPF, const std:
 }
 
 Variant TSMPessoa::CarregarContaReembolso(int32_t pPessoa_Id) {
+    pessoa::ExigirLeituraDadosRestritos(pPessoa_Id);
     return Pacote(
         "SELECT    ContaReembolso.Id AS ContaReembolso_Id,   ContaReembolso.TipoReembolso AS "
         "TipoReembolso_Descricao,   IF(ContaReembolso.TipoReembolso = \"PIX\", 0, 1) AS TipoReembolso,   CASE "
@@ -284,6 +288,7 @@ Variant TSMPessoa::CarregarPessoaEmailPreferencia(int32_t iPessoa_Id) {
 }
 
 Variant TSMPessoa::CarregarPessoaAntiFraude(int32_t pPessoa_Id) {
+    pessoa::ExigirLeituraDadosRestritos(pPessoa_Id);
     return Pacote(
         "SELECT   Pessoa.Id,   Pessoa.Tipo,   Pessoa.Nome AS NomeTitular,   Pessoa.Telefone1 AS Telefone,   "
         "Pessoa.Telefone3 AS Celular,   PessoaFisica.DataNascimento,   PessoaFisica.CPF,   PessoaFisica.RG,   "

@@ -2,16 +2,42 @@
 // agency: customers buy at every agency. What bounds an operator is the kind of record
 // (the point of sale edits customers, never an employee's, a user's, an agency's, a
 // company's or a supplier's record) and, for a customer's contact data, a sale of the
-// operator's agency to that customer. Web and in-process callers pass.
+// operator's agency to that customer. A customer's identity documents are changed, and
+// their full documents, address and bank data read, by the user administration
+// permission (or, for the reading, at the agency that sold to the customer). Web and
+// in-process callers pass.
 #include <optional>
 #include <string>
 
+#include "base/KaUtils.h"
+#include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoaComum.h"
+#include "platform/core/Text.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
 
 namespace pessoa {
+
+namespace {
+
+// The caller holds the user administration permission (the Parts name no other for the
+// customer records).
+bool AdministradorDeClientes(const platform::rpc::Principal& p) {
+    return UsuarioPossuiPermissao(p.Usuario_Id, kObjAdministrarUsuarios);
+}
+
+bool ClienteDaAgencia(int32_t Pessoa_Id, int32_t Agencia_Id) {
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL("SELECT 1 FROM Venda WHERE Pessoa_Id_Cliente = :Pessoa_Id AND (Seccionamento_Id = :Agencia "
+              "OR Seccionamento_Id_Solicitante = :Agencia) LIMIT 1");
+    q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
+    q->ParamByName("Agencia").SetAsInteger(Agencia_Id);
+    q->Open();
+    return !q->IsEmpty();
+}
+
+}  // namespace
 
 void ExigirCadastroDeClienteNomeado(int32_t Pessoa_Id) {
     if (Pessoa_Id != 0) {
@@ -42,13 +68,37 @@ void ExigirClienteDoSeccionamento(int32_t Pessoa_Id) {
     if (!SessaoVinculadaAoPrincipal()) return;
     const std::optional<platform::rpc::Principal> p = PrincipalAtual();
     if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL("SELECT 1 FROM Venda WHERE Pessoa_Id_Cliente = :Pessoa_Id AND (Seccionamento_Id = :Agencia "
-              "OR Seccionamento_Id_Solicitante = :Agencia) LIMIT 1");
+    if (!ClienteDaAgencia(Pessoa_Id, p->Seccionamento_Id)) throw platform::Exception(kMsgClienteDeOutroSeccionamento);
+}
+
+
+void ExigirPermissaoTrocaDocumento(int32_t Pessoa_Id, const std::string& CPF, const std::string& RG) {
+    platform::escritas::Verificado(platform::rpc::rule::Permission);
+    if (!SessaoVinculadaAoPrincipal() || Pessoa_Id == 0) return;
+    const std::optional<platform::rpc::Principal> p = PrincipalAtual();
+    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    auto q = Servidor().CriarADQueryGravacao();
+    q->SetSQL("SELECT CPF, RG FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id");
     q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
-    q->ParamByName("Agencia").SetAsInteger(p->Seccionamento_Id);
     q->Open();
-    if (q->IsEmpty()) throw platform::Exception(kMsgClienteDeOutroSeccionamento);
+    // A CPF compares by its digits (stored masked or not); an RG as written, blanks aside.
+    auto troca = [&](const char* campo, const std::string& novo, bool digitos) {
+        if (q->IsEmpty() || q->FieldByName(campo).IsNull()) return false;
+        const std::string antigo = q->FieldByName(campo).AsString();
+        const std::string a = digitos ? DigitsOnly(antigo) : platform::Trim(antigo);
+        const std::string n = digitos ? DigitsOnly(novo) : platform::Trim(novo);
+        return !a.empty() && !n.empty() && a != n;
+    };
+    if ((troca("CPF", CPF, true) || troca("RG", RG, false)) && !AdministradorDeClientes(*p))
+        throw platform::Exception(kMsgDocumentoSomenteAdministrador);
+}
+
+void ExigirLeituraDadosRestritos(int32_t Pessoa_Id) {
+    if (!SessaoVinculadaAoPrincipal()) return;
+    const std::optional<platform::rpc::Principal> p = PrincipalAtual();
+    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
+    if (AdministradorDeClientes(*p) || ClienteDaAgencia(Pessoa_Id, p->Seccionamento_Id)) return;
+    throw platform::Exception(kMsgDadosRestritos);
 }
 
 }  // namespace pessoa

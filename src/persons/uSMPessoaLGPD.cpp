@@ -25,9 +25,10 @@ using platform::Variant;
 void TSMPessoa::PublishLGPD(platform::rpc::MethodTable<TSMPessoa>& t) {
     namespace rule = platform::rpc::rule;
     t.Publish("ExcluirCadastroPessoa", &TSMPessoa::ExcluirCadastroPessoa, {"iPessoa_Id", "iUsuario_Id"})
-        .Writes(rule::Owner,
-                "the user signing is the principal's and the person follows the customer rule: on a "
-                "terminal never an employee's, a user's, an agency's, a company's or a supplier's record");
+        .Writes(rule::Owner | rule::Permission,
+                "the user signing is the principal's and holds the user administration permission; the "
+                "person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record");
     t.Publish("InserirAlterarPessoaEmailPreferencia", &TSMPessoa::InserirAlterarPessoaEmailPreferencia,
               {"Dados", "Sessao"})
         .Writes(rule::Owner,
@@ -92,8 +93,11 @@ void Executar(const char* sql, const char* parametro, int32_t valor) {
 
 bool TSMPessoa::ExcluirCadastroPessoa(int32_t iPessoa_Id, int32_t iUsuario_Id) {
     VerificarPrincipalUsuario(iUsuario_Id);
-    // The erasure serves a customer's request at the counter; staff and company records
-    // are kept by the back office.
+    // The erasure serves a customer's request, taken by whoever administers the customer
+    // records (a person has no agency: any counter could otherwise erase any customer, with
+    // the benefits the back office confirmed); staff and company records are kept by the
+    // back office.
+    ExigirAdministradorDeUsuarios();
     pessoa::ExigirCadastroDeCliente(iPessoa_Id);
     try {
         platform::RetryTransaction(*Servidor().ConexaoMysqlGravacao(), "Exclusão de cadastro de pessoa",

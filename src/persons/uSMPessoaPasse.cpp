@@ -317,9 +317,11 @@ Variant TSMPessoa::CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t 
 
 // ---- Checks ----
 
-void TSMPessoa::VerificarTrechosPasse(int32_t PessoaPasse_Id, const std::string& Codigo, const std::string& Tipo) {
+namespace pessoa {
+
+std::optional<bool> PassePermiteSeccionamento(platform::Query& q, int32_t PessoaPasse_Id, const std::string& Codigo) {
     const std::string uf = TEventoSeccionamento{}.SeccionamentoUF(Codigo);
-    auto q = Leitura(
+    q.SetSQL(
         " SELECT    PessoaPasse.PasseLivreDigital,    (EXISTS(SELECT * FROM PessoaPasseUF JOIN UF ON UF.Id = "
         "PessoaPasseUF.UF_Id     WHERE PessoaPasseUF.PessoaPasse_Id = :PessoaPasse_Id AND UF.Sigla = :UF)) AS "
         "ContemUF,    (EXISTS(SELECT *     FROM PessoaPasseSeccionamento     JOIN Seccionamento ON Seccionamento.Id "
@@ -329,19 +331,21 @@ void TSMPessoa::VerificarTrechosPasse(int32_t PessoaPasse_Id, const std::string&
         "PessoaPasseSeccionamento.Seccionamento_Id     JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
         "    JOIN UF ON UF.Id = Localidade.UF_Id     WHERE PessoaPasseSeccionamento.PessoaPasse_Id = :PessoaPasse_Id "
         "AND UF.Sigla = :UF)) AS ContemSeccionamentoUF  FROM PessoaPasse  WHERE PessoaPasse.Id = :PessoaPasse_Id ");
-    q->ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
-    q->ParamByName("UF").SetAsString(uf);
-    q->ParamByName("Seccionamento_Codigo").SetAsString(Codigo);
-    q->Open();
-    bool permitido = false;
-    if (!q->IsEmpty()) {
-        if (q->FieldByName("PasseLivreDigital").AsBoolean()) return;
-        if (q->FieldByName("ContemSeccionamentoUF").AsInteger() == 0)
-            permitido = q->FieldByName("ContemUF").AsInteger() != 0;
-        else
-            permitido = q->FieldByName("ContemSeccionamento").AsInteger() != 0;
-    }
-    if (permitido) return;
+    q.ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
+    q.ParamByName("UF").SetAsString(uf);
+    q.ParamByName("Seccionamento_Codigo").SetAsString(Codigo);
+    q.Open();
+    if (q.IsEmpty()) return std::nullopt;
+    if (q.FieldByName("PasseLivreDigital").AsBoolean()) return true;
+    if (q.FieldByName("ContemSeccionamentoUF").AsInteger() == 0) return q.FieldByName("ContemUF").AsInteger() != 0;
+    return q.FieldByName("ContemSeccionamento").AsInteger() != 0;
+}
+
+}  // namespace pessoa
+
+void TSMPessoa::VerificarTrechosPasse(int32_t PessoaPasse_Id, const std::string& Codigo, const std::string& Tipo) {
+    auto q = Servidor().CriarADQueryLeitura();
+    if (pessoa::PassePermiteSeccionamento(*q, PessoaPasse_Id, Codigo).value_or(false)) return;
     if (platform::SameText(Tipo, "Origem"))
         throw platform::Exception("A " + Tipo + " \"" + Codigo + "\" não é permitida para este passe.");
     throw platform::Exception("O " + Tipo + " \"" + Codigo + "\" não é permitido para este passe.");

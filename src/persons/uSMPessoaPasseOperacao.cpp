@@ -31,6 +31,7 @@
 #include "platform/packet/DataPacket.h"
 #include "schedules/KaHorario.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "schedules/KaDonoSemaforo.h"
 #include "schedules/KaVerificaPoltrona.h"
 #include "host/uDadosReferencia.h"
 #include "platform/db/EscritasVistas.h"
@@ -209,6 +210,8 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
                 v.Poltrona = poltronaNum;
                 v.PodeSobreporReserva = false;
                 v.Semaforo_Id = Inteiro(d, "Semaforo_Id");
+                // The hold is skipped by the check and released below: the caller's only.
+                ExigirSemaforoDoChamador(*c, v.Semaforo_Id, poltronaNum);
                 v.Verificar();
 
                 TMSGPA50& m = *n;

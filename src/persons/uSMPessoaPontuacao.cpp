@@ -40,11 +40,10 @@ public:
     // The three tests of a scored field; vazioAntigo/vazioNovo say whether each side is empty.
     void Pontuar(const std::string& campo, const std::string& rotulo, bool vazioAntigo, bool vazioNovo, bool difere,
                  const std::string& antigo, const std::string& novo) {
+        // A field the form leaves empty is one it does not carry: the record keeps its value
+        // (the registration writes nothing over it), so nothing is scored as removed.
         if (vazioAntigo && !vazioNovo) {
             Linha(campo, "Inserir", true);
-            Alterado = true;
-        } else if (!vazioAntigo && vazioNovo) {
-            Linha(campo, "Remover", false);
             Alterado = true;
         } else if (!vazioAntigo && !vazioNovo && difere) {
             Linha(campo, "Alterar", true);
@@ -126,9 +125,6 @@ bool TSMPessoa::CompararCadastroCliente(TipoComparacao Tipo, TPessoaPassageiro& 
         if (vazioAntigo && !vazioNovo) {
             c.Linha("Localidade_Id", "Inserir", true);
             c.Alterado = true;
-        } else if (!vazioAntigo && vazioNovo) {
-            c.Linha("Localidade_Id", "Remover", false);
-            c.Alterado = true;
         } else if (!vazioAntigo && !vazioNovo && antiga != Pessoa.Localidade_Id) {
             c.Linha("Localidade_Id", "Alterar", e.Localidade_Id != 0);
             c.Alterado = true;
@@ -136,15 +132,16 @@ bool TSMPessoa::CompararCadastroCliente(TipoComparacao Tipo, TPessoaPassageiro& 
         }
     };
     auto endereco = [&] {
-        c.SemLinha("CEP", col("CEP"), e.CEP, col("CEP") != e.CEP);
-        c.SemLinha("Logradouro", col("Logradouro"), e.Logradouro, col("Logradouro") != e.Logradouro);
-        c.SemLinha("Bairro", col("Bairro"), e.Bairro, col("Bairro") != e.Bairro);
-        c.SemLinha("Numero", col("Numero"), e.Numero, col("Numero") != e.Numero);
+        c.SemLinha("CEP", col("CEP"), e.CEP, !e.CEP.empty() && col("CEP") != e.CEP);
+        c.SemLinha("Logradouro", col("Logradouro"), e.Logradouro, !e.Logradouro.empty() && col("Logradouro") != e.Logradouro);
+        c.SemLinha("Bairro", col("Bairro"), e.Bairro, !e.Bairro.empty() && col("Bairro") != e.Bairro);
+        c.SemLinha("Numero", col("Numero"), e.Numero, !e.Numero.empty() && col("Numero") != e.Numero);
     };
     auto profissaoEstadoCivil = [&] {
         c.SemLinha("Profissão", col("PROFISSAO_ID"), std::to_string(Pessoa.Profissao_Id),
-                   Atual->FieldByName("PROFISSAO_ID").AsInteger() != Pessoa.Profissao_Id);
-        c.SemLinha("Estado Civil", col("ESTADOCIVIL"), Pessoa.EstadoCivil, col("ESTADOCIVIL") != Pessoa.EstadoCivil);
+                   Pessoa.Profissao_Id > 0 && Atual->FieldByName("PROFISSAO_ID").AsInteger() != Pessoa.Profissao_Id);
+        c.SemLinha("Estado Civil", col("ESTADOCIVIL"), Pessoa.EstadoCivil,
+                   !Pessoa.EstadoCivil.empty() && col("ESTADOCIVIL") != Pessoa.EstadoCivil);
     };
 
     if (!v2) {

@@ -3,13 +3,15 @@
 // benefit, situation and address rows, scores the change and (second version) logs it
 // for the LGPD, all in one transaction on the session's write connection: the writers it
 // calls join that transaction, and any failure, a writer's false answer included, rolls
-// everything back.
+// everything back. An existing record keeps what the form leaves empty.
 #include <string>
 
 #include "platform/db/Transaction.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
 #include "persons/uSMPessoaComum.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 using platform::TDateTime;
 using pessoa::TextoOuNulo;
@@ -17,16 +19,19 @@ using pessoa::TextoOuNulo;
 void TSMPessoa::PublishSimplificada(platform::rpc::MethodTable<TSMPessoa>& t) {
     namespace rule = platform::rpc::rule;
     t.Publish("InserirAtualizarPessoaSimplificada", &TSMPessoa::InserirAtualizarPessoaSimplificada, {"Pessoa"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::Permission,
                 "the user and agency the registration names are the principal's; an existing person it "
                 "rewrites follows the customer rule (on a terminal never an employee's, a user's, an "
-                "agency's, a company's or a supplier's record)");
+                "agency's, a company's or a supplier's record); replacing a stored CPF or RG needs the user "
+                "administration permission, and a field the form leaves empty keeps its value");
     t.Publish("InserirAtualizarPessoaSimplificadaV2", &TSMPessoa::InserirAtualizarPessoaSimplificadaV2,
               {"Pessoa", "Sessao"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::Permission,
                 "the session object, user and agency are the principal's; an existing person it rewrites "
                 "follows the customer rule (on a terminal never an employee's, a user's, an agency's, a "
-                "company's or a supplier's record); a web account's e-mail stays");
+                "company's or a supplier's record); a web account's e-mail stays; replacing a stored CPF or "
+                "RG needs the user administration permission, and a field the form leaves empty keeps its "
+                "value");
 }
 
 namespace {
@@ -66,6 +71,10 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
         const TPessoaEndereco& e = Pessoa.Endereco;
         if (Pessoa.Id == 0 && !Pessoa.CPF_CNPJ.empty()) Pessoa.Id = Pessoa_Id(Pessoa.CPF_CNPJ);
         if (Pessoa.Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa.Id);
+        if (Pessoa.Tipo.empty() || Pessoa.Tipo == "Fisica")
+            pessoa::ExigirPermissaoTrocaDocumento(Pessoa.Id, Pessoa.CPF_CNPJ, Pessoa.RG_IE);
+        else
+            platform::escritas::Verificado(platform::rpc::rule::Permission);  // a company's CNPJ is no identity document
 
         if (Pessoa.Id != 0 || Pessoa.CPF_CNPJ.empty()) {
             auto atual = Servidor().CriarADQueryGravacao();
@@ -87,10 +96,13 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
             comparou = true;
             if (alterado) {
                 auto q = Servidor().CriarADQueryGravacao();
-                // A web account keeps its own e-mail; the first version never writes one.
-                q->SetSQL(std::string("UPDATE Pessoa SET Nome = :Nome, NomeUsual = :NomeUsual,Telefone1 = "
-                                      ":Telefone1, Telefone3 = :Telefone3, ") +
-                          (v2 && !ativoWeb ? "EmailWeb = :Email, " : "") + "eCliente = :eCliente WHERE Id = :Id");
+                // A web account keeps its own e-mail; the first version never writes one. The
+                // simplified form carries a few fields: what it leaves empty keeps its value.
+                q->SetSQL(std::string("UPDATE Pessoa SET Nome = COALESCE(:Nome, Nome), NomeUsual = COALESCE(:NomeUsual, "
+                                      "NomeUsual), Telefone1 = COALESCE(:Telefone1, Telefone1), Telefone3 = "
+                                      "COALESCE(:Telefone3, Telefone3), ") +
+                          (v2 && !ativoWeb ? "EmailWeb = COALESCE(:Email, EmailWeb), " : "") +
+                          "eCliente = :eCliente WHERE Id = :Id");
                 TextoOuNulo(q->ParamByName("Nome"), Pessoa.Nome);
                 TextoOuNulo(q->ParamByName("NomeUsual"), Pessoa.Nome);
                 TextoOuNulo(q->ParamByName("Telefone1"), Pessoa.Telefone);
@@ -103,19 +115,20 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
                 auto d = Servidor().CriarADQueryGravacao();
                 if (!Pessoa.Tipo.empty() && Pessoa.Tipo != "Fisica") {
                     d->SetSQL(
-                        "UPDATE PessoaJuridica SET CNPJ = :CNPJ, InscricaoEstadual = :InscricaoEstadual WHERE "
-                        "Pessoa_Id = :Pessoa_Id");
-                    d->ParamByName("CNPJ").SetAsString(Pessoa.CPF_CNPJ);
-                    d->ParamByName("InscricaoEstadual").SetAsString(Pessoa.RG_IE);
+                        "UPDATE PessoaJuridica SET CNPJ = COALESCE(:CNPJ, CNPJ), InscricaoEstadual = "
+                        "COALESCE(:InscricaoEstadual, InscricaoEstadual) WHERE Pessoa_Id = :Pessoa_Id");
+                    TextoOuNulo(d->ParamByName("CNPJ"), Pessoa.CPF_CNPJ);
+                    TextoOuNulo(d->ParamByName("InscricaoEstadual"), Pessoa.RG_IE);
                     d->ParamByName("Pessoa_Id").SetAsInteger(Pessoa.Id);
                     d->ExecSQL();
                     if (v2) {
                         // The residential address only: other kinds keep their own data and kind.
                         auto a = Servidor().CriarADQueryGravacao();
                         a->SetSQL(
-                            "UPDATE PessoaEndereco SET numero = :numero, complemento = :complemento, logradouro = "
-                            ":logradouro,  bairro = :bairro, CEP = :CEP  WHERE Pessoa_Id = :Pessoa_Id AND Tipo = "
-                            "\"Residencial\"");
+                            "UPDATE PessoaEndereco SET numero = COALESCE(:numero, numero), complemento = "
+                            "COALESCE(:complemento, complemento), logradouro = COALESCE(:logradouro, logradouro), "
+                            "bairro = COALESCE(:bairro, bairro), CEP = COALESCE(:CEP, CEP) WHERE Pessoa_Id = "
+                            ":Pessoa_Id AND Tipo = \"Residencial\"");
                         TextoOuNulo(a->ParamByName("numero"), e.Numero);
                         TextoOuNulo(a->ParamByName("complemento"), e.Complemento);
                         TextoOuNulo(a->ParamByName("logradouro"), e.Logradouro);
@@ -127,13 +140,14 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
                     }
                 } else {
                     d->SetSQL(
-                        "UPDATE PessoaFisica SET RG = :RG, CPF = :CPF, DataNascimento = :DataNascimento, Sexo = "
-                        ":Sexo, Profissao_id =  :Profissao_id, EstadoCivil = :EstadoCivil WHERE Pessoa_Id = "
-                        ":Pessoa_Id");
+                        "UPDATE PessoaFisica SET RG = COALESCE(:RG, RG), CPF = COALESCE(:CPF, CPF), DataNascimento = "
+                        "COALESCE(:DataNascimento, DataNascimento), Sexo = COALESCE(:Sexo, Sexo, 'Não informado'), "
+                        "Profissao_id = COALESCE(:Profissao_id, Profissao_id), EstadoCivil = COALESCE(:EstadoCivil, "
+                        "EstadoCivil) WHERE Pessoa_Id = :Pessoa_Id");
                     TextoOuNulo(d->ParamByName("RG"), Pessoa.RG_IE);
                     TextoOuNulo(d->ParamByName("CPF"), Pessoa.CPF_CNPJ);
                     pessoa::DataOuNula(d->ParamByName("DataNascimento"), Pessoa.DataNascimento);
-                    d->ParamByName("Sexo").SetAsString(Pessoa.Genero.empty() ? "Não informado" : Pessoa.Genero);
+                    TextoOuNulo(d->ParamByName("Sexo"), Pessoa.Genero);
                     if (Pessoa.Profissao_Id < 1) d->ParamByName("Profissao_id").Clear(platform::FieldType::Integer);
                     else d->ParamByName("Profissao_id").SetAsInteger(Pessoa.Profissao_Id);
                     TextoOuNulo(d->ParamByName("EstadoCivil"), Pessoa.EstadoCivil);
@@ -206,7 +220,15 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
             InserirAtualizarDadosEstudante_New(Pessoa);
         }
 
-        if (Pessoa.Genero.empty()) InserirGenero(Pessoa.Id);
+        // The first name teaches a sex the record lacks; one it holds is not the form's to replace.
+        if (Pessoa.Genero.empty()) {
+            auto sexo = Servidor().CriarADQueryGravacao();
+            sexo->SetSQL("SELECT 1 FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id AND IFNULL(Sexo, '') NOT IN ('', "
+                         "'Não informado')");
+            sexo->ParamByName("Pessoa_Id").SetAsInteger(Pessoa.Id);
+            sexo->Open();
+            if (sexo->IsEmpty()) InserirGenero(Pessoa.Id);
+        }
 
         if ((Pessoa.Id > 0 && alterado) || Pessoa.TipoCadastro == "Cadastro") {
             if (Pessoa.TipoCadastro == "Cadastro") {

@@ -109,6 +109,13 @@ void TSMVendas::Log(const std::string& sMsg, const std::string& sArquivo) {
     for (const std::string& parte : platform::SplitString(rel, "/"))
         if (parte == "..") valido = false;
     if (!valido) throw platform::Exception("Caminho de log fora da pasta da instância: " + sArquivo);
+    // The server's own logs are not a caller's to write: caller text counts under the other
+    // files' cap, where it cannot rotate them out.
+    const std::string primeira = rel.substr(0, rel.find('/'));
+    if (rel.find('/') != std::string::npos &&
+        (platform::SameText(primeira, "Log") || platform::SameText(primeira, "LogServidor")))
+        throw platform::Exception("Caminho de log reservado aos logs do servidor: " + sArquivo);
+    logarquivo::ExigirTextoDoChamador(sMsg.size());
     const std::string caminho = ExeFolder() + rel;
     logarquivo::CriarPastas(std::filesystem::path(caminho).parent_path().string());
     logarquivo::Gravar(caminho, platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", LogNow()) + " - " +
@@ -134,6 +141,7 @@ std::string TSMVendas::EntradaLogArquivo(const std::string& Operacao, const std:
 void TSMVendas::LogArquivo(const std::string& Operacao, const std::string& Texto,
                            const std::string& Usuario_Login) {
     VerificarPrincipalLogin(Usuario_Login);
+    logarquivo::ExigirTextoDoChamador(Operacao.size() + Texto.size());
     try {
         TKaLogFile::ClassWrite(ArquivoLogOperacoes(), EntradaLogArquivo(Operacao, Texto, Usuario_Login));
     } catch (const std::exception& e) {

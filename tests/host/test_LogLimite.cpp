@@ -1,7 +1,9 @@
-// The log files' total size cap on real files under a scratch instance folder: files of
-// the folders the writers log into and the logs written directly in the instance folder
-// count; past the cap the oldest go first, only as many as needed, a single file that
-// outgrows it starts anew, and the instance's other files are never touched.
+// The files' size caps on real files under a scratch instance folder: files of the folders
+// the writers use and the files written directly in the instance folder count; past the
+// cap the oldest go first, only as many as needed, a single file that outgrows it starts
+// anew, and the instance's other files are never touched. The server's own logs have a
+// cap of their own that the other files never reach; a file written by other means
+// (a document per emission) counts once it is told, alone or by its folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -28,9 +31,11 @@ protected:
         exeAnterior_ = ExeFolder();
         SetExeFolder(dir_.string());
         logarquivo::DefinirLimiteTotal(kLimite);
+        logarquivo::DefinirLimiteArquivos(kLimite);
     }
     void TearDown() override {
         logarquivo::DefinirLimiteTotal(logarquivo::kLimiteTotalPadrao);
+        logarquivo::DefinirLimiteArquivos(logarquivo::kLimiteArquivosPadrao);
         SetExeFolder(exeAnterior_);
         fs::remove_all(dir_);
     }
@@ -43,10 +48,10 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    // What the cap counts: the log folders' files and the loose log written here.
-    uint64_t Contado() const {
+    // What the files' cap counts: the folders' files and the loose log written here.
+    uint64_t Contado(std::initializer_list<const char*> pastas = {"QRCode", "heroseguros"}) const {
         uint64_t total = 0;
-        for (const char* pasta : {"QRCode", "heroseguros"})
+        for (const char* pasta : pastas)
             if (fs::exists(dir_ / pasta))
                 for (auto& e : fs::recursive_directory_iterator(dir_ / pasta))
                     if (e.is_regular_file()) total += e.file_size();
@@ -107,6 +112,62 @@ TEST_F(LogLimiteTest, OldestLogsGoFirstAndTheInstancesOtherFilesStay) {
 
     EXPECT_EQ(LogLimiteLer(dir_ / "SvcVelumarServidor.ini"), ini);
     EXPECT_EQ(fs::file_size(dir_ / "Update" / "pacote.zip"), 200u * 1024);
+}
+
+// Callers fill the files' group past its cap many times over: the server's own logs,
+// older than all of it, stay; then the server's logs past their own cap lose their own
+// oldest file, and the other group is not touched by that.
+TEST_F(LogLimiteTest, TheServersOwnLogsHaveACapOfTheirOwn) {
+    const fs::path servico = dir_ / "Log" / "Dezembro-2026" / "servico.log";
+    logarquivo::CriarPastas(servico.parent_path().string());
+    logarquivo::Gravar(servico.string(), std::string(30 * 1024, 's'));
+    Envelhecer(servico, std::chrono::hours(72));
+    const fs::path depuracao = dir_ / "LogServidor" / "depuracao.txt";
+    logarquivo::CriarPastas(depuracao.parent_path().string());
+    logarquivo::Gravar(depuracao.string(), std::string(30 * 1024, 'd'));
+    Envelhecer(depuracao, std::chrono::hours(48));
+
+    const fs::path chamador = dir_ / "QRCode" / "chamador.txt";
+    logarquivo::CriarPastas(chamador.parent_path().string());
+    for (int i = 0; i < 300; ++i) logarquivo::Gravar(chamador.string(), Linha(i));
+    EXPECT_LE(Contado(), kLimite);
+    EXPECT_EQ(fs::file_size(servico), 30u * 1024) << "os logs do servidor ficam";
+    EXPECT_EQ(fs::file_size(depuracao), 30u * 1024);
+
+    const uint64_t chamadorAntes = fs::file_size(chamador);
+    for (int i = 0; i < 50; ++i) logarquivo::Gravar(depuracao.string(), Linha(i));
+    EXPECT_FALSE(fs::exists(servico)) << "the oldest of the server's own logs went";
+    EXPECT_TRUE(fs::exists(depuracao));
+    EXPECT_EQ(fs::file_size(chamador), chamadorAntes) << "the other group is not its to rotate";
+}
+
+// Documents written per emission by other means (whole files, names chosen by the
+// writer) count when told, one by one or by their folder, and the oldest go first.
+TEST_F(LogLimiteTest, FilesWrittenByOtherMeansCountUnderTheFilesCap) {
+    const fs::path xml = dir_ / "xml bpe";
+    fs::create_directories(xml);
+    for (int i = 0; i < 30; ++i) {
+        const fs::path doc = xml / ("doc" + std::to_string(i) + ".xml");
+        std::ofstream(doc) << std::string(10 * 1024, 'x');
+        Envelhecer(doc, std::chrono::hours(30 - i));
+        logarquivo::Contar(doc.string());
+        ASSERT_LE(Contado({"xml bpe"}), kLimite) << "documento " << i;
+    }
+    EXPECT_FALSE(fs::exists(xml / "doc0.xml"));
+    EXPECT_TRUE(fs::exists(xml / "doc29.xml"));
+
+    // A folder another layer filled with names of its own, counted whole.
+    const fs::path recibos = dir_ / "Recibos";
+    fs::create_directories(recibos);
+    for (int i = 0; i < 15; ++i) {
+        const fs::path r = recibos / ("recibo" + std::to_string(i) + ".xml");
+        std::ofstream(r) << std::string(10 * 1024, 'r');
+        Envelhecer(r, std::chrono::hours(60 - i));
+    }
+    logarquivo::Contar(recibos.string());
+    EXPECT_LE(Contado({"xml bpe", "Recibos"}), kLimite);
+    EXPECT_FALSE(fs::exists(recibos / "recibo0.xml")) << "the oldest files of the group went";
+    EXPECT_TRUE(fs::exists(xml / "doc29.xml"));
 }
 
 }  // namespace

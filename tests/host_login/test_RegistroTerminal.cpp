@@ -6,6 +6,8 @@
 // terminal id a client connects with must be digits.
 #include <filesystem>
 #include <functional>
+#include <unistd.h>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,6 +51,86 @@ protected:
         return {q.Fields(0).AsString() + "/" + q.Fields(1).AsString(), selo == q.Fields(2).AsString()};
     }
 };
+
+// New terminal rows are bounded before and at login: per client address and per hour in
+// all (this instance's counts), and only for an agency that exists. Each refusal writes
+// no row, a terminal already registered still answers, and a login under a new computer
+// name takes a slot like a registration. Each client comes from a loopback address of
+// its own, which stands for another machine.
+TEST_F(RegistroTerminal, NovosTerminaisSaoLimitadosPorEnderecoEPorHora) {
+    struct Limites {
+        ~Limites() {
+            ConfigLocal().Ini().WriteString("ConfigPadrao", "TerminaisNovosPorEnderecoHora", "1000000");
+            ConfigLocal().Ini().WriteString("ConfigPadrao", "TerminaisNovosPorHora", "1000000");
+        }
+    } restaurar;
+    ConfigLocal().Ini().WriteString("ConfigPadrao", "TerminaisNovosPorEnderecoHora", "2");
+    const Agencia a = NovaAgencia();
+    const Usuario u = NovoUsuario(a);
+    // A loopback address this run's other tests do not use.
+    const std::string base = "127.0." + std::to_string(2 + ::getpid() % 200) + ".";
+    std::vector<std::unique_ptr<RpcClient>> clientes;
+    auto cliente = [&](int n) -> RpcClient& {
+        clientes.push_back(std::make_unique<RpcClient>());
+        clientes.back()->Open("127.0.0.1", Servidor->PortaTCPEscuta(), base + std::to_string(n));
+        clientes.back()->Connect({{"DSEstacao", "CAIXA-TESTE"}, {"DSAuthenticationUser", "0"},
+                                  {"DSVersao", "3.0.0.1"}, {"DSIp", "10.1.2.3"}, {"DSVersaoSO", "Windows 10"}});
+        return *clientes.back();
+    };
+    auto registrar = [&](RpcClient& c, int32_t agencia, const std::string& pc) {
+        try {
+            c.Call("TSMPrincipal", "RegistrarTerminal_v4", json::array{agencia, pc.c_str(), "HD-1", "3.0.0.1", 4});
+            return std::string();
+        } catch (const velumar::test::RpcError& e) {
+            return e.Message;
+        }
+    };
+    auto linhas = [&](const std::string& pc) {
+        return Inteiro("SELECT COUNT(*) FROM VRK.SeccionamentoPdv WHERE Terminal = " + Q(pc));
+    };
+    const std::string porEndereco =
+        "Registro de terminal: limite de 2 terminais novos por hora deste endereço atingido; tente mais tarde ou "
+        "peça o cadastro do terminal à retaguarda.";
+    RpcClient& maquina = cliente(10);
+    const std::string pc1 = Unico("PC"), pc2 = Unico("PC"), pc3 = Unico("PC"), pc4 = Unico("PC");
+    struct Caso {
+        const char* nome;
+        std::function<std::string()> chamada;
+        std::string pc, erro;
+        int linhas;
+    };
+    const std::vector<Caso> casos = {
+        {"agência que não existe", [&] { return registrar(maquina, 2000000000, pc1); }, pc1,
+         "Registro de terminal: seccionamento 2000000000 não cadastrado.", 0},
+        {"primeiro terminal novo", [&] { return registrar(maquina, a.Id, pc1); }, pc1, "", 1},
+        {"segundo terminal novo", [&] { return registrar(maquina, a.Id, pc2); }, pc2, "", 1},
+        {"terceiro do mesmo endereço", [&] { return registrar(maquina, a.Id, pc3); }, pc3, porEndereco, 0},
+        {"um já cadastrado segue respondendo", [&] { return registrar(maquina, a.Id, pc1); }, pc1, "", 1},
+        {"login com nome novo do mesmo endereço",
+         [&] {
+             try {
+                 Logar(maquina, u.Login, u.Senha, pc4, "HD-1");
+                 return std::string();
+             } catch (const velumar::test::RpcError& e) {
+                 return e.Message;
+             }
+         },
+         pc4, porEndereco, 0},
+        {"outro endereço", [&] { return registrar(cliente(11), a.Id, pc3); }, pc3, "", 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(c.chamada(), c.erro);
+        EXPECT_EQ(linhas(c.pc), c.linhas);
+    }
+    // The instance's hourly total: already reached, a new address gets no new row either.
+    ConfigLocal().Ini().WriteString("ConfigPadrao", "TerminaisNovosPorHora", "3");
+    const std::string pc5 = Unico("PC");
+    EXPECT_EQ(registrar(cliente(12), a.Id, pc5),
+              "Registro de terminal: limite de 3 terminais novos por hora deste servidor atingido; tente mais tarde "
+              "ou peça o cadastro do terminal à retaguarda.");
+    EXPECT_EQ(linhas(pc5), 0);
+}
 
 TEST_F(RegistroTerminal, OutroDiscoNaoHerdaAAutorizacaoDoTerminal) {
     const Agencia a = NovaAgencia();

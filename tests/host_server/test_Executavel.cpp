@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -57,6 +58,15 @@ public:
     }
     uint16_t Tcp() const { return tcp_->local_endpoint().port(); }
     uint16_t Http() const { return http_->local_endpoint().port(); }
+    // Another program listening on the port, as a second instance started on it would.
+    void Ocupar(uint16_t porta) {
+        auto a = std::make_unique<asio::ip::tcp::acceptor>(ioc_);
+        a->open(asio::ip::tcp::v4());
+        a->set_option(asio::socket_base::reuse_address(true));
+        a->bind({asio::ip::make_address("127.0.0.1"), porta});
+        a->listen();
+        ocupantes_.push_back(std::move(a));
+    }
 
 private:
     std::unique_ptr<asio::ip::tcp::socket> Reservar(uint16_t porta) {
@@ -70,7 +80,25 @@ private:
     }
     asio::io_context ioc_;
     std::unique_ptr<asio::ip::tcp::socket> tcp_, http_;
+    std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> ocupantes_;
 };
+
+// Starts the executable on the instance folder, its console (both streams) into a file.
+pid_t Lancar(const std::string& home, const std::string& saida) {
+    std::string exe = VELUMAR_SERVER_EXE;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::vector<std::string> args{exe, "--home", home};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
 
 // The ports the executable reports on its output once started ("...: TCP <n>, HTTP <m>").
 std::optional<std::pair<uint16_t, uint16_t>> PortasRelatadas(const std::string& saida) {
@@ -93,18 +121,11 @@ protected:
         ini->SetConexaoGravacao(c.GetConexaoGravacao());
         ini->SetConexaoLeitura(c.GetConexaoLeitura());
         ini->SetReinicioForcado(false);
-        std::string exe = VELUMAR_SERVER_EXE;
         saida = home + "/saida.txt";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        std::vector<std::string> args{exe, "--home", home};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
+        if (ocupar) ocupar(*portas);
+        pid = Lancar(home, saida);
+        ASSERT_GT(pid, 0);
+        if (ocupar) return;
         ASSERT_TRUE(Aguardar([&] { return PortasRelatadas(LerArquivo(saida)).has_value(); })) << LerArquivo(saida);
         const auto relatadas = *PortasRelatadas(LerArquivo(saida));
         ASSERT_EQ(relatadas.first, porta) << "a porta TCP do INI";
@@ -142,6 +163,8 @@ protected:
     }
 
     std::string home, saida;
+    // Set by a test that starts the executable with a port already taken.
+    std::function<void(PortasReservadas&)> ocupar;
     std::unique_ptr<PortasReservadas> portas;
     uint16_t porta = 0;
     std::unique_ptr<TConfigLocal> ini;
@@ -170,6 +193,31 @@ TEST_F(Executavel, ReinicioForcadoEncerraOProcessoEVoltaAZero) {
     EXPECT_FALSE(Atende(porta));
     EXPECT_EQ(HttpSemCredenciais(), 0) << "o HTTP para com o processo";
 }
+
+// A port another program holds stops the start: the executable ends at once with the
+// reason on its console and a non-zero status, and never reports ports it does not hold.
+class ExecutavelPortaOcupada : public Executavel, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ocupar = [](PortasReservadas& p) { p.Ocupar(GetParam() ? p.Http() : p.Tcp()); };
+        Executavel::SetUp();
+    }
+};
+
+TEST_P(ExecutavelPortaOcupada, EncerraComOMotivoEStatusNaoZero) {
+    const uint16_t ocupada = GetParam() ? portas->Http() : portas->Tcp();
+    const int status = Fim();
+    EXPECT_NE(status, 0) << LerArquivo(saida);
+    EXPECT_NE(status, -1) << "o processo segue rodando sem a porta: " << LerArquivo(saida);
+    const std::string console = LerArquivo(saida);
+    EXPECT_NE(console.find("Não foi possível abrir a porta " + std::to_string(ocupada) + ": "), std::string::npos)
+        << console;
+    EXPECT_FALSE(PortasRelatadas(console).has_value()) << console;
+    if (GetParam()) EXPECT_FALSE(Atende(porta)) << "a porta TCP aberta fecha com o processo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Porta, ExecutavelPortaOcupada, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("Http") : std::string("Tcp"); });
 
 namespace {
 

@@ -3,6 +3,7 @@
 // events after the commit, two clients at once), the card-programme row and the e-mail.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -783,6 +784,58 @@ TEST_F(DevolucaoConfirmacaoTest, ARefundIsRecordedWholeAndOnce) {
     EXPECT_EQ(erro.rfind("Erro ao gravar a devolução de passagem: Já existe uma devolução para o bilhete abaixo: ", 0), 0u)
         << erro;
     EXPECT_NE(erro.find("Nº Devolução: " + std::to_string(Numero(id))), std::string::npos) << erro;
+    EXPECT_EQ(ErroVerificar(v.passagem), "A passagem informada já foi devolvida!");
+}
+
+// Another terminal refunds the ticket while this one checks it: the check sees the ticket
+// and its payments from before that refund or from after it, never the ticket from before
+// and the payments from after (which read as money missing). The refund is started just
+// after the check has read the ticket and run until it commits or waits on the check.
+TEST_F(DevolucaoConfirmacaoTest, ACheckMeetsARefundWholeOrNotAtAll) {
+    const VendaBPe v = Cenario();
+    auto linhas = Verificar(v.passagem, false, true);
+    velumar::test::RpcClient outro;
+    Conectar(outro);
+    const uint64_t sessaoOutro = SessaoGravacao(outro);
+    platform::Connection* conexao = nullptr;
+    {
+        auto escopo = Escopo();
+        conexao = VelumarServidor->ConexaoMysqlGravacao();
+    }
+    // The refund waits on the ticket's row lock (its locking read of the ticket runs on
+    // and on); the server shows it as a long-running statement of that session.
+    auto esperaTrava = [&] {
+        platform::Query q(db.get());
+        q.SetSQL("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :Id AND INFO LIKE "
+                 "'%MSGPA50%FOR UPDATE%' AND TIME_MS > 500");
+        q.ParamByName("Id").SetAsLargeInt(int64_t(sessaoOutro));
+        q.Open();
+        return q.Fields(0).AsInteger() > 0;
+    };
+    std::thread devolucao;
+    std::atomic<bool> terminou{false};
+    int32_t id = 0;
+    std::string erroDevolucao;
+    conexao->SetStatementObserver([&](const platform::StatementEvent& e) {
+        if (devolucao.joinable() || e.Sql.find("AS Passagem_TotalPago") == std::string_view::npos) return;
+        devolucao = std::thread([&] {
+            try {
+                id = Confirmar(*linhas, Cabecalho(), &outro);
+            } catch (const velumar::test::RpcError& erro) {
+                erroDevolucao = erro.Message;
+            }
+            terminou = true;
+        });
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!terminou && !esperaTrava() && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    const std::string erro = ErroVerificar(v.passagem);
+    conexao->SetStatementObserver({});
+    ASSERT_TRUE(devolucao.joinable()) << "a verificação não leu a passagem";
+    devolucao.join();
+    EXPECT_TRUE(erro.empty() || erro == "A passagem informada já foi devolvida!") << erro;
+    EXPECT_GT(id, 0) << erroDevolucao;
     EXPECT_EQ(ErroVerificar(v.passagem), "A passagem informada já foi devolvida!");
 }
 

@@ -1,7 +1,7 @@
 // Benefit registrations and situations end to end: the first situation of a new elderly
 // registration, the young writer's dates on both paths, situations appended only when
-// they change, the elderly writer of the session's person with its expiry, and the
-// free-pass form numbers.
+// they change, the elderly writer of the session's person with its expiry, the free-pass
+// companions and their bound, and the free-pass form numbers.
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +20,25 @@ protected:
         auto r = Chamar(Pdv, "InserirAtualizarPessoa",
                         {999999999, nome, nome, "", "", "", "", "", "Fisica", 0, 0, 0, 1, 0, 0});
         return int32_t(r.Out.at(0).as_int64());
+    }
+    // A confirmed pass of a new beneficiary from the demo institution: digital (usable at
+    // every agency) or listing one agency only; removed at the end with its companions.
+    int32_t NovoPasse(bool digital, int32_t agencia = 0) {
+        const int32_t beneficiario = NovaPessoa(velumar::test::UniqueName("Passe"));
+        platform::Query q(db.get());
+        q.SetSQL("INSERT INTO VRK.PessoaPasse (Tipo, Confirmado, Pessoa_Id_Beneficiario, Pessoa_Id_Instituicao, "
+                 "PasseLivreDigital) VALUES ('Normal', 1, :Beneficiario, 61001, :Digital)");
+        q.ParamByName("Beneficiario").SetAsInteger(beneficiario);
+        q.ParamByName("Digital").SetAsInteger(digital ? 1 : 0);
+        q.ExecSQL();
+        const std::string id = std::to_string(db->LastInsertId());
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasse WHERE Id = " + id);
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasseSeccionamento WHERE PessoaPasse_Id = " + id);
+        Limpeza.push_back("DELETE FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + id);
+        if (agencia)
+            q.ExecSQL("INSERT INTO VRK.PessoaPasseSeccionamento (PessoaPasse_Id, Seccionamento_Id) VALUES (" + id + ", " +
+                      std::to_string(agencia) + ")");
+        return std::stoi(id);
     }
     json::array Idoso(int32_t pessoa, const std::string& situacao, double vencimento = 47848 /* 2030-12-31 */) {
         return {pessoa, kUsuario, 1500.5, "", "DOC", "Carteira", "INSS", "Inst", 1, vencimento, "Gratuito", situacao};
@@ -90,25 +109,10 @@ TEST_F(PessoaBeneficioTest, FreePassFormNumbers) {
     EXPECT_EQ(Erro("GerarNumeroPasse", {empresa, "12345"}), "Numeração de bilhetes esgotada para o passe 012345.");
 }
 
-// A pass's situations and companions are written once each; a companion under an id that
-// names no pass (one the database handed out and that was deleted, so no pass takes it
-// again) is refused, for the pass that took the id later would carry it.
+// A pass's situations and companions are written once each.
 TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
-    // A pass of the demo institution (61001) for a beneficiary of its own.
-    auto novoPasse = [&] {
-        db->ExecSQL("INSERT INTO VRK.Pessoa (Nome, Tipo) VALUES ('Beneficiário de teste', 'Fisica')");
-        const std::string pessoa = std::to_string(db->LastInsertId());
-        Limpeza.push_back("DELETE FROM VRK.Pessoa WHERE Id = " + pessoa);
-        db->ExecSQL("INSERT INTO VRK.PessoaPasse (Numero, Tipo, Pessoa_Id_Beneficiario, Pessoa_Id_Instituicao) VALUES "
-                    "('T-" + pessoa + "', 'Idoso', " + pessoa + ", 61001)");
-        const std::string p = std::to_string(db->LastInsertId());
-        Limpeza.push_back("DELETE FROM VRK.PessoaPasse WHERE Id = " + p);
-        Limpeza.push_back("DELETE FROM VRK.PessoaPasseSituacao WHERE PessoaPasse_Id = " + p);
-        Limpeza.push_back("DELETE FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + p);
-        return p;
-    };
-    const std::string passe = novoPasse();
-    const int32_t id = std::stoi(passe);
+    const int32_t id = NovoPasse(true);
+    const std::string passe = std::to_string(id);
     Chamar("IncluirSituacao", {id, kUsuario, "Normal", "a"});
     Chamar("IncluirSituacao", {id, kUsuario, "NORMAL", "b"});
     Chamar("InserePessoaPasseAcompanhante", {id, "Rita", "RG 1"});
@@ -117,10 +121,51 @@ TEST_F(PessoaBeneficioTest, PassSituationsAndCompanionsAreWrittenOnce) {
     EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + passe), 1);
     EXPECT_FALSE(Erro("IncluirSituacao", {id, 1, "Suspenso", ""}).empty());
 
-    const std::string nenhum = novoPasse();
-    db->ExecSQL("DELETE FROM VRK.PessoaPasse WHERE Id = " + nenhum);
-    EXPECT_EQ(Erro("InserePessoaPasseAcompanhante", {std::stoi(nenhum), "Rita", "RG 1"}).rfind("Operação recusada:", 0), 0u);
-    EXPECT_EQ(Contar("SELECT Id FROM VRK.PessoaPasseAcompanhante WHERE PessoaPasse_Id = " + nenhum), 0);
+}
+
+// Companions a pass lists are bounded by the setting, added only to a pass the counter's
+// agency (0001) may use, and never to a pass id that names no pass. The demo agency 0045
+// (id 2202) stands for another agency of the same state.
+TEST_F(PessoaBeneficioTest, CompanionsAreBoundedAndOnlyOnAPassTheAgencyMayUse) {
+    Parametros.Definir("LimiteAcompanhantesPorPasse", "2");
+    const int32_t livre = NovoPasse(true);
+    const int32_t outraAgencia = NovoPasse(false, 2202);
+    const int32_t nenhum = 2000000000;
+    struct Caso {
+        const char* nome;
+        int32_t passe;
+        const char* acompanhante;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"primeiro", livre, "Ana", ""},
+        {"o mesmo outra vez", livre, "Ana", ""},
+        {"segundo", livre, "Bia", ""},
+        {"além do limite", livre, "Caio", "O passe " + std::to_string(livre) + " já tem 2 acompanhantes, o máximo permitido."},
+        {"um já listado, no limite", livre, "Bia", ""},
+        {"passe de outra agência", outraAgencia, "Ana",
+         "O passe " + std::to_string(outraAgencia) + " não pode ser usado na agência 0001."},
+        {"passe que não existe", nenhum, "Ana", "Passe 2000000000 não encontrado."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(Erro("InserePessoaPasseAcompanhante", {c.passe, c.acompanhante, std::string("RG ") + c.acompanhante}),
+                  c.erro);
+    }
+    auto nomes = [&](int32_t passe) {
+        return Valor("SELECT IFNULL(GROUP_CONCAT(Nome ORDER BY Nome), '') FROM VRK.PessoaPasseAcompanhante WHERE "
+                     "PessoaPasse_Id = " + std::to_string(passe));
+    };
+    EXPECT_EQ(nomes(livre), "Ana,Bia");
+    EXPECT_EQ(nomes(outraAgencia), "");
+    EXPECT_EQ(nomes(nenhum), "");
+    // Without the setting the default bound holds.
+    Parametros.Definir("LimiteAcompanhantesPorPasse", "");
+    const int32_t outro = NovoPasse(true);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Erro("InserePessoaPasseAcompanhante", {outro, "A" + std::to_string(i), "RG"}), "");
+    EXPECT_EQ(Erro("InserePessoaPasseAcompanhante", {outro, "A5", "RG"}),
+              "O passe " + std::to_string(outro) + " já tem 5 acompanhantes, o máximo permitido.");
 }
 
 TEST_F(PessoaBeneficioTest, StudentPacketRegistersTheFiveTablesTogether) {

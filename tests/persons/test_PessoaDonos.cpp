@@ -10,6 +10,7 @@
 
 #include "PessoaTeste.h"
 #include "host/uDonoVenda.h"
+#include "host/uPermissaoUsuario.h"
 #include "host/uSMUsuario.h"
 #include "persons/uSMPessoaComum.h"
 
@@ -68,14 +69,13 @@ TEST_F(PessoaDonosTest, PersonWritersByIdKeepToTheOperatorsRights) {
         std::string erro;  // "" when the call must answer
     };
     const std::vector<Caso> casos = {
-        {"ExcluirCadastroPessoa", {funcionario, kOperador}, pessoa::kMsgSomenteCadastroDeCliente},
-        {"ExcluirCadastroPessoa", {fornecedor, kOperador}, pessoa::kMsgSomenteCadastroDeCliente},
-        {"ExcluirCadastroPessoa", {agencia, kOperador}, pessoa::kMsgSomenteCadastroDeCliente},
+        // Erasing is the customer administrator's: a plain operator erases no one.
+        {"ExcluirCadastroPessoa", {funcionario, kOperador}, kMsgSomenteAdministrador},
+        {"ExcluirCadastroPessoa", {apagado, kOperador}, kMsgSomenteAdministrador},
         {"AtualizarPessoaEmail", {funcionario, "intruso@exemplo.com"}, pessoa::kMsgSomenteCadastroDeCliente},
         {"AtualizarPessoaEmail", {agencia, "intruso@exemplo.com"}, pessoa::kMsgSomenteCadastroDeCliente},
         {"CarregarDadosClienteLinkPagamento", {semVenda}, pessoa::kMsgClienteDeOutroSeccionamento},
         {"CarregarDadosClienteLinkPagamento", {vendaAlheia}, pessoa::kMsgClienteDeOutroSeccionamento},
-        {"ExcluirCadastroPessoa", {apagado, kOperador}, ""},
         {"AtualizarPessoaEmail", {semVenda, "cliente@exemplo.com"}, ""},
         {"CarregarDadosClienteLinkPagamento", {cliente}, ""},
     };
@@ -85,6 +85,11 @@ TEST_F(PessoaDonosTest, PersonWritersByIdKeepToTheOperatorsRights) {
         SCOPED_TRACE(std::string(c.metodo) + " " + json::serialize(c.args));
         EXPECT_EQ(Erro(operador, c.metodo, c.args), c.erro);
     }
+    // The administrator (the demo admin on `Pdv`) still erases customers only.
+    for (int32_t p : {funcionario, fornecedor, agencia})
+        EXPECT_EQ(Erro(Pdv, "ExcluirCadastroPessoa", {p, kUsuario}), pessoa::kMsgSomenteCadastroDeCliente) << p;
+    EXPECT_EQ(Valor("SELECT IFNULL(Nome, 'NULL') FROM VRK.Pessoa WHERE Id = " + std::to_string(apagado)), "Pessoa Donos");
+    EXPECT_EQ(Erro(Pdv, "ExcluirCadastroPessoa", {apagado, kUsuario}), "");
     for (int32_t p : {funcionario, fornecedor, agencia})
         EXPECT_EQ(Valor("SELECT CONCAT_WS('|', Nome, IFNULL(eMailWeb, 'NULL'), (SELECT COUNT(*) FROM "
                         "VRK.PessoaSituacao WHERE Pessoa_Id = Pessoa.Id)) FROM VRK.Pessoa WHERE Id = " +
@@ -177,6 +182,59 @@ TEST_F(PessoaDonosTest, ContactsAndASalesCustomerFollowTheCustomerRule) {
     EXPECT_EQ(Valor(clienteDa + std::to_string(alheia)), "NULL");
     EXPECT_EQ(Valor(clienteDa + std::to_string(semAgencia)), "NULL");
     EXPECT_EQ(Valor(clienteDa + std::to_string(minha)), std::to_string(cliente));
+}
+
+// Personal data kept to those who need it. The plain operator of 0001 reads full
+// documents, address, e-mail and refund account only of a customer its agency sold to
+// (the refund at that counter), never of one who never bought there; what a counter sale
+// needs to fill a passenger answers every agency; a stored CPF or RG is replaced only by
+// the user administrator; a registration that leaves a field empty keeps the stored one.
+TEST_F(PessoaDonosTest, PersonalDataKeepsToThoseWhoNeedIt) {
+    const int32_t semVenda = NovaPessoa(
+        "UPDATE VRK.PessoaFisica SET RG = 'RG-ORIGINAL', DataNascimento = '1980-02-03', Sexo = 'Feminino' "
+        "WHERE Pessoa_Id = %");
+    const int32_t cliente = NovaPessoa("UPDATE VRK.PessoaFisica SET RG = 'RG-CLIENTE' WHERE Pessoa_Id = %");
+    VendaAoCliente(cliente, kAgencia);
+    const std::string cpf = Valor("SELECT CPF FROM VRK.PessoaFisica WHERE Pessoa_Id = " + std::to_string(semVenda));
+    // The simplified form carrying the name, a phone and the record's own CPF, nothing else.
+    json::object simples{{"Id", semVenda},           {"Nome", "Cliente Simples"}, {"Telefone", "1133334444"},
+                         {"Tipo", "Fisica"},          {"CPF_CNPJ", cpf},           {"TipoCadastro", "Alteração"},
+                         {"Usuario_Id", kOperador},   {"Agencia_Id", kAgencia}};
+    json::object outroCpf = simples;
+    outroCpf["CPF_CNPJ"] = Mascara(NovoCPF());
+    const json::object sessao = Sessao(kOperador, kAgencia);
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"CarregarContaReembolso", {semVenda}, pessoa::kMsgDadosRestritos},
+        {"CarregarPessoaAntiFraude", {semVenda}, pessoa::kMsgDadosRestritos},
+        {"InserirAtualizarPessoaSimplificadaV2", {outroCpf, sessao}, pessoa::kMsgDocumentoSomenteAdministrador},
+        {"InserirAtualizarPessoaFisica", {"", "", "RG-OUTRO", 40000.0, "Feminino", semVenda},
+         pessoa::kMsgDocumentoSomenteAdministrador},
+        {"ExcluirCadastroPessoa", {semVenda, kOperador}, kMsgSomenteAdministrador},
+        {"CarregarContaReembolso", {cliente}, ""},
+        {"CarregarPessoaAntiFraude", {cliente}, ""},
+        {"DadosPassageiro", {semVenda}, ""},
+        {"InserirAtualizarPessoaSimplificadaV2", {simples, sessao}, ""},
+        {"InserirAtualizarPessoaFisica", {"", "", "", 0.0, "", semVenda}, ""},
+    };
+    velumar::test::RpcClient operador;
+    ConectarOperador(operador);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.metodo) + " " + json::serialize(c.args));
+        EXPECT_EQ(Erro(operador, c.metodo, c.args), c.erro);
+    }
+    const std::string registro =
+        "SELECT CONCAT_WS('|', P.Nome, P.Telefone1, F.CPF, F.RG, F.DataNascimento, F.Sexo) FROM VRK.Pessoa P JOIN "
+        "VRK.PessoaFisica F ON F.Pessoa_Id = P.Id WHERE P.Id = " + std::to_string(semVenda);
+    EXPECT_EQ(Valor(registro), "Cliente Simples|1133334444|" + cpf + "|RG-ORIGINAL|1980-02-03|Feminino");
+    // The user administrator reads and replaces them.
+    EXPECT_EQ(Erro(Pdv, "CarregarPessoaAntiFraude", {semVenda}), "");
+    EXPECT_EQ(Erro(Pdv, "InserirAtualizarPessoaFisica", {"", "", "RG-NOVO", 0.0, "", semVenda}), "");
+    EXPECT_EQ(Valor(registro), "Cliente Simples|1133334444|" + cpf + "|RG-NOVO|1980-02-03|Feminino");
 }
 
 TEST_F(PessoaDonosTest, OnlyAnAdministratorConfirmsAFreePass) {

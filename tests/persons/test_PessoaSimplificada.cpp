@@ -72,8 +72,8 @@ TEST_F(PessoaSimplificadaTest, AlterationScoresEachChangedFieldFoundByDocument) 
          "Alterou o Telefone de: 1130000001 para: 1130000002\r\n"},
         {"sexo", {{"Telefone", "1130000002"}, {"Genero", "Masculino"}}, true, {"Sexo/Alterar/1"},
          "Alterou o Sexo de: Feminino para: Masculino\r\n"},
-        {"e-mail apagado", {{"Telefone", "1130000002"}, {"Genero", "Masculino"}, {"Email", ""}}, true,
-         {"Email/Remover/0"}, nullptr},
+        // A field the form leaves empty is not carried: it keeps its value, nothing is scored.
+        {"e-mail vazio", {{"Telefone", "1130000002"}, {"Genero", "Masculino"}, {"Email", ""}}, true, {}, nullptr},
         {"nada", {{"Telefone", "1130000002"}, {"Genero", "Masculino"}, {"Email", ""}}, true, {}, nullptr},
     };
     int eventos = Eventos(id);
@@ -98,7 +98,7 @@ TEST_F(PessoaSimplificadaTest, AlterationScoresEachChangedFieldFoundByDocument) 
         }
     }
     EXPECT_EQ(Valor("SELECT Telefone1 FROM VRK.Pessoa WHERE Id = " + i), "1130000002");
-    EXPECT_EQ(Valor("SELECT eMailWeb FROM VRK.Pessoa WHERE Id = " + i), "<null>");
+    EXPECT_EQ(Valor("SELECT eMailWeb FROM VRK.Pessoa WHERE Id = " + i), "c@x.com");
 
     // The first version: a change of CEP alone marks the change but scores no field.
     json::object p = base;
@@ -154,7 +154,8 @@ TEST_F(PessoaSimplificadaTest, LegalPersonAlterationTouchesOnlyTheResidentialAdd
     j["Endereco"].as_object()["Numero"] = "";
     Registrar(j, true);
     const std::string w = " FROM VRK.PessoaEndereco WHERE Pessoa_Id = " + i + " AND Tipo = ";
-    EXPECT_EQ(Valor("SELECT CONCAT_WS('/', CEP, IFNULL(Numero, 'nulo'))" + w + "'Residencial'"), "03003-000/nulo");
+    // The number the form leaves empty is one it does not carry: the stored one stays.
+    EXPECT_EQ(Valor("SELECT CONCAT_WS('/', CEP, IFNULL(Numero, 'nulo'))" + w + "'Residencial'"), "03003-000/10");
     EXPECT_EQ(Valor("SELECT CONCAT_WS('/', CEP, Numero, Logradouro)" + w + "'Comercial'"),
               "09999-000/99/Av Comercial");
 }

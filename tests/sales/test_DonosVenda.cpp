@@ -6,6 +6,7 @@
 // terminals record it at once.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "base/uTipo_Passagem.h"
 #include "base/uTipo_Sessao.h"
 #include "host/uDonoVenda.h"
+#include "host/uLogArquivo.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
@@ -666,6 +668,48 @@ TEST_F(DonosTest, LogWritersTakeAFewKiB) {
     EXPECT_EQ(Erro("GravarLog", {grande}), "Texto de log acima de 4 KiB: não gravado.");
     EXPECT_EQ(Erro("LogHTTP", {"tag", "resposta curta"}), "");
     EXPECT_EQ(Erro("GravarLog", {"linha curta"}), "");
+}
+
+// What a caller sends to be logged is bounded per minute and per user, across every
+// writer of caller text, so one operator cannot rotate out the files of another (nor, by
+// naming their folders, the server's own logs); another user's quota is untouched.
+TEST_F(DonosTest, CallerLogTextIsBoundedPerMinuteAndUser) {
+    logarquivo::DefinirCotaChamador(16 * 1024);
+    struct Restaurar {
+        ~Restaurar() { logarquivo::DefinirCotaChamador(logarquivo::kCotaChamadorPadrao); }
+    } restaurar;
+    platform::rpc::Principal operador = Operador;
+    operador.Usuario_Id = 3004;  // the seed's plain operator, whose quota no other test spends
+    operador.Usuario_Login = "operador";
+    velumar::test::RpcClient c;
+    Conectar(c, operador);
+    const std::string pasta = "logcota" + dados->Codigo("");
+    const std::string texto(3000, 'x');
+    const std::string recusa = "Limite de texto de log atingido: no máximo 16 KiB por minuto para cada usuário; "
+                               "texto não gravado.";
+    const std::vector<std::pair<const char*, json::array>> escritores = {
+        {"GravarLog", {texto}},
+        {"LogHTTP", {"tag", texto}},
+        {"Log", {texto, pasta + "/x.txt"}},
+        {"LogArquivo", {"Operacao", texto, "operador"}},
+    };
+    // Five texts fit a minute's 16 KiB; a minute that turns meanwhile gives five more.
+    int aceitos = 0;
+    std::string erro;
+    for (int i = 0; i < 12 && erro.empty(); ++i) {
+        const auto& [metodo, args] = escritores[size_t(i) % escritores.size()];
+        erro = Erro(c, metodo, args);
+        if (erro.empty()) ++aceitos;
+    }
+    EXPECT_EQ(erro, recusa);
+    EXPECT_GE(aceitos, 5);
+    EXPECT_LE(aceitos, 10);
+    EXPECT_EQ(Erro("GravarLog", {"outro usuário"}), "") << "each user has a quota of its own";
+    for (const char* reservada : {"Log/x.txt", "LogServidor/x.txt", "log/x.txt"})
+        EXPECT_EQ(Erro("Log", {"texto", reservada}),
+                  std::string("Caminho de log reservado aos logs do servidor: ") + reservada);
+    std::error_code ec;
+    std::filesystem::remove_all(ExeFolder() + pasta, ec);
 }
 
 // The insurer's token goes to an operator of an agency that sells insurance, never to

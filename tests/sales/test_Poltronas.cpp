@@ -1,6 +1,7 @@
 // The seat questions of a sale over TCP (and in process for the members that are not
 // remote): special-ticket counts of a departure, the special-seat functions with the
-// departure time in hours and minutes, the seat lock's refresh and release, the ticket
+// departure time in hours and minutes, the seat hold's refresh, use and release by its own
+// terminal only, the ticket
 // of a form key, and seat "00" that needs no check at all.
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "VendasTeste.h"
+#include "support/HorariosTeste.h"
 #include "base/uClassDetalhePassagem.h"
 #include "platform/core/DateTime.h"
 #include "platform/packet/DataPacket.h"
@@ -142,41 +144,111 @@ TEST_F(PoltronasTest, SpecialSeatFunctionsCountOnlyOverlappingStretches) {
               json::value(true));
 }
 
-TEST_F(PoltronasTest, SeatLockIsRefreshedThenReleased) {
-    const int trava = dados->Inserir("DaROD.MSGPA90", {{"Agencia", V("0001")},
-                                                       {"Linha", V(linha)},
-                                                       {"DataSaida", V("2031-03-05")},
-                                                       {"HoraSaida", V("07:05:00")},
-                                                       {"Sentido", V("Ida")},
-                                                       {"Embarque", V("A")},
-                                                       {"Desembarque", V("B")},
-                                                       {"Poltrona", V(4)},
-                                                       {"Sistema", V("OUTRO")}});
+// A hold is refreshed, skipped by the seat check and released only by the terminal that
+// took it (a hold that records no terminal: by its agency), and only as the hold of the
+// seat the caller describes. The caller is the demo operator at terminal 1 of agency 0001;
+// the fixture's seat 5 of the departure, stretch A-B.
+TEST_F(PoltronasTest, SeatHoldServesOnlyItsTerminal) {
+    horariostest::TViagemTeste v(*dados);
+    ASSERT_EQ(v.linhaCodigo, linha);
+    auto hold = [&](const char* agencia, int terminal, int poltrona) {
+        return dados->Inserir("DaROD.MSGPA90", {{"Agencia", V(agencia)},
+                                                {"Agente", V("3001")},
+                                                {"Linha", V(linha)},
+                                                {"DataSaida", V(horariostest::kDataSaida)},
+                                                {"HoraSaida", V("08:00:00")},
+                                                {"Sentido", V("Ida")},
+                                                {"Embarque", V(v.codigo[0])},
+                                                {"Desembarque", V(v.codigo[1])},
+                                                {"Poltrona", V(poltrona)},
+                                                {"Terminal_Id", terminal ? V(terminal) : Nulo()},
+                                                {"Sistema", V("OUTRO")}});
+    };
+    auto detalhe = [&](int semaforo, const char* poltrona) {
+        TDetalhePassagem d;
+        d.CodLin = linha;
+        d.Saida = EncodeDate(2030, 1, 15);
+        d.HorInic = EncodeTime(8, 0, 0, 0);
+        d.Sentido = "1";
+        d.CodEmb = v.codigo[0];
+        d.Desemb = v.codigo[1];
+        d.CodAgExt = "0001";
+        d.Operador = "3001";
+        d.Poltrona = poltrona;
+        d.Semaforo_Id = semaforo;
+        return d;
+    };
+    auto sistema = [&](int semaforo) {
+        platform::Query q(db.get());
+        q.SetSQL("SELECT Sistema FROM DaROD.MSGPA90 WHERE Id = :Id");
+        q.ParamByName("Id").SetAsInteger(semaforo);
+        q.Open();
+        return q.Eof() ? std::string("<liberada>") : q.Fields(0).AsString();
+    };
+    const std::string outro = "Poltrona 5 marcada por outro terminal.";
+    struct Caso {
+        const char* nome;
+        const char* agencia;
+        int terminal, poltronaMarcada;
+        const char* poltrona;  // as the caller describes it
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"deste terminal", "0001", 1, 5, "05", ""},
+        {"da agência, sem terminal", "0001", 0, 5, "05", ""},
+        {"de outro terminal", "0001", 2, 5, "05", outro},
+        {"de outra agência, sem terminal", "0045", 0, 5, "05", outro},
+        {"deste terminal, outra poltrona", "0001", 1, 6, "05", "A marcação informada é da poltrona 6, não da poltrona 5."},
+        {"deste terminal, sem poltrona descrita", "0001", 1, 5, "00", "A marcação informada é da poltrona 5, não da poltrona 0."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int semaforo = hold(c.agencia, c.terminal, c.poltronaMarcada);
+        const TDetalhePassagem d = detalhe(semaforo, c.poltrona);
+        EXPECT_EQ(Erro("VerificarPoltronaSemaforoEAtualiza", {platform::rpc::TransferToJson(d)}), c.erro);
+        EXPECT_EQ(sistema(semaforo), c.erro.empty() ? "VRK" : "OUTRO") << "renovada só pelo dono";
+        auto escopo = Escopo();
+        TServicoPoltronas poltronas = Poltronas();
+        if (c.erro.empty()) {
+            EXPECT_NO_THROW(poltronas.VerificarPoltronaReserva(d, db.get()));
+            poltronas.LiberarSemaforoPoltrona(d, db.get());
+            EXPECT_EQ(sistema(semaforo), "<liberada>");
+            continue;
+        }
+        // A sale naming the hold neither skips it in the seat check nor releases it.
+        if (std::string(c.poltrona) != "00") {
+            try {
+                poltronas.VerificarPoltronaReserva(d, db.get());
+                ADD_FAILURE() << "a verificação pulou a marcação alheia";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(std::string(e.what()), c.erro);
+            }
+        }
+        try {
+            poltronas.LiberarSemaforoPoltrona(d, db.get());
+            ADD_FAILURE() << "a marcação alheia foi liberada";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.erro);
+        }
+        EXPECT_EQ(sistema(semaforo), "OUTRO");
+    }
+}
+
+// A hold id naming no hold (it lapsed) has nothing to refresh or release; without a
+// connection the release fails with its own text.
+TEST_F(PoltronasTest, LapsedHoldAndNoConnection) {
     TDetalhePassagem d;
     d.Poltrona = "00";
-    d.Semaforo_Id = trava;
-    Chamar("VerificarPoltronaSemaforoEAtualiza", {platform::rpc::TransferToJson(d)});
-    platform::Query q(db.get());
-    q.SetSQL("SELECT Sistema, dGrav = CURRENT_DATE AS Hoje, cHoraGr IS NOT NULL AS ComHora FROM DaROD.MSGPA90 "
-             "WHERE Id = :Id");
-    q.ParamByName("Id").SetAsInteger(trava);
-    q.Open();
-    ASSERT_FALSE(q.Eof());
-    EXPECT_EQ(q.FieldByName("Sistema").AsString(), "VRK");
-    EXPECT_EQ(q.FieldByName("Hoje").AsInteger(), 1);
-    EXPECT_EQ(q.FieldByName("ComHora").AsInteger(), 1);
-
+    d.Semaforo_Id = 2000000000;
+    EXPECT_EQ(Erro("VerificarPoltronaSemaforoEAtualiza", {platform::rpc::TransferToJson(d)}), "");
     auto escopo = Escopo();
     TServicoPoltronas poltronas = Poltronas();
-    poltronas.LiberarSemaforoPoltrona(d, db.get());
-    q.Open();
-    EXPECT_TRUE(q.Eof());
-    poltronas.LiberarSemaforoPoltrona(d, db.get());  // nothing left: nothing to do
+    EXPECT_NO_THROW(poltronas.LiberarSemaforoPoltrona(d, db.get()));
     try {
         poltronas.LiberarSemaforoPoltrona(d, nullptr);
         ADD_FAILURE() << "sem conexão a liberação deveria falhar";
     } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Semaforo Id: " + std::to_string(trava) + " não foi liberado");
+        EXPECT_EQ(std::string(e.what()), "Semaforo Id: 2000000000 não foi liberado");
     }
 }
 

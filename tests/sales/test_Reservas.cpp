@@ -218,7 +218,9 @@ TEST_F(ReservasTest, RefusedReservationLeavesNothingBehind) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         TDetalhePassagem d = Detalhe(c.poltrona);
-        d.Semaforo_Id = semaforo;
+        // The hold is seat 32's: another seat names none (a hold of another seat is refused
+        // as such before the seat is checked).
+        d.Semaforo_Id = c.poltrona == "32" ? semaforo : 0;
         d.Operador = c.operador;
         d.Empresa = c.empresa;
         d.Tarifa = platform::Currency::FromDouble(c.tarifa);

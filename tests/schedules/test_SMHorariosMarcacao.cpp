@@ -161,6 +161,31 @@ TEST_F(MarcacaoTest, HoldAndReleaseOverTcp) {
     EXPECT_EQ(Semaforos(f.linhaCodigo), 1);
 }
 
+// A hold records the terminal that took it; the same operator at another terminal may not
+// release it, though the procedure's release matches agency and agent only.
+TEST_F(MarcacaoTest, AHoldIsReleasedOnlyByItsTerminal) {
+    TDados d(*db);
+    TViagemTeste f(d);
+    LimpaSemaforos limpa(*db, f.linhaCodigo);
+    const json::value id = Chamar("MarcacaoPoltrona", V1(f, 5, 0, 2, "Marcar"));
+    ASSERT_TRUE(id.is_int64()) << id;
+    platform::Query q(db.get());
+    q.SetSQL("SELECT IFNULL(Terminal_Id, 0) FROM DaROD.MSGPA90 WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(int32_t(id.as_int64()));
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsInteger(), Operador.Terminal_Id);
+
+    platform::rpc::Principal outroTerminal = Operador;
+    outroTerminal.Terminal_Id = Operador.Terminal_Id + 1;
+    velumar::test::RpcClient outro;
+    Conectar(outro, outroTerminal);
+    EXPECT_EQ(Erro(outro, "MarcacaoPoltrona", V1(f, 5, 0, 2, "Desmarcar")), "Poltrona 5 marcada por outro terminal.");
+    EXPECT_FALSE(Semaforo(int(id.as_int64())).empty());
+    EXPECT_EQ(Chamar("MarcacaoPoltrona", V1(f, 5, 0, 2, "Desmarcar")), json::value(0));
+    EXPECT_TRUE(Semaforo(int(id.as_int64())).empty());
+}
+
 TEST_F(MarcacaoTest, EachVersionSendsItsInputs) {
     TDados d(*db);
     const std::string linha = d.Codigo("M");

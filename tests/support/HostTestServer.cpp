@@ -72,6 +72,10 @@ std::string CriarPastaInstancia(const std::string& nome, const std::string& subp
     TConfigLocal& c = ConfigLocal();
     c.SetDatasnapPortaTCP(PortaDoProcesso());
     c.SetReinicioForcado(false);
+    // A test program registers and logs in terminals by the hundred within the hour, all
+    // from one address: the bounds on new terminals are lifted (a test of them sets its own).
+    c.Ini().WriteString("ConfigPadrao", "TerminaisNovosPorEnderecoHora", "1000000");
+    c.Ini().WriteString("ConfigPadrao", "TerminaisNovosPorHora", "1000000");
     GravarBancoNoIni(c);
     return p;
 }

@@ -23,6 +23,15 @@ void RpcClient::Open(const std::string& host, uint16_t port) {
     impl_->socket.set_option(tcp::no_delay(true));
 }
 
+void RpcClient::Open(const std::string& host, uint16_t port, const std::string& origem) {
+    tcp::resolver resolver(impl_->ioc);
+    const tcp::endpoint destino = *resolver.resolve(host, std::to_string(port)).begin();
+    impl_->socket.open(destino.protocol());
+    impl_->socket.bind(tcp::endpoint(asio::ip::make_address(origem), 0));
+    impl_->socket.connect(destino);
+    impl_->socket.set_option(tcp::no_delay(true));
+}
+
 std::map<std::string, std::string> RpcClient::TerminalProperties(const std::string& terminal) {
     return {{"DSEstacao", "ESTACAO-TESTE"}, {"DSAuthenticationUser", terminal}, {"DSVersao", "1.0.0"},
             {"DSIp", "127.0.0.1"}, {"DSVersaoSO", "Linux"}};

@@ -39,6 +39,9 @@ public:
 
     // Opens the TCP connection (no session yet).
     void Open(const std::string& host, uint16_t port);
+    // The same from the local address `origem` (another loopback address stands for
+    // another client machine).
+    void Open(const std::string& host, uint16_t port, const std::string& origem);
     // Opens when needed and connects a session; returns the session name.
     std::string Connect(const std::map<std::string, std::string>& properties);
     // Standard properties of a point-of-sale terminal (station, terminal, versions, IP).

@@ -23,6 +23,9 @@ CREATE TABLE IF NOT EXISTS DaROD.MSGPA90 (
   dGrav DATE NULL,
   cHoraGr TIME NULL,
   Sistema VARCHAR(10) NULL,
+  -- The terminal whose session took the hold: only it refreshes, uses or releases the
+  -- hold. NULL for a hold taken without a terminal (the web platform): its agency's.
+  Terminal_Id INT NULL,
   PRIMARY KEY (Id),
   KEY IX_MSGPA90_Poltrona (Linha, DataSaida, HoraSaida, Sentido, Poltrona)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

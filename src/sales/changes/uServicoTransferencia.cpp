@@ -37,6 +37,7 @@
 #include "sales/uVendasConexoes.h"
 #include "sales/uVendasGanchos.h"
 #include "sales/uVendasTransacao.h"
+#include "schedules/KaDonoSemaforo.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
 #include "schedules/uSMHorarios.h"
@@ -197,19 +198,21 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
     }
 
     // The row names its hold by id: only a hold of this seat of this departure taken at the
-    // caller's agency is the caller's. Another one is neither skipped by the seat check nor
-    // released.
+    // caller's agency, by the caller's terminal when it records one, is the caller's.
+    // Another one is neither skipped by the seat check nor released.
     int32_t semaforo = 0;
     {
         platform::Query h(&gravacao_);
         h.SetSQL("SELECT Id FROM DaRod.MSGPA90 WHERE Id = :Id AND Linha = :Linha AND DataSaida = :DataSaida "
-                 "AND HoraSaida = :HoraSaida AND Poltrona = :Poltrona AND Agencia = :Agencia");
+                 "AND HoraSaida = :HoraSaida AND Poltrona = :Poltrona AND Agencia = :Agencia AND (:Terminal = 0 OR "
+                 "Terminal_Id IS NULL OR Terminal_Id = :Terminal)");
         h.ParamByName("Id").SetAsInteger(Inteiro(Linha, "Semaforo_Id"));
         h.ParamByName("Linha").SetAsString(linha);
         h.ParamByName("DataSaida").SetAsString(platform::FormatDateTime("yyyy-mm-dd", saida));
         h.ParamByName("HoraSaida").SetAsString(platform::FormatDateTime("hh:nn:ss", saida));
         h.ParamByName("Poltrona").SetAsInteger(poltrona);
         h.ParamByName("Agencia").SetAsString(sessao_.Seccionamento_Codigo);
+        h.ParamByName("Terminal").SetAsInteger(TerminalDoSemaforo());
         h.Open();
         if (!h.IsEmpty()) semaforo = h.FieldByName("Id").AsInteger();
     }

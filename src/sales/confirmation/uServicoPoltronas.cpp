@@ -9,8 +9,10 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/uSMVendas.h"
+#include "schedules/KaDonoSemaforo.h"
 #include "schedules/KaHorario.h"
 #include "schedules/KaVerificaPoltrona.h"
 #include "platform/db/EscritasVistas.h"
@@ -55,9 +57,9 @@ void TServicoPoltronas::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
               {"Linha_Codigo", "Sentido", "TipoBilhete", "CodOrigem", "CodDestino", "DataSaida", "HoraSaida",
                "QtdOfertada"}).Reads();
     t.Publish("VerificarPoltronaSemaforoEAtualiza", &TServicoPoltronas::VerificarPoltronaSemaforoEAtualiza, {"Reserva"})
-        .Writes(rule::None,
-                "refreshes only the time of the seat hold it names, after checking that the seat is still "
-                "free for it; no sale, ticket or seat changes hands");
+        .Writes(rule::Owner | rule::State,
+                "refreshes only the time of the seat hold it names, which must be the caller's terminal's "
+                "hold of that seat, after checking that the seat is still free for it");
     t.Publish("Poltrona", &TServicoPoltronas::Poltrona, {"Id"}).Reads();
     t.Publish("QtdPoltronasEspeciaisPorTipo", &TServicoPoltronas::QtdPoltronasEspeciaisPorTipo,
               {"Linha_Codigo", "Sentido", "DataSaida", "HoraSaida"}).Reads();
@@ -104,6 +106,8 @@ TServicoPoltronas::Variant TServicoPoltronas::VerificarPassagem(const std::strin
 void TServicoPoltronas::VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
     platform::escritas::Verificado(platform::rpc::rule::State);  // a ticket with no seat ("00") has none to check
     if (Passagem.Poltrona == "00") return;
+    // The hold the row names is skipped by the seat check below: it must be the caller's.
+    ExigirSemaforoDoChamador(*Conexao, Passagem.Semaforo_Id, platform::StrToIntDef(Passagem.Poltrona, 0));
     TKaVerificaPoltrona v;
     v.Connection = Conexao;
     v.Agencia = Passagem.CodAgExt;
@@ -141,21 +145,28 @@ bool TServicoPoltronas::VerificaPoltronaEspecialPorTipoBilhete(const std::string
 
 void TServicoPoltronas::VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva) {
     platform::Connection* c = &gravacao_;
+    // The hold is checked as the seat's and the caller's, and refreshed, under its lock.
+    platform::Transaction t(*c);
+    ExigirSemaforoDoChamador(*c, Reserva.Semaforo_Id, platform::StrToIntDef(Reserva.Poltrona, 0));
     VerificarPoltronaReserva(Reserva, c);
     platform::Query q(c);
     q.SetSQL("UPDATE DaRod.MSGPA90 SET dGrav = CURRENT_DATE, cHoraGr = CURRENT_TIME, Sistema = 'VRK' WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(Reserva.Semaforo_Id);
     q.ExecSQL();
+    t.Commit();
 }
 
 void TServicoPoltronas::LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao) {
+    const std::string naoLiberado = "Semaforo Id: " + std::to_string(Passagem.Semaforo_Id) + " não foi liberado";
+    if (!Conexao) throw platform::Exception(naoLiberado);
+    ExigirSemaforoDoChamador(*Conexao, Passagem.Semaforo_Id, platform::StrToIntDef(Passagem.Poltrona, 0));
     try {
         platform::Query q(Conexao);
         q.SetSQL("DELETE FROM DaRod.MSGPA90 WHERE Id = :Id");
         q.ParamByName("Id").SetAsInteger(Passagem.Semaforo_Id);
         q.ExecSQL();
     } catch (const std::exception&) {
-        throw platform::Exception("Semaforo Id: " + std::to_string(Passagem.Semaforo_Id) + " não foi liberado");
+        throw platform::Exception(naoLiberado);
     }
 }
 

@@ -42,7 +42,9 @@ public:
     Variant VerificarPassagem(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                               const std::string& Bilhete);
     // Raises the seat procedure's refusal when the seat is no longer this sale's; seat
-    // "00" is no seat and is not checked. Runs on the caller's connection.
+    // "00" is no seat and is not checked. The hold the row names, skipped by the check,
+    // must be the caller's hold of that seat (schedules/KaDonoSemaforo.h). Runs on the
+    // caller's connection.
     void VerificarPoltronaReserva(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
     // True when one more special seat of the kind (or ticket type) may be marked on the
     // trip for that stretch; the departure time counts in hours and minutes.
@@ -54,10 +56,11 @@ public:
                                                 const std::string& TipoBilhete, const std::string& CodOrigem,
                                                 const std::string& CodDestino, TDateTime DataSaida,
                                                 TDateTime HoraSaida, int32_t QtdOfertada);
-    // Checks the seat, then stamps the seat lock with the database's date and time.
+    // Checks that the hold is the caller's hold of the seat described and that the seat is
+    // still free, then stamps the hold with the database's date and time.
     void VerificarPoltronaSemaforoEAtualiza(const TDetalhePassagem& Reserva);
-    // Deletes the seat lock on the caller's connection; any failure raises
-    // "Semaforo Id: <id> não foi liberado".
+    // Deletes the seat lock on the caller's connection, when it is the caller's (else the
+    // owner refusal); any other failure raises "Semaforo Id: <id> não foi liberado".
     void LiberarSemaforoPoltrona(const TDetalhePassagem& Passagem, platform::Connection* Conexao);
     std::string Poltrona(int32_t Id);
     // One row: the valid special tickets of the departure by kind.

@@ -139,13 +139,9 @@ std::string LerAPIv4(const std::string& caminho, const char* membro) {
 
 std::string TokenSeguradora() { return LerAPIv4("sales/vrk/insurance_auth_token", "access_token"); }
 
-// What a client may append to the server's log files in one call.
-constexpr size_t kMaxTextoLog = 4096;
-void RecusarLogGrande(size_t bytes) {
-    if (bytes > kMaxTextoLog)
-        throw platform::Exception("Texto de log acima de " + std::to_string(kMaxTextoLog / 1024) +
-                                  " KiB: não gravado.");
-}
+// What a client may append to a log file in one call and in a minute
+// (logarquivo::ExigirTextoDoChamador).
+void RecusarLogGrande(size_t bytes) { logarquivo::ExigirTextoDoChamador(bytes); }
 
 std::string Campo(platform::Query& q, const char* n) {
     return q.FieldByName(n).AsString();
@@ -179,8 +175,9 @@ void Cancelar(platform::Connection* c, int32_t seguro) {
 void TServicoSeguro::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
     namespace rule = platform::rpc::rule;
     constexpr const char* kRegraLog =
-        "writes no database row, only one line of at most 4 KiB to the server's own log folder, whose "
-        "files together stay under the log size cap (the oldest are removed)";
+        "writes no database row, only one line of at most 4 KiB, within the caller's log quota of the "
+        "minute, to a log folder whose files together stay under their size cap (the oldest are "
+        "removed)";
     auto t = table.Service<&TSMVendas::Seguro>();
     t.Publish("Insurance_Auth_Token", &TServicoSeguro::Insurance_Auth_Token, {}).Reads();
     t.Publish("ProcessarJsonErro", &TServicoSeguro::ProcessarJsonErro, {"JsonErroString"}).Reads();

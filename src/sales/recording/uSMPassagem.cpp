@@ -23,6 +23,7 @@
 #include "sales/uVendasTransacao.h"
 #include "sales/recording/uMovimentosVenda.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "schedules/KaDonoSemaforo.h"
 #include "schedules/KaVerificaPoltrona.h"
 #include "schedules/uSMHorarios.h"
 #include "host/uDadosReferencia.h"
@@ -147,6 +148,7 @@ void TSMPassagem::Executar(const Variant& cdsPassagem, std::shared_ptr<TPassagem
             ValidarHorario(L);
 
             {
+                ExigirSemaforoDoChamador(*FConexaoGravacao, L.Semaforo_Id(), L.PoltronaNumero());
                 platform::Query q(FConexaoGravacao);
                 q.SetSQL("DELETE FROM DaRod.MSGPA90 WHERE Id = :Id");
                 q.ParamByName("Id").SetAsInteger(L.Semaforo_Id());
