@@ -313,8 +313,8 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
                 const Currency valor = itens.FieldByName("Valor").AsCurrency();
                 platform::Query l(&conexao);
                 l.SetSQL(
-                    "SELECT CarteiraDigital_Id, Valor, Utilizado, DataValidade, DATE(DataValidade) < CURDATE() AS "
-                    "Vencido FROM VRK.CarteiraDigitalItem WHERE Id = :Id FOR UPDATE");
+                    "SELECT CarteiraDigital_Id, Valor, Utilizado = 'Não' AS Livre, DataValidade, DATE(DataValidade) < "
+                    "CURDATE() AS Vencido FROM VRK.CarteiraDigitalItem WHERE Id = :Id FOR UPDATE");
                 l.ParamByName("Id").SetAsInteger(item);
                 l.Open();
                 const std::string nome = "item " + std::to_string(item);
@@ -322,7 +322,9 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
                 if (l.Eof() || l.FieldByName("CarteiraDigital_Id").AsInteger() != CarteiraDigital_Id)
                     throw platform::Exception("o " + nome + " não pertence à carteira " +
                                               std::to_string(CarteiraDigital_Id) + ".");
-                if (l.FieldByName("Utilizado").AsString() != "Não")
+                // Read by the database's comparison, as every wallet reader does: older
+                // writers stored the flag in capitals.
+                if (l.FieldByName("Livre").IsNull() || l.FieldByName("Livre").AsInteger() == 0)
                     throw platform::Exception("o " + nome + " já foi utilizado.");
                 if (!l.FieldByName("Vencido").IsNull() && l.FieldByName("Vencido").AsInteger() != 0)
                     throw platform::Exception("o " + nome + " está vencido.");

@@ -42,20 +42,6 @@ struct TRateio {
     Currency Valor;
 };
 
-// The payment rule of every confirmer: a sale of tickets is confirmed only once a payment
-// of it is recorded.
-void ExigirPagamento(platform::Connection& c, int32_t Venda_Id) {
-    platform::escritas::Verificado(platform::rpc::rule::State);
-    platform::Query q(&c);
-    q.SetSQL("SELECT (SELECT COUNT(*) FROM VendaItemBPe WHERE Venda_Id = :Venda) AS Itens, "
-             "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago");
-    q.ParamByName("Venda").SetAsInteger(Venda_Id);
-    q.Open();
-    if (q.FieldByName("Itens").AsInteger() > 0 && !(q.FieldByName("Pago").AsCurrency() > Currency()))
-        throw platform::Exception("Venda " + std::to_string(Venda_Id) +
-                                  " sem pagamento registrado: não é possível confirmá-la.");
-}
-
 // What the sale's payments hold and what surcharges already took from them.
 void ExigirAcrescimoCoberto(platform::Connection& c, int32_t Venda_Id, Currency acrescimo) {
     platform::escritas::Verificado(platform::rpc::rule::State);
@@ -171,13 +157,13 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
             if (modo == TModoConfirmacao::SoVenda) {
                 if (!VendaLinkDePagamento(Venda_Id)) {
                     VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
-                    ExigirPagamento(c, Venda_Id);
+                    movimentosvenda::ExigirPagamentoRegistrado(c, Venda_Id);
                     ConfirmarVendaSeSemLink(c, Venda_Id);
                     AplicarResiduoPagamento(Venda_Id);
                 }
             } else {
                 if (modo == TModoConfirmacao::Completa && !MultiEmpresa && !VendaLinkDePagamento(Venda_Id)) {
-                    ExigirPagamento(c, Venda_Id);
+                    movimentosvenda::ExigirPagamentoRegistrado(c, Venda_Id);
                     ConfirmarVendaSeSemLink(c, Venda_Id);
                 }
                 Ratear(c, Venda_Id, ValorDesconto, DescontoPercentual, ValorAcrescimo, MultiEmpresa, EmpresaCodigo,

@@ -91,7 +91,7 @@ void InserirSaldo(platform::Connection& c, int32_t credito, int32_t carteira, co
     platform::Query ins(&c);
     ins.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, Tipo, "
                "Valor, Utilizado, DataHoraRegistro, DataValidade, Observacao) VALUES (:Carteira, :Usuario, :Agencia, "
-               ":Referencia, :Tipo, :Valor, 'NÃO', NOW(), :Validade, :Obs)");
+               ":Referencia, :Tipo, :Valor, 'Não', NOW(), :Validade, :Obs)");
     ins.ParamByName("Carteira").SetAsInteger(carteira);
     ins.ParamByName("Usuario").SetAsInteger(e.Usuario_Id);
     ins.ParamByName("Agencia").SetAsInteger(e.Agencia_Id);

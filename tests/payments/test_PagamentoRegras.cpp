@@ -343,7 +343,7 @@ TEST_F(RegrasPagamentoTest, PaymentWritersRefuseNegativesAndCreditsBeyondTheirVa
     EXPECT_EQ(pagar("GerarPagamento_Empresa",
                     {Elemento(outraVenda, tpCarteiraDigital, "Carteira digital", 30, 30, outroCredito)}),
               json::value(true));
-    EXPECT_EQ(Carteira(), "50|Pagamento|Crédito;50|Pagamento|Crédito;20|NÃO|Crédito;");
+    EXPECT_EQ(Carteira(), "50|Pagamento|Crédito;50|Pagamento|Crédito;20|Não|Crédito;");
     EXPECT_EQ(Linhas("SELECT Tipo, Valor FROM VRK.VendaPagamento WHERE Venda_Id IN (" + std::to_string(venda) + "," +
                      std::to_string(outraVenda) + ") ORDER BY Id"),
               "Carteira digital|50;Carteira digital|30;");

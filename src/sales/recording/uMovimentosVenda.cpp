@@ -75,6 +75,22 @@ void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, i
     MovimentoCartao(c, "Devolução", iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor);
 }
 
+void ExigirPagamentoRegistrado(platform::Connection& c, int32_t iVenda_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
+    platform::Query q(&c);
+    q.SetSQL("SELECT EXISTS (SELECT 1 FROM VendaItem WHERE Venda_Id = :Venda UNION ALL SELECT 1 FROM VendaItemBPe "
+             "WHERE Venda_Id = :Venda UNION ALL SELECT 1 FROM VendaItemECF WHERE Venda_Id = :Venda) AS Itens, "
+             "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) + "
+             "(SELECT COALESCE(SUM(Valor), 0) FROM KaPassagem.Pagamento WHERE Venda_Id = :Venda) + "
+             "(SELECT COALESCE(SUM(PA.Valor), 0) FROM VendaPlanoAcerto VP JOIN PlanoAcerto PA ON PA.Id = "
+             "VP.PlanoAcerto_Id WHERE VP.Venda_Id = :Venda) AS Pago");
+    q.ParamByName("Venda").SetAsInteger(iVenda_Id);
+    q.Open();
+    if (q.FieldByName("Itens").AsInteger() != 0 && !(q.FieldByName("Pago").AsCurrency() > platform::Currency()))
+        throw platform::Exception("Venda " + std::to_string(iVenda_Id) +
+                                  " sem pagamento registrado: não é possível confirmá-la.");
+}
+
 void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id) {
     platform::escritas::Verificado(platform::rpc::rule::State);
     if (iMovimentoFinanceiro_Id == 0)

@@ -26,6 +26,13 @@ void CancelamentoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id
 void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id,
                            int32_t iVenda_Id, int32_t iALP_Id, platform::Currency cValor);
 
+// ---- Payment ----
+// Refuses ("Venda N sem pagamento registrado: não é possível confirmá-la.") to confirm a sale
+// that holds a ticket, of any item table, and no payment: no payment row, no settlement plan
+// and no payment of the web platform worth more than 0. A confirmation by any route checks
+// it, the print's included, so that only a payment makes a sale confirmed.
+void ExigirPagamentoRegistrado(platform::Connection& c, int32_t iVenda_Id);
+
 // ---- Cash movement ----
 // One item of an agent's cash movement (amounts of 0 stored as NULL); true. Written under
 // the movement's lock (inside the caller's transaction when one is open, else in its own,
