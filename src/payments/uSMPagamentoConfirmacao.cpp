@@ -72,14 +72,15 @@ std::vector<TRateio> RatearTotal(platform::Connection& c, int32_t Venda_Id, Curr
     return r;
 }
 
-// The cash-movement entries (kind 1) of the sale's tickets and what each ticket is worth now:
-// its five fare parts and the surcharge the closing put on it.
+// The cash-movement entries (kind 1) of the sale's tickets, of every item table, and what
+// each ticket is worth now: what its passenger pays and the surcharge the closing put on it.
 std::map<int32_t, Currency> ValoresComEntradaNoCaixa(platform::Connection& c, int32_t Venda_Id) {
     platform::Query q(&c);
-    q.SetSQL("SELECT P.Id, IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + "
-             "IFNULL(P.Balsa, 0) + IFNULL((SELECT SUM(A.Valor) FROM VendaPagamentoAcrescimo A WHERE A.Venda_Id = "
+    q.SetSQL(std::string("SELECT P.Id, ") + movimentosvenda::kValorPagoPassagem +
+             " + IFNULL((SELECT SUM(A.Valor) FROM VendaPagamentoAcrescimo A WHERE A.Venda_Id = "
              ":Venda AND A.Passagem_Id = P.Id), 0) AS Valor FROM DaROD.MSGPA50 P JOIN (SELECT MSGPA50_Id FROM "
-             "VendaItemBPe WHERE Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItem WHERE Venda_Id = :Venda) V "
+             "VendaItemBPe WHERE Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItem WHERE Venda_Id = :Venda "
+             "UNION SELECT MSGPA50_Id FROM VendaItemECF WHERE Venda_Id = :Venda) V "
              "ON V.MSGPA50_Id = P.Id WHERE EXISTS (SELECT 1 FROM MovimentoFinanceiroItem I WHERE "
              "I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id)");
     q.ParamByName("Venda").SetAsInteger(Venda_Id);

@@ -75,6 +75,11 @@ void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, i
     MovimentoCartao(c, "Devolução", iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor);
 }
 
+const char* const kValorPagoPassagem =
+    "(IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) + "
+    "IFNULL((SELECT IFNULL(C.IntermediacaoValor, 0) + IFNULL(C.TaxaServicoValor, 0) FROM DaROD.MSGPA50Complemento C "
+    "WHERE C.MSGPA50_Id = P.Id ORDER BY C.Id LIMIT 1), 0))";
+
 void ExigirPagamentoRegistrado(platform::Connection& c, int32_t iVenda_Id) {
     platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
@@ -207,9 +212,8 @@ void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& ag
                                   int32_t usuario_Id, int32_t passagem_Id) {
     if (passagem_Id == 0 || !ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaCodigo)) return;
     platform::Query q(&c);
-    q.SetSQL("SELECT IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + "
-             "IFNULL(P.Balsa, 0) AS Valor, EXISTS (SELECT 1 FROM MovimentoFinanceiroItem I WHERE "
-             "I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id) AS Lancada "
+    q.SetSQL(std::string("SELECT ") + kValorPagoPassagem + " AS Valor, EXISTS (SELECT 1 FROM MovimentoFinanceiroItem I "
+             "WHERE I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id) AS Lancada "
              "FROM DaROD.MSGPA50 P WHERE P.Id = :Id");
     q.ParamByName("Id").SetAsInteger(passagem_Id);
     q.Open();

@@ -26,6 +26,11 @@ void CancelamentoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id
 void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id,
                            int32_t iVenda_Id, int32_t iALP_Id, platform::Currency cValor);
 
+// What a ticket `P` (DaROD.MSGPA50 under that alias) costs its passenger, as a SQL
+// expression: fare, insurance, boarding fee, toll and ferry, with the intermediation and
+// service fee its complement holds apart. A ticket's cash entry is this, on every route.
+extern const char* const kValorPagoPassagem;
+
 // ---- Payment ----
 // Refuses ("Venda N sem pagamento registrado: não é possível confirmá-la.") to confirm a sale
 // that holds a ticket, of any item table, and no payment: no payment row, no settlement plan
