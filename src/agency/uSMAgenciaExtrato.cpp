@@ -16,6 +16,7 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 using platform::Currency;
 using platform::FieldType;
@@ -306,6 +307,7 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
                 platform::DataPacket::FromVariant(cdsDados)->LoadIntoMemTable(itens);
             if (!itens.Active() || itens.RecordCount() == 0)
                 throw platform::Exception("Erro ao realizar o saque da carteira digital!");
+            Currency sacado;
             // The packet names the items; the wallet decides what can be paid. Each item is
             // locked and checked here, so two terminals never pay one item twice.
             for (itens.First(); !itens.Eof(); itens.Next()) {
@@ -341,7 +343,16 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
                 w.SetSQL("UPDATE VRK.CarteiraDigitalItem SET Utilizado = 'Restituição' WHERE Id = :Item");
                 w.ParamByName("Item").SetAsInteger(item);
                 w.ExecSQL();
+                sacado += valor;
             }
+            // The cash handed over leaves the agent's open cash, or nothing is paid.
+            platform::Query a(&conexao);
+            a.SetSQL("SELECT Codigo FROM VRK.Seccionamento WHERE Id = :Id");
+            a.ParamByName("Id").SetAsInteger(Seccionamento_Id);
+            a.Open();
+            if (!a.Eof())
+                movimentosvenda::LancarSaqueCarteiraNoCaixa(conexao, a.Fields(0).AsString(), Seccionamento_Id,
+                                                            Usuario_Id, sacado);
         });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;

@@ -223,6 +223,19 @@ void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& ag
                               q.FieldByName("Valor").AsCurrency(), platform::Currency());
 }
 
+void LancarSaidaDeDevolucaoNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                   int32_t usuario_Id, int32_t devolucao_Id, platform::Currency valor) {
+    if (!(valor > platform::Currency()) || !ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaCodigo))
+        return;
+    GravarMovimentoFinanceiro(c, MovimentoFinanceiroEmAberto_Id(c, agencia_Id, usuario_Id), 3, devolucao_Id,
+                              platform::Currency(), valor);
+}
+
+void LancarSaqueCarteiraNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                int32_t usuario_Id, platform::Currency valor) {
+    LancarSaidaDeDevolucaoNoCaixa(c, agenciaCodigo, agencia_Id, usuario_Id, 0, valor);
+}
+
 void LancarPassagemVendidaNoCaixaDoAgente(platform::Connection& c, const std::string& agenciaCodigo,
                                           const std::string& funcionarioCodigoSAT, int32_t passagem_Id) {
     if (passagem_Id == 0 || !ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaCodigo)) return;

@@ -60,13 +60,25 @@ int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccion
 // an open movement: a closed movement is never written again.
 void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id);
 // A ticket a route just sold, with cash sessions on at the agency (its code, the parameter
-// HabilitarFechamentoDeTurno): its value (the five fare parts of its row, read on `c`) goes
+// HabilitarFechamentoDeTurno): its value (kValorPagoPassagem, read on `c`) goes
 // into the agent's open movement as a sold-ticket entry, in the caller's transaction, once
 // per ticket; without an open movement the sale is refused with the movement's message.
 // Every route that records a sale calls it, so no sale's money lands outside the agent's
 // cash. Nothing with cash sessions off.
 void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
                                   int32_t usuario_Id, int32_t passagem_Id);
+// Money a refund hands over at the counter after its confirmation (an SCD document paid, a
+// balance handed over), with cash sessions on at the paying agency: an exit of the refund's
+// document (kind 3) in the paying agent's open movement, in the caller's transaction;
+// without an open movement the payout is refused with the movement's message. Nothing with
+// cash sessions off or for 0.
+void LancarSaidaDeDevolucaoNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                   int32_t usuario_Id, int32_t devolucao_Id, platform::Currency valor);
+// Wallet credit paid out in cash at the counter, with cash sessions on at the agency: an
+// exit of kind 3 without a document (the withdrawal is no refund of a ticket) in the agent's
+// open movement, in the caller's transaction; refused without one. Nothing otherwise.
+void LancarSaqueCarteiraNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                int32_t usuario_Id, platform::Currency valor);
 // The same for a route that names the agent by the agency's code and the employee's code:
 // the agent is the session's principal, or (a web or in-process caller) the user of that
 // employee.

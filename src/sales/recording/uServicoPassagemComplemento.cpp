@@ -242,9 +242,10 @@ void ExigirDescontoNaTarifa(platform::Connection& c, const std::string& Empresa,
     platform::Query q(&c);
     q.SetSQL("SELECT P.Id, IFNULL(NULLIF((SELECT C.TarifaReal FROM DaROD.MSGPA50Complemento C "
              "  WHERE C.MSGPA50_Id = P.Id ORDER BY C.Id LIMIT 1), 0), IFNULL(P.Tarifa, 0)) AS Precificada "
-             "FROM DaROD.MSGPA50 AS P WHERE P.Codigo = :Empresa AND P.Modelo = LPAD(TRIM(:Modelo), 10, ' ') "
-             "AND P.Serie = LPAD(TRIM(:Serie), 5, ' ') AND P.Bilhete = LPAD(TRIM(:Bilhete), 10, '0') "
-             "ORDER BY P.Id LIMIT 1");
+             // Padded as the key is stored, or as a route wrote it when it came so.
+             "FROM DaROD.MSGPA50 AS P WHERE P.Codigo = :Empresa AND P.Modelo IN (LPAD(TRIM(:Modelo), 10, ' '), "
+             "TRIM(:Modelo)) AND P.Serie IN (LPAD(TRIM(:Serie), 5, ' '), TRIM(:Serie)) AND P.Bilhete IN "
+             "(LPAD(TRIM(:Bilhete), 10, '0'), TRIM(:Bilhete)) ORDER BY P.Id LIMIT 1");
     q.ParamByName("Empresa").SetAsString(Empresa);
     q.ParamByName("Modelo").SetAsString(Modelo);
     q.ParamByName("Serie").SetAsString(Serie);
