@@ -212,6 +212,7 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
             agencias[v] = TravarVendaPagamento(c, v);
             // Paying records money in the sale's agency's books: only its own agency settles it.
             VerificarVendaDoPrincipal(c, v);
+            ExigirPassagemNaVenda(c, v);
         }
 
         bool dinheiroFeito = false;

@@ -633,18 +633,22 @@ TEST_F(DiaDoAgenteTest, RefundMoneyHandedOverLaterLeavesTheAgentsCash) {
     // The customer whose wallet the refund credits.
     const int32_t cliente = inserir("INSERT INTO VRK.Pessoa (Nome) VALUES ('Cliente da carteira do dia')");
     const std::string carteiras = "(SELECT Id FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente) + ")";
-    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalRestituicaoItem WHERE CarteiraDigitalRestituicao_Id IN (SELECT Id "
-                      "FROM VRK.CarteiraDigitalRestituicao WHERE CarteiraDigital_Id IN " + carteiras + ")");
-    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalRestituicao WHERE CarteiraDigital_Id IN " + carteiras);
-    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id IN " + carteiras);
-    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigitalSituacao WHERE CarteiraDigital_Id IN " + carteiras);
-    Limpeza.Primeiro("DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente));
+    // Before the agent's rows go (Primeiro: the last listed runs first): the payouts, then
+    // the wallet, withdrawals first.
+    for (const std::string& sql :
+         {"DELETE FROM VRK.DevolucaoPassagemSaldo WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
+          "VRK.DevolucaoPassagem WHERE Usuario_Id = " + id + ")",
+          "DELETE B FROM VRK.DevolucaoPassagemBaixaSCD B JOIN VRK.DevolucaoPassagemItem I ON I.Id = "
+          "B.DevolucaoPassagemItem_Id JOIN VRK.DevolucaoPassagem D ON D.Id = I.DevolucaoPassagem_Id WHERE "
+          "D.Usuario_Id = " + id,
+          "DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente),
+          "DELETE FROM VRK.CarteiraDigitalSituacao WHERE CarteiraDigital_Id IN " + carteiras,
+          "DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id IN " + carteiras,
+          "DELETE FROM VRK.CarteiraDigitalRestituicao WHERE CarteiraDigital_Id IN " + carteiras,
+          "DELETE FROM VRK.CarteiraDigitalRestituicaoItem WHERE CarteiraDigitalRestituicao_Id IN (SELECT Id FROM "
+          "VRK.CarteiraDigitalRestituicao WHERE CarteiraDigital_Id IN " + carteiras + ")"})
+        Limpeza.Primeiro(sql);
     Limpeza.push_back("DELETE FROM VRK.Pessoa WHERE Id = " + std::to_string(cliente));
-    Limpeza.Primeiro("DELETE B FROM VRK.DevolucaoPassagemBaixaSCD B JOIN VRK.DevolucaoPassagemItem I ON I.Id = "
-                      "B.DevolucaoPassagemItem_Id JOIN VRK.DevolucaoPassagem D ON D.Id = I.DevolucaoPassagem_Id WHERE "
-                      "D.Usuario_Id = " + id);
-    Limpeza.Primeiro("DELETE FROM VRK.DevolucaoPassagemSaldo WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
-                      "VRK.DevolucaoPassagem WHERE Usuario_Id = " + id + ")");
 
     TMovimentoFinanceiroAbertura m;
     m.Seccionamento_Id = a.Seccionamento_Id;

@@ -34,6 +34,14 @@ protected:
                           "VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a + ")");
         Limpeza.push_back("DELETE FROM VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a);
     }
+    // The items go while their movements still name the agency: the rows the test data
+    // wrote (a movement among them) go before the list above runs.
+    void TearDown() override {
+        if (db && agencia != 0)
+            db->ExecSQL("DELETE I FROM VRK.MovimentoFinanceiroItem I JOIN VRK.MovimentoFinanceiro M ON M.Id = "
+                        "I.MovimentoFinanceiro_Id WHERE M.Seccionamento_Id = " + std::to_string(agencia));
+        AgenciaPropriaTest::TearDown();
+    }
     int32_t Abrir(const std::string& observacao = "") {
         TMovimentoFinanceiroAbertura m;
         m.Seccionamento_Id = agencia;

@@ -222,10 +222,11 @@ TEST_F(RegrasPagamentoTest, ClosingASaleRefusesWhatTheSaleDoesNotAllow) {
         {"acréscimo negativo", "ConfirmarPagamento", paga,
          [](int32_t v) { return json::array{v, 0.0, 0.0, -5.0, false, "", ""}; },
          "Erro ao confirmar pagamentos: O acréscimo não pode ser negativo."},
+        // Paid exactly its tickets: nothing is left for a surcharge, which would create money.
         {"acréscimo acima do pago", "ConfirmarPagamento", paga,
-         [](int32_t v) { return json::array{v, 0.0, 0.0, 150.0, false, "", ""}; },
-         "Erro ao confirmar pagamentos: Acréscimo de R$ 150,00 maior que o valor pago da venda ainda sem acréscimo "
-         "(R$ 100,00)."},
+         [](int32_t v) { return json::array{v, 0.0, 0.0, 0.01, false, "", ""}; },
+         "Erro ao confirmar pagamentos: Acréscimo de R$ 0,01 maior que o que os pagamentos da venda têm além das "
+         "passagens e dos acréscimos anteriores (R$ 0,00)."},
         {"confirmar venda de outra agência", "ConfirmarVenda", alheia, [](int32_t v) { return json::array{v}; },
          "Erro ao confirmar venda: " + dono},
         {"confirmar venda sem pagamento", "ConfirmarVenda", semPagamento, [](int32_t v) { return json::array{v}; },
@@ -261,9 +262,9 @@ TEST_F(RegrasPagamentoTest, ClosingASaleRefusesWhatTheSaleDoesNotAllow) {
     EXPECT_EQ(Linhas("SELECT SUM(Valor) FROM VRK.VendaPagamentoAcrescimo WHERE Venda_Id = " + std::to_string(acrescida)),
               "10;");
     // A second surcharge finds the payments' extra already taken.
-    EXPECT_EQ(Erro("ConfirmarPagamento", {acrescida, 0.0, 0.0, 100.01, false, "", ""}),
-              "Erro ao confirmar pagamentos: Acréscimo de R$ 100,01 maior que o valor pago da venda ainda sem acréscimo "
-              "(R$ 100,00).");
+    EXPECT_EQ(Erro("ConfirmarPagamento", {acrescida, 0.0, 0.0, 0.01, false, "", ""}),
+              "Erro ao confirmar pagamentos: Acréscimo de R$ 0,01 maior que o que os pagamentos da venda têm além das "
+              "passagens e dos acréscimos anteriores (R$ 0,00).");
     EXPECT_EQ(Pdv.Call("TSMPagamento", "ConfirmarVenda", {acrescida}).Result, json::value(true));
     EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(acrescida)), "True;");
 }

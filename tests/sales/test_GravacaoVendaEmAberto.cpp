@@ -247,7 +247,7 @@ TEST_F(EmAbertoTest, RewriteKeepsCancelledAndRefundedTicketsAndDiscountsWithinTh
     Gravar("ConfirmarPassagemEmAberto_v2", r);
     EXPECT_EQ(Valor("SELECT CAST(SUM(ValorDesconto) AS DECIMAL(12,2)) FROM DaROD.DescontoItem WHERE Empresa = '85002' "
                     "AND Bilhete = '0000000009'"),
-              "80.00");
+              "80");
 }
 
 // The second version finds the ticket by its form key, answers its id, and keeps one

@@ -181,6 +181,8 @@ void TGravacaoVenda::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPerce
         q.Open();
         if (!q.Eof() && !q.Fields(0).IsNull()) tarifa = q.Fields(0).AsCurrency();
     }
+    // The ticket's cash entry follows what the passenger now pays.
+    const std::optional<Currency> noCaixa = movimentosvenda::ValorDaEntradaNoCaixa(*c, pPassagem_Id);
     const Currency desconto = Arredondar2(Currency::FromDouble(pPercentual.ToDouble() / 100.0 * tarifa.ToDouble()));
     platform::Query q(c);
     q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = Tarifa - :ValorDesconto WHERE Id = :Passagem_Id");
@@ -196,6 +198,7 @@ void TGravacaoVenda::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPerce
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
     q.ExecSQL();
     ServicoPassagem().GravarMSGPA50Componente(pPassagem_Id, desconto, kComponenteAVista, pPercentual);
+    movimentosvenda::MoverEntradaNoCaixa(*c, pPassagem_Id, noCaixa);
     t.Commit();
 }
 

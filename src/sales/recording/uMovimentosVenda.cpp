@@ -223,6 +223,37 @@ void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& ag
                               q.FieldByName("Valor").AsCurrency(), platform::Currency());
 }
 
+std::optional<platform::Currency> ValorDaEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id) {
+    platform::Query q(&c);
+    q.SetSQL(std::string("SELECT ") + kValorPagoPassagem + " + IFNULL((SELECT SUM(A.Valor) FROM VendaPagamentoAcrescimo A "
+             "WHERE A.Passagem_Id = P.Id), 0) FROM DaROD.MSGPA50 P WHERE P.Id = :Id AND EXISTS (SELECT 1 FROM "
+             "MovimentoFinanceiroItem I WHERE I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id)");
+    q.ParamByName("Id").SetAsInteger(passagem_Id);
+    q.Open();
+    if (q.Eof()) return std::nullopt;
+    return q.Fields(0).AsCurrency();
+}
+
+void MoverEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id, const std::optional<platform::Currency>& antes) {
+    if (!antes) return;
+    const std::optional<platform::Currency> agora = ValorDaEntradaNoCaixa(c, passagem_Id);
+    if (!agora || *agora == *antes) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT Id, MovimentoFinanceiro_Id FROM MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Id = 1 "
+             "AND DocumentoFinanceiro_Documento_Id = :Passagem ORDER BY Id");
+    q.ParamByName("Passagem").SetAsInteger(passagem_Id);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        TravarMovimentoFinanceiroAberto(c, q.Fields(1).AsInteger());
+        platform::Query u(&c);
+        u.SetSQL("UPDATE MovimentoFinanceiroItem SET ValorEntrada = GREATEST(IFNULL(ValorEntrada, 0) + :Diferenca, 0) "
+                 "WHERE Id = :Id");
+        u.ParamByName("Diferenca").SetAsCurrency(*agora - *antes);
+        u.ParamByName("Id").SetAsInteger(q.Fields(0).AsInteger());
+        u.ExecSQL();
+    }
+}
+
 void LancarSaidaDeDevolucaoNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
                                    int32_t usuario_Id, int32_t devolucao_Id, platform::Currency valor) {
     if (!(valor > platform::Currency()) || !ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaCodigo))

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/core/Currency.h"
@@ -67,6 +68,13 @@ void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimento
 // cash. Nothing with cash sessions off.
 void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
                                   int32_t usuario_Id, int32_t passagem_Id);
+// A ticket whose amount a later step changes (a reduction, the extras not charged): what it
+// is worth for its cash entry (kValorPagoPassagem and the surcharges the closing put on
+// it), read on `c`, or nothing when no movement holds its entry. MoverEntradaNoCaixa, after
+// the change and in its transaction, moves the entry by what the value moved, under the
+// movement's lock: a closed movement refuses the change whole.
+std::optional<platform::Currency> ValorDaEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id);
+void MoverEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id, const std::optional<platform::Currency>& antes);
 // Money a refund hands over at the counter after its confirmation (an SCD document paid, a
 // balance handed over), with cash sessions on at the paying agency: an exit of the refund's
 // document (kind 3) in the paying agent's open movement, in the caller's transaction;
