@@ -269,6 +269,34 @@ TEST_F(RegrasPagamentoTest, ClosingASaleRefusesWhatTheSaleDoesNotAllow) {
     EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(acrescida)), "True;");
 }
 
+// A payment pays tickets: a sale that holds none takes no payment, by hand or by
+// settlement, cash or card, and nothing is written; the same writers pay a sale of tickets.
+TEST_F(RegrasPagamentoTest, ASaleWithoutTicketsTakesNoPayment) {
+    velumar::test::TravaBanco trava("velumar_pagamento_email");
+    const int32_t vazia = Venda({});
+    const std::string recusa = "A venda " + std::to_string(vazia) + " não tem passagens: não recebe pagamento.";
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        std::string prefixo;
+    } casos[] = {
+        {"GerarPagamentoDinheiro", {vazia, Operador.Usuario_Id, 500.0}, "Erro ao gerar pahamento em dinheiro: "},
+        {"GerarPagamento_EmpresaV2", {json::array{Elemento(vazia, tpDinheiro, "Dinheiro", 500)}},
+         "Erro ao finalizar acerto: "},
+        {"GerarPagamento_Empresa", {json::array{Elemento(vazia, tpCredito, "CC", 5000)}}, "Erro ao finalizar acerto: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo);
+        EXPECT_EQ(Erro(c.metodo, c.args), c.prefixo + recusa);
+    }
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(vazia)), "0;");
+    const int32_t comPassagem = Venda({36});
+    EXPECT_EQ(Pdv.Call("TSMPagamento", "GerarPagamentoDinheiro", {comPassagem, Operador.Usuario_Id, 36.0}).Result,
+              json::value(true));
+    EXPECT_EQ(Linhas("SELECT Tipo, Valor FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(comPassagem)),
+              "Dinheiro|36;");
+}
+
 // The payment writers: a negative amount through every one of them, a named wallet credit
 // asked for more than it holds, and another's credit, are refused with nothing written;
 // a credit within its value pays, and what it keeps is its own value less what it paid.

@@ -1311,6 +1311,32 @@ TEST_F(GuardaPoltronaTest, EveryRouteTakesTheSaleIntoTheAgentsOpenCash) {
         }
     }
 
+    {
+        // A later change of what the passenger pays moves the ticket's entry with it: a fare
+        // reduced by half, the extras not charged; in a closed movement both are refused and
+        // neither the ticket nor the entry changes.
+        SCOPED_TRACE("redução e adicionais");
+        const std::string x = passageiro();
+        ASSERT_EQ(gravar("ConfirmarPassagem_v3", x), "");
+        const int64_t id = std::stoll(Valor("SELECT Id FROM DaROD.MSGPA50 WHERE NomePass = '" + x + "'"));
+        Pdv.Call("TSMVendas", "ReduzirTarifaPassagem", {id, 50.0});
+        EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
+        EXPECT_TRUE(Pdv.Call("TSMVendas", "NaoCobrarAdicionais", {id}).Result.as_bool());
+        EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
+        db->ExecSQL("UPDATE VRK.MovimentoFinanceiro SET DataHoraFechamento = NOW() WHERE Id = " + std::to_string(aberto));
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET TaxaEmb = 5 WHERE Id = " + std::to_string(id));
+        const std::string antes = partes(x) + " " + itens(x);
+        try {
+            Pdv.Call("TSMVendas", "ReduzirTarifaPassagem", {id, 50.0});
+            ADD_FAILURE() << "redução num caixa fechado";
+        } catch (const velumar::test::RpcError& e) {
+            EXPECT_NE(e.Message.find("nada mais pode ser lançado nele nem alterado."), std::string::npos) << e.Message;
+        }
+        EXPECT_FALSE(Pdv.Call("TSMVendas", "NaoCobrarAdicionais", {id}).Result.as_bool());
+        EXPECT_EQ(partes(x) + " " + itens(x), antes);
+        db->ExecSQL("UPDATE VRK.MovimentoFinanceiro SET DataHoraFechamento = NULL WHERE Id = " + std::to_string(aberto));
+    }
+
     // Off: the ticket is sold and the open movement takes nothing.
     db->ExecSQL("DELETE FROM VRK.ParametroSeccionamento WHERE Id = " + std::to_string(ligado));
     for (const std::string& rota : rotas) {
