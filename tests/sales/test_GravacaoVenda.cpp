@@ -927,7 +927,9 @@ TEST_F(GravacaoTest, SixteenTerminalsNeverShareAFormNumber) {
 }
 
 // Intermediation of the session's agency on a sale's fare: the percentage of the fare,
-// or of the fare plus the row's own intermediation; none for a requisitioned ticket.
+// or of the fare plus the row's own intermediation; none for a requisitioned ticket. With
+// cash sessions on, the ticket's cash entry is what the passenger pays, the intermediation
+// the fare gave up included.
 TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
     const std::string agencia = dados->Codigo("I");
     const int32_t agenciaId = dados->Inserir("Seccionamento", {{"Codigo", V(agencia)},
@@ -947,6 +949,14 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
     const int32_t venda =
         dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}, {"Seccionamento_Id", V(agenciaId)}});
     Limpeza.Primeiro("DELETE FROM VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda));
+    dados->Inserir("VRK.ParametroSeccionamento",
+                   {{"Parametro_Id", V(int64_t(std::stoll(Valor("SELECT Id FROM VRK.Parametro WHERE Nome = "
+                                                                "'HabilitarFechamentoDeTurno'"))))},
+                    {"Seccionamento_Id", V(agenciaId)}});
+    const int32_t movimento =
+        dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agenciaId)}, {"Usuario_Id", V(3002)}});
+    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +
+                     std::to_string(movimento));
 
     struct Caso {
         const char* nome;
@@ -977,6 +987,20 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
         EXPECT_EQ(Valor("SELECT CONCAT(IFNULL(IntermediacaoValor, 0.00)) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " +
                         std::to_string(r.passagem)),
                   c.intermediacao);
+        EXPECT_EQ(Valor("SELECT CONCAT(CAST(I.ValorEntrada AS DECIMAL(12,2)), '=', CAST(IFNULL(P.Tarifa, 0) + "
+                        "IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) + "
+                        "IFNULL(C.IntermediacaoValor, 0) AS DECIMAL(12,2))) FROM VRK.MovimentoFinanceiroItem I JOIN "
+                        "DaROD.MSGPA50 P ON P.Id = I.DocumentoFinanceiro_Documento_Id JOIN DaROD.MSGPA50Complemento C "
+                        "ON C.MSGPA50_Id = P.Id WHERE I.DocumentoFinanceiro_Id = 1 AND P.Id = " +
+                        std::to_string(r.passagem)),
+                  [&] {
+                      const std::string pago = Valor(
+                          "SELECT CAST(IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + "
+                          "IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) + IFNULL(C.IntermediacaoValor, 0) AS DECIMAL(12,2)) "
+                          "FROM DaROD.MSGPA50 P JOIN DaROD.MSGPA50Complemento C ON C.MSGPA50_Id = P.Id WHERE P.Id = " +
+                          std::to_string(r.passagem));
+                      return pago + "=" + pago;
+                  }());
     }
 }
 
