@@ -964,11 +964,12 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
         TTipoAtendimento atendimento;
         const char* tarifa;
         const char* intermediacao;
+        const char* entrada;  // the ticket's cash entry
     };
     const std::vector<Caso> casos = {
-        {"10 % da tarifa", "0", ctNormal, "90.00", "10.00"},
-        {"10 % da tarifa mais a intermediação da linha", "5", ctNormal, "94.50", "10.50"},
-        {"requisitada", "0", ctRequisitada, "100.00", "0.00"},
+        {"10 % da tarifa", "0", ctNormal, "90.00", "10.00", "100.00"},
+        {"10 % da tarifa mais a intermediação da linha", "5", ctNormal, "94.50", "10.50", "105.00"},
+        {"requisitada", "0", ctRequisitada, "100.00", "0.00", "100.00"},
     };
     int n = 20;
     for (const Caso& c : casos) {
@@ -987,20 +988,10 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
         EXPECT_EQ(Valor("SELECT CONCAT(IFNULL(IntermediacaoValor, 0.00)) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " +
                         std::to_string(r.passagem)),
                   c.intermediacao);
-        EXPECT_EQ(Valor("SELECT CONCAT(CAST(I.ValorEntrada AS DECIMAL(12,2)), '=', CAST(IFNULL(P.Tarifa, 0) + "
-                        "IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) + "
-                        "IFNULL(C.IntermediacaoValor, 0) AS DECIMAL(12,2))) FROM VRK.MovimentoFinanceiroItem I JOIN "
-                        "DaROD.MSGPA50 P ON P.Id = I.DocumentoFinanceiro_Documento_Id JOIN DaROD.MSGPA50Complemento C "
-                        "ON C.MSGPA50_Id = P.Id WHERE I.DocumentoFinanceiro_Id = 1 AND P.Id = " +
-                        std::to_string(r.passagem)),
-                  [&] {
-                      const std::string pago = Valor(
-                          "SELECT CAST(IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + "
-                          "IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) + IFNULL(C.IntermediacaoValor, 0) AS DECIMAL(12,2)) "
-                          "FROM DaROD.MSGPA50 P JOIN DaROD.MSGPA50Complemento C ON C.MSGPA50_Id = P.Id WHERE P.Id = " +
-                          std::to_string(r.passagem));
-                      return pago + "=" + pago;
-                  }());
+        // What the passenger pays: the fare less the intermediation, and the intermediation.
+        EXPECT_EQ(Valor("SELECT CONCAT(CAST(ValorEntrada AS DECIMAL(12,2))) FROM VRK.MovimentoFinanceiroItem WHERE "
+                        "DocumentoFinanceiro_Id = 1 AND DocumentoFinanceiro_Documento_Id = " + std::to_string(r.passagem)),
+                  c.entrada);
     }
 }
 
@@ -1359,6 +1350,26 @@ TEST_F(GuardaPoltronaTest, EveryRouteTakesTheSaleIntoTheAgentsOpenCash) {
         EXPECT_FALSE(Pdv.Call("TSMVendas", "NaoCobrarAdicionais", {id}).Result.as_bool());
         EXPECT_EQ(partes(x) + " " + itens(x), antes);
         db->ExecSQL("UPDATE VRK.MovimentoFinanceiro SET DataHoraFechamento = NULL WHERE Id = " + std::to_string(aberto));
+    }
+    {
+        // An open-date ticket recorded again with another fare: its entry follows.
+        SCOPED_TRACE("regravação em aberto");
+        const std::string x = passageiro();
+        TMSGPA50_v2 m = RegistroEmAberto(TMSGPA50_v2{}, Numero(95));
+        m.NomePass = x;
+        m.CodAgExt = agencia;
+        m.Tarifa = platform::Currency::FromDouble(70);
+        m.TaxaEmb = platform::Currency::FromDouble(4);
+        const auto gravarEmAberto = [&] {
+            Pdv.Call("TSMVendas", "ConfirmarPassagemEmAberto_v2",
+                     {platform::rpc::TransferToJson(m), platform::rpc::TransferToJson(sessao), 0});
+        };
+        gravarEmAberto();
+        EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
+        m.Tarifa = platform::Currency::FromDouble(50);
+        gravarEmAberto();
+        EXPECT_EQ(tickets(x), "1");
+        EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
     }
 
     // Off: the ticket is sold and the open movement takes nothing.

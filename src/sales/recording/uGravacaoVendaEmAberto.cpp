@@ -262,6 +262,8 @@ void ChecarEmAberto(platform::Connection* c, R& m, TVersaoEmAberto versao) {
 template <class R>
 void RegravarEmAberto(platform::Connection* c, TServicoApoioGravacao& reserva, const R& m, const std::string& historico,
                       int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
+    // Its cash entry, if a movement holds it, follows the record's prices.
+    const std::optional<Currency> noCaixa = movimentosvenda::ValorDaEntradaNoCaixa(*c, m.Id);
     platform::Query q(c);
     std::string sql = "UPDATE DaROD.MSGPA50 SET ";
     sql += kColunasComuns;
@@ -280,6 +282,7 @@ void RegravarEmAberto(platform::Connection* c, TServicoApoioGravacao& reserva, c
         if (versao.v2 || platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao atualizar passagem " + platform::MessageOf(e));
     }
+    movimentosvenda::MoverEntradaNoCaixa(*c, m.Id, noCaixa);
     if (versao.v2) MSGPA50_Id = m.Id;
     dadosreferencia::GravarHistoricoPassagem(m.Id, historico, c);
 }

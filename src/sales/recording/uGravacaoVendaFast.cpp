@@ -774,6 +774,8 @@ void TGravacaoVenda::TRapida::Regravar(TRegistro& x) {
         Msg += "A passagem " + platform::Trim(x.r->Bilhete) + " está cancelada ou devolvida: não pode ser regravada.";
         throw platform::EAbort();
     }
+    // Its cash entry, if a movement holds it, follows the new prices.
+    const std::optional<Currency> noCaixa = movimentosvenda::ValorDaEntradaNoCaixa(*c, x.id);
     platform::Query q(c);
     q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, Pedagio = :Pedagio, "
              "TaxaEmb = :TaxaEmb, NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, Fone = :Fone, "
@@ -794,6 +796,7 @@ void TGravacaoVenda::TRapida::Regravar(TRegistro& x) {
     if (IntermediacaoAtiva()) GravarIntermediacaoFast(g.FServicos.Log, g.SMEvento(), L, e, x.id, L.TarifaTela());
     if (L.DescontoLiquido() > Currency()) GravarDescontoLiquidoFast(L, x.id, c);
     GravarPasseLivreFast(L, e, x.id);
+    movimentosvenda::MoverEntradaNoCaixa(*c, x.id, noCaixa);
 }
 
 void TGravacaoVenda::TRapida::GravarNova(TRegistro& x) {
@@ -1032,11 +1035,13 @@ void TGravacaoVenda::TRapida::GravarDescontosESeguro(TRegistro& x) {
     if (x.id > 0 && L.TemDescontoAVistaValor() && L.DescontoAVistaValor() > Currency() &&
         L.TarifaGravar() != x.r->Tarifa) {
         g.ReduzirTarifaPassagem(x.id, ParametroGlobal().AsCurrency("PercentualReducaoVendaDinheiroOuDebitoTEF"));
+        const std::optional<Currency> noCaixa = movimentosvenda::ValorDaEntradaNoCaixa(*c, x.id);
         platform::Query q(c);
         q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :T WHERE Id = :I");
         q.ParamByName("T").SetAsCurrency(Centavo(L.TarifaGravar()));
         q.ParamByName("I").SetAsInteger(x.id);
         q.ExecSQL();
+        movimentosvenda::MoverEntradaNoCaixa(*c, x.id, noCaixa);
     }
     GravarFidelidadeFast(L, x.id, c);
     GravarClasseTarifariaFast(L, *x.r, x.id, c);
