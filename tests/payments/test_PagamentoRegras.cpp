@@ -269,8 +269,8 @@ TEST_F(RegrasPagamentoTest, ClosingASaleRefusesWhatTheSaleDoesNotAllow) {
     EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(acrescida)), "True;");
 }
 
-// A payment pays tickets: a sale that holds none takes no payment, by hand or by
-// settlement, cash or card, and nothing is written; the same writers pay a sale of tickets.
+// A payment pays tickets: a sale that holds none takes no payment, by hand, by settlement
+// or by the terminal's report, cash or card, and nothing is written; a sale of tickets pays.
 TEST_F(RegrasPagamentoTest, ASaleWithoutTicketsTakesNoPayment) {
     velumar::test::TravaBanco trava("velumar_pagamento_email");
     const int32_t vazia = Venda({});
@@ -284,6 +284,7 @@ TEST_F(RegrasPagamentoTest, ASaleWithoutTicketsTakesNoPayment) {
         {"GerarPagamento_EmpresaV2", {json::array{Elemento(vazia, tpDinheiro, "Dinheiro", 500)}},
          "Erro ao finalizar acerto: "},
         {"GerarPagamento_Empresa", {json::array{Elemento(vazia, tpCredito, "CC", 5000)}}, "Erro ao finalizar acerto: "},
+        {"GravarTransacaoTEF_Empresa", {Tef(vazia, 5000, dados->Codigo("V"))}, "Erro ao gravar transação TEF Empresa: "},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);
