@@ -61,7 +61,16 @@ INSERT IGNORE INTO VRK.PassagemVinculo (Id, Passagem_Id_Principal, Passagem_Id_V
   (58001, 58001, 58002, 2), (58002, 58001, 58003, 11);
 INSERT IGNORE INTO VRK.SeguroViagemPassagem (Id, Passagem_Id) VALUES (58001, 58003);
 
--- The 10.00 of the wallet payment came from the ticket's cashback credit.
+-- The 10.00 of the wallet payment came from the cashback of an earlier ticket of hers:
+-- ticket 58000 of sale 58000, paid 200.00 in cash and travelled.
+INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro, HoraRegistro, Sistema,
+    Pessoa_Id_Cliente) VALUES (58000, 1, 'Venda', 1, '2026-01-20', '09:00:00', 'VRK', 58001);
+INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, CodAgExt, CodOrig, CodDes, Tarifa,
+    TaxaEmb, TipoBilh, SitBilh, NomePass, Venda)
+  VALUES (58000, '00001', '00001', ' BPE0001SP', '  001', '0000058000', '0001', '0001', '0120', 200.00, 0, '01', 'N',
+          'ANA TROCA', '2026-01-20');
+INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (58000, 58000, 58000);
+INSERT IGNORE INTO VRK.VendaPagamento (Id, Venda_Id, Tipo, Valor) VALUES (58000, 58000, 'Dinheiro', 200.00);
 INSERT IGNORE INTO VRK.CarteiraDigital (Id, Pessoa_Id) VALUES (58001, 58001);
 INSERT IGNORE INTO VRK.CarteiraDigitalSituacao (Id, CarteiraDigital_Id, Usuario_Id, Situacao, Obs)
   VALUES (58001, 58001, 3002, 'Normal', 'Inclusão automática Velumar PDV');

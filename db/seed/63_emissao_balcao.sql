@@ -47,7 +47,6 @@ INSERT IGNORE INTO DaROD.DescontoItem (Id, Desconto_Id, Empresa, Modelo, Serie, 
 
 INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Seccionamento_Id, DataOperacao) VALUES
   (63601, 0, 1, '2026-03-09'), (63602, 0, 1, '2026-03-09');
-INSERT IGNORE INTO VRK.VendaPagamento (Id, Venda_Id, Tipo, Valor) VALUES (63601, 63601, 'Dinheiro', 40.00);
 
 -- Travel insurance beside a linked ticket: ticket 63604 (00001/PAS63/63/4, insured for
 -- 3.50) to link in open sale 63603; agency 0001 numbers its vouchers of company 00001 on

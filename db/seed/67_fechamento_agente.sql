@@ -117,11 +117,32 @@ INSERT IGNORE INTO VRK.OcorrenciaMovimento (Id, OcorrenciaTipo_Id, Seccionamento
     DataMovimento, Valor, Confirmado)
   VALUES (67001, 67001, 1, 67001, 2201, '2027-09-20', 30, 1), (67002, 67001, 1, 67001, 2201, '2027-09-20', -10, 1);
 
--- A wallet with an unused and a used credit.
+-- A wallet with an unused and a used credit. The unused one is what refund 67003 gave to
+-- the wallet on 19/09/2027 (ticket 67008 of sale 67006, 50,00 paid in cash), outside the
+-- closing's day.
+INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro, HoraRegistro, DataOperacao,
+    Pessoa_Id_Cliente, Sistema)
+  VALUES (67006, 1, 'Venda', 1, '2027-09-12', '08:00:00', '2027-09-12', 67001, 'VRK');
+INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, Empresa, Viagem, Venda, Hora, CodAgExt,
+    Operador, SitBilh, Tarifa, Seguro, TaxaEmb, Pedagio, Balsa, TipoBilh, CodLin, CodOrig, CodDes, Poltrona)
+  VALUES (67008, '00001', 'VOUCHER', '001', '0000067008', '00001', '2027-10-05', '2027-09-12', '08:00:00', '0001',
+          'C6701', 'D', 50, 0, 0, 0, 0, '01', '1000', '0001', '0120', '16');
+INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67006, 67006, 67008);
+INSERT IGNORE INTO VRK.VendaPagamento (Id, Venda_Id, Tipo, Valor, DataHoraRegistro)
+  VALUES (67006, 67006, 'Dinheiro', 50, '2027-09-12 08:00:00');
+INSERT IGNORE INTO VRK.DevolucaoPassagem (Id, Numero, Confirmada, Situacao, Seccionamento_Id_AgenciaEmitente,
+    Pessoa_Id_AgenteEmitente, Pessoa_Id_Cliente, DataOperacao, DataRegistro, HoraRegistro, DataCaixa,
+    RestituirCarteiraDigital, ValorRestituirViaAgencia)
+  VALUES (67003, 67003, 1, 'Devolução', 1, 67001, 67001, '2027-09-19', '2027-09-19', '12:00:00', '2027-09-19', 1, 50);
+INSERT IGNORE INTO VRK.DevolucaoPassagemItem (Id, DevolucaoPassagem_Id, MSGPA50_Id, ValorDinheiro, ValorCredito)
+  VALUES (67003, 67003, 67008, 0, 50);
+INSERT IGNORE INTO VRK.VendaPagamentoReembolso (Id, VendaPagamento_Id, Valor, DevolucaoPassagem_Id,
+    DevolucaoPassagemItem_Id)
+  VALUES (67003, 67006, 50, 67003, 67003);
 INSERT IGNORE INTO VRK.CarteiraDigital (Id, Pessoa_Id) VALUES (67001, 67001);
 INSERT IGNORE INTO VRK.CarteiraDigitalItem (Id, CarteiraDigital_Id, Tipo, Referencia_Id, Valor, Utilizado,
     DataHoraRegistro, DataValidade)
-  VALUES (67001, 67001, 'Devolução', 67099, 50, 'Não', '2027-09-20 12:00:00', '2099-12-31 23:59:59'),
+  VALUES (67001, 67001, 'Devolução', 67003, 50, 'Não', '2027-09-20 12:00:00', '2099-12-31 23:59:59'),
          (67002, 67001, 'Cashback', 67001, 20, 'Pagamento', '2027-09-19 12:00:00', '2099-12-31 23:59:59');
 
 -- A card-programme account of the agency, inactive and after its active one (82001), so

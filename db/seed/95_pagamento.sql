@@ -39,10 +39,15 @@ INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Empresa, Modelo, Serie, Bilhete, C
   VALUES (95001, '00001', '00001', '   VOUCHER', '    1', '0000095001', '0001', '0120', '0001', '0120', 60.00, 0, 0, 0,
           0, '01', 'N', 'CARLA DEMO'),
          (95002, '00001', '00001', '   VOUCHER', '    1', '0000095002', '0001', '0120', '0001', '0120', 40.00, 0, 0, 0,
-          0, '01', 'N', 'CARLA DEMO');
+          0, '01', 'N', 'CARLA DEMO'),
+         (95004, '00001', '00001', '   VOUCHER', '    1', '0000095004', '0001', '0120', '0001', '0120', 100.00, 0, 0,
+          0, 0, '01', 'N', 'DANIEL DEMO');
 INSERT IGNORE INTO DaROD.MSGPA50Complemento (Id, MSGPA50_Id, TarifaReal, TarifaPromocional, ValorTotalPago)
-  VALUES (95001, 95001, 60.00, 60.00, 60.00), (95002, 95002, 40.00, 40.00, 40.00);
-INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (95001, 95001, 95001), (95002, 95001, 95002);
+  VALUES (95001, 95001, 60.00, 60.00, 60.00), (95002, 95002, 40.00, 40.00, 40.00),
+         (95004, 95004, 100.00, 100.00, 100.00);
+-- Sale 95002's ticket of 100,00, which its payment rows pay.
+INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (95001, 95001, 95001), (95002, 95001, 95002),
+  (95004, 95002, 95004);
 
 -- Sale 95002 paid by payment rows (cash and a credit card in 2x); sale 95003 by a link.
 INSERT IGNORE INTO VRK.VendaPagamento (Id, Venda_Id, Tipo, Valor, DataHoraRegistro)

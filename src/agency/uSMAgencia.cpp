@@ -164,7 +164,10 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
     t.Publish("VerificarFechamentoParceiro", &TSMAgencia::VerificarFechamentoParceiro, {"pDados"})
         .Writes(rule::Owner | rule::Permission, kRegraFechamento);
     t.Publish("RegistrarFechamentoParceiroItem", &TSMAgencia::RegistrarFechamentoParceiroItem, {"pDados"})
-        .Writes(rule::Owner | rule::Permission, kRegraFechamento);
+        .Writes(rule::Owner | rule::Permission,
+                "the closing's agency is the principal's or the principal is the back office; the day's "
+                "cash is the agency's cash sales of the day and its commission what was paid on it, "
+                "whatever the caller sends");
     t.Publish("AtualizarFechamentoParceiroItem", &TSMAgencia::AtualizarFechamentoParceiroItem, {"pDados"})
         .Writes(rule::Owner | rule::Permission,
                 "the day's closing agency is the principal's or the principal is the back office; the "

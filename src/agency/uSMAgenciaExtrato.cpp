@@ -16,6 +16,7 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 using platform::Currency;
 using platform::FieldType;
@@ -306,6 +307,7 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
                 platform::DataPacket::FromVariant(cdsDados)->LoadIntoMemTable(itens);
             if (!itens.Active() || itens.RecordCount() == 0)
                 throw platform::Exception("Erro ao realizar o saque da carteira digital!");
+            Currency sacado;
             // The packet names the items; the wallet decides what can be paid. Each item is
             // locked and checked here, so two terminals never pay one item twice.
             for (itens.First(); !itens.Eof(); itens.Next()) {
@@ -313,8 +315,8 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
                 const Currency valor = itens.FieldByName("Valor").AsCurrency();
                 platform::Query l(&conexao);
                 l.SetSQL(
-                    "SELECT CarteiraDigital_Id, Valor, Utilizado, DataValidade, DATE(DataValidade) < CURDATE() AS "
-                    "Vencido FROM VRK.CarteiraDigitalItem WHERE Id = :Id FOR UPDATE");
+                    "SELECT CarteiraDigital_Id, Valor, Utilizado = 'Não' AS Livre, DataValidade, DATE(DataValidade) < "
+                    "CURDATE() AS Vencido FROM VRK.CarteiraDigitalItem WHERE Id = :Id FOR UPDATE");
                 l.ParamByName("Id").SetAsInteger(item);
                 l.Open();
                 const std::string nome = "item " + std::to_string(item);
@@ -322,7 +324,9 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
                 if (l.Eof() || l.FieldByName("CarteiraDigital_Id").AsInteger() != CarteiraDigital_Id)
                     throw platform::Exception("o " + nome + " não pertence à carteira " +
                                               std::to_string(CarteiraDigital_Id) + ".");
-                if (l.FieldByName("Utilizado").AsString() != "Não")
+                // Read by the database's comparison, as every wallet reader does: older
+                // writers stored the flag in capitals.
+                if (l.FieldByName("Livre").IsNull() || l.FieldByName("Livre").AsInteger() == 0)
                     throw platform::Exception("o " + nome + " já foi utilizado.");
                 if (!l.FieldByName("Vencido").IsNull() && l.FieldByName("Vencido").AsInteger() != 0)
                     throw platform::Exception("o " + nome + " está vencido.");
@@ -339,7 +343,16 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
                 w.SetSQL("UPDATE VRK.CarteiraDigitalItem SET Utilizado = 'Restituição' WHERE Id = :Item");
                 w.ParamByName("Item").SetAsInteger(item);
                 w.ExecSQL();
+                sacado += valor;
             }
+            // The cash handed over leaves the agent's open cash, or nothing is paid.
+            platform::Query a(&conexao);
+            a.SetSQL("SELECT Codigo FROM VRK.Seccionamento WHERE Id = :Id");
+            a.ParamByName("Id").SetAsInteger(Seccionamento_Id);
+            a.Open();
+            if (!a.Eof())
+                movimentosvenda::LancarSaqueCarteiraNoCaixa(conexao, a.Fields(0).AsString(), Seccionamento_Id,
+                                                            Usuario_Id, sacado);
         });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;

@@ -193,6 +193,25 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
 
 void TSMAgencia::RegistrarFechamentoParceiroItem(const TFechamentoParceiroItem& pDados) {
     platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    // The day's cash is what the agency's rows say it took in cash that day (every agent, the
+    // closing's company), as its cash closing counts it: never a figure the caller types.
+    std::string agenciaCodigo, empresaCodigo;
+    {
+        platform::Query q(&c);
+        q.SetSQL("SELECT S.Codigo, F.Seccionamento_Id, IFNULL((SELECT PE.Codigo FROM VRK.PessoaEmpresa PE WHERE "
+                 "PE.Pessoa_Id = F.Empresa_Id ORDER BY PE.Id LIMIT 1), '') FROM VRK.FechamentoParceiro F JOIN "
+                 "VRK.Seccionamento S ON S.Id = F.Seccionamento_Id WHERE F.Id = :Id");
+        q.ParamByName("Id").SetAsInteger(pDados.FechamentoParceiro_Id);
+        q.Open();
+        if (q.Eof())
+            throw platform::Exception("Fechamento da agência não encontrado: " +
+                                      std::to_string(pDados.FechamentoParceiro_Id));
+        ExigirDonoOuRetaguarda(q.Fields(1).AsInteger());
+        agenciaCodigo = q.Fields(0).AsString();
+        empresaCodigo = q.Fields(2).AsString();
+    }
+    const platform::TDateTime dia = platform::DateOf(pDados.DataFechamento);
+    const Currency dinheiroDoDia = Arred(ValorVendaEmDinheiroAgente(agenciaCodigo, "", empresaCodigo, dia, dia));
     platform::RetryTransaction(c, "RegistrarFechamentoParceiroItem", [&](platform::Connection& conexao) {
         platform::Query q(&conexao);
         // Days registered at once add to the header one after the other.
@@ -231,13 +250,13 @@ void TSMAgencia::RegistrarFechamentoParceiroItem(const TFechamentoParceiroItem& 
             q.ParamByName("Data").SetAsDate(platform::DateOf(pDados.DataFechamento));
         }
         q.ParamByName("Comissao").SetAsCurrency(comissao);
-        q.ParamByName("Dinheiro").SetAsCurrency(Arred(pDados.ValorEmDinheiro));
+        q.ParamByName("Dinheiro").SetAsCurrency(dinheiroDoDia);
         q.ParamByName("Ocorrencia").SetAsCurrency(Arred(pDados.ValorOcorrencia));
-        q.ParamByName("Saldo").SetAsCurrency(Arred(pDados.ValorEmDinheiro) - comissao);
+        q.ParamByName("Saldo").SetAsCurrency(dinheiroDoDia - comissao);
         q.ExecSQL();
         q.SetSQL(
             "UPDATE VRK.FechamentoParceiro SET ValorEmDinheiro = :Dinheiro, ValorOcorrencia = :Ocorrencia WHERE Id = :Id");
-        q.ParamByName("Dinheiro").SetAsCurrency(Arred(dinheiro + pDados.ValorEmDinheiro));
+        q.ParamByName("Dinheiro").SetAsCurrency(Arred(dinheiro + dinheiroDoDia));
         q.ParamByName("Ocorrencia").SetAsCurrency(Arred(ocorrencia + pDados.ValorOcorrencia));
         q.ParamByName("Id").SetAsInteger(pDados.FechamentoParceiro_Id);
         q.ExecSQL();

@@ -24,6 +24,16 @@ namespace cb_cashback {
 
 using platform::Currency;
 
+// A payment whose situation says it was cancelled.
+bool PagamentoCancelado(platform::Connection& c, int32_t pagamento) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT 1 FROM VendaPagamentoSituacao WHERE VendaPagamento_Id = :Pagamento AND Situacao = 'Cancelado' "
+             "LIMIT 1");
+    q.ParamByName("Pagamento").SetAsInteger(pagamento);
+    q.Open();
+    return !q.Eof();
+}
+
 Currency MoedaCb(const platform::Field& f) {
     // Amounts read as numbers become currency at four decimals.
     return f.IsNull() ? Currency() : RoundTo(f.AsCurrency(), -4);
@@ -424,12 +434,29 @@ void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, boo
             // Each give-back below is what is left of its payment and of its credit, read
             // under these locks: that bound is the check a repeated call meets.
             platform::escritas::Verificado(platform::rpc::rule::State);
+            // A spent credit comes back only when what it paid is undone: the sale holds no
+            // standing ticket (each was cancelled or refunded) or the payment was cancelled.
+            // A standing sale's wallet payment is still the company's.
+            platform::Query vigente(&c);
+            vigente.SetSQL("SELECT EXISTS (SELECT 1 FROM (SELECT MSGPA50_Id FROM VendaItem WHERE Venda_Id = :Venda "
+                           "UNION SELECT MSGPA50_Id FROM VendaItemBPe WHERE Venda_Id = :Venda UNION SELECT MSGPA50_Id "
+                           "FROM VendaItemECF WHERE Venda_Id = :Venda) I JOIN DaROD.MSGPA50 P ON P.Id = I.MSGPA50_Id "
+                           "WHERE IFNULL(P.SitBilh, '') NOT IN ('C', 'D'))");
+            vigente.ParamByName("Venda").SetAsInteger(venda);
+            vigente.Open();
+            const bool vendaVigente = vigente.Fields(0).AsInteger() != 0;
             const platform::TDateTime agora =
                 dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id);
             // A payment gives back at most its value over all the credits it spent, and a
             // credit at most what it held, less what refunds of the sale's tickets already
             // gave back of either.
             for (itens.First(); !itens.Eof(); itens.Next()) {
+                const int32_t pagamento = itens.FieldByName("Pagamento_Id").AsInteger();
+                if (vendaVigente && !PagamentoCancelado(c, pagamento))
+                    throw platform::Exception("A venda " + std::to_string(venda) +
+                                              " tem passagens válidas e o pagamento " + std::to_string(pagamento) +
+                                              " não foi cancelado: o crédito da carteira só volta quando a venda ou o "
+                                              "pagamento é desfeito.");
                 const Currency doPagamento = MoedaCb(itens.FieldByName("ValorCredito")) -
                                              JaRestituidoDoPagamento(c, itens.FieldByName("Pagamento_Id").AsInteger());
                 const Currency doCredito =

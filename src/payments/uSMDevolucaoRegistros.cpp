@@ -224,14 +224,18 @@ bool TSMDevolucao::DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao) 
     // once, the second is told it was paid.
     return platform::RetryTransaction(c, "Pagamento de saldo de devolução", [&](platform::Connection& cx) {
         platform::Query q(&cx);
-        q.SetSQL("SELECT Id, DataCaixa, DataDevolucao FROM DevolucaoPassagemSaldo WHERE DevolucaoPassagem_Id = :Id "
-                 "ORDER BY Id FOR UPDATE");
+        q.SetSQL("SELECT Id, DataCaixa, DataDevolucao, IFNULL(Valor, 0) FROM DevolucaoPassagemSaldo WHERE "
+                 "DevolucaoPassagem_Id = :Id ORDER BY Id FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
         q.Open();
         if (q.Eof()) return false;
         if (!q.Fields(1).IsNull()) throw platform::Exception("Este registro já está vinculado ao caixa.");
         if (!q.Fields(2).IsNull()) throw platform::Exception("Este pagamento já foi registrado.");
         platform::escritas::Verificado(platform::rpc::rule::State);
+        const Currency saldo = q.Fields(3).AsCurrency();
+        // The balance leaves the paying agent's cash.
+        movimentosvenda::LancarSaidaDeDevolucaoNoCaixa(cx, Sessao.Seccionamento_Codigo, Sessao.Seccionamento_Id,
+                                                       Sessao.Usuario_Id, pDevolucao_Id, saldo);
         q.SetSQL("UPDATE DevolucaoPassagemSaldo SET DataDevolucao = CURRENT_DATE, Seccionamento_Id_Devolveu = "
                  ":Agencia, Usuario_Id_Devolveu = :Usuario WHERE DevolucaoPassagem_Id = :Id AND DataDevolucao IS NULL");
         q.ParamByName("Agencia").SetAsInteger(Sessao.Seccionamento_Id);

@@ -18,6 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "host/uDadosReferencia.h"
+#include "sales/recording/uMovimentosVenda.h"
 
 namespace dv_scd {
 
@@ -238,6 +239,9 @@ bool TSMDevolucao::ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t 
         q.ParamByName("Valor").SetAsCurrency(pValor);
         q.ParamByName("DataBaixa").SetAsDate(platform::DateOf(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id)));
         q.ExecSQL();
+        // The document's money leaves the paying agent's cash.
+        movimentosvenda::LancarSaidaDeDevolucaoNoCaixa(c, pSessao.Seccionamento_Codigo, pSeccionamento_Id,
+                                                       pSessao.Usuario_Id, devolucao, pValor);
         // The cashback of an SCD refund, left alone when it was confirmed, goes back now.
         if (cashback > Currency())
             TSMCashBack::EstornarCashbackNaConexao(c, devolucao, pSeccionamento_Id, pSessao.Usuario_Id);

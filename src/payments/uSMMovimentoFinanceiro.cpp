@@ -330,11 +330,15 @@ platform::Variant TSMMovimentoFinanceiro::ListarMovimentoFinanceiro(int32_t iSec
             "LEFT JOIN VendaSubstituicao VS ON I.DocumentoFinanceiro_Id = 4 AND VS.Id = "
             "I.DocumentoFinanceiro_Documento_Id "
             // The card totals of the movements' ticket sales, each sale once however many of
-            // its tickets are items (the same total on every ticket row, as the cash total).
+            // its tickets are items (the same total on every ticket row, as the cash total),
+            // whichever form the ticket was sold on (BP-e, printed form, fiscal printer).
             "CROSS JOIN (SELECT IFNULL(SUM(VRK.Func_VendaValor_CartaoDebito(V.Venda_Id)), 0) AS CartaoDebito, "
             "  IFNULL(SUM(VRK.Func_VendaValor_CartaoCredito(V.Venda_Id)), 0) AS CartaoCredito "
-            "  FROM (SELECT DISTINCT (SELECT B.Venda_Id FROM VendaItemBPe B WHERE B.MSGPA50_Id = "
-            "    I2.DocumentoFinanceiro_Documento_Id ORDER BY B.Id LIMIT 1) AS Venda_Id "
+            "  FROM (SELECT DISTINCT COALESCE((SELECT B.Venda_Id FROM VendaItemBPe B WHERE B.MSGPA50_Id = "
+            "    I2.DocumentoFinanceiro_Documento_Id ORDER BY B.Id LIMIT 1), (SELECT B.Venda_Id FROM VendaItem B "
+            "    WHERE B.MSGPA50_Id = I2.DocumentoFinanceiro_Documento_Id ORDER BY B.Id LIMIT 1), (SELECT B.Venda_Id "
+            "    FROM VendaItemECF B WHERE B.MSGPA50_Id = I2.DocumentoFinanceiro_Documento_Id ORDER BY B.Id LIMIT 1)) "
+            "    AS Venda_Id "
             "    FROM MovimentoFinanceiro M2 JOIN MovimentoFinanceiroItem I2 ON I2.MovimentoFinanceiro_Id = M2.Id "
             "    WHERE M2.Seccionamento_Id = :Seccionamento_Id AND M2.Usuario_Id = :Usuario_Id "
             "    AND M2.DataHoraFechamento IS NULL AND I2.DocumentoFinanceiro_Id = 1 AND EXISTS (SELECT 1 FROM "

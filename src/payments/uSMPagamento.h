@@ -202,3 +202,6 @@ struct TAgenciaVenda {
     std::string Codigo;
 };
 TAgenciaVenda TravarVendaPagamento(platform::Connection& c, int32_t Venda_Id);
+// Refuses a payment of a sale that holds no ticket (of any item table): a payment pays
+// tickets, so such a sale owes nothing.
+void ExigirPassagemNaVenda(platform::Connection& c, int32_t Venda_Id);

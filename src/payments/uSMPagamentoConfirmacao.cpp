@@ -3,6 +3,7 @@
 // the header.
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,32 +43,26 @@ struct TRateio {
     Currency Valor;
 };
 
-// The payment rule of every confirmer: a sale of tickets is confirmed only once a payment
-// of it is recorded.
-void ExigirPagamento(platform::Connection& c, int32_t Venda_Id) {
-    platform::escritas::Verificado(platform::rpc::rule::State);
-    platform::Query q(&c);
-    q.SetSQL("SELECT (SELECT COUNT(*) FROM VendaItemBPe WHERE Venda_Id = :Venda) AS Itens, "
-             "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago");
-    q.ParamByName("Venda").SetAsInteger(Venda_Id);
-    q.Open();
-    if (q.FieldByName("Itens").AsInteger() > 0 && !(q.FieldByName("Pago").AsCurrency() > Currency()))
-        throw platform::Exception("Venda " + std::to_string(Venda_Id) +
-                                  " sem pagamento registrado: não é possível confirmá-la.");
-}
-
 // What the sale's payments hold and what surcharges already took from them.
 void ExigirAcrescimoCoberto(platform::Connection& c, int32_t Venda_Id, Currency acrescimo) {
     platform::escritas::Verificado(platform::rpc::rule::State);
     platform::Query q(&c);
-    q.SetSQL("SELECT (SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago, "
-             "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamentoAcrescimo WHERE Venda_Id = :Venda) AS Acrescido");
+    // What the payments hold beyond what the standing tickets cost and the earlier
+    // surcharges: a surcharge only names money already paid, never creates it.
+    q.SetSQL(std::string("SELECT (SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago, "
+             "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamentoAcrescimo WHERE Venda_Id = :Venda) AS Acrescido, "
+             "(SELECT COALESCE(SUM(") + movimentosvenda::kValorPagoPassagem + "), 0) FROM DaROD.MSGPA50 P JOIN (SELECT "
+             "MSGPA50_Id FROM VendaItemBPe WHERE Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItem WHERE "
+             "Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItemECF WHERE Venda_Id = :Venda) V ON V.MSGPA50_Id = "
+             "P.Id WHERE IFNULL(P.SitBilh, '') NOT IN ('C', 'D')) AS Passagens");
     q.ParamByName("Venda").SetAsInteger(Venda_Id);
     q.Open();
-    const Currency livre = q.FieldByName("Pago").AsCurrency() - q.FieldByName("Acrescido").AsCurrency();
+    const Currency livre = q.FieldByName("Pago").AsCurrency() - q.FieldByName("Acrescido").AsCurrency() -
+                           q.FieldByName("Passagens").AsCurrency();
     if (acrescimo > livre)
         throw platform::Exception("Acréscimo de R$ " + pagamento::Dinheiro(acrescimo) +
-                                  " maior que o valor pago da venda ainda sem acréscimo (R$ " +
+                                  " maior que o que os pagamentos da venda têm além das passagens e dos acréscimos "
+                                  "anteriores (R$ " +
                                   pagamento::Dinheiro(livre < Currency() ? Currency() : livre) + ").");
 }
 
@@ -86,20 +81,20 @@ std::vector<TRateio> RatearTotal(platform::Connection& c, int32_t Venda_Id, Curr
     return r;
 }
 
-// The cash-movement entries (kind 1) of the sale's tickets and what each ticket is worth now:
-// its five fare parts and the surcharge the closing put on it.
-std::map<int32_t, Currency> ValoresComEntradaNoCaixa(platform::Connection& c, int32_t Venda_Id) {
+// The cash-movement entries (kind 1) of the sale's tickets, of every item table, and what
+// each ticket is worth now (movimentosvenda::ValorDaEntradaNoCaixa).
+std::map<int32_t, std::optional<Currency>> ValoresComEntradaNoCaixa(platform::Connection& c, int32_t Venda_Id) {
     platform::Query q(&c);
-    q.SetSQL("SELECT P.Id, IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + "
-             "IFNULL(P.Balsa, 0) + IFNULL((SELECT SUM(A.Valor) FROM VendaPagamentoAcrescimo A WHERE A.Venda_Id = "
-             ":Venda AND A.Passagem_Id = P.Id), 0) AS Valor FROM DaROD.MSGPA50 P JOIN (SELECT MSGPA50_Id FROM "
-             "VendaItemBPe WHERE Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItem WHERE Venda_Id = :Venda) V "
-             "ON V.MSGPA50_Id = P.Id WHERE EXISTS (SELECT 1 FROM MovimentoFinanceiroItem I WHERE "
-             "I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id)");
+    q.SetSQL("SELECT MSGPA50_Id FROM VendaItemBPe WHERE Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItem "
+             "WHERE Venda_Id = :Venda AND MSGPA50_Id IS NOT NULL UNION SELECT MSGPA50_Id FROM VendaItemECF WHERE "
+             "Venda_Id = :Venda");
     q.ParamByName("Venda").SetAsInteger(Venda_Id);
     q.Open();
-    std::map<int32_t, Currency> r;
-    for (; !q.Eof(); q.Next()) r[q.Fields(0).AsInteger()] = q.Fields(1).AsCurrency();
+    std::map<int32_t, std::optional<Currency>> r;
+    for (; !q.Eof(); q.Next()) {
+        const int32_t passagem = q.Fields(0).AsInteger();
+        if (auto valor = movimentosvenda::ValorDaEntradaNoCaixa(c, passagem)) r[passagem] = valor;
+    }
     return r;
 }
 
@@ -107,27 +102,8 @@ std::map<int32_t, Currency> ValoresComEntradaNoCaixa(platform::Connection& c, in
 // ticket already in the cash: its entry moves by as much, in the closing's transaction, so
 // the movement keeps matching the payments. A closed movement is immutable: the closing
 // is refused with its message.
-void MoverEntradasDoCaixa(platform::Connection& c, int32_t Venda_Id, const std::map<int32_t, Currency>& antes) {
-    if (antes.empty()) return;
-    for (const auto& [passagem, agora] : ValoresComEntradaNoCaixa(c, Venda_Id)) {
-        const auto it = antes.find(passagem);
-        if (it == antes.end() || it->second == agora) continue;
-        const Currency diferenca = agora - it->second;
-        platform::Query q(&c);
-        q.SetSQL("SELECT Id, MovimentoFinanceiro_Id FROM MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Id = 1 "
-                 "AND DocumentoFinanceiro_Documento_Id = :Passagem ORDER BY Id");
-        q.ParamByName("Passagem").SetAsInteger(passagem);
-        q.Open();
-        for (; !q.Eof(); q.Next()) {
-            movimentosvenda::TravarMovimentoFinanceiroAberto(c, q.Fields(1).AsInteger());
-            platform::Query u(&c);
-            u.SetSQL("UPDATE MovimentoFinanceiroItem SET ValorEntrada = GREATEST(IFNULL(ValorEntrada, 0) + :Diferenca, 0) "
-                     "WHERE Id = :Id");
-            u.ParamByName("Diferenca").SetAsCurrency(diferenca);
-            u.ParamByName("Id").SetAsInteger(q.Fields(0).AsInteger());
-            u.ExecSQL();
-        }
-    }
+void MoverEntradasDoCaixa(platform::Connection& c, const std::map<int32_t, std::optional<Currency>>& antes) {
+    for (const auto& [passagem, valor] : antes) movimentosvenda::MoverEntradaNoCaixa(c, passagem, valor);
 }
 
 }  // namespace
@@ -167,24 +143,24 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
             // One closing of a sale at a time: a second waits and then sees the first's rows.
             TravarVendaPagamento(c, Venda_Id);
             VerificarVendaDoPrincipal(c, Venda_Id);
-            const std::map<int32_t, Currency> noCaixa = ValoresComEntradaNoCaixa(c, Venda_Id);
+            const auto noCaixa = ValoresComEntradaNoCaixa(c, Venda_Id);
             if (modo == TModoConfirmacao::SoVenda) {
                 if (!VendaLinkDePagamento(Venda_Id)) {
                     VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
-                    ExigirPagamento(c, Venda_Id);
+                    movimentosvenda::ExigirPagamentoRegistrado(c, Venda_Id);
                     ConfirmarVendaSeSemLink(c, Venda_Id);
                     AplicarResiduoPagamento(Venda_Id);
                 }
             } else {
                 if (modo == TModoConfirmacao::Completa && !MultiEmpresa && !VendaLinkDePagamento(Venda_Id)) {
-                    ExigirPagamento(c, Venda_Id);
+                    movimentosvenda::ExigirPagamentoRegistrado(c, Venda_Id);
                     ConfirmarVendaSeSemLink(c, Venda_Id);
                 }
                 Ratear(c, Venda_Id, ValorDesconto, DescontoPercentual, ValorAcrescimo, MultiEmpresa, EmpresaCodigo,
                        DescontoMsg);
                 AplicarResiduoPagamento(Venda_Id);
             }
-            MoverEntradasDoCaixa(c, Venda_Id, noCaixa);
+            MoverEntradasDoCaixa(c, noCaixa);
         });
     } catch (const std::exception& e) {
         vendastransacao::RelancarComContexto(e, prefixo);
@@ -197,7 +173,7 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
     if (ValorAcrescimo < Currency()) throw platform::Exception("O acréscimo não pode ser negativo.");
     if (ValorDesconto < Currency()) throw platform::Exception("O desconto não pode ser negativo.");
     if (ValorAcrescimo != Currency()) {
-        // A surcharge is what the payments hold beyond the tickets: never more than they hold.
+        // A surcharge is what the payments hold beyond the tickets: never more.
         ExigirAcrescimoCoberto(c, Venda_Id, ValorAcrescimo);
         // A surcharge excludes the discount.
         for (const TRateio& r : RatearTotal(c, Venda_Id, ValorAcrescimo, MultiEmpresa, EmpresaCodigo)) {

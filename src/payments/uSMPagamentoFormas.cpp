@@ -11,6 +11,8 @@
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/queries/uConsultasPagamento.h"
+#include "platform/db/EscritasVistas.h"
+#include "platform/rpc/Module.h"
 
 namespace {
 
@@ -149,6 +151,18 @@ TAgenciaVenda TravarVendaPagamento(platform::Connection& c, int32_t Venda_Id) {
     q.Open();
     if (!q.Eof()) a.Codigo = TextoOuVazio(q.FieldByName("Codigo"));
     return a;
+}
+
+void ExigirPassagemNaVenda(platform::Connection& c, int32_t Venda_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
+    platform::Query q(&c);
+    q.SetSQL("SELECT EXISTS (SELECT 1 FROM VendaItem WHERE Venda_Id = :Venda AND MSGPA50_Id IS NOT NULL UNION ALL "
+             "SELECT 1 FROM VendaItemBPe WHERE Venda_Id = :Venda UNION ALL SELECT 1 FROM VendaItemECF WHERE Venda_Id = "
+             ":Venda)");
+    q.ParamByName("Venda").SetAsInteger(Venda_Id);
+    q.Open();
+    if (q.Fields(0).AsInteger() == 0)
+        throw platform::Exception("A venda " + std::to_string(Venda_Id) + " não tem passagens: não recebe pagamento.");
 }
 
 bool TSMPagamento::VendaLinkDePagamento(int32_t iVenda_Id) { return consultaspagamento::VendaLinkDePagamento(iVenda_Id); }

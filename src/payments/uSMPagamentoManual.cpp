@@ -131,6 +131,7 @@ bool TSMPagamento::PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std
         vendastransacao::EmTransacao(conexao, "pagamento em dinheiro manual", [&](platform::Connection& c) {
             const TAgenciaVenda agencia = TravarVendaPagamento(c, iVenda_Id);
             VerificarVendaDoPrincipal(c, iVenda_Id);
+            ExigirPassagemNaVenda(c, iVenda_Id);
             pagamento::InserirVendaPagamento(c, iVenda_Id, "Dinheiro", cValor, iEmpresa_Id);
             const int32_t conta = pagamento::ContaCartaoAgencia(c, agencia.Id);
             if (conta != 0)

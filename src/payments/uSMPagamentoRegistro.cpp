@@ -91,7 +91,7 @@ void InserirSaldo(platform::Connection& c, int32_t credito, int32_t carteira, co
     platform::Query ins(&c);
     ins.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, Tipo, "
                "Valor, Utilizado, DataHoraRegistro, DataValidade, Observacao) VALUES (:Carteira, :Usuario, :Agencia, "
-               ":Referencia, :Tipo, :Valor, 'NÃO', NOW(), :Validade, :Obs)");
+               ":Referencia, :Tipo, :Valor, 'Não', NOW(), :Validade, :Obs)");
     ins.ParamByName("Carteira").SetAsInteger(carteira);
     ins.ParamByName("Usuario").SetAsInteger(e.Usuario_Id);
     ins.ParamByName("Agencia").SetAsInteger(e.Agencia_Id);
@@ -212,6 +212,7 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
             agencias[v] = TravarVendaPagamento(c, v);
             // Paying records money in the sale's agency's books: only its own agency settles it.
             VerificarVendaDoPrincipal(c, v);
+            ExigirPassagemNaVenda(c, v);
         }
 
         bool dinheiroFeito = false;

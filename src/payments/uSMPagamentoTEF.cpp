@@ -295,6 +295,8 @@ void TSMPagamento::GravarTEF(TVendaPagamentoEmpresa& p, TModoTEF modo) {
         // reports of one sale, so a repeated transaction is found, not written twice.
         const TAgenciaVenda agencia = TravarVendaPagamento(c, p.Venda_Id);
         VerificarVendaDoPrincipal(c, p.Venda_Id);
+        // A transaction that pays (not the cancellation of a recorded one) pays tickets.
+        if (!p.VendaPagamentoItem.eCancelamento) ExigirPassagemNaVenda(c, p.Venda_Id);
         p.Agencia_Id = agencia.Id;
         p.Agencia_Codigo = agencia.Codigo;
         if (manual) {

@@ -51,8 +51,10 @@ void GarantirMundo(platform::Connection& db) {
         "(67101, 67101, 0, 0), (67102, 67102, 0, 0), (67103, 67103, 0, 0)",
         "INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67101, 67101, 67101), "
         "(67102, 67101, 67102), (67103, 67102, 67103)",
+        // The web sale's money is the web platform's payment row alone: the sale holds no
+        // ticket, so no payment of the point of sale's.
         "INSERT IGNORE INTO VRK.VendaPagamento (Id, Venda_Id, Tipo, Valor) VALUES (67101, 67101, 'Dinheiro', 100), "
-        "(67102, 67102, 'Dinheiro', 25), (67103, 67103, 'Dinheiro', 15)",
+        "(67102, 67102, 'Dinheiro', 25)",
         "INSERT IGNORE INTO KaPassagem.Pagamento (Id, Venda_Id, Tipo, Valor) VALUES (67101, 67103, 'money', 15), "
         "(67102, 67104, 'money', 7)",
         "INSERT IGNORE INTO KaPassagem.VendaItemGateway (Id, VendaId) VALUES (67101, 67104)",
@@ -60,11 +62,18 @@ void GarantirMundo(platform::Connection& db) {
         "INSERT IGNORE INTO VRK.OcorrenciaMovimento (Id, OcorrenciaTipo_Id, Seccionamento_Id, Pessoa_Id, "
         "DataMovimento, Valor, Confirmado) VALUES (67101, 67101, 67101, 67101, '2031-06-10', 30, 1), "
         "(67102, 67101, 67101, 67101, '2031-06-10', -10, 1)",
-        // An open sale with an older item and a BP-e item: the older path lists it.
+        // An open sale of the next day with an older item and a BP-e item, tickets of its own
+        // (a ticket is an item of one sale): the older path lists it.
         "INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id, DataRegistro) VALUES (67106, 0, "
         "'Venda', 67101, '2031-06-11')",
-        "INSERT IGNORE INTO VRK.VendaItem (Id, Venda_Id, MSGPA50_Id) VALUES (67106, 67106, 67101)",
-        "INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67106, 67106, 67102)",
+        "INSERT IGNORE INTO DaROD.MSGPA50 (Id, Codigo, Modelo, Serie, Bilhete, Empresa, Viagem, Venda, Hora, "
+        "CodAgExt, Operador, SitBilh, Tarifa, TipoBilh) VALUES "
+        "(67107, '00067', 'VOUCHER', '001', '0000067107', '00067', '2031-06-21', '2031-06-11', '10:00:00', 'A671', "
+        "'A67', 'N', 40, '01'), "
+        "(67108, '00067', 'VOUCHER', '001', '0000067108', '00067', '2031-06-21', '2031-06-11', '10:00:00', 'A671', "
+        "'A67', 'N', 60, '01')",
+        "INSERT IGNORE INTO VRK.VendaItem (Id, Venda_Id, MSGPA50_Id) VALUES (67106, 67106, 67107)",
+        "INSERT IGNORE INTO VRK.VendaItemBPe (Id, Venda_Id, MSGPA50_Id) VALUES (67106, 67106, 67108)",
         // A user without any permission, to act as an ordinary agent of A671.
         "INSERT IGNORE INTO VRK.Usuarios (IdUser, Login, Nome, Seccionamento_Id) VALUES (67101, 'agente671', "
         "'Agente 671', 67101)",
@@ -192,7 +201,7 @@ TEST_F(AgenciaTest, PassagensPorVendaSemItensEhZero) {
     // Both item kinds: "VendaItem" sorts first and decides.
     auto mista = PacoteDe(Chamar("ListarPassagensPorVenda", {67106}));
     ASSERT_EQ(mista->RowCount(), 1u);
-    EXPECT_EQ(mista->Value(0, "Id").AsInteger(), 67101);
+    EXPECT_EQ(mista->Value(0, "Id").AsInteger(), 67107);
     // The same over REST, as the web platform calls it (the host answers the bare value).
     auto r = Rest("ListarPassagensPorVenda/67103");
     EXPECT_EQ(r.Status, 200);

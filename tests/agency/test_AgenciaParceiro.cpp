@@ -60,6 +60,17 @@ protected:
                     comissao + ")");
         return int32_t(db->LastInsertId());
     }
+    // A confirmed sale of agency `agencia` on `data` (yyyy-mm-dd) paid `valor` in cash to
+    // company 2201 (the closings' company).
+    void VendaEmDinheiro(int agencia, const std::string& data, const std::string& valor) {
+        db->ExecSQL("INSERT INTO VRK.Venda (Confirmada, Tipo, Seccionamento_Id, DataRegistro, DataOperacao) VALUES (1, "
+                    "'Venda', " + std::to_string(agencia) + ", '" + data + "', '" + data + "')");
+        const std::string venda = std::to_string(db->LastInsertId());
+        db->ExecSQL("INSERT INTO VRK.VendaPagamento (Venda_Id, Tipo, Valor, PessoaEmpresa_Id) VALUES (" + venda +
+                    ", 'Dinheiro', " + valor + ", 2201)");
+        Limpeza.push_back("DELETE FROM VRK.VendaPagamento WHERE Venda_Id = " + venda);
+        Limpeza.push_back("DELETE FROM VRK.Venda WHERE Id = " + venda);
+    }
     std::string Texto(const std::string& sql) {
         platform::Query q(db.get());
         q.SetSQL(sql);
@@ -141,9 +152,14 @@ TEST_F(ParceiroTest, FechamentoEncontradoOuCriadoDiasSomamNoCabecalhoEBoleto) {
                     "= 68304"),
               "1/2201");
 
-    // The same day twice: the header takes the cash twice; the commission sent is not the
-    // day's (none was paid in it), its balance is its cash.
-    for (int i = 0; i < 2; ++i) Chamar("RegistrarFechamentoParceiroItem", {ItemDoDia(int32_t(f), Data(3, 2), 80, 5)});
+    // The same day twice: the header takes the cash twice; the day's cash is the agency's
+    // cash sales of the day (80,00: 50,00 and 30,00), whatever the terminal declares, the
+    // commission sent is not the day's (none was paid in it), its balance is its cash.
+    VendaEmDinheiro(68304, "2031-03-02", "50.00");
+    VendaEmDinheiro(68304, "2031-03-02", "30.00");
+    VendaEmDinheiro(68304, "2031-03-03", "999.00");
+    for (double declarado : {-999.99, 80.0})
+        Chamar("RegistrarFechamentoParceiroItem", {ItemDoDia(int32_t(f), Data(3, 2), declarado, 5)});
     EXPECT_EQ(Texto("SELECT CONCAT(COUNT(*), '/', FORMAT(SUM(ValorEmComissao), 2), '/', FORMAT(SUM(ValorEmDinheiro), "
                     "2), '/', FORMAT(SUM(ValorSaldo), 2)) FROM VRK.FechamentoParceiroItem WHERE FechamentoParceiro_Id = " +
                     std::to_string(f)),
@@ -310,6 +326,8 @@ TEST_F(ParceiroTest, DoisTerminaisFechamUmaVezEAbsorvemUmSaldoUmaVez) {
     }
     EXPECT_EQ(Texto("SELECT COUNT(*) FROM VRK.FechamentoParceiro WHERE Seccionamento_Id = 68307"), "10");
     ids[0] = Chamar("VerificarFechamentoParceiro", {Cabecalho(68307, Data(6, 1), Data(6, 30), 10)}).as_int64();
+    VendaEmDinheiro(68307, "2031-06-02", "20.00");
+    VendaEmDinheiro(68307, "2031-06-03", "30.00");
     // Two days registered at once both reach the header.
     {
         std::thread t([&] { Chamar(outro, "RegistrarFechamentoParceiroItem", {ItemDoDia(int32_t(ids[0]), Data(6, 2), 20, 0)}); });

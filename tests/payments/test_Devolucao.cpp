@@ -460,9 +460,11 @@ TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
                      std::to_string(carteira) + " AND Id >= " + std::to_string(consumido) + " ORDER BY Id"),
               "20|Pagamento|<null>|True;12,5|Não|Cashback restituído|False;");
 
-    // The sale's reversal gives back what the refund left of the payment, once; a payment
-    // of 15,00 that spent two credits (10,00 and 8,00) gives back 15,00 over both.
-    const int32_t vendaDupla = Venda({passagemDoCliente()});
+    // The sale's reversal gives back what the refund left of the payment, once, and only once
+    // the sale is undone; a payment of 15,00 that spent two credits (10,00 and 8,00) gives
+    // back 15,00 over both.
+    const int32_t passagemDupla = passagemDoCliente();
+    const int32_t vendaDupla = Venda({passagemDupla});
     const int32_t pagamentoDuplo = Pagamento(vendaDupla, "Carteira digital", 15);
     for (double valor : {10.0, 8.0}) {
         const int32_t credito = dados->Inserir(
@@ -479,6 +481,16 @@ TEST_F(DevolucaoTest, CashbackIsCreditedOnceAndGivenBackOnARefund) {
     minhas.AppendRow({platform::Variant(int64_t(vendaDupla))});
     const std::string devolvidos = "SELECT Valor FROM VRK.CarteiraDigitalItem WHERE Observacao = 'Cashback restituído' "
                                    "AND CarteiraDigital_Id = " + std::to_string(carteira) + " ORDER BY Id";
+    // While a ticket of the sale stands, its wallet payment is the company's: nothing comes
+    // back, however often it is asked.
+    for (int vez = 0; vez < 3; ++vez)
+        EXPECT_EQ(erroCashback("EstornarCreditoDigitalCashBack", {ComoJson(minhas), true, agencia, 3002}),
+                  "Erro ao clonar crédito digital de cashback: A venda " + std::to_string(venda) +
+                      " tem passagens válidas e o pagamento " + std::to_string(pagamento) +
+                      " não foi cancelado: o crédito da carteira só volta quando a venda ou o pagamento é desfeito.");
+    EXPECT_EQ(Linhas(devolvidos), "12,5;");
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id IN (" + std::to_string(p) + ", " +
+                std::to_string(passagemDupla) + ")");
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);
         Pdv.Call("TSMCashBack", "EstornarCreditoDigitalCashBack", {ComoJson(minhas), true, agencia, 3002});

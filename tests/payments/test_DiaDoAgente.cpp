@@ -615,6 +615,170 @@ TEST_F(DiaDoAgenteTest, TheBooksAgreeAfterEveryStepOfTheDay) {
     }
 }
 
+// Money a refund hands over after its confirmation leaves the agent's cash too, at the agency
+// that keeps cash sessions: a refund credited to the wallet takes nothing out of the cash,
+// the cash withdrawal of that credit, an SCD document paid and a refund's balance handed
+// over each write their exit into the open movement; once the movement is closed each of
+// them is refused whole. The books agree at every step: the exits are what left.
+TEST_F(DiaDoAgenteTest, RefundMoneyHandedOverLaterLeavesTheAgentsCash) {
+    const AgenciaDoDia& a = kAgencias[0];
+    NovoAgente(a);
+    if (HasFatalFailure()) return;
+    const std::string id = std::to_string(agente);
+    // A row of the test's own, by SQL: its id.
+    auto inserir = [&](const std::string& sql) {
+        Executar(sql);
+        return std::stoi(Linhas("SELECT LAST_INSERT_ID()"));
+    };
+    // The customer whose wallet the refund credits.
+    const int32_t cliente = inserir("INSERT INTO VRK.Pessoa (Nome) VALUES ('Cliente da carteira do dia')");
+    const std::string carteiras = "(SELECT Id FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente) + ")";
+    // Before the agent's rows go (Primeiro: the last listed runs first): the payouts, then
+    // the wallet, withdrawals first.
+    for (const std::string& sql :
+         {"DELETE FROM VRK.DevolucaoPassagemSaldo WHERE DevolucaoPassagem_Id IN (SELECT Id FROM "
+          "VRK.DevolucaoPassagem WHERE Usuario_Id = " + id + ")",
+          "DELETE B FROM VRK.DevolucaoPassagemBaixaSCD B JOIN VRK.DevolucaoPassagemItem I ON I.Id = "
+          "B.DevolucaoPassagemItem_Id JOIN VRK.DevolucaoPassagem D ON D.Id = I.DevolucaoPassagem_Id WHERE "
+          "D.Usuario_Id = " + id,
+          "DELETE FROM VRK.CarteiraDigital WHERE Pessoa_Id = " + std::to_string(cliente),
+          "DELETE FROM VRK.CarteiraDigitalSituacao WHERE CarteiraDigital_Id IN " + carteiras,
+          "DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id IN " + carteiras,
+          "DELETE FROM VRK.CarteiraDigitalRestituicao WHERE CarteiraDigital_Id IN " + carteiras,
+          "DELETE FROM VRK.CarteiraDigitalRestituicaoItem WHERE CarteiraDigitalRestituicao_Id IN (SELECT Id FROM "
+          "VRK.CarteiraDigitalRestituicao WHERE CarteiraDigital_Id IN " + carteiras + ")"})
+        Limpeza.Primeiro(sql);
+    Limpeza.push_back("DELETE FROM VRK.Pessoa WHERE Id = " + std::to_string(cliente));
+
+    TMovimentoFinanceiroAbertura m;
+    m.Seccionamento_Id = a.Seccionamento_Id;
+    m.Usuario_Id = agente;
+    ASSERT_TRUE(Chamar("TSMMovimentoFinanceiro", "InserirMovimentoFinanceiro", {platform::rpc::TransferToJson(m)})
+                    .Result.as_bool());
+    movimento = Chamar("TSMMovimentoFinanceiro", "MovimentoFinanceiroEmAberto", {a.Seccionamento_Id, agente})
+                    .Result.to_number<int64_t>();
+    ASSERT_GT(movimento, 0);
+    const std::string saidas = "SELECT CONCAT(IFNULL(DocumentoFinanceiro_Documento_Id, '-'), ':', "
+                               "CAST(ValorSaida AS DECIMAL(12,2))) FROM VRK.MovimentoFinanceiroItem WHERE "
+                               "MovimentoFinanceiro_Id = " + std::to_string(movimento) +
+                               " AND DocumentoFinanceiro_Id = 3 ORDER BY Id";
+
+    // A ticket of 36.00 paid in cash, refunded into the customer's wallet: no cash leaves.
+    const Vendida v = Vender(1, 1, "FABIO CARTEIRA");
+    Pagar({Pagamento(v.Venda, "Dinheiro", "tpDinheiro", 36)});
+    Fechar(v.Venda, 36, 36, 0, 0);
+    const json::value linhas = Chamar("TSMDevolucao", "VerificarPassagemV1",
+                                      {"00001", "BPE", "1", v.Bilhete, false, true, 0, 0, 0, Sessao(), nullptr, false})
+                                   .Result;
+    json::object cabecalho{{"AgenciaEmitente_Id", a.Seccionamento_Id}, {"AgenteEmitente_Id", agente},
+                           {"DevolucaoPassagemTipo_Id", 54001},        {"PessoaCliente_Id", cliente},
+                           {"PessoaCliente_nome", "Cliente da carteira do dia"},
+                           {"PessoaCliente_doc", "11122233344"},       {"DevolverTaxaEmbarque", true},
+                           {"CobrarMulta", false},                     {"Situacao", "Devolução"},
+                           {"RestituirCarteiraDigital", true}};
+    const int64_t paraCarteira =
+        Chamar("TSMDevolucao", "ConfirmarDevolucaoPassagemV4",
+               {linhas, nullptr, Sessao(), json::object{{"type", "uTipo.TDevolucaoPassagemV2"}, {"fields", cabecalho}},
+                json::object{{"type", "uTipo.TContaReembolso"}, {"fields", json::object{}}}})
+            .Result.to_number<int64_t>();
+    EXPECT_EQ(Linhas(saidas), "");
+    const std::string credito = Linhas("SELECT CONCAT(I.Id, '|', C.Id, '|', CAST(I.Valor AS DECIMAL(12,2))) FROM "
+                                       "VRK.CarteiraDigitalItem I JOIN VRK.CarteiraDigital C ON C.Id = I.CarteiraDigital_Id "
+                                       "WHERE C.Pessoa_Id = " + std::to_string(cliente) + " AND I.Tipo = 'Devolução' "
+                                       "AND I.Referencia_Id = " + std::to_string(paraCarteira));
+    ASSERT_EQ(std::count(credito.begin(), credito.end(), '|'), 2) << credito;
+    const int32_t item = std::stoi(credito.substr(0, credito.find('|')));
+    const int32_t carteira = std::stoi(credito.substr(credito.find('|') + 1));
+    EXPECT_EQ(credito.substr(credito.rfind('|') + 1), "36.00;");
+    // The same refund credits the wallet once: a second credit of it is refused.
+    EXPECT_EQ(ErroDe("TSMVendas", "GravarCreditoCarteiraDigital",
+                     {cliente, agente, a.Seccionamento_Id, paraCarteira, "Devolução", 1.0, 47000.0}),
+              "A devolução " + std::to_string(paraCarteira) + " já foi creditada na carteira digital.");
+
+    // An SCD document of 34.50 of another refunded ticket, and a refund balance of 12.00.
+    const Vendida scd = Vender(2, 2, "GIL SCD");
+    Pagar({Pagamento(scd.Venda, "Dinheiro", "tpDinheiro", 36)});
+    Fechar(scd.Venda, 36, 36, 0, 0);
+    Executar("UPDATE DaROD.MSGPA50 SET SitBilh = 'D' WHERE Id = " + std::to_string(scd.Passagem));
+    const int32_t devolucaoSCD = inserir(
+        "INSERT INTO VRK.DevolucaoPassagem (Seccionamento_Id_AgenciaEmitente, Usuario_Id, Confirmada, Situacao, "
+        "ValorRestituirViaAgencia) VALUES (" + std::to_string(a.Seccionamento_Id) + ", " + id + ", 1, 'SCD', 34.50)");
+    const int32_t documento = inserir(
+        "INSERT INTO VRK.DevolucaoPassagemItem (DevolucaoPassagem_Id, MSGPA50_Id, ValorDinheiro, Identificador) VALUES (" +
+        std::to_string(devolucaoSCD) + ", " + std::to_string(scd.Passagem) + ", 34.50, 'SCD" + id + "')");
+    Executar("INSERT INTO VRK.DevolucaoPassagemSaldo (DevolucaoPassagem_Id, Valor) VALUES (" +
+             std::to_string(devolucaoSCD) + ", 12.00)");
+
+    // Each payout, once the movement is closed, is refused whole.
+    struct Pagamento {
+        const char* nome;
+        std::function<std::string()> pagar;  // the error, "" when paid
+        std::string saida;                   // its exit, "documento:valor"
+    } pagamentos[] = {
+        {"saque da carteira",
+         [&] {
+             std::vector<platform::PacketField> campos(2);
+             campos[0].Name = "CarteiraDigitalItem_Id";
+             campos[0].Type = FieldType::Integer;
+             campos[1].Name = "Valor";
+             campos[1].Type = FieldType::Currency;
+             auto p = std::make_shared<platform::DataPacket>(std::move(campos));
+             p->AppendRow({Variant(int64_t(item)), Variant(Currency::FromPlainString("36"))});
+             return ErroDe("TSMAgencia", "ConfirmarSaqueCarteiraDigital",
+                           {platform::rpc::VariantToJson(Variant(std::shared_ptr<const platform::DataPacket>(p))),
+                            carteira, a.Seccionamento_Id, agente});
+         },
+         "-:36.00"},
+        {"documento SCD",
+         [&] {
+             // Its refusal comes back in the message, with a false answer.
+             const auto r = Chamar("TSMDevolucao", "ConfirmarBaixaSCD",
+                                   {documento, a.Seccionamento_Id, scd.Passagem, 34.5, Sessao()});
+             return r.Result.as_bool() ? std::string() : json::serialize(r.Out);
+         },
+         std::to_string(devolucaoSCD) + ":34.50"},
+        {"saldo da devolução",
+         [&] { return ErroDe("TSMDevolucao", "DevolverSaldoCliente", {devolucaoSCD, Sessao()}); },
+         std::to_string(devolucaoSCD) + ":12.00"},
+    };
+    const std::string semCaixa =
+        "Não há movimento financeiro aberto para o agente nesta agência: abra o caixa antes de lançar a operação.";
+    EXPECT_TRUE(Chamar("TSMMovimentoFinanceiro", "FecharMovimentoFinanceiro", {movimento}).Result.as_bool());
+    for (const Pagamento& p : pagamentos) {
+        SCOPED_TRACE(std::string(p.nome) + ", caixa fechado");
+        const std::string erro = p.pagar();
+        EXPECT_NE(erro.find(semCaixa), std::string::npos) << erro;
+    }
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.CarteiraDigitalRestituicao WHERE CarteiraDigital_Id = " +
+                     std::to_string(carteira)) +
+                  Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemBaixaSCD WHERE DevolucaoPassagemItem_Id = " +
+                         std::to_string(documento)) +
+                  Linhas("SELECT COUNT(*) FROM VRK.DevolucaoPassagemSaldo WHERE DataDevolucao IS NOT NULL AND "
+                         "DevolucaoPassagem_Id = " + std::to_string(devolucaoSCD)),
+              "0;0;0;");
+    ASSERT_TRUE(Chamar("TSMMovimentoFinanceiro", "InserirMovimentoFinanceiro", {platform::rpc::TransferToJson(m)})
+                    .Result.as_bool());
+    movimento = Chamar("TSMMovimentoFinanceiro", "MovimentoFinanceiroEmAberto", {a.Seccionamento_Id, agente})
+                    .Result.to_number<int64_t>();
+    const std::string saidasNovas = "SELECT CONCAT(IFNULL(DocumentoFinanceiro_Documento_Id, '-'), ':', "
+                                    "CAST(ValorSaida AS DECIMAL(12,2))) FROM VRK.MovimentoFinanceiroItem WHERE "
+                                    "MovimentoFinanceiro_Id = " + std::to_string(movimento) +
+                                    " AND DocumentoFinanceiro_Id = 3 ORDER BY Id";
+    std::string esperado;
+    for (const Pagamento& p : pagamentos) {
+        SCOPED_TRACE(p.nome);
+        EXPECT_EQ(p.pagar(), "");
+        esperado += p.saida + ";";
+        EXPECT_EQ(Linhas(saidasNovas), esperado);
+    }
+    // What left the cash is what was handed over, and the summary says so.
+    auto resumo = velumar::test::PacoteDe(
+        Chamar("TSMMovimentoFinanceiro", "ListarMovimentoFinanceiro", {a.Seccionamento_Id, agente}).Result);
+    int64_t saida = 0;
+    for (size_t i = 0; i < resumo->RowCount(); ++i) saida += CentavosDeTexto(resumo->Value(i, "ValorSaida"));
+    EXPECT_EQ(saida, 3600 + 3450 + 1200);
+}
+
 // A reservation becomes a paid ticket when its seat is sold over it, and only when the
 // recording itself says it may take a reserved seat: the seat hold's word does not carry
 // over. Refused, nothing is written and the reservation stays; allowed, the reservation ends

@@ -34,6 +34,14 @@ protected:
                           "VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a + ")");
         Limpeza.push_back("DELETE FROM VRK.MovimentoFinanceiro WHERE Seccionamento_Id = " + a);
     }
+    // The items go while their movements still name the agency: the rows the test data
+    // wrote (a movement among them) go before the list above runs.
+    void TearDown() override {
+        if (db && agencia != 0)
+            db->ExecSQL("DELETE I FROM VRK.MovimentoFinanceiroItem I JOIN VRK.MovimentoFinanceiro M ON M.Id = "
+                        "I.MovimentoFinanceiro_Id WHERE M.Seccionamento_Id = " + std::to_string(agencia));
+        AgenciaPropriaTest::TearDown();
+    }
     int32_t Abrir(const std::string& observacao = "") {
         TMovimentoFinanceiroAbertura m;
         m.Seccionamento_Id = agencia;
@@ -243,10 +251,11 @@ TEST_F(MovimentoFinanceiroTest, SummaryAndItemLists) {
 }
 
 // A sale of two tickets paid by card is one settlement: the summary's card totals count it
-// once however many of its tickets are items; a second sale adds its own.
+// once however many of its tickets are items; a second sale adds its own, whatever form its
+// tickets were sold on (BP-e, printed form, fiscal printer).
 TEST_F(MovimentoFinanceiroTest, CardTotalsCountEachSaleOnce) {
     const int32_t movimento = Abrir();
-    auto venda = [&](double credito, double debito, int bilhetes) {
+    auto venda = [&](double credito, double debito, int bilhetes, const char* itens = "VRK.VendaItemBPe") {
         const int32_t v = dados->Inserir("VRK.Venda", {{"Confirmada", V(1)}, {"Seccionamento_Id", V(agencia)}});
         if (credito > 0)
             dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(v)}, {"Tipo", V("CC")}, {"Valor", D(credito)}});
@@ -254,7 +263,7 @@ TEST_F(MovimentoFinanceiroTest, CardTotalsCountEachSaleOnce) {
             dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(v)}, {"Tipo", V("CD")}, {"Valor", D(debito)}});
         for (int i = 0; i < bilhetes; ++i) {
             const int32_t p = Passagem("N", 14.8);
-            dados->Inserir("VRK.VendaItemBPe", {{"Venda_Id", V(v)}, {"MSGPA50_Id", V(p)}});
+            dados->Inserir(itens, {{"Venda_Id", V(v)}, {"MSGPA50_Id", V(p)}});
             Item(movimento, 1, p, 19.8, 0);
         }
     };
@@ -271,6 +280,13 @@ TEST_F(MovimentoFinanceiroTest, CardTotalsCountEachSaleOnce) {
     EXPECT_EQ(resumo->Value(0, "Qtd").AsLargeInt(), 6);
     EXPECT_DOUBLE_EQ(resumo->Value(0, "TotalCartaoCredito").AsFloat(), 49.6);
     EXPECT_DOUBLE_EQ(resumo->Value(0, "TotalCartaoDebito").AsFloat(), 29.8);
+    venda(12.5, 0, 1, "VRK.VendaItem");
+    venda(0, 7.5, 2, "VRK.VendaItemECF");
+    resumo = velumar::test::PacoteDe(Chamar("ListarMovimentoFinanceiro", {agencia, Operador.Usuario_Id}));
+    ASSERT_EQ(resumo->RowCount(), 1u);
+    EXPECT_EQ(resumo->Value(0, "Qtd").AsLargeInt(), 9);
+    EXPECT_DOUBLE_EQ(resumo->Value(0, "TotalCartaoCredito").AsFloat(), 62.1);
+    EXPECT_DOUBLE_EQ(resumo->Value(0, "TotalCartaoDebito").AsFloat(), 37.3);
 }
 
 // The demo movement of agency 5601 answers the summary with its three kinds.

@@ -175,7 +175,7 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
                   nsu + "|4111 11** **** ****|VIA CLIENTE;");
         EXPECT_EQ(Linhas("SELECT Valor, Utilizado, Observacao FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " +
                          std::to_string(carteira) + " ORDER BY Id"),
-                  "30|Pagamento|<null>;50|Pagamento|<null>;20|NÃO|Cashback saldo;");
+                  "30|Pagamento|<null>;50|Pagamento|<null>;20|Não|Cashback saldo;");
         EXPECT_EQ(Linhas("SELECT C.Cashback_Id, C.Passagem_Id, C.Ativo, C.Sistema FROM VRK.CarteiraDigitalItemCashback C "
                          "JOIN VRK.CarteiraDigitalItem I ON I.Id = C.CarteiraDigitalItem_Id WHERE I.Observacao = "
                          "'Cashback saldo' AND I.CarteiraDigital_Id = " + std::to_string(carteira)),

@@ -235,7 +235,8 @@ protected:
 TEST_F(PagamentoManualTest, CashByHand) {
     velumar::test::TravaBanco trava(kTravaEmailPagamento);
     ContaCartao();
-    const int32_t venda = Venda();
+    // A ticket of 1.250,00: a payment pays tickets.
+    const int32_t venda = Venda({1250});
     const std::string v = std::to_string(venda);
     const int32_t desconhecido = 2000000000 - int32_t(::getpid() % 100000);
     Vincular(Pdv, desconhecido);

@@ -222,10 +222,11 @@ TEST_F(RegrasPagamentoTest, ClosingASaleRefusesWhatTheSaleDoesNotAllow) {
         {"acréscimo negativo", "ConfirmarPagamento", paga,
          [](int32_t v) { return json::array{v, 0.0, 0.0, -5.0, false, "", ""}; },
          "Erro ao confirmar pagamentos: O acréscimo não pode ser negativo."},
+        // Paid exactly its tickets: nothing is left for a surcharge, which would create money.
         {"acréscimo acima do pago", "ConfirmarPagamento", paga,
-         [](int32_t v) { return json::array{v, 0.0, 0.0, 150.0, false, "", ""}; },
-         "Erro ao confirmar pagamentos: Acréscimo de R$ 150,00 maior que o valor pago da venda ainda sem acréscimo "
-         "(R$ 100,00)."},
+         [](int32_t v) { return json::array{v, 0.0, 0.0, 0.01, false, "", ""}; },
+         "Erro ao confirmar pagamentos: Acréscimo de R$ 0,01 maior que o que os pagamentos da venda têm além das "
+         "passagens e dos acréscimos anteriores (R$ 0,00)."},
         {"confirmar venda de outra agência", "ConfirmarVenda", alheia, [](int32_t v) { return json::array{v}; },
          "Erro ao confirmar venda: " + dono},
         {"confirmar venda sem pagamento", "ConfirmarVenda", semPagamento, [](int32_t v) { return json::array{v}; },
@@ -261,11 +262,40 @@ TEST_F(RegrasPagamentoTest, ClosingASaleRefusesWhatTheSaleDoesNotAllow) {
     EXPECT_EQ(Linhas("SELECT SUM(Valor) FROM VRK.VendaPagamentoAcrescimo WHERE Venda_Id = " + std::to_string(acrescida)),
               "10;");
     // A second surcharge finds the payments' extra already taken.
-    EXPECT_EQ(Erro("ConfirmarPagamento", {acrescida, 0.0, 0.0, 100.01, false, "", ""}),
-              "Erro ao confirmar pagamentos: Acréscimo de R$ 100,01 maior que o valor pago da venda ainda sem acréscimo "
-              "(R$ 100,00).");
+    EXPECT_EQ(Erro("ConfirmarPagamento", {acrescida, 0.0, 0.0, 0.01, false, "", ""}),
+              "Erro ao confirmar pagamentos: Acréscimo de R$ 0,01 maior que o que os pagamentos da venda têm além das "
+              "passagens e dos acréscimos anteriores (R$ 0,00).");
     EXPECT_EQ(Pdv.Call("TSMPagamento", "ConfirmarVenda", {acrescida}).Result, json::value(true));
     EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(acrescida)), "True;");
+}
+
+// A payment pays tickets: a sale that holds none takes no payment, by hand, by settlement
+// or by the terminal's report, cash or card, and nothing is written; a sale of tickets pays.
+TEST_F(RegrasPagamentoTest, ASaleWithoutTicketsTakesNoPayment) {
+    velumar::test::TravaBanco trava("velumar_pagamento_email");
+    const int32_t vazia = Venda({});
+    const std::string recusa = "A venda " + std::to_string(vazia) + " não tem passagens: não recebe pagamento.";
+    struct Caso {
+        const char* metodo;
+        json::array args;
+        std::string prefixo;
+    } casos[] = {
+        {"GerarPagamentoDinheiro", {vazia, Operador.Usuario_Id, 500.0}, "Erro ao gerar pahamento em dinheiro: "},
+        {"GerarPagamento_EmpresaV2", {json::array{Elemento(vazia, tpDinheiro, "Dinheiro", 500)}},
+         "Erro ao finalizar acerto: "},
+        {"GerarPagamento_Empresa", {json::array{Elemento(vazia, tpCredito, "CC", 5000)}}, "Erro ao finalizar acerto: "},
+        {"GravarTransacaoTEF_Empresa", {Tef(vazia, 5000, dados->Codigo("V"))}, "Erro ao gravar transação TEF Empresa: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo);
+        EXPECT_EQ(Erro(c.metodo, c.args), c.prefixo + recusa);
+    }
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(vazia)), "0;");
+    const int32_t comPassagem = Venda({36});
+    EXPECT_EQ(Pdv.Call("TSMPagamento", "GerarPagamentoDinheiro", {comPassagem, Operador.Usuario_Id, 36.0}).Result,
+              json::value(true));
+    EXPECT_EQ(Linhas("SELECT Tipo, Valor FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(comPassagem)),
+              "Dinheiro|36;");
 }
 
 // The payment writers: a negative amount through every one of them, a named wallet credit
@@ -343,7 +373,7 @@ TEST_F(RegrasPagamentoTest, PaymentWritersRefuseNegativesAndCreditsBeyondTheirVa
     EXPECT_EQ(pagar("GerarPagamento_Empresa",
                     {Elemento(outraVenda, tpCarteiraDigital, "Carteira digital", 30, 30, outroCredito)}),
               json::value(true));
-    EXPECT_EQ(Carteira(), "50|Pagamento|Crédito;50|Pagamento|Crédito;20|NÃO|Crédito;");
+    EXPECT_EQ(Carteira(), "50|Pagamento|Crédito;50|Pagamento|Crédito;20|Não|Crédito;");
     EXPECT_EQ(Linhas("SELECT Tipo, Valor FROM VRK.VendaPagamento WHERE Venda_Id IN (" + std::to_string(venda) + "," +
                      std::to_string(outraVenda) + ") ORDER BY Id"),
               "Carteira digital|50;Carteira digital|30;");

@@ -138,8 +138,9 @@ TEST_F(KaDescontoPassagemTest, AmountOfAClosedCashDayIsKept) {
 TEST_F(KaDescontoPassagemTest, CouponUseIsRecordedOnceForAnExistingCouponAndTicket) {
     const std::string cupom = velumar::test::UniqueName("K");
     db->ExecSQL("INSERT INTO VRK.CupomDesconto (Cupom, Confirmado) VALUES ('" + cupom + "', 1)");
-    db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete) VALUES ('DE001', '      MODD',"
-                " '   SD', '" + bilhete + "')");
+    // A ticket priced above the discounts recorded on it.
+    db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, Tarifa) VALUES ('DE001', '      MODD',"
+                " '   SD', '" + bilhete + "', 100)");
     const std::string usos = "SELECT COUNT(*) FROM VRK.CupomDescontoItem i JOIN VRK.CupomDesconto c"
                              " ON c.Id = i.CupomDesconto_Id WHERE c.Cupom = '" + cupom + "'";
     auto r = Recorder();

@@ -85,12 +85,12 @@ protected:
         return q.IsEmpty() || q.Fields(0).IsNull() ? std::string("NULL") : q.Fields(0).AsString();
     }
     // A ticket of the sale worth fare plus boarding fee.
-    void Bilhete(int32_t venda, const char* tarifa, const char* taxa) {
+    void Bilhete(int32_t venda, const char* tarifa, const char* taxa, const char* situacao = "N") {
         const std::string numero = std::to_string(++contador + 862000000 + (::getpid() % 20000) * 100);
         const int32_t p = dados->Inserir("DaRod.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")},
                                                            {"Modelo", V("       BPE")}, {"Serie", V("    1")},
                                                            {"Bilhete", V(PadZeros(numero, 10))}, {"TipoBilh", V("01")},
-                                                           {"SitBilh", V("N")}, {"Tarifa", V(tarifa)},
+                                                           {"SitBilh", V(situacao)}, {"Tarifa", V(tarifa)},
                                                            {"TaxaEmb", V(taxa)}});
         dados->Inserir("VendaItemBPe", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(p)}});
     }
@@ -334,6 +334,9 @@ TEST_F(AcertoTEFTest, SettlementsArePositiveOfAnOwnRowAndWithinWhatIsLeft) {
     const int32_t venda = Venda(nullptr);  // 33,00 of tickets, 10,00 settled: 23,00 left
     Bilhete(venda, "30.00", "3.00");
     Acertado(venda, "10.00");
+    // A refunded ticket alone in a sale without payment: the sale is worth nothing.
+    const int32_t devolvida = Venda(nullptr);
+    Bilhete(devolvida, "30.00", "6.00", "D");
     const int32_t alp = Alp(1, 2, "20.00");  // 40,00
     const int32_t alpAlheia = Alp(kOutraAgencia, 2, "20.00");
     const int32_t encomenda = Encomenda(1, "36");
@@ -392,6 +395,9 @@ TEST_F(AcertoTEFTest, SettlementsArePositiveOfAnOwnRowAndWithinWhatIsLeft) {
          lista + "Acerto recusado: o acertado na venda " + v + " (R$ 10.009,00) passaria do seu valor (R$ 33,00)."},
         {"um centavo acima do que resta", [&](auto& n) { return Lista(naVenda(venda, acDinheiro, 23.01, n)); },
          acima},
+        {"venda de passagem devolvida", [&](auto& n) { return Lista(naVenda(devolvida, acCartao, 36, n)); },
+         lista + "Acerto recusado: o acertado na venda " + std::to_string(devolvida) +
+             " (R$ 36,00) passaria do seu valor (R$ 0,00)."},
         {"venda zero", [&](auto& n) { return Lista(naVenda(0, acCartao, 5, n)); },
          lista + "Acerto recusado: a venda 0 não existe."},
         {"venda inexistente", [&](auto& n) { return Lista(naVenda(nenhuma, acDinheiro, 5, n)); },

@@ -70,6 +70,16 @@ protected:
         Limpeza.push_back("DELETE FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + std::to_string(v));
         return v;
     }
+    // A confirmed refund of agency id `agencia` for customer `cliente` (0: none) that owes
+    // `agencia_valor` at the agency, into the wallet.
+    int32_t Devolucao(int32_t agencia, const char* agencia_valor, int32_t cliente = 0) {
+        return dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(agencia)},
+                                                        {"Pessoa_Id_Cliente", cliente ? V(cliente) : Nulo()},
+                                                        {"Confirmada", V(1)},
+                                                        {"Situacao", V("Devolução")},
+                                                        {"RestituirCarteiraDigital", V(1)},
+                                                        {"ValorRestituirViaAgencia", V(agencia_valor)}});
+    }
     // A customer with no wallet yet; its wallet rows go at the end.
     int32_t Cliente() {
         const int32_t p = dados->Inserir("VRK.Pessoa", {{"Nome", V("Cliente da carteira")}});
@@ -347,10 +357,10 @@ TEST_F(DonosTest, OpenDateVouchersNameOnlyTheOperatorsRows) {
               kMsgVendaOutroSeccionamento);
 }
 
-// A card-programme movement and a wallet credit take their amounts from a confirmed sale
-// of the operator's agency: what it was paid, less what was already moved or credited.
-TEST_F(DonosTest, CardMovementsAndWalletCreditsComeFromTheConfirmedSale) {
-    const int32_t cliente = Cliente(), outroCliente = Cliente();
+// A card-programme movement takes its amount from a confirmed sale of the operator's agency:
+// what it was paid, less what was already moved.
+TEST_F(DonosTest, CardMovementsComeFromTheConfirmedSale) {
+    const int32_t cliente = Cliente();
     const int32_t paga = VendaPaga(1, "100.00", 1, cliente);
     const int32_t aberta = VendaPaga(1, "100.00", 0, cliente);
     const int32_t alheia = VendaPaga(kOutraAgencia, "100.00", 1, cliente);
@@ -358,139 +368,109 @@ TEST_F(DonosTest, CardMovementsAndWalletCreditsComeFromTheConfirmedSale) {
     auto k = [](const char* tipo, int32_t agencia, int32_t venda, double valor) {
         return json::array{tipo, agencia, venda, 0, 0, valor, ""};
     };
-    auto w = [](int32_t pessoa, int32_t agencia, int32_t venda, double valor) {
-        return json::array{pessoa, 3002, agencia, venda, "Devolução", valor, 47000.0};
-    };
     const std::string outraAgencia = "Operação recusada: a sessão pertence a outro seccionamento.";
     struct Caso {
-        const char* metodo;
         json::array args;
         std::string erro;  // "" when the call must answer
     };
     const std::vector<Caso> casos = {
-        {"KacardVendaTransacaoCartao", k("Venda", kOutraAgencia, paga, 10), outraAgencia},
-        {"KacardVendaTransacaoCartao", k("Venda", 1, alheia, 10), kMsgVendaOutroSeccionamento},
-        {"KacardVendaTransacaoCartao", k("Venda", 1, aberta, 10),
+        {k("Venda", kOutraAgencia, paga, 10), outraAgencia},
+        {k("Venda", 1, alheia, 10), kMsgVendaOutroSeccionamento},
+        {k("Venda", 1, aberta, 10),
          "A venda " + std::to_string(aberta) + " não está confirmada: o movimento do cartão usa o valor da venda "
                                                "confirmada."},
-        {"KacardVendaTransacaoCartao", k("Venda", 1, 0, 10), "Informe a venda do movimento do cartão."},
-        {"KacardVendaTransacaoCartao", k("Bonus", 1, paga, 10),
-         "Tipo de movimento do cartão inválido: \"Bonus\" (informe Venda, Cancelamento ou Devolução)."},
-        {"KacardVendaTransacaoCartao", k("Venda", 1, paga, -5), "Valor negativo não é aceito no movimento do cartão: -5,00."},
-        {"KacardVendaTransacaoCartao", k("Venda", 1, paga, 150),
-         "Valor do movimento do cartão acima do valor da venda " + p + ": no máximo 100,00."},
-        {"KacardVendaTransacaoCartao", k("Venda", 1, paga, 100), ""},
-        {"KacardVendaTransacaoCartao", k("Venda", 1, paga, 0.01),
-         "Valor do movimento do cartão acima do valor da venda " + p + ": no máximo 0,00."},
-        {"KacardVendaTransacaoCartao", k("Devolução", 1, paga, 30), ""},
-        {"KacardVendaTransacaoCartao", k("Cancelamento", 1, paga, 80),
-         "Valor do movimento do cartão acima do valor da venda " + p + ": no máximo 70,00."},
-        {"GravarCreditoCarteiraDigital", w(cliente, kOutraAgencia, paga, 10), outraAgencia},
-        {"GravarCreditoCarteiraDigital", w(cliente, 1, alheia, 10), kMsgVendaOutroSeccionamento},
-        {"GravarCreditoCarteiraDigital", w(cliente, 1, aberta, 10),
-         "A venda " + std::to_string(aberta) + " não está confirmada: o crédito na carteira digital usa o valor da "
-                                               "venda confirmada."},
-        {"GravarCreditoCarteiraDigital", w(outroCliente, 1, paga, 10),
-         "O crédito da venda " + p + " vai para o cliente da venda."},
-        {"GravarCreditoCarteiraDigital", w(cliente, 1, paga, -1),
-         "Valor negativo não é aceito no crédito da carteira digital: -1,00."},
-        {"GravarCreditoCarteiraDigital", w(cliente, 1, paga, 100.01),
-         "Crédito acima do valor pago na venda " + p + ": no máximo 100,00."},
-        {"GravarCreditoCarteiraDigital", w(cliente, 1, paga, 60), ""},
-        {"GravarCreditoCarteiraDigital", w(cliente, 1, paga, 40.01),
-         "Crédito acima do valor pago na venda " + p + ": no máximo 40,00."},
+        {k("Venda", 1, 0, 10), "Informe a venda do movimento do cartão."},
+        {k("Bonus", 1, paga, 10), "Tipo de movimento do cartão inválido: \"Bonus\" (informe Venda, Cancelamento ou Devolução)."},
+        {k("Venda", 1, paga, -5), "Valor negativo não é aceito no movimento do cartão: -5,00."},
+        {k("Venda", 1, paga, 150), "Valor do movimento do cartão acima do valor da venda " + p + ": no máximo 100,00."},
+        {k("Venda", 1, paga, 100), ""},
+        {k("Venda", 1, paga, 0.01), "Valor do movimento do cartão acima do valor da venda " + p + ": no máximo 0,00."},
+        {k("Devolução", 1, paga, 30), ""},
+        {k("Cancelamento", 1, paga, 80), "Valor do movimento do cartão acima do valor da venda " + p + ": no máximo 70,00."},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.metodo) + " " + json::serialize(c.args));
-        EXPECT_EQ(Erro(c.metodo, c.args), c.erro);
+        SCOPED_TRACE(json::serialize(c.args));
+        EXPECT_EQ(Erro("KacardVendaTransacaoCartao", c.args), c.erro);
     }
     EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(Tipo, ':', CAST(Valor AS DECIMAL(12,2))) ORDER BY Id) FROM "
                     "VRK.VendaTransacaoCartao WHERE Venda_Id IN (" + p + ", " + std::to_string(aberta) + ", " +
                     std::to_string(alheia) + ")"),
               "Venda:100.00,Devolução:30.00");
-    EXPECT_EQ(Valor("SELECT CAST(SUM(Valor) AS DECIMAL(12,2)) FROM VRK.CarteiraDigitalItem WHERE Referencia_Id IN (" + p +
-                    ", " + std::to_string(aberta) + ", " + std::to_string(alheia) + ")"),
-              "60");
 }
 
-// Every credit of a sale counts against what it was paid less what went back, whatever the
-// type the caller gives it: the credits written against it in any letter case and the
-// cashback its tickets earned, however often a credit is repeated.
-TEST_F(DonosTest, EveryCreditOfASaleCountsWhateverItsType) {
-    const int32_t cliente = Cliente();
-    const int32_t venda = VendaPaga(1, "36.00", 1, cliente);
-    const std::string v = std::to_string(venda);
-    // 6,00 of it went back by a refund, and its ticket earned a cashback of 1,80: 28,20 left.
-    const int32_t pagamento = std::stoi(Valor("SELECT MIN(Id) FROM VRK.VendaPagamento WHERE Venda_Id = " + v));
-    dados->Inserir("VRK.VendaPagamentoReembolso", {{"VendaPagamento_Id", V(pagamento)}, {"Valor", V("6.00")}});
-    const int32_t passagem = Passagem("0001");
-    dados->Inserir("VRK.VendaItemBPE", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(passagem)}});
-    const int32_t carteira = dados->Inserir("VRK.CarteiraDigital", {{"Pessoa_Id", V(cliente)}});
-    dados->Inserir("VRK.CarteiraDigitalSituacao", {{"CarteiraDigital_Id", V(carteira)}, {"Situacao", V("Normal")}});
-    const int32_t cashback = dados->Inserir(
-        "VRK.CarteiraDigitalItem", {{"CarteiraDigital_Id", V(carteira)}, {"Referencia_Id", V(passagem)},
-                                    {"Tipo", V("Cashback")}, {"Valor", V("1.80")}, {"Utilizado", V("Não")}});
-    dados->Inserir("VRK.CarteiraDigitalItemCashback",
-                   {{"CarteiraDigitalItem_Id", V(cashback)}, {"Passagem_Id", V(passagem)}, {"Ativo", V(1)}});
-    // A later cashback row of the ticket (what a refund gave back) is not a second credit.
-    const int32_t devolvido = dados->Inserir(
-        "VRK.CarteiraDigitalItem", {{"CarteiraDigital_Id", V(carteira)}, {"Referencia_Id", V(passagem)},
-                                    {"Tipo", V("Cashback")}, {"Valor", V("1.80")}, {"Utilizado", V("Não")}});
-    dados->Inserir("VRK.CarteiraDigitalItemCashback",
-                   {{"CarteiraDigitalItem_Id", V(devolvido)}, {"Passagem_Id", V(passagem)}, {"Ativo", V(1)}});
-    auto credito = [&](const char* tipo, double valor) {
-        return json::array{cliente, 3002, 1, venda, tipo, valor, 47000.0};
-    };
-    auto acima = [&](const char* maximo) {
-        return "Crédito acima do valor pago na venda " + v + ": no máximo " + maximo + ".";
+// A wallet credit is money the company owes: it names the refund it comes from, which must
+// stand, be the operator's agency's and the customer's, and not have paid its agency part
+// already; it is credited once, within that part. Any other id is refused, however much a
+// sale of that number was paid.
+TEST_F(DonosTest, WalletCreditsComeOnceFromAStandingRefund) {
+    const int32_t cliente = Cliente(), outroCliente = Cliente();
+    const int32_t devolucao = Devolucao(1, "50.00", cliente);
+    const int32_t alheia = Devolucao(kOutraAgencia, "50.00", cliente);
+    const int32_t estornada = Devolucao(1, "50.00", cliente);
+    dados->Inserir("VRK.DevolucaoPassagemCancel", {{"DevolucaoPassagem_Id", V(estornada)}});
+    const int32_t saldoPago = Devolucao(1, "50.00", cliente);
+    dados->Inserir("VRK.DevolucaoPassagemSaldo", {{"DevolucaoPassagem_Id", V(saldoPago)}, {"Valor", V("50.00")}});
+    const std::string d = std::to_string(devolucao);
+    auto w = [](int32_t pessoa, int32_t agencia, int32_t origem, double valor) {
+        return json::array{pessoa, 3002, agencia, origem, "Devolução", valor, 47000.0};
     };
     struct Caso {
-        const char* tipo;
-        double valor;
+        json::array args;
         std::string erro;  // "" when credited
-    };
-    const std::vector<Caso> casos = {
-        {"Cashback", 28.21, acima("28,20")}, {"cashback", 28.21, acima("28,20")},
-        {"CASHBACK", 28.21, acima("28,20")}, {"Devolução", 28.21, acima("28,20")},
-        {"Cashback", 36.00, acima("28,20")}, {"Cashback", 20.00, ""},
-        {"CashBack", 8.21, acima("8,20")},   {"Cashback", 20.00, acima("8,20")},
-        {"Reembolso", 8.20, ""},             {"cashback", 0.01, acima("0,00")},
-        {"Cashback", 36.00, acima("0,00")},
+    } casos[] = {
+        {w(cliente, kOutraAgencia, devolucao, 10), "Operação recusada: a sessão pertence a outro seccionamento."},
+        {w(cliente, 1, 989999999, 10),
+         "O crédito na carteira digital vem de uma devolução: a devolução 989999999 não existe."},
+        {w(cliente, 1, alheia, 10), "Operação recusada: a devolução pertence a outro seccionamento."},
+        {w(cliente, 1, estornada, 10),
+         "A devolução " + std::to_string(estornada) + " foi estornada: não gera crédito na carteira digital."},
+        {w(cliente, 1, saldoPago, 10),
+         "A devolução " + std::to_string(saldoPago) +
+             " já pagou ao cliente o valor da agência: não gera crédito na carteira digital."},
+        {w(outroCliente, 1, devolucao, 10),
+         "A devolução " + d + " é do cliente " + std::to_string(cliente) + ": o crédito vai para a carteira dele."},
+        {w(cliente, 1, devolucao, -1), "Valor negativo não é aceito no crédito da carteira digital: -1,00."},
+        {w(cliente, 1, devolucao, 50.01),
+         "Crédito acima do valor a restituir na agência da devolução " + d + ": no máximo 50,00."},
+        {w(cliente, 1, devolucao, 50), ""},
+        {w(cliente, 1, devolucao, 0.01), "A devolução " + d + " já foi creditada na carteira digital."},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.tipo) + " " + std::to_string(c.valor));
-        EXPECT_EQ(Erro("GravarCreditoCarteiraDigital", credito(c.tipo, c.valor)), c.erro);
+        SCOPED_TRACE(json::serialize(c.args));
+        EXPECT_EQ(Erro("GravarCreditoCarteiraDigital", c.args), c.erro);
     }
-    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(Tipo, ':', CAST(Valor AS DECIMAL(12,2))) ORDER BY Id) FROM "
-                    "VRK.CarteiraDigitalItem WHERE Referencia_Id = " + v),
-              "Cashback:20.00,Reembolso:8.20");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(I.Referencia_Id, ':', CAST(I.Valor AS DECIMAL(12,2)), ':', I.Utilizado)) "
+                    "FROM VRK.CarteiraDigitalItem I JOIN VRK.CarteiraDigital C ON C.Id = I.CarteiraDigital_Id "
+                    "WHERE C.Pessoa_Id IN (" + std::to_string(cliente) + ", " + std::to_string(outroCliente) + ")"),
+              d + ":50.00:Não");
 }
 
-// Two terminals take money from one sale at once: the sale row's lock lets one through
-// and shows the other what the first took.
+// Two terminals take money from one sale (or refund) at once: the row's lock lets one
+// through and shows the other what the first took.
 TEST_F(DonosTest, TwoTerminalsTakingFromOneSaleGetItOnce) {
     struct Caso {
         const char* metodo;
-        std::function<json::array(int32_t venda, int32_t cliente)> args;
+        // The call on the sale or the refund (`origem`) that holds the money.
+        std::function<json::array(int32_t origem, int32_t cliente)> args;
         const char* tabela;  // where the amount lands
+        const char* recusa;  // what the second terminal hears
+        bool daDevolucao;    // the money is a refund's, not a sale's
     } casos[] = {
         {"KacardVendaTransacaoCartao",
          [](int32_t v, int32_t) { return json::array{"Venda", 1, v, 0, 0, 60.0, ""}; },
-         "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.VendaTransacaoCartao WHERE Venda_Id = "},
+         "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.VendaTransacaoCartao WHERE Venda_Id = ",
+         "no máximo 40,00", false},
         {"GravarCreditoCarteiraDigital",
-         [](int32_t v, int32_t c) { return json::array{c, 3002, 1, v, "Devolução", 60.0, 47000.0}; },
-         "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.CarteiraDigitalItem WHERE Referencia_Id = "},
-        // A credit typed as cashback is a credit of the sale like any other.
-        {"GravarCreditoCarteiraDigital",
-         [](int32_t v, int32_t c) { return json::array{c, 3002, 1, v, "cashBACK", 60.0, 47000.0}; },
-         "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.CarteiraDigitalItem WHERE Referencia_Id = "},
+         [](int32_t d, int32_t c) { return json::array{c, 3002, 1, d, "Devolução", 60.0, 47000.0}; },
+         "SELECT CAST(IFNULL(SUM(Valor), 0) AS DECIMAL(12,2)) FROM VRK.CarteiraDigitalItem WHERE Referencia_Id = ",
+         "já foi creditada", true},
     };
     auto outro = OutroTerminal();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.metodo);
         for (int rodada = 0; rodada < 3; ++rodada) {
             const int32_t cliente = Cliente();
-            const int32_t venda = VendaPaga(1, "100.00", 1, cliente);
+            const int32_t venda = c.daDevolucao ? Devolucao(1, "100.00", cliente) : VendaPaga(1, "100.00", 1, cliente);
             std::atomic<int> aceitos{0}, recusados{0};
             std::mutex m;
             std::string outrosErros;  // guarded by m
@@ -503,7 +483,7 @@ TEST_F(DonosTest, TwoTerminalsTakingFromOneSaleGetItOnce) {
                         ++aceitos;
                         return;
                     } catch (const velumar::test::RpcError& e) {
-                        if (e.Message.find("no máximo 40,00") != std::string::npos) {
+                        if (e.Message.find(c.recusa) != std::string::npos) {
                             ++recusados;
                             return;
                         }

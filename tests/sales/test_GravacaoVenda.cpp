@@ -931,7 +931,9 @@ TEST_F(GravacaoTest, SixteenTerminalsNeverShareAFormNumber) {
 }
 
 // Intermediation of the session's agency on a sale's fare: the percentage of the fare,
-// or of the fare plus the row's own intermediation; none for a requisitioned ticket.
+// or of the fare plus the row's own intermediation; none for a requisitioned ticket. With
+// cash sessions on, the ticket's cash entry is what the passenger pays, the intermediation
+// the fare gave up included.
 TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
     const std::string agencia = dados->Codigo("I");
     const int32_t agenciaId = dados->Inserir("Seccionamento", {{"Codigo", V(agencia)},
@@ -951,6 +953,14 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
     const int32_t venda =
         dados->Inserir("Venda", {{"Confirmada", V(0)}, {"Tipo", V("Venda")}, {"Seccionamento_Id", V(agenciaId)}});
     Limpeza.Primeiro("DELETE FROM VRK.VendaItemBPE WHERE Venda_Id = " + std::to_string(venda));
+    dados->Inserir("VRK.ParametroSeccionamento",
+                   {{"Parametro_Id", V(int64_t(std::stoll(Valor("SELECT Id FROM VRK.Parametro WHERE Nome = "
+                                                                "'HabilitarFechamentoDeTurno'"))))},
+                    {"Seccionamento_Id", V(agenciaId)}});
+    const int32_t movimento =
+        dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agenciaId)}, {"Usuario_Id", V(3002)}});
+    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +
+                     std::to_string(movimento));
 
     struct Caso {
         const char* nome;
@@ -958,11 +968,12 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
         TTipoAtendimento atendimento;
         const char* tarifa;
         const char* intermediacao;
+        const char* entrada;  // the ticket's cash entry
     };
     const std::vector<Caso> casos = {
-        {"10 % da tarifa", "0", ctNormal, "90.00", "10.00"},
-        {"10 % da tarifa mais a intermediação da linha", "5", ctNormal, "94.50", "10.50"},
-        {"requisitada", "0", ctRequisitada, "100.00", "0.00"},
+        {"10 % da tarifa", "0", ctNormal, "90.00", "10.00", "100.00"},
+        {"10 % da tarifa mais a intermediação da linha", "5", ctNormal, "94.50", "10.50", "105.00"},
+        {"requisitada", "0", ctRequisitada, "100.00", "0.00", "100.00"},
     };
     int n = 20;
     for (const Caso& c : casos) {
@@ -981,6 +992,10 @@ TEST_F(GravacaoTest, IntermediationOfTheSessionsAgency) {
         EXPECT_EQ(Valor("SELECT CONCAT(IFNULL(IntermediacaoValor, 0.00)) FROM DaROD.MSGPA50Complemento WHERE MSGPA50_Id = " +
                         std::to_string(r.passagem)),
                   c.intermediacao);
+        // What the passenger pays: the fare less the intermediation, and the intermediation.
+        EXPECT_EQ(Valor("SELECT CONCAT(CAST(ValorEntrada AS DECIMAL(12,2))) FROM VRK.MovimentoFinanceiroItem WHERE "
+                        "DocumentoFinanceiro_Id = 1 AND DocumentoFinanceiro_Documento_Id = " + std::to_string(r.passagem)),
+                  c.entrada);
     }
 }
 
@@ -1313,6 +1328,52 @@ TEST_F(GuardaPoltronaTest, EveryRouteTakesTheSaleIntoTheAgentsOpenCash) {
             EXPECT_EQ(tickets(x), "1");
             EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
         }
+    }
+
+    {
+        // A later change of what the passenger pays moves the ticket's entry with it: a fare
+        // reduced by half, the extras not charged; in a closed movement both are refused and
+        // neither the ticket nor the entry changes.
+        SCOPED_TRACE("redução e adicionais");
+        const std::string x = passageiro();
+        ASSERT_EQ(gravar("ConfirmarPassagem_v3", x), "");
+        const int64_t id = std::stoll(Valor("SELECT Id FROM DaROD.MSGPA50 WHERE NomePass = '" + x + "'"));
+        Pdv.Call("TSMVendas", "ReduzirTarifaPassagem", {id, 50.0});
+        EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
+        EXPECT_TRUE(Pdv.Call("TSMVendas", "NaoCobrarAdicionais", {id}).Result.as_bool());
+        EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
+        db->ExecSQL("UPDATE VRK.MovimentoFinanceiro SET DataHoraFechamento = NOW() WHERE Id = " + std::to_string(aberto));
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET TaxaEmb = 5 WHERE Id = " + std::to_string(id));
+        const std::string antes = partes(x) + " " + itens(x);
+        try {
+            Pdv.Call("TSMVendas", "ReduzirTarifaPassagem", {id, 50.0});
+            ADD_FAILURE() << "redução num caixa fechado";
+        } catch (const velumar::test::RpcError& e) {
+            EXPECT_NE(e.Message.find("nada mais pode ser lançado nele nem alterado."), std::string::npos) << e.Message;
+        }
+        EXPECT_FALSE(Pdv.Call("TSMVendas", "NaoCobrarAdicionais", {id}).Result.as_bool());
+        EXPECT_EQ(partes(x) + " " + itens(x), antes);
+        db->ExecSQL("UPDATE VRK.MovimentoFinanceiro SET DataHoraFechamento = NULL WHERE Id = " + std::to_string(aberto));
+    }
+    {
+        // An open-date ticket recorded again with another fare: its entry follows.
+        SCOPED_TRACE("regravação em aberto");
+        const std::string x = passageiro();
+        TMSGPA50_v2 m = RegistroEmAberto(TMSGPA50_v2{}, Numero(95));
+        m.NomePass = x;
+        m.CodAgExt = agencia;
+        m.Tarifa = platform::Currency::FromDouble(70);
+        m.TaxaEmb = platform::Currency::FromDouble(4);
+        const auto gravarEmAberto = [&] {
+            Pdv.Call("TSMVendas", "ConfirmarPassagemEmAberto_v2",
+                     {platform::rpc::TransferToJson(m), platform::rpc::TransferToJson(sessao), 0});
+        };
+        gravarEmAberto();
+        EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
+        m.Tarifa = platform::Currency::FromDouble(50);
+        gravarEmAberto();
+        EXPECT_EQ(tickets(x), "1");
+        EXPECT_EQ(itens(x), std::to_string(aberto) + "|" + partes(x) + "|NULL");
     }
 
     // Off: the ticket is sold and the open movement takes nothing.

@@ -195,6 +195,61 @@ TEST_F(EmAbertoTest, RewriteByIdKeepsOneRow) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '85002'"), "2");
 }
 
+// A rewrite never brings back a ticket whose money went back: a cancelled or refunded one
+// (or one a standing refund holds) is refused by both versions and stays as it was; nor
+// does any version record a discount above the ticket's fare.
+TEST_F(EmAbertoTest, RewriteKeepsCancelledAndRefundedTicketsAndDiscountsWithinTheFare) {
+    struct Caso {
+        const char* nome;
+        const char* situacao;  // the stored ticket's
+        bool devolucaoVigente;
+        const char* estado;    // in the message
+    } casos[] = {
+        {"cancelada", "C", false, "cancelada"},
+        {"devolvida", "D", false, "devolvida"},
+        {"com devolução vigente", "N", true, "devolvida"},
+    };
+    int numero = 6;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string n = std::to_string(numero++);
+        TMSGPA50_v2 r = Registro<TMSGPA50_v2>(n);
+        Gravar("ConfirmarPassagemEmAberto_v2", r);
+        const std::string id = Id(n);
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = '" + std::string(c.situacao) + "' WHERE Id = " + id);
+        if (c.devolucaoVigente) {
+            const int d = dados->Inserir("VRK.DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(1)},
+                                                                   {"Confirmada", V(1)}});
+            dados->Inserir("VRK.DevolucaoPassagemItem", {{"DevolucaoPassagem_Id", V(d)}, {"MSGPA50_Id", V(std::stoi(id))}});
+        }
+        const std::string msg = "A passagem " + id + " está " + c.estado + ": não pode ser regravada.";
+        TMSGPA50 v1 = Registro<TMSGPA50>(n);
+        v1.Id = std::stoi(id);
+        for (const std::string& erro :
+             {Erro("ConfirmarPassagemEmAberto", {platform::rpc::TransferToJson(v1), platform::rpc::TransferToJson(sessao), 0}),
+              Erro("ConfirmarPassagemEmAberto_v2",
+                   {platform::rpc::TransferToJson(r), platform::rpc::TransferToJson(sessao), 0})})
+            EXPECT_NE(erro.find(msg), std::string::npos) << erro;
+        EXPECT_EQ(Valor("SELECT SitBilh FROM DaROD.MSGPA50 WHERE Id = " + id), c.situacao);
+    }
+
+    // 80,00 of fare: a discount of 80,01 over the kinds is refused with nothing written,
+    // 80,00 is recorded.
+    TMSGPA50_v2 r = Registro<TMSGPA50_v2>("9");
+    r.DescontoRecurso = Currency::FromPlainString("50.00");
+    r.DescontoEfetivo = Currency::FromPlainString("30.01");
+    const std::string erro =
+        Erro("ConfirmarPassagemEmAberto_v2", {platform::rpc::TransferToJson(r), platform::rpc::TransferToJson(sessao), 0});
+    EXPECT_NE(erro.find("Desconto acima da tarifa da passagem: no máximo 80,00."), std::string::npos) << erro;
+    EXPECT_EQ(Id("9"), "");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DaROD.DescontoItem WHERE Empresa = '85002' AND Bilhete = '0000000009'"), "0");
+    r.DescontoEfetivo = Currency::FromPlainString("30.00");
+    Gravar("ConfirmarPassagemEmAberto_v2", r);
+    EXPECT_EQ(Valor("SELECT CAST(SUM(ValorDesconto) AS DECIMAL(12,2)) FROM DaROD.DescontoItem WHERE Empresa = '85002' "
+                    "AND Bilhete = '0000000009'"),
+              "80");
+}
+
 // The second version finds the ticket by its form key, answers its id, and keeps one
 // net-discount row with the latest value however often the ticket is recorded.
 TEST_F(EmAbertoTest, SecondVersionFindsByKeyAndKeepsOneNetDiscount) {

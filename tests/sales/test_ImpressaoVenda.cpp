@@ -206,10 +206,20 @@ TEST_F(ImpressaoVendaTest, VendaNaoConfirmadaNaoImprime) {
 
 // -1 confirms and prints in one call; the confirmation stays when the print then fails, and
 // the failure is reported behind the method's own prefix. A terminal may confirm only a
-// sale of its own agency, and then nothing is written.
+// sale of its own agency, and then nothing is written; a sale of tickets without a payment
+// is not confirmed by its print, of any version, as the closing would refuse it.
 TEST_F(ImpressaoVendaTest, MenosUmConfirmaMesmoQuandoAImpressaoFalha) {
+    const int32_t semPagamento = Venda(false);
+    BPe(semPagamento, {});
+    for (const std::string& metodo : kVersoes)
+        EXPECT_EQ(Erro(metodo, {semPagamento, -1, 1, json::array{}}),
+                  "Venda " + std::to_string(semPagamento) + " sem pagamento registrado: não é possível confirmá-la.")
+            << metodo;
+    EXPECT_FALSE(Confirmada(semPagamento));
+
     const int32_t boa = Venda(false);
     BPe(boa, {});
+    Pagamento(boa, "Dinheiro", "30.00");
     const TImpressaoVenda i = Imprimir("ImprimirVendaPassagemTEF", boa, -1);
     EXPECT_TRUE(i.ok);
     EXPECT_TRUE(Confirmada(boa));
@@ -223,6 +233,7 @@ TEST_F(ImpressaoVendaTest, MenosUmConfirmaMesmoQuandoAImpressaoFalha) {
     for (const Caso c : {Caso{"formulário", false}, Caso{"ECF", true}}) {
         SCOPED_TRACE(c.nome);
         const int32_t ruim = Venda(false);
+        Pagamento(ruim, "Dinheiro", "30.00");
         if (c.ecf) {
             const int32_t id = ECF(ruim, {});
             // An unknown station hides the ticket from its look-up.
@@ -249,6 +260,7 @@ TEST_F(ImpressaoVendaTest, WebConfirmaVendaDeQualquerAgencia) {
     const velumar::test::CredenciaisWeb web = velumar::test::GarantirCredenciaisWeb(*db);
     const int32_t venda = Venda(false, 2203);
     BPe(venda, {});
+    Pagamento(venda, "Cartão de crédito", "30.00");
     const auto r = velumar::test::HttpPost(Servidor->PortaHTTPEscuta(),
                                            "/datasnap/rest/TSMVendas/ImprimirVendaPassagemTEF_v2",
                                            json::serialize(json::array{venda, -1, 1, json::array{}}),

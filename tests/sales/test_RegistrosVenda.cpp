@@ -701,25 +701,31 @@ TEST_F(RegistroTest, WalletCreditsAndCashbackWithoutItsService) {
                       "CarteiraDigital WHERE Pessoa_Id = " + Id(normal) + ")");
     Limpeza.push_back("DELETE FROM CarteiraDigital WHERE Pessoa_Id = " + Id(normal));
     const double validade = 47000.0;
-    // The credits come from a confirmed sale of the terminal's agency that paid enough.
-    const int venda = dados->Inserir("Venda", {{"Tipo", V(5)}, {"Confirmada", V(1)}, {"Seccionamento_Id", V(1)}});
-    dados->Inserir("VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V("Dinheiro")}, {"Valor", V("100.00")}});
-    auto credito = [&](int pessoa, int usuario) {
-        return json::array{pessoa, usuario, 1, venda, "Reembolso", platform::rpc::CurrencyToJson(Moeda("20")), validade};
+    // Each credit comes from a refund of the terminal's agency that owes the customer 20,00.
+    auto devolucao = [&] {
+        return dados->Inserir("DevolucaoPassagem", {{"Seccionamento_Id_AgenciaEmitente", V(1)},
+                                                    {"Confirmada", V(1)},
+                                                    {"Situacao", V("Devolução")},
+                                                    {"RestituirCarteiraDigital", V(1)},
+                                                    {"ValorRestituirViaAgencia", V("20.00")}});
     };
-    Chamar("GravarCreditoCarteiraDigital", credito(normal, 3002));
-    Chamar("GravarCreditoCarteiraDigital", credito(normal, 3002));
+    auto credito = [&](int pessoa, int usuario, int origem) {
+        return json::array{pessoa, usuario, 1, origem, "Reembolso", platform::rpc::CurrencyToJson(Moeda("20")),
+                           validade};
+    };
+    Chamar("GravarCreditoCarteiraDigital", credito(normal, 3002, devolucao()));
+    Chamar("GravarCreditoCarteiraDigital", credito(normal, 3002, devolucao()));
     EXPECT_EQ(Valor("SELECT CONCAT_WS('|', COUNT(DISTINCT CarteiraDigital.Id), COUNT(DISTINCT Item.Id), "
                     "COUNT(DISTINCT Situacao.Id), MAX(Situacao.Situacao), MAX(Item.Utilizado)) FROM CarteiraDigital "
                     "JOIN CarteiraDigitalItem AS Item ON Item.CarteiraDigital_Id = CarteiraDigital.Id "
                     "JOIN CarteiraDigitalSituacao AS Situacao ON Situacao.CarteiraDigital_Id = CarteiraDigital.Id "
                     "WHERE CarteiraDigital.Pessoa_Id = " + Id(normal)),
-              "1|2|2|Normal|NÃO");
+              "1|2|2|Normal|Não");
     // The seed's blocked wallet gets nothing, silently.
-    Chamar("GravarCreditoCarteiraDigital", credito(82002, 3002));
+    Chamar("GravarCreditoCarteiraDigital", credito(82002, 3002, devolucao()));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM CarteiraDigitalItem WHERE CarteiraDigital_Id = 82002"), "0");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM CarteiraDigitalSituacao WHERE CarteiraDigital_Id = 82002"), "2");
-    EXPECT_FALSE(Erro("GravarCreditoCarteiraDigital", credito(normal, 3001)).empty());
+    EXPECT_FALSE(Erro("GravarCreditoCarteiraDigital", credito(normal, 3001, devolucao())).empty());
 
     // A ticket of the passenger with CPF carrying a cashback rule: credited through the
     // cashback service; another user's session object is refused.

@@ -1,5 +1,5 @@
--- What the passengers of a sale pay: fare and components of its tickets that are not
--- cancelled, over every item table.
+-- What the passengers of a sale pay: fare and components of its tickets that are neither
+-- cancelled nor refunded (their money went back by their own rows), over every item table.
 DELIMITER //
 CREATE OR REPLACE FUNCTION VRK.Func_VendaValorTotalPassagens(pVenda_Id INT)
 RETURNS DECIMAL(12,2)
@@ -12,7 +12,7 @@ BEGIN
     JOIN (SELECT MSGPA50_Id FROM VRK.VendaItem WHERE Venda_Id = pVenda_Id
           UNION SELECT MSGPA50_Id FROM VRK.VendaItemECF WHERE Venda_Id = pVenda_Id
           UNION SELECT MSGPA50_Id FROM VRK.VendaItemBPe WHERE Venda_Id = pVenda_Id) i ON i.MSGPA50_Id = p.Id
-   WHERE p.SitBilh <> 'C';
+   WHERE p.SitBilh NOT IN ('C', 'D');
   RETURN v;
 END //
 DELIMITER ;

@@ -38,7 +38,7 @@ struct ValoresDaVenda {
     bool Existe = false;
     bool Confirmada = false;
     int32_t Cliente_Id = 0;
-    platform::Currency Pago, VendasCartao, EstornosCartao, Devolvido, Creditado;
+    platform::Currency Pago, VendasCartao, EstornosCartao, Devolvido;
 };
 
 ValoresDaVenda TravarValoresDaVenda(platform::Connection& c, int32_t Venda_Id) {
@@ -65,20 +65,6 @@ ValoresDaVenda TravarValoresDaVenda(platform::Connection& c, int32_t Venda_Id) {
         soma("SELECT SUM(Valor) FROM VendaTransacaoCartao WHERE Venda_Id = :Id AND NOT (Tipo <=> 'Venda')");
     v.Devolvido = soma("SELECT SUM(Reembolso.Valor) FROM VendaPagamentoReembolso AS Reembolso JOIN VendaPagamento "
                        "ON VendaPagamento.Id = Reembolso.VendaPagamento_Id WHERE VendaPagamento.Venda_Id = :Id");
-    // Every credit of the sale, whatever the type it was given: those written against it
-    // (a ticket's cashback names its ticket, not a sale, and carries its cashback row) and
-    // the cashback its tickets earned (each ticket's first cashback row is its credit; the
-    // later ones are what is left of it or what a refund gave back).
-    v.Creditado =
-        soma("SELECT SUM(Item.Valor) FROM CarteiraDigitalItem AS Item WHERE Item.Referencia_Id = :Id AND NOT EXISTS "
-             "(SELECT 1 FROM CarteiraDigitalItemCashback AS Cashback WHERE Cashback.CarteiraDigitalItem_Id = Item.Id)") +
-        soma("SELECT SUM(Item.Valor) FROM CarteiraDigitalItemCashback AS Cashback "
-             "JOIN CarteiraDigitalItem AS Item ON Item.Id = Cashback.CarteiraDigitalItem_Id "
-             "WHERE Cashback.Id IN (SELECT MIN(Primeiro.Id) FROM CarteiraDigitalItemCashback AS Primeiro "
-             "  WHERE Primeiro.Passagem_Id IN (SELECT MSGPA50_Id FROM VendaItem WHERE Venda_Id = :Id "
-             "    UNION SELECT MSGPA50_Id FROM VendaItemBPe WHERE Venda_Id = :Id "
-             "    UNION SELECT MSGPA50_Id FROM VendaItemECF WHERE Venda_Id = :Id) "
-             "  GROUP BY Primeiro.Passagem_Id)");
     return v;
 }
 
@@ -95,6 +81,55 @@ ValoresDaVenda VendaConfirmadaDoPrincipal(platform::Connection& c, int32_t Venda
 }
 
 std::string Dinheiro(platform::Currency v) { return platform::FormatFloat("0.00", v.ToDouble()); }
+
+// The refund a wallet credit comes from, read under its lock: a credit is money the company
+// owes the customer, so its source must stand (not reversed), belong to the customer and
+// not have paid its agency part already (in cash, as a balance or an SCD document, or into
+// the wallet), and it is credited once, within that part. On TCP the refund is the
+// principal's agency's.
+void ExigirOrigemDoCredito(platform::Connection& c, int32_t Devolucao_Id, int32_t Cliente_Id, Currency valor) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
+    const std::string nome = "A devolução " + std::to_string(Devolucao_Id);
+    platform::Query q(&c);
+    q.SetSQL("SELECT IFNULL(Seccionamento_Id_AgenciaEmitente, 0) AS Agencia, IFNULL(Pessoa_Id_Cliente, 0) AS Cliente, "
+             "ValorRestituirViaAgencia AS Agencia_Valor, EXISTS (SELECT 1 FROM DevolucaoPassagemCancel X WHERE "
+             "X.DevolucaoPassagem_Id = D.Id) AS Estornada, "
+             "EXISTS (SELECT 1 FROM CarteiraDigitalItem I WHERE I.Referencia_Id = D.Id AND I.Tipo <> 'Cashback' "
+             "  AND I.CarteiraDigitalItem_Id_Estornado IS NULL AND IFNULL(I.Observacao, '') NOT LIKE '% saldo') "
+             "  AS Creditada, "
+             "EXISTS (SELECT 1 FROM MovimentoFinanceiroItem M WHERE M.DocumentoFinanceiro_Id = 3 AND "
+             "  M.DocumentoFinanceiro_Documento_Id = D.Id AND IFNULL(M.ValorSaida, 0) > 0) OR "
+             "EXISTS (SELECT 1 FROM DevolucaoPassagemSaldo S WHERE S.DevolucaoPassagem_Id = D.Id) OR "
+             "EXISTS (SELECT 1 FROM DevolucaoPassagemBaixaSCD B JOIN DevolucaoPassagemItem DI ON DI.Id = "
+             "  B.DevolucaoPassagemItem_Id WHERE DI.DevolucaoPassagem_Id = D.Id) AS Paga "
+             "FROM DevolucaoPassagem D WHERE D.Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(Devolucao_Id);
+    q.Open();
+    if (Devolucao_Id <= 0 || q.IsEmpty())
+        throw platform::Exception("O crédito na carteira digital vem de uma devolução: a devolução " +
+                                  std::to_string(Devolucao_Id) + " não existe.");
+    if (SessaoVinculadaAoPrincipal()) {
+        platform::escritas::Verificado(platform::rpc::rule::Owner);
+        const auto principal = PrincipalAtual();
+        if (!principal || principal->Seccionamento_Id != q.FieldByName("Agencia").AsInteger())
+            throw platform::Exception("Operação recusada: a devolução pertence a outro seccionamento.");
+    }
+    if (q.FieldByName("Estornada").AsInteger() != 0)
+        throw platform::Exception(nome + " foi estornada: não gera crédito na carteira digital.");
+    const int32_t cliente = q.FieldByName("Cliente").AsInteger();
+    if (cliente != 0 && cliente != Cliente_Id)
+        throw platform::Exception(nome + " é do cliente " + std::to_string(cliente) +
+                                  ": o crédito vai para a carteira dele.");
+    if (q.FieldByName("Creditada").AsInteger() != 0)
+        throw platform::Exception(nome + " já foi creditada na carteira digital.");
+    if (q.FieldByName("Paga").AsInteger() != 0)
+        throw platform::Exception(nome + " já pagou ao cliente o valor da agência: não gera crédito na carteira digital.");
+    const Currency limite = q.FieldByName("Agencia_Valor").IsNull() ? Currency() : q.FieldByName("Agencia_Valor").AsCurrency();
+    if (valor > limite)
+        throw platform::Exception("Crédito acima do valor a restituir na agência da devolução " +
+                                  std::to_string(Devolucao_Id) + ": no máximo " +
+                                  Dinheiro(limite < Currency() ? Currency() : limite) + ".");
+}
 
 
 }  // namespace
@@ -113,10 +148,9 @@ void TServicoCartoes::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
               {"pCliente_Id", "pUsuario_Id", "pAgenciaEmitente_Id", "pReferencia_Id", "pCarteiraDigitalItemTipo",
                "pTotalCredito", "pDataValidade"})
         .Writes(rule::Owner | rule::State,
-                "over TCP the user and agency are the principal's, the sale a confirmed one of "
-                "that agency, the customer the sale's, and the credit, under the sale's lock, within "
-                "what the sale was paid less what went back and every credit of the sale of any type "
-                "(its tickets' cashback included)");
+                "the reference is a refund that stands, of the customer, whose agency part was not "
+                "paid out, credited once and within that part, under the refund's lock; over TCP "
+                "the user and agency are the principal's and the refund that agency's");
     t.Publish("VerificarEIncluirCashbackVenda", &TServicoCartoes::VerificarEIncluirCashbackVenda,
               {"iVenda_Id", "pDados", "FSessao"})
         .Writes(rule::Owner,
@@ -227,9 +261,8 @@ bool TServicoCartoes::VendaCartaoKaCARD(int32_t iVenda_Id, platform::Currency& v
     return true;
 }
 
-// A negative amount is refused. On TCP the user and the agency are the session's, and the
-// reference is a confirmed sale of that agency: the credit goes to its customer and, with
-// every credit already made of the sale, stays within what it was paid less what went back.
+// A negative amount is refused. The reference is the refund the credit comes from (see
+// ExigirOrigemDoCredito); on TCP the user and the agency are the session's.
 void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t pUsuario_Id, int32_t pAgenciaEmitente_Id,
                                              int32_t pReferencia_Id, const std::string& pCarteiraDigitalItemTipo,
                                              platform::Currency pTotalCredito,
@@ -238,28 +271,13 @@ void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t 
     if (pTotalCredito < Currency())
         throw platform::Exception("Valor negativo não é aceito no crédito da carteira digital: " +
                                   Dinheiro(pTotalCredito) + ".");
-    const bool vinculada = SessaoVinculadaAoPrincipal();
-    if (vinculada) VerificarPrincipalSeccionamento(pAgenciaEmitente_Id);
-    // The web platform's credits are its own service's: the sale's limit binds operators.
-    else platform::escritas::Verificado(platform::rpc::rule::State);
+    if (SessaoVinculadaAoPrincipal()) VerificarPrincipalSeccionamento(pAgenciaEmitente_Id);
     try {
         // Wallet, situation and credit together or not at all; a round that lost a lock
         // conflict to another terminal runs again.
         vendastransacao::EmTransacao(gravacao_, "GravarCreditoCarteiraDigital", [&](platform::Connection& cx) {
         platform::Connection* c = &cx;
-        if (vinculada) {
-            // An operator credits what a confirmed sale of its agency paid (its reference),
-            // to that sale's customer, once: what went back and every credit already made
-            // of the sale, of any type, count.
-            const ValoresDaVenda v = VendaConfirmadaDoPrincipal(*c, pReferencia_Id, "o crédito na carteira digital");
-            if (v.Cliente_Id != 0 && v.Cliente_Id != pCliente_Id)
-                throw platform::Exception("O crédito da venda " + std::to_string(pReferencia_Id) +
-                                          " vai para o cliente da venda.");
-            const Currency limite = v.Pago - v.Devolvido - v.Creditado;
-            if (pTotalCredito > limite)
-                throw platform::Exception("Crédito acima do valor pago na venda " + std::to_string(pReferencia_Id) +
-                                          ": no máximo " + Dinheiro(limite < Currency() ? Currency() : limite) + ".");
-        }
+        ExigirOrigemDoCredito(*c, pReferencia_Id, pCliente_Id, pTotalCredito);
         platform::Query q(c);
         q.SetSQL("SELECT Id, (SELECT Situacao FROM CarteiraDigitalSituacao "
                  "            WHERE CarteiraDigital_Id = CarteiraDigital.Id ORDER BY Id DESC LIMIT 1) AS Situacao "
@@ -283,7 +301,7 @@ void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t 
         q.ExecSQL();
         q.SetSQL("INSERT INTO CarteiraDigitalItem (CarteiraDigital_Id, Usuario_Id, Seccionamento_Id, Referencia_Id, "
                  "Tipo, Valor, Utilizado, DataValidade) VALUES (:Carteira, :Usuario, :Agencia, :Referencia, :Tipo, "
-                 ":Valor, 'NÃO', :DataValidade)");
+                 ":Valor, 'Não', :DataValidade)");
         q.ParamByName("Carteira").SetAsInteger(carteira);
         q.ParamByName("Usuario").SetAsInteger(pUsuario_Id);
         q.ParamByName("Agencia").SetAsInteger(pAgenciaEmitente_Id);

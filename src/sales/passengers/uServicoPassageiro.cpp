@@ -33,6 +33,8 @@
 #include "sales/uVendasTransacao.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uMovimentosVenda.h"
+#include "platform/db/DbError.h"
 
 namespace {
 
@@ -355,11 +357,23 @@ bool TServicoPassageiro::ExcluirVendaParcelamentoExcecaoItem(int32_t iVendaParce
 bool TServicoPassageiro::NaoCobrarAdicionais(int32_t Passagem_Id) {
     VerificarPassagemDoPrincipal(gravacao_, Passagem_Id);
     try {
+        // The extras and the ticket's cash entry together: a closed movement refuses both.
+        platform::Transaction t(gravacao_);
         platform::Query q(&gravacao_);
+        q.SetSQL("SELECT 1 FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
+        q.ParamByName("Id").SetAsInteger(Passagem_Id);
+        q.Open();
+        const std::optional<platform::Currency> noCaixa = movimentosvenda::ValorDaEntradaNoCaixa(gravacao_, Passagem_Id);
         q.SetSQL("UPDATE DaROD.MSGPA50 SET Seguro = 0, TaxaEmb = 0, Balsa = 0, Pedagio = 0 WHERE Id = :Id");
         q.ParamByName("Id").SetAsInteger(Passagem_Id);
-        return q.ExecSQL() > 0;
+        const bool mudou = q.ExecSQL() > 0;
+        movimentosvenda::MoverEntradaNoCaixa(gravacao_, Passagem_Id, noCaixa);
+        t.Commit();
+        return mudou;
     } catch (const std::exception& e) {
+        // Refused (a closed cash among them): nothing written, the answer false; a lost lock
+        // goes up to run again.
+        if (platform::IsLockConflict(e)) throw;
         VelumarServidor->InserirLog("NaoCobrarAdicionais: " + platform::MessageOf(e));
         return false;
     }

@@ -34,6 +34,7 @@
 #include "platform/rpc/Transfer.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/printing/uCopiaCampo.h"
+#include "sales/recording/uMovimentosVenda.h"
 #include "host/uDadosReferencia.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
@@ -1236,6 +1237,9 @@ bool TServicoImpressao::ImprimirVenda(TVersaoImpressao Versao, int32_t Venda_Id,
                 const int32_t agencia = q.IsEmpty() ? 0 : q.FieldByName("Seccionamento_Id").AsInteger();
                 if (!principal || principal->Seccionamento_Id != agencia) throw platform::Exception(kMsgOutraAgencia);
             }
+            // The print confirms as the closing does: a sale already confirmed prints again,
+            // an open one only once a payment is recorded.
+            if (!pMsg.empty()) movimentosvenda::ExigirPagamentoRegistrado(*db, Venda_Id);
             Query u(db);
             u.SetSQL("UPDATE Venda SET Confirmada = 1 WHERE Id = :Venda_Id ");
             u.ParamByName("Venda_Id").SetAsInteger(Venda_Id);

@@ -21,8 +21,10 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/rpc/Module.h"
 #include "pricing/uSMEvento.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uVendasOperador.h"
@@ -211,6 +213,25 @@ void VerificarEmitenteEmAberto(platform::Connection* c, const std::string& CodAg
     if (q.IsEmpty()) throw platform::Exception(kMsgEmitenteOutraAgencia);
 }
 
+// A cancelled or refunded ticket stays so: a rewrite would bring back a ticket whose money
+// went back (or whose seat is another's). Read under the row's lock, so a refund confirmed
+// meanwhile is seen.
+void RecusarPassagemEncerradaEmAberto(platform::Connection* c, int32_t Passagem_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
+    platform::Query q(c);
+    q.SetSQL("SELECT IFNULL(SitBilh, '') AS SitBilh, EXISTS (SELECT 1 FROM VRK.DevolucaoPassagemItem DI JOIN "
+             "VRK.DevolucaoPassagem D ON D.Id = DI.DevolucaoPassagem_Id WHERE DI.MSGPA50_Id = P.Id AND D.Confirmada = 1 "
+             "AND NOT EXISTS (SELECT 1 FROM VRK.DevolucaoPassagemCancel X WHERE X.DevolucaoPassagem_Id = D.Id)) AS Devolvida "
+             "FROM DaROD.MSGPA50 P WHERE P.Id = :Id FOR UPDATE");
+    q.ParamByName("Id").SetAsInteger(Passagem_Id);
+    q.Open();
+    if (q.IsEmpty()) return;
+    const std::string situacao = q.FieldByName("SitBilh").AsString();
+    if (situacao == "C" || situacao == "D" || q.FieldByName("Devolvida").AsInteger() != 0)
+        throw platform::Exception("A passagem " + std::to_string(Passagem_Id) + " está " +
+                                  (situacao == "C" ? "cancelada" : "devolvida") + ": não pode ser regravada.");
+}
+
 // The checks before anything is written: the ticket the record names by id or (second
 // version) by form number, whose it is, the sale and issuing agency, the record's values,
 // the seat under the seat guard and the form.
@@ -225,6 +246,7 @@ void ChecarEmAberto(platform::Connection* c, R& m, TVersaoEmAberto versao) {
     }
     // Rewriting a ticket, named by id or by form number, is for its own agency only.
     if (m.Id != 0) VerificarPassagemDoPrincipal(*c, m.Id);
+    if (m.Id != 0) RecusarPassagemEncerradaEmAberto(c, m.Id);
     // The sale the new ticket joins is the principal's agency's (or asked by it).
     if (m.Venda_Id != 0) VerificarVendaGravavelDoPrincipal(*c, m.Venda_Id);
     VerificarEmitenteEmAberto(c, m.CodAgExt, m.Venda_Id, m.Id);
@@ -240,6 +262,8 @@ void ChecarEmAberto(platform::Connection* c, R& m, TVersaoEmAberto versao) {
 template <class R>
 void RegravarEmAberto(platform::Connection* c, TServicoApoioGravacao& reserva, const R& m, const std::string& historico,
                       int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
+    // Its cash entry, if a movement holds it, follows the record's prices.
+    const std::optional<Currency> noCaixa = movimentosvenda::ValorDaEntradaNoCaixa(*c, m.Id);
     platform::Query q(c);
     std::string sql = "UPDATE DaROD.MSGPA50 SET ";
     sql += kColunasComuns;
@@ -258,6 +282,7 @@ void RegravarEmAberto(platform::Connection* c, TServicoApoioGravacao& reserva, c
         if (versao.v2 || platform::IsLockConflict(e)) throw;
         throw platform::Exception("Erro ao atualizar passagem " + platform::MessageOf(e));
     }
+    movimentosvenda::MoverEntradaNoCaixa(*c, m.Id, noCaixa);
     if (versao.v2) MSGPA50_Id = m.Id;
     dadosreferencia::GravarHistoricoPassagem(m.Id, historico, c);
 }

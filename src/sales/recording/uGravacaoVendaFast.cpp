@@ -181,6 +181,8 @@ void TGravacaoVenda::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPerce
         q.Open();
         if (!q.Eof() && !q.Fields(0).IsNull()) tarifa = q.Fields(0).AsCurrency();
     }
+    // The ticket's cash entry follows what the passenger now pays.
+    const std::optional<Currency> noCaixa = movimentosvenda::ValorDaEntradaNoCaixa(*c, pPassagem_Id);
     const Currency desconto = Arredondar2(Currency::FromDouble(pPercentual.ToDouble() / 100.0 * tarifa.ToDouble()));
     platform::Query q(c);
     q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = Tarifa - :ValorDesconto WHERE Id = :Passagem_Id");
@@ -196,6 +198,7 @@ void TGravacaoVenda::ReduzirTarifaPassagem(int32_t pPassagem_Id, Currency pPerce
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
     q.ExecSQL();
     ServicoPassagem().GravarMSGPA50Componente(pPassagem_Id, desconto, kComponenteAVista, pPercentual);
+    movimentosvenda::MoverEntradaNoCaixa(*c, pPassagem_Id, noCaixa);
     t.Commit();
 }
 
@@ -775,6 +778,8 @@ void TGravacaoVenda::TRapida::Regravar(TRegistro& x) {
         Msg += "A passagem " + platform::Trim(x.r->Bilhete) + " está cancelada ou devolvida: não pode ser regravada.";
         throw platform::EAbort();
     }
+    // Its cash entry, if a movement holds it, follows the new prices.
+    const std::optional<Currency> noCaixa = movimentosvenda::ValorDaEntradaNoCaixa(*c, x.id);
     platform::Query q(c);
     q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :Tarifa, Seguro = :Seguro, Pedagio = :Pedagio, "
              "TaxaEmb = :TaxaEmb, NomePass = :NomePass, NumDoc = :NumDoc, OrgExp = :OrgExp, Fone = :Fone, "
@@ -795,6 +800,7 @@ void TGravacaoVenda::TRapida::Regravar(TRegistro& x) {
     if (IntermediacaoAtiva()) GravarIntermediacaoFast(g.FServicos.Log, g.SMEvento(), L, e, x.id, L.TarifaTela());
     if (L.DescontoLiquido() > Currency()) GravarDescontoLiquidoFast(L, x.id, c);
     GravarPasseLivreFast(L, e, x.id);
+    movimentosvenda::MoverEntradaNoCaixa(*c, x.id, noCaixa);
 }
 
 void TGravacaoVenda::TRapida::GravarNova(TRegistro& x) {
@@ -1033,11 +1039,13 @@ void TGravacaoVenda::TRapida::GravarDescontosESeguro(TRegistro& x) {
     if (x.id > 0 && L.TemDescontoAVistaValor() && L.DescontoAVistaValor() > Currency() &&
         L.TarifaGravar() != x.r->Tarifa) {
         g.ReduzirTarifaPassagem(x.id, ParametroGlobal().AsCurrency("PercentualReducaoVendaDinheiroOuDebitoTEF"));
+        const std::optional<Currency> noCaixa = movimentosvenda::ValorDaEntradaNoCaixa(*c, x.id);
         platform::Query q(c);
         q.SetSQL("UPDATE DaROD.MSGPA50 SET Tarifa = :T WHERE Id = :I");
         q.ParamByName("T").SetAsCurrency(Centavo(L.TarifaGravar()));
         q.ParamByName("I").SetAsInteger(x.id);
         q.ExecSQL();
+        movimentosvenda::MoverEntradaNoCaixa(*c, x.id, noCaixa);
     }
     GravarFidelidadeFast(L, x.id, c);
     GravarClasseTarifariaFast(L, *x.r, x.id, c);

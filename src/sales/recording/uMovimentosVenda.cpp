@@ -75,6 +75,27 @@ void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, i
     MovimentoCartao(c, "Devolução", iSeccionamento_Id, iDevolucaoPassagem_Id, iVenda_Id, iALP_Id, cValor);
 }
 
+const char* const kValorPagoPassagem =
+    "(IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + IFNULL(P.Balsa, 0) + "
+    "IFNULL((SELECT IFNULL(C.IntermediacaoValor, 0) + IFNULL(C.TaxaServicoValor, 0) FROM DaROD.MSGPA50Complemento C "
+    "WHERE C.MSGPA50_Id = P.Id ORDER BY C.Id LIMIT 1), 0))";
+
+void ExigirPagamentoRegistrado(platform::Connection& c, int32_t iVenda_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
+    platform::Query q(&c);
+    q.SetSQL("SELECT EXISTS (SELECT 1 FROM VendaItem WHERE Venda_Id = :Venda UNION ALL SELECT 1 FROM VendaItemBPe "
+             "WHERE Venda_Id = :Venda UNION ALL SELECT 1 FROM VendaItemECF WHERE Venda_Id = :Venda) AS Itens, "
+             "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) + "
+             "(SELECT COALESCE(SUM(Valor), 0) FROM KaPassagem.Pagamento WHERE Venda_Id = :Venda) + "
+             "(SELECT COALESCE(SUM(PA.Valor), 0) FROM VendaPlanoAcerto VP JOIN PlanoAcerto PA ON PA.Id = "
+             "VP.PlanoAcerto_Id WHERE VP.Venda_Id = :Venda) AS Pago");
+    q.ParamByName("Venda").SetAsInteger(iVenda_Id);
+    q.Open();
+    if (q.FieldByName("Itens").AsInteger() != 0 && !(q.FieldByName("Pago").AsCurrency() > platform::Currency()))
+        throw platform::Exception("Venda " + std::to_string(iVenda_Id) +
+                                  " sem pagamento registrado: não é possível confirmá-la.");
+}
+
 void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id) {
     platform::escritas::Verificado(platform::rpc::rule::State);
     if (iMovimentoFinanceiro_Id == 0)
@@ -191,9 +212,8 @@ void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& ag
                                   int32_t usuario_Id, int32_t passagem_Id) {
     if (passagem_Id == 0 || !ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaCodigo)) return;
     platform::Query q(&c);
-    q.SetSQL("SELECT IFNULL(P.Tarifa, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Pedagio, 0) + "
-             "IFNULL(P.Balsa, 0) AS Valor, EXISTS (SELECT 1 FROM MovimentoFinanceiroItem I WHERE "
-             "I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id) AS Lancada "
+    q.SetSQL(std::string("SELECT ") + kValorPagoPassagem + " AS Valor, EXISTS (SELECT 1 FROM MovimentoFinanceiroItem I "
+             "WHERE I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id) AS Lancada "
              "FROM DaROD.MSGPA50 P WHERE P.Id = :Id");
     q.ParamByName("Id").SetAsInteger(passagem_Id);
     q.Open();
@@ -201,6 +221,50 @@ void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& ag
     if (q.Eof() || q.FieldByName("Lancada").AsInteger() != 0) return;
     GravarMovimentoFinanceiro(c, MovimentoFinanceiroEmAberto_Id(c, agencia_Id, usuario_Id), 1, passagem_Id,
                               q.FieldByName("Valor").AsCurrency(), platform::Currency());
+}
+
+std::optional<platform::Currency> ValorDaEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id) {
+    platform::Query q(&c);
+    q.SetSQL(std::string("SELECT ") + kValorPagoPassagem + " + IFNULL((SELECT SUM(A.Valor) FROM VendaPagamentoAcrescimo A "
+             "WHERE A.Passagem_Id = P.Id), 0) FROM DaROD.MSGPA50 P WHERE P.Id = :Id AND EXISTS (SELECT 1 FROM "
+             "MovimentoFinanceiroItem I WHERE I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id)");
+    q.ParamByName("Id").SetAsInteger(passagem_Id);
+    q.Open();
+    if (q.Eof()) return std::nullopt;
+    return q.Fields(0).AsCurrency();
+}
+
+void MoverEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id, const std::optional<platform::Currency>& antes) {
+    if (!antes) return;
+    const std::optional<platform::Currency> agora = ValorDaEntradaNoCaixa(c, passagem_Id);
+    if (!agora || *agora == *antes) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT Id, MovimentoFinanceiro_Id FROM MovimentoFinanceiroItem WHERE DocumentoFinanceiro_Id = 1 "
+             "AND DocumentoFinanceiro_Documento_Id = :Passagem ORDER BY Id");
+    q.ParamByName("Passagem").SetAsInteger(passagem_Id);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        TravarMovimentoFinanceiroAberto(c, q.Fields(1).AsInteger());
+        platform::Query u(&c);
+        u.SetSQL("UPDATE MovimentoFinanceiroItem SET ValorEntrada = GREATEST(IFNULL(ValorEntrada, 0) + :Diferenca, 0) "
+                 "WHERE Id = :Id");
+        u.ParamByName("Diferenca").SetAsCurrency(*agora - *antes);
+        u.ParamByName("Id").SetAsInteger(q.Fields(0).AsInteger());
+        u.ExecSQL();
+    }
+}
+
+void LancarSaidaDeDevolucaoNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                   int32_t usuario_Id, int32_t devolucao_Id, platform::Currency valor) {
+    if (!(valor > platform::Currency()) || !ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaCodigo))
+        return;
+    GravarMovimentoFinanceiro(c, MovimentoFinanceiroEmAberto_Id(c, agencia_Id, usuario_Id), 3, devolucao_Id,
+                              platform::Currency(), valor);
+}
+
+void LancarSaqueCarteiraNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                int32_t usuario_Id, platform::Currency valor) {
+    LancarSaidaDeDevolucaoNoCaixa(c, agenciaCodigo, agencia_Id, usuario_Id, 0, valor);
 }
 
 void LancarPassagemVendidaNoCaixaDoAgente(platform::Connection& c, const std::string& agenciaCodigo,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/core/Currency.h"
@@ -25,6 +26,18 @@ void CancelamentoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id
                               int32_t iALP_Id, platform::Currency cValor);
 void DevolucaoCartaoKaCARD(platform::Connection& c, int32_t iSeccionamento_Id, int32_t iDevolucaoPassagem_Id,
                            int32_t iVenda_Id, int32_t iALP_Id, platform::Currency cValor);
+
+// What a ticket `P` (DaROD.MSGPA50 under that alias) costs its passenger, as a SQL
+// expression: fare, insurance, boarding fee, toll and ferry, with the intermediation and
+// service fee its complement holds apart. A ticket's cash entry is this, on every route.
+extern const char* const kValorPagoPassagem;
+
+// ---- Payment ----
+// Refuses ("Venda N sem pagamento registrado: não é possível confirmá-la.") to confirm a sale
+// that holds a ticket, of any item table, and no payment: no payment row, no settlement plan
+// and no payment of the web platform worth more than 0. A confirmation by any route checks
+// it, the print's included, so that only a payment makes a sale confirmed.
+void ExigirPagamentoRegistrado(platform::Connection& c, int32_t iVenda_Id);
 
 // ---- Cash movement ----
 // One item of an agent's cash movement (amounts of 0 stored as NULL); true. Written under
@@ -48,13 +61,32 @@ int32_t MovimentoFinanceiroEmAberto_Id(platform::Connection& c, int32_t iSeccion
 // an open movement: a closed movement is never written again.
 void TravarMovimentoFinanceiroAberto(platform::Connection& c, int32_t iMovimentoFinanceiro_Id);
 // A ticket a route just sold, with cash sessions on at the agency (its code, the parameter
-// HabilitarFechamentoDeTurno): its value (the five fare parts of its row, read on `c`) goes
+// HabilitarFechamentoDeTurno): its value (kValorPagoPassagem, read on `c`) goes
 // into the agent's open movement as a sold-ticket entry, in the caller's transaction, once
 // per ticket; without an open movement the sale is refused with the movement's message.
 // Every route that records a sale calls it, so no sale's money lands outside the agent's
 // cash. Nothing with cash sessions off.
 void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
                                   int32_t usuario_Id, int32_t passagem_Id);
+// A ticket whose amount a later step changes (a reduction, the extras not charged): what it
+// is worth for its cash entry (kValorPagoPassagem and the surcharges the closing put on
+// it), read on `c`, or nothing when no movement holds its entry. MoverEntradaNoCaixa, after
+// the change and in its transaction, moves the entry by what the value moved, under the
+// movement's lock: a closed movement refuses the change whole.
+std::optional<platform::Currency> ValorDaEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id);
+void MoverEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id, const std::optional<platform::Currency>& antes);
+// Money a refund hands over at the counter after its confirmation (an SCD document paid, a
+// balance handed over), with cash sessions on at the paying agency: an exit of the refund's
+// document (kind 3) in the paying agent's open movement, in the caller's transaction;
+// without an open movement the payout is refused with the movement's message. Nothing with
+// cash sessions off or for 0.
+void LancarSaidaDeDevolucaoNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                   int32_t usuario_Id, int32_t devolucao_Id, platform::Currency valor);
+// Wallet credit paid out in cash at the counter, with cash sessions on at the agency: an
+// exit of kind 3 without a document (the withdrawal is no refund of a ticket) in the agent's
+// open movement, in the caller's transaction; refused without one. Nothing otherwise.
+void LancarSaqueCarteiraNoCaixa(platform::Connection& c, const std::string& agenciaCodigo, int32_t agencia_Id,
+                                int32_t usuario_Id, platform::Currency valor);
 // The same for a route that names the agent by the agency's code and the employee's code:
 // the agent is the session's principal, or (a web or in-process caller) the user of that
 // employee.

@@ -224,6 +224,45 @@ void TServicoPassagem::GravarMSGPA50PedagioIntegrado(int32_t MSGPA50_Id, Currenc
     }
 }
 
+namespace {
+
+// A discount never takes more than the fare the ticket was priced at, nor is it negative,
+// whichever route records it: the ticket is read by its form key on the writing connection
+// (a recording sees the ticket it has just written). `doPrincipal`: the ticket must also be
+// the principal's agency's.
+void ExigirDescontoNaTarifa(platform::Connection& c, const std::string& Empresa, const std::string& Modelo,
+                            const std::string& Serie, const std::string& Bilhete, double Recurso, double Efetivo,
+                            double limite, bool doPrincipal) {
+    for (double v : {Recurso, Efetivo, limite})
+        if (v < 0)
+            throw platform::Exception("Valor negativo não é aceito no desconto da passagem: " +
+                                      platform::FormatFloat("0.00", v) + ".");
+    const Currency total = Currency::FromDouble(Recurso) + Currency::FromDouble(Efetivo) + Currency::FromDouble(limite);
+    if (!doPrincipal && !(total > Currency())) return;
+    platform::Query q(&c);
+    q.SetSQL("SELECT P.Id, IFNULL(NULLIF((SELECT C.TarifaReal FROM DaROD.MSGPA50Complemento C "
+             "  WHERE C.MSGPA50_Id = P.Id ORDER BY C.Id LIMIT 1), 0), IFNULL(P.Tarifa, 0)) AS Precificada "
+             // Padded as the key is stored, or as a route wrote it when it came so.
+             "FROM DaROD.MSGPA50 AS P WHERE P.Codigo = :Empresa AND P.Modelo IN (LPAD(TRIM(:Modelo), 10, ' '), "
+             "TRIM(:Modelo)) AND P.Serie IN (LPAD(TRIM(:Serie), 5, ' '), TRIM(:Serie)) AND P.Bilhete IN "
+             "(LPAD(TRIM(:Bilhete), 10, '0'), TRIM(:Bilhete)) ORDER BY P.Id LIMIT 1");
+    q.ParamByName("Empresa").SetAsString(Empresa);
+    q.ParamByName("Modelo").SetAsString(Modelo);
+    q.ParamByName("Serie").SetAsString(Serie);
+    q.ParamByName("Bilhete").SetAsString(Bilhete);
+    q.Open();
+    if (q.IsEmpty())
+        throw platform::Exception("Passagem não encontrada: " + platform::Trim(Empresa) + " " + platform::Trim(Modelo) +
+                                  " " + platform::Trim(Serie) + " " + platform::Trim(Bilhete) + ".");
+    if (doPrincipal) VerificarPassagemDoPrincipal(c, q.FieldByName("Id").AsInteger());
+    const Currency precificada = q.FieldByName("Precificada").AsCurrency();
+    if (total > precificada)
+        throw platform::Exception("Desconto acima da tarifa da passagem: no máximo " +
+                                  platform::FormatFloat("0.00", precificada.ToDouble()) + ".");
+}
+
+}  // namespace
+
 void TServicoPassagem::DescontoPassagem(const std::string& Empresa, const std::string& Modelo,
                                         const std::string& Serie, const std::string& Bilhete,
                                         const std::string& Agencia, const std::string& UsuarioSAT,
@@ -236,6 +275,7 @@ void TServicoPassagem::DescontoPassagem(const std::string& Empresa, const std::s
         // inside another caller's a savepoint. A recording's round needs none: a failure here
         // goes up and takes the whole round back.
         const auto gravar = [&](platform::Connection&) {
+            ExigirDescontoNaTarifa(*c, Empresa, Modelo, Serie, Bilhete, Recurso, Efetivo, limite, false);
             TKaDescontoPassagem d;
             d.Connection = c;
             d.Empresa = Empresa;
@@ -269,38 +309,11 @@ void TServicoPassagem::DescontoPassagemPublicado(const std::string& Empresa, con
                                                  TDateTime DataHora, bool ReciboManual, double Recurso,
                                                  double Efetivo, double Autorizado, double limite,
                                                  double CupomDesconto, const std::string& Cupom) {
-    for (double v : {Recurso, Efetivo, limite})
-        if (v < 0)
-            throw platform::Exception("Valor negativo não é aceito no desconto da passagem: " +
-                                      platform::FormatFloat("0.00", v) + ".");
     if (SessaoVinculadaAoPrincipal()) {
-        // The discount is recorded in the operator's name, on a ticket of its agency, and
-        // cannot take more than the fare the ticket was priced at.
+        // The discount is recorded in the operator's name, on a ticket of its agency.
         VerificarPrincipalSeccionamentoCodigo(Agencia);
         VerificarPrincipalCodigoSAT(UsuarioSAT);
-        platform::Connection& c = gravacao_;
-        platform::Query q(&c);
-        q.SetSQL("SELECT P.Id, IFNULL(NULLIF((SELECT C.TarifaReal FROM DaROD.MSGPA50Complemento C "
-                 "  WHERE C.MSGPA50_Id = P.Id ORDER BY C.Id LIMIT 1), 0), IFNULL(P.Tarifa, 0)) AS Precificada "
-                 "FROM DaROD.MSGPA50 AS P WHERE P.Codigo = :Empresa AND P.Modelo = LPAD(TRIM(:Modelo), 10, ' ') "
-                 "AND P.Serie = LPAD(TRIM(:Serie), 5, ' ') AND P.Bilhete = LPAD(TRIM(:Bilhete), 10, '0') "
-                 "ORDER BY P.Id LIMIT 1");
-        q.ParamByName("Empresa").SetAsString(Empresa);
-        q.ParamByName("Modelo").SetAsString(Modelo);
-        q.ParamByName("Serie").SetAsString(Serie);
-        q.ParamByName("Bilhete").SetAsString(Bilhete);
-        q.Open();
-        if (q.IsEmpty())
-            throw platform::Exception("Passagem não encontrada: " + platform::Trim(Empresa) + " " +
-                                      platform::Trim(Modelo) + " " + platform::Trim(Serie) + " " +
-                                      platform::Trim(Bilhete) + ".");
-        VerificarPassagemDoPrincipal(c, q.FieldByName("Id").AsInteger());
-        const Currency precificada = q.FieldByName("Precificada").AsCurrency();
-        const Currency total = Currency::FromDouble(Recurso) + Currency::FromDouble(Efetivo) +
-                               Currency::FromDouble(limite);
-        if (total > precificada)
-            throw platform::Exception("Desconto acima da tarifa da passagem: no máximo " +
-                                      platform::FormatFloat("0.00", precificada.ToDouble()) + ".");
+        ExigirDescontoNaTarifa(gravacao_, Empresa, Modelo, Serie, Bilhete, Recurso, Efetivo, limite, true);
     }
     DescontoPassagem(Empresa, Modelo, Serie, Bilhete, Agencia, UsuarioSAT, Nome, Telefone, DataHora, ReciboManual,
                      Recurso, Efetivo, Autorizado, limite, CupomDesconto, Cupom);
@@ -362,6 +375,8 @@ void TServicoPassagem::GravarDescontosPassagem(const TLinhaVenda& Linha, const s
                          Linha.DescontoCupomDescontoValorSeHouver().value_or(Currency()).ToDouble(),
                          Linha.CupomDescontoSeHouver().value_or(std::string()));
     } else if (tipos[0].second > Currency() || tipos[1].second > Currency() || tipos[2].second > Currency()) {
+        ExigirDescontoNaTarifa(*c, empresa, modelo, serie, numero, tipos[0].second.ToDouble(),
+                               tipos[1].second.ToDouble(), tipos[2].second.ToDouble(), false);
         try {
             const TDateTime quando = DataHoraDaAgencia(agencia);
             platform::Query q(c);
