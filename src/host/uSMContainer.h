@@ -81,6 +81,8 @@ public:
     // refuses to start) and the database error when the trace clean-up fails.
     void ServiceCreate();
     // Start: logs the settings, starts both transports and the stop watch. Never raises.
+    // Reads the owner map's granted methods into the call marks (platform/db/DonoChamada.h).
+    void CarregarMetodosConcedidos();
     void ServiceStart();
     // Stop: always ends stopped. Never raises.
     void DoStop();
