@@ -27,6 +27,8 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/core/LogSink.h"
 #include "platform/db/ReferenceCache.h"
+#include "platform/db/DonoChamada.h"
+#include "platform/db/Query.h"
 
 TVelumarServidor* VelumarServidor = nullptr;
 
@@ -298,6 +300,7 @@ void TVelumarServidor::ServiceStart() {
         // the port answers is not lost.
         c.SetReinicioForcado(false);
         if (!FDSServer) CriarServidores();
+        CarregarMetodosConcedidos();
         FDSServer->Start();
         FDSHTTPService->Start();
         LogServidor(FDSServer->Running() ? "Servidor DataSnap iniciado com sucesso."
@@ -325,6 +328,20 @@ void TVelumarServidor::ServiceStart() {
             LogServidor(std::string("StartServer: ") + f.what());
         }
         throw;
+    }
+}
+
+void TVelumarServidor::CarregarMetodosConcedidos() {
+    // The owner map's granted methods (db/donos.map): the others' calls share one mark per
+    // session. Unread (a database without the guard), every call carries its method.
+    try {
+        platform::Query q(ConexaoMysqlGravacaoLocal());
+        q.Open("SELECT Metodo FROM VRK.DonoConcessao");
+        std::vector<std::string> metodos;
+        for (; !q.Eof(); q.Next()) metodos.push_back(q.Fields(0).AsString());
+        platform::dono::DefinirMetodosConcedidos(metodos);
+    } catch (const std::exception& e) {
+        LogServidor(std::string("Concessões do mapa de donos não lidas: ") + e.what());
     }
 }
 
