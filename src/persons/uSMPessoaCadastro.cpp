@@ -43,10 +43,11 @@ void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "a supplier's record; replacing a stored RG needs the user administration permission, and "
                 "an RG, birth date or gender left empty keeps its value");
     t.Publish("InserirAtualizarPessoaFisicaDlg", &TSMPessoa::InserirAtualizarPessoaFisicaDlg, {"Nome", "CPF", "RG"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::Permission,
                 "the physical person of the CPF follows the customer rule (on a terminal never an "
-                "employee's, a user's, an agency's, a company's or a supplier's record); a new row goes "
-                "to the person this session inserted last");
+                "employee's, a user's, an agency's, a company's or a supplier's record) and replacing its "
+                "stored RG needs the user administration permission; a new row goes to the person this "
+                "session inserted last");
     t.Publish("InserirAtualizarPessoaJuridica", &TSMPessoa::InserirAtualizarPessoaJuridica,
               {"Pessoa_Id", "CNPJ", "IE"})
         .Writes(rule::Owner, kRegraPessoaGravada);
@@ -242,8 +243,12 @@ bool TSMPessoa::InserirAtualizarPessoaFisicaDlg(const std::string& /*Nome*/, con
         q->ParamByName("CPF").SetAsString(cpf);
         q->Open();
         existe = !q->IsEmpty();
-        for (; !q->Eof(); q->Next())
-            if (!q->Fields(0).IsNull()) pessoa::ExigirCadastroDeCliente(q->Fields(0).AsInteger());
+        platform::escritas::Verificado(platform::rpc::rule::Permission);  // a new row replaces no document
+        for (; !q->Eof(); q->Next()) {
+            if (q->Fields(0).IsNull()) continue;
+            pessoa::ExigirCadastroDeCliente(q->Fields(0).AsInteger());
+            pessoa::ExigirPermissaoTrocaDocumento(q->Fields(0).AsInteger(), "", RG);
+        }
     }
     try {
         auto q = Servidor().CriarADQueryGravacao();

@@ -30,12 +30,16 @@ void TSMPessoa::PublishPassageiro(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "the customer of the passenger row follows the customer rule: on a terminal never an "
                 "employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("GravarDadosPassageiro", &TSMPessoa::GravarDadosPassageiro, {"Passageiro"})
-        .Writes(rule::Owner, regraspessoa::kRegraCliente);
+        .Writes(rule::Owner | rule::Permission,
+                "the person follows the customer rule: on a terminal never an employee's, a user's, an "
+                "agency's, a company's or a supplier's record; replacing a stored RG needs the user "
+                "administration permission");
     t.Publish("GravarDadosPassageiro_New", &TSMPessoa::GravarDadosPassageiro_New, {"Passageiro", "Sessao"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::Permission,
                 "the session object is the principal's and the person follows the customer rule (on a "
                 "terminal never an employee's, a user's, an agency's, a company's or a supplier's "
-                "record); a terminal leaves a web account's e-mail as it is");
+                "record); a terminal leaves a web account's e-mail as it is; replacing a stored RG needs "
+                "the user administration permission");
 }
 
 namespace {
@@ -156,6 +160,7 @@ void TSMPessoa::GravarDadosPassageiro(const Variant& Passageiro) {
     PacotePassageiro pac(Passageiro);
     const int32_t pessoaId = pac.Inteiro("Pessoa_Id");
     pessoa::ExigirCadastroDeCliente(pessoaId);
+    pessoa::ExigirPermissaoTrocaDocumento(pessoaId, "", pac.Texto("Passageiro_RG"));
     platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
     auto atual = Servidor().CriarADQueryGravacao();
     atual->SetSQL(
@@ -221,6 +226,7 @@ void TSMPessoa::GravarDadosPassageiro_New(const Variant& Passageiro, const TSess
     PacotePassageiro pac(Passageiro);
     const int32_t pessoaId = pac.Inteiro("Pessoa_Id");
     pessoa::ExigirCadastroDeCliente(pessoaId);
+    pessoa::ExigirPermissaoTrocaDocumento(pessoaId, "", pac.Texto("Passageiro_RG"));
     platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
 
     auto comparar = Servidor().CriarADQueryGravacao();
