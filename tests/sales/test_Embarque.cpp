@@ -168,7 +168,9 @@ TEST_F(EmbarqueTest, ListRunsAgainAfterALostLock) {
     const int32_t adulto = Passagem();
     const int32_t ficou = Passagem("07");
     EXPECT_EQ(ComBloqueioAteNovaRodada("SELECT Id FROM VRK.Embarque WHERE Id = " + std::to_string(lista) + " FOR UPDATE",
-                                       "UPDATE Embarque SET DataHoraFechamento",
+                                       // The boarding item names the list, so its write is the
+                                       // first to wait on the list's lock.
+                                       "INSERT INTO EmbarqueItem",
                                        [&] { return Confirmar({{adulto, true, "05"}, {ficou, false, "07"}}); }),
               "");
     EXPECT_EQ(Poltrona(adulto), "05");
