@@ -68,9 +68,11 @@ protected:
         delta.AppendRow(std::move(linha), RowState::Unmodified);
         return delta;
     }
-    // A modification of the ALP's first itinerary as read.
-    DataPacket ItinerarioAlterado(const DataPacket& lido, const Valores& valores) {
-        auto its = lido.Nested(0, lido.FieldIndexOf("ADQItinerario"));
+    // A modification of the ALP's first itinerary as read (or of `dono`'s, an ALP read
+    // too, carried under `lido`'s root).
+    DataPacket ItinerarioAlterado(const DataPacket& lido, const Valores& valores, const DataPacket* dono = nullptr) {
+        const DataPacket& de = dono ? *dono : lido;
+        auto its = de.Nested(0, de.FieldIndexOf("ADQItinerario"));
         auto d = std::make_shared<DataPacket>(its->Fields());
         std::vector<Variant> original(its->Row(0).begin(), its->Row(0).end());
         original[its->FieldIndexOf("ADQReserva")] = Variant::Null();
@@ -321,16 +323,6 @@ TEST_F(AlpProvedorTest, DeltasAndHistoryReachingRowsOfNoOrAnotherAgencysAlpAreRe
                        RowState::Inserted);
         return NoAlp(lido, its);
     };
-    // The agency's own ALP as read, with another ALP's first itinerary changed in its delta.
-    auto itinerarioDe = [&](const DataPacket& raiz, const DataPacket& dono, const Valores& valores) {
-        auto its = dono.Nested(0, dono.FieldIndexOf("ADQItinerario"));
-        auto d = std::make_shared<DataPacket>(its->Fields());
-        std::vector<Variant> original(its->Row(0).begin(), its->Row(0).end());
-        original[its->FieldIndexOf("ADQReserva")] = Variant::Null();
-        d->AppendRow(original, RowState::Original);
-        d->AppendRow(Linha(its->Fields(), valores, RowState::Modified), RowState::Modified);
-        return NoAlp(raiz, d);
-    };
     auto tarifas = [&](int32_t alp) {
         return Valor("SELECT CONCAT(COUNT(*), '|', IFNULL(MIN(Tarifa), '-')) FROM VRK.AlpPassagem WHERE Alp_Id = " +
                      std::to_string(alp));
@@ -354,8 +346,9 @@ TEST_F(AlpProvedorTest, DeltasAndHistoryReachingRowsOfNoOrAnotherAgencysAlpAreRe
     Itinerario(alheia, 50.0);
     auto lidaPropria = Ler(propria), lidaAlheia = Ler(alheia);
     db->ExecSQL("UPDATE VRK.Alp SET Seccionamento_Id_AgenciaEmitente = 1 WHERE Id = " + std::to_string(alheia));
-    EXPECT_EQ(recusa(itinerarioDe(*lidaPropria, *lidaAlheia, {{"Tarifa", Variant(0.01)}})).rfind("Operação recusada:", 0),
-              0u);
+    const std::string recusaItinerario =
+        recusa(ItinerarioAlterado(*lidaPropria, {{"Tarifa", Variant(0.01)}}, lidaAlheia.get()));
+    EXPECT_EQ(recusaItinerario.rfind("Operação recusada:", 0), 0u) << recusaItinerario;
     EXPECT_EQ(tarifas(alheia), "1|50.00");
 
     // A history line on another agency's ALP.
@@ -383,7 +376,7 @@ TEST_F(AlpProvedorTest, DeltasAndHistoryReachingRowsOfNoOrAnotherAgencysAlpAreRe
     const int32_t outraPropria = Alp("Agência");
     Itinerario(outraPropria, 50.0);
     auto lidaOutraPropria = Ler(outraPropria);
-    EXPECT_EQ(recusa(itinerarioDe(*lidaOutraPropria, *lidaOutraPropria, {{"Tarifa", Variant(0.01)}})), "aplicado");
+    EXPECT_EQ(recusa(ItinerarioAlterado(*lidaOutraPropria, {{"Tarifa", Variant(0.01)}})), "aplicado");
     EXPECT_EQ(tarifas(outraPropria), "1|0.01");
     EXPECT_EQ(historico(propria), "");
     EXPECT_EQ(linhas(propria), "1");

@@ -241,6 +241,43 @@ TEST_F(FastTest, FreePassLinksAndAFailingLastRowLeavesNothing) {
               "1");
 }
 
+// A paired sale names its outbound ticket by its form's key: another agency's ticket is
+// neither paired with the new one nor given a history line, and the new ticket is not
+// written either; the operator's own outbound ticket is paired.
+TEST_F(FastTest, APairedSaleTakesOnlyTheOperatorsOutboundTicket) {
+    ASSERT_TRUE(Fast({LinhaBase("23")}).ok);
+    const std::string ida = Id("23");
+    ASSERT_NE(ida, "");
+    // Out of the test's sale and issued by 0120, nothing makes it the operator's.
+    db->ExecSQL("DELETE FROM VRK.VendaItemBPe WHERE MSGPA50_Id = " + ida);
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodAgExt = '0120' WHERE Id = " + ida);
+    Limpeza.push_back("DELETE FROM VRK.PassagemVendaCasada WHERE Passagem_Id_Ida = " + ida);
+    auto casada = [](const char* numero) {
+        Linha l = LinhaBase(numero);
+        l["VendaCasada"] = Variant(true);
+        l["VendaCasada_Empresa"] = Variant(kEmpresa);
+        l["VendaCasada_Modelo"] = Variant("BPE");
+        l["VendaCasada_Serie"] = Variant("1");
+        l["VendaCasada_Bilhete"] = Variant("23");
+        return l;
+    };
+    const std::string pares = "SELECT COUNT(*) FROM VRK.PassagemVendaCasada WHERE Passagem_Id_Ida = " + ida;
+    const std::string historico = "SELECT COUNT(*) FROM DaROD.MSATA63 WHERE cCodigo = '85001' AND cBilhet = "
+                                  "'0000000023' AND mOp LIKE '%venda casada%'";
+    const Resposta alheia = Fast({casada("24")});
+    EXPECT_FALSE(alheia.ok);
+    EXPECT_NE(alheia.msg.find("Operação recusada:"), std::string::npos) << alheia.msg;
+    EXPECT_EQ(Valor(pares), "0");
+    EXPECT_EQ(Valor(historico), "0");
+    EXPECT_EQ(Id("24"), "");
+
+    db->ExecSQL("UPDATE DaROD.MSGPA50 SET CodAgExt = '0001' WHERE Id = " + ida);
+    const Resposta propria = Fast({casada("25")});
+    ASSERT_TRUE(propria.ok) << propria.msg;
+    EXPECT_EQ(Valor(pares), "1");
+    EXPECT_EQ(Valor(historico), "1");
+}
+
 // The tickets take their issuing agency and operator from the session object and join the
 // sale named: another user, an agency code that is not the principal's (under the
 // principal's agency id), another employee's code, another agency's open sale or a sale
