@@ -621,7 +621,10 @@ TEST_F(DiaDoAgenteTest, TheBooksAgreeAfterEveryStepOfTheDay) {
 // over each write their exit into the open movement; once the movement is closed each of
 // them is refused whole. The books agree at every step: the exits are what left.
 TEST_F(DiaDoAgenteTest, RefundMoneyHandedOverLaterLeavesTheAgentsCash) {
-    const AgenciaDoDia& a = kAgencias[0];
+    // Agency 4602 on a day of its own: the whole day's test sells the same seats on the 24th
+    // and runs beside this one.
+    AgenciaDoDia a = kAgencias[0];
+    a.Dia = 26;
     NovoAgente(a);
     if (HasFatalFailure()) return;
     const std::string id = std::to_string(agente);
