@@ -34,14 +34,16 @@ constexpr const char* kEmpresa = "84997";
 // and the recording together. Before the server held its reference rows and the seat
 // check read by index, a sale cost 73 received (pricing 30, recording 43) and 63 run in
 // routines: parameters, agencies' states and names, vehicle type, travel reason, tax
-// rates were read again on every call.
+// rates were read again on every call. The owner guard's triggers run in the recording's
+// routines: one test per row written, a parent read for the three rows that name one
+// (29 without the guard, 32 with it; the database's CPU per sale about 9 % more).
 struct Orcamento {
     const char* nome;
     int comandos;
     int rotinas;
 };
 constexpr Orcamento kPrecificacao{"ConfirmarMarcacaoPoltronaPDV", 9, 22};
-constexpr Orcamento kGravacao{"ConfirmarPassagem_v3/1", 27, 29};
+constexpr Orcamento kGravacao{"ConfirmarPassagem_v3/1", 27, 32};
 constexpr int kOrcamentoVenda = 36;
 
 int g_formulario = 0;
