@@ -24,6 +24,8 @@
 #include "platform/core/Convert.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/LogSink.h"
+#include "platform/db/DonoChamada.h"
+#include "platform/db/Query.h"
 
 TVelumarServidor* VelumarServidor = nullptr;
 
@@ -288,6 +290,7 @@ void TVelumarServidor::ServiceStart() {
         // the port answers is not lost.
         c.SetReinicioForcado(false);
         if (!FDSServer) CriarServidores();
+        CarregarMetodosConcedidos();
         FDSServer->Start();
         FDSHTTPService->Start();
         LogServidor(FDSServer->Running() ? "Servidor DataSnap iniciado com sucesso."
@@ -305,6 +308,20 @@ void TVelumarServidor::ServiceStart() {
         StopThread->Start();
     } catch (const std::exception& e) {
         LogServidor(std::string("StartServer: ") + e.what());
+    }
+}
+
+void TVelumarServidor::CarregarMetodosConcedidos() {
+    // The owner map's granted methods (db/donos.map): the others' calls share one mark per
+    // session. Unread (a database without the guard), every call carries its method.
+    try {
+        platform::Query q(ConexaoMysqlGravacaoLocal());
+        q.Open("SELECT Metodo FROM VRK.DonoConcessao");
+        std::vector<std::string> metodos;
+        for (; !q.Eof(); q.Next()) metodos.push_back(q.Fields(0).AsString());
+        platform::dono::DefinirMetodosConcedidos(metodos);
+    } catch (const std::exception& e) {
+        LogServidor(std::string("Concessões do mapa de donos não lidas: ") + e.what());
     }
 }
 

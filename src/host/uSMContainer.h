@@ -80,6 +80,8 @@ public:
     // Creation steps; raises kMsgPortaNaoConfigurada for a port of 0 (the service then
     // refuses to start) and the database error when the trace clean-up fails.
     void ServiceCreate();
+    // Reads the owner map's granted methods into the call marks (platform/db/DonoChamada.h).
+    void CarregarMetodosConcedidos();
     // Start: logs the settings, starts both transports and the stop watch. Never raises.
     void ServiceStart();
     // Stop: always ends stopped. Never raises.

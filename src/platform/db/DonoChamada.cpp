@@ -1,6 +1,9 @@
 #include "platform/db/DonoChamada.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace platform::dono {
@@ -21,7 +24,26 @@ std::string Literal(const std::string& s) {
     return out;
 }
 
+// The granted methods; null until the start reads them.
+std::mutex g_concedidosTrava;
+std::shared_ptr<const std::set<std::string, std::less<>>> g_concedidos;
+
 }  // namespace
+
+void DefinirMetodosConcedidos(const std::vector<std::string>& metodos) {
+    auto novos = std::make_shared<const std::set<std::string, std::less<>>>(metodos.begin(), metodos.end());
+    std::lock_guard<std::mutex> g(g_concedidosTrava);
+    g_concedidos = std::move(novos);
+}
+
+bool MetodoConcedido(std::string_view metodo) {
+    std::shared_ptr<const std::set<std::string, std::less<>>> atuais;
+    {
+        std::lock_guard<std::mutex> g(g_concedidosTrava);
+        atuais = g_concedidos;
+    }
+    return !atuais || atuais->count(metodo) > 0;
+}
 
 const std::optional<Chamador>& Atual() { return t_atual; }
 

@@ -7,7 +7,7 @@
 //                     NULL for callers the guard trusts (the web platform, the server's
 //                     own work, tools and fixtures that connect without a call)
 //   @velumar_codigo   that agency's code, read from its row by the same SET
-//   @velumar_metodo   "Class.Method", which the map's grants name
+//   @velumar_metodo   "Class.Method" when the map grants that method a write, else ""
 // A connection sends the SET only when the mark differs from what it last sent, so a
 // session's connection pays one statement per call that writes, and a connection that
 // served a bound call and then writes for a trusted one clears the variables first.
@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform::dono {
 
@@ -54,6 +56,13 @@ public:
 private:
     std::optional<Chamador> anterior_;
 };
+
+// The methods the owner map grants a write (the view VRK.DonoConcessao, read at start):
+// only their calls carry the method's name, so a session's calls of the other methods share
+// one mark and its connection sends the mark once, not once per call. Until it is set every
+// call carries its name.
+void DefinirMetodosConcedidos(const std::vector<std::string>& metodos);
+bool MetodoConcedido(std::string_view metodo);
 
 // The SET statement that makes a connection carry `c` (or clears it), and a key telling
 // two marks apart ("" for a trusted caller).

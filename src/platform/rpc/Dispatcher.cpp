@@ -27,7 +27,8 @@ std::optional<dono::Chamador> ChamadorDaChamada(const Session& session, bool log
     const std::optional<Principal> p = session.GetPrincipal();
     if (!p && !loginRequired) return std::nullopt;
     dono::Chamador c;
-    c.Metodo = cls.className + "." + method.name;
+    std::string nome = cls.className + "." + method.name;
+    if (dono::MetodoConcedido(nome)) c.Metodo = std::move(nome);
     if (p) c.Agencia = p->Seccionamento_Id;
     return c;
 }
