@@ -106,19 +106,25 @@ TEST_F(SMPrecificacaoTest, CalculationMemoryIsWrittenInTheCallersTransaction) {
 
 // A client writes a calculation memory only for a ticket of its own agency: another
 // agency's ticket and one that records no agency are refused with nothing written.
+// An id that names no ticket (one the database handed out and that was deleted, so no
+// ticket takes it again) takes no memory either: a later ticket would inherit it.
 TEST_F(SMPrecificacaoTest, CalculationMemoryOfAClientOnlyForItsAgencysTicket) {
     // The tickets' ids come from the database (an id picked here could be one it hands
     // another test); their numbers are this process's own.
     const int base = 52100000 + int(::getpid() % 100000) * 4;
     std::vector<int32_t> passagens;
+    const std::string alheia = "Operação recusada: a venda pertence a outro seccionamento.";
     struct Caso {
         const char* oque;
         const char* agencia;  // the ticket's issuing agency (NULL: none recorded)
-        bool aceita;
+        std::string erro;
+        bool apagada = false;  // the ticket is deleted before the call
     };
-    const std::vector<Caso> casos = {{"a passagem da própria agência", "'0001'", true},
-                                     {"a passagem de outra agência", "'7101'", false},
-                                     {"uma passagem sem agência", "NULL", false}};
+    const std::vector<Caso> casos = {{"a passagem da própria agência", "'0001'", ""},
+                                     {"a passagem de outra agência", "'7101'", alheia},
+                                     {"uma passagem sem agência", "NULL", alheia},
+                                     {"um id que não nomeia passagem", "'0001'",
+                                      "Operação recusada: a passagem informada não existe.", true}};
     for (size_t i = 0; i < casos.size(); ++i) {
         const std::string numero = std::to_string(base + int(i));
         db->ExecSQL("INSERT INTO DaROD.MSGPA50 (Codigo, Modelo, Serie, Bilhete, CodAgExt, SitBilh) VALUES ('00001', "
@@ -127,6 +133,7 @@ TEST_F(SMPrecificacaoTest, CalculationMemoryOfAClientOnlyForItsAgencysTicket) {
         const std::string id = std::to_string(passagens.back());
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50 WHERE Id = " + id);
         Limpeza.push_back("DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + id);
+        if (casos[i].apagada) db->ExecSQL("DELETE FROM DaROD.MSGPA50 WHERE Id = " + id);
     }
     for (size_t i = 0; i < casos.size(); ++i) {
         const Caso& c = casos[i];
@@ -136,12 +143,12 @@ TEST_F(SMPrecificacaoTest, CalculationMemoryOfAClientOnlyForItsAgencysTicket) {
         } catch (const velumar::test::RpcError& e) {
             erro = e.Message;
         }
-        EXPECT_EQ(erro, c.aceita ? "" : "Operação recusada: a venda pertence a outro seccionamento.") << c.oque;
+        EXPECT_EQ(erro, c.erro) << c.oque;
         platform::Query q;
         q.SetConnection(db.get());
         q.SetSQL("SELECT COUNT(*) FROM DaROD.MSGPA50MemoriaCalculo WHERE MSGPA50_Id = " + std::to_string(passagens[i]));
         q.Open();
-        EXPECT_EQ(q.Fields(0).AsInteger(), c.aceita ? 1 : 0) << c.oque;
+        EXPECT_EQ(q.Fields(0).AsInteger(), c.erro.empty() ? 1 : 0) << c.oque;
     }
 }
 

@@ -28,6 +28,16 @@ protected:
         return id;
     }
     static std::string Id(int32_t v) { return v ? std::to_string(v) : "NULL"; }
+    // Connects the client as the demo plain operator (no back-office permission), at agency
+    // 0001 or at the agency given.
+    void ConectarOperador(velumar::test::RpcClient& cliente, int32_t agencia = kAgencia) {
+        platform::rpc::Principal operador = Operador;
+        operador.Usuario_Id = 3004;
+        operador.Usuario_Login = "operador";
+        operador.Seccionamento_Id = agencia;
+        operador.Seccionamento_Codigo = CodigoAgencia(agencia);
+        Conectar(cliente, operador);
+    }
 
     // A shipment of the kind written directly (`confirmada` as given) with these items.
     int32_t Agente(int32_t agencia, int32_t origem, int32_t destino,
@@ -297,11 +307,8 @@ TEST_F(RemessaClassicaTest, AConductorIsAssignedOnceBeforeReceiptAndTakesTheForm
 // receipt takes them out: a draft's forms stay in the sender's stock, and a confirmed
 // shipment's stay in transit whatever the sender asks. A refusal writes nothing.
 TEST_F(RemessaClassicaTest, AConductorConfirmationPutsAConfirmedShipmentsFormsInTransitOnce) {
-    velumar::test::RpcClient caixa;  // the demo plain operator of agency 0001
-    platform::rpc::Principal operador = Operador;
-    operador.Usuario_Id = 3004;
-    operador.Usuario_Login = "operador";
-    Conectar(caixa, operador);
+    velumar::test::RpcClient caixa;
+    ConectarOperador(caixa);
     const TProdutoTeste p = NovoProduto(10);
     Formas(p, 1, 70);
     const int32_t a = Cobrador(kAgencia, 2203, 61501, {{p.Id, 1, 10}});
@@ -597,11 +604,8 @@ TEST_F(RemessaClassicaTest, TheAgentProviderChangesOnlyADraftAndNeverConfirmsOrR
 // the receiving agency; the back office may move the forms of any agency's sent shipment to
 // mend its receipt. A refusal moves no form.
 TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentByItsReceiverOrByTheBackOffice) {
-    velumar::test::RpcClient caixa;  // the demo plain operator of agency 0001
-    platform::rpc::Principal operador = Operador;
-    operador.Usuario_Id = 3004;
-    operador.Usuario_Login = "operador";
-    Conectar(caixa, operador);
+    velumar::test::RpcClient caixa;
+    ConectarOperador(caixa);
     const int32_t destino = NovaAgencia("Agência"), outra = NovaAgencia("Agência");
     const std::string naoConfirmada =
         "Operação recusada: os impressos só mudam de seccionamento com a remessa confirmada.";
@@ -647,14 +651,9 @@ TEST_F(RemessaClassicaTest, FormsMoveOnlyWithASentShipmentByItsReceiverOrByTheBa
 // another shipment stay with the sender.
 TEST_F(RemessaClassicaTest, ARepeatedFormStepLeavesFormsThatWentOnWithAnotherShipment) {
     const int32_t destino = NovaAgencia("Agência");
-    velumar::test::RpcClient caixa, recebe;  // plain operators of agency 0001 and of the receiver
-    platform::rpc::Principal operador = Operador;
-    operador.Usuario_Id = 3004;
-    operador.Usuario_Login = "operador";
-    Conectar(caixa, operador);
-    operador.Seccionamento_Id = destino;
-    operador.Seccionamento_Codigo = CodigoAgencia(destino);
-    Conectar(recebe, operador);
+    velumar::test::RpcClient caixa, recebe;
+    ConectarOperador(caixa);
+    ConectarOperador(recebe, destino);
     const TProdutoTeste p = NovoProduto(50);
     Formas(p, 1, 50, kAgencia, 0, "EmTransito = 1");  // sent with `ida`, confirmed
     const int32_t ida = Agencia(kAgencia, destino, {{p.Id, 1, 50}});
