@@ -24,15 +24,6 @@ INSERT IGNORE INTO VRK.PessoaPasseAcompanhante (Id, PessoaPasse_Id, Nome, Docume
 INSERT IGNORE INTO VRK.Fidelidade (Id, Descricao, Tipo, Valor, VendaEmAberto, VendaAntecipada, Seccionamento_Id, Ativo)
   VALUES (85001, 'Fidelidade rápida 5%', 'P', 5.00, 1, 1, 1, 1);
 
-
--- The open sales of agency 0001 that the fast-route, seat-guard and pass-operation fixtures
--- record into (a recording names a sale that exists), and the free passes those fixtures
--- link their tickets to.
-INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id) VALUES
-  (85001, 0, 'Venda', 1), (85002, 0, 'Venda', 1), (85003, 0, 'Venda', 1);
-INSERT IGNORE INTO VRK.Pessoa (Id, Nome, NomeUsual, Tipo) VALUES
-  (85011, 'Beto Passe Rápido', 'Beto', 'Fisica'), (85013, 'Clara Passe Operação', 'Clara', 'Fisica');
-INSERT IGNORE INTO VRK.PessoaPasse (Id, DataEmissao, Numero, Tipo, Confirmado, Pessoa_Id_Beneficiario,
-  Pessoa_Id_Instituicao, PasseLivreDigital, ObrigatorioAcompanhante, Obs) VALUES
-  (85001, '2026-01-10', 'PLD-85001', 'Normal', 1, 85011, 61001, 0, 0, 'Passe dos testes da rota rápida'),
-  (85003, '2026-01-10', 'PLD-85003', 'Normal', 1, 85013, 61001, 0, 0, 'Passe dos testes de operação de passe');
+-- The open sale of agency 0001 that the seat-guard races record their fast-route tickets
+-- into: a recording names a sale that exists.
+INSERT IGNORE INTO VRK.Venda (Id, Confirmada, Tipo, Seccionamento_Id) VALUES (85002, 0, 'Venda', 1);

@@ -21,8 +21,8 @@ namespace pessoa {
 
 namespace {
 
-// The caller holds the user administration permission (the Parts name no other for the
-// customer records).
+// The caller holds the user administration permission: customer records have no
+// permission of their own, and this is the one that administers people's access.
 bool AdministradorDeClientes(const platform::rpc::Principal& p) {
     return UsuarioPossuiPermissao(p.Usuario_Id, kObjAdministrarUsuarios);
 }

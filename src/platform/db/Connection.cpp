@@ -390,7 +390,8 @@ void Connection::SendLocked(std::string_view sql, const char* initiator, Observa
     escritas::Enviado(sql);
     // Outside a transaction a write is durable once it ran; a routine's statements commit
     // one by one, so its call counts before it is sent, whatever it answers.
-    const bool mayWrite = depth_ == 0 && MayWrite(sql);
+    const bool writes = MayWrite(sql);
+    const bool mayWrite = depth_ == 0 && writes;
     if (mayWrite && IsCallStatement(sql)) effects::NoteDurable();
     struct Landed {
         bool note;
@@ -399,7 +400,7 @@ void Connection::SendLocked(std::string_view sql, const char* initiator, Observa
             if (note && std::uncaught_exceptions() == exceptions) effects::NoteDurable();
         }
     } landed{mayWrite && !IsCallStatement(sql)};
-    if (MayWrite(sql)) CarregarDonoLocked();
+    if (writes) CarregarDonoLocked();
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         unsigned code = mysql_errno(mysql_);
         // Outside a transaction a statement that lost a lock conflict was rolled back
@@ -424,7 +425,7 @@ void Connection::SendLocked(std::string_view sql, const char* initiator, Observa
             throw lost;
         }
         seen.Restart();
-        if (MayWrite(sql)) CarregarDonoLocked();
+        if (writes) CarregarDonoLocked();  // the new session carries no mark yet
         if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseError(initiator);
     }
 }

@@ -8,9 +8,10 @@
 //                     own work, tools and fixtures that connect without a call)
 //   @velumar_codigo   that agency's code, read from its row by the same SET
 //   @velumar_metodo   "Class.Method" when the map grants that method a write, else ""
-// A connection sends the SET only when the mark differs from what it last sent, so a
-// session's connection pays one statement per call that writes, and a connection that
-// served a bound call and then writes for a trusted one clears the variables first.
+// A connection sends the SET only when the mark differs from what it last sent: a
+// session's connection pays it once for the calls of methods the map grants nothing, once
+// per call of a granted method, and a connection that served a bound call and then writes
+// for a trusted one clears the variables first.
 #pragma once
 
 #include <cstdint>
