@@ -162,7 +162,10 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
               {"pFechamentoParceiroItem_Id"}).Reads();
 
     t.Publish("VerificarFechamentoParceiro", &TSMAgencia::VerificarFechamentoParceiro, {"pDados"})
-        .Writes(rule::Owner | rule::Permission, kRegraFechamento);
+        .Writes(rule::Owner | rule::Permission,
+                "the closing's agency is the principal's or the principal is the back office; the closing's "
+                "cash starts at nothing and grows by each registered day's cash (the agency's rows), whatever "
+                "the caller sends");
     t.Publish("RegistrarFechamentoParceiroItem", &TSMAgencia::RegistrarFechamentoParceiroItem, {"pDados"})
         .Writes(rule::Owner | rule::Permission,
                 "the closing's agency is the principal's or the principal is the back office; the day's "

@@ -131,6 +131,8 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
     if (pDados.Seccionamento_Id <= 0)
         RaiseError("Erro ao gravar o fechamento da agência! O ID da agência deve ser informado!");
     ExigirDonoOuRetaguarda(pDados.Seccionamento_Id);
+    // The closing's cash starts at nothing and each day registered next (RegistrarFechamentoParceiroItem)
+    // brings in what the agency's rows took that day: the caller's ValorEmDinheiro is not taken.
     return platform::RetryTransaction(c, "VerificarFechamentoParceiro", [&](platform::Connection& conexao) {
         platform::Query q(&conexao);
         // Two terminals verifying the same closing meet here: the second finds the first's.
@@ -156,9 +158,8 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
             const int32_t id = q.Fields(0).AsInteger();
             q.Close();
             q.SetSQL(
-                "UPDATE VRK.FechamentoParceiro SET ValorSaldoAnterior = 0, ValorEmDinheiro = :Dinheiro, ValorOcorrencia "
+                "UPDATE VRK.FechamentoParceiro SET ValorSaldoAnterior = 0, ValorEmDinheiro = 0, ValorOcorrencia "
                 "= :Ocorrencia WHERE Id = :Id");
-            q.ParamByName("Dinheiro").SetAsCurrency(Arred(pDados.ValorEmDinheiro));
             q.ParamByName("Ocorrencia").SetAsCurrency(Arred(pDados.ValorOcorrencia));
             q.ParamByName("Id").SetAsInteger(id);
             q.ExecSQL();
@@ -172,7 +173,7 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
             "INSERT INTO VRK.FechamentoParceiro (Empresa_Id, Seccionamento_Id, TipoDocumento, CodigoReceita, "
             "DataFechamentoInicial, DataFechamentoFinal, DataEmissao, DataVencimento, ValorSaldoAnterior, "
             "ValorEmDinheiro, ValorEmComissao, ValorDoBoleto, ValorOcorrencia) VALUES (:Empresa, :Seccionamento, "
-            ":TipoDocumento, :CodigoReceita, :Inicial, :Final, :Emissao, :Vencimento, 0, :Dinheiro, 0, 0, :Ocorrencia)");
+            ":TipoDocumento, :CodigoReceita, :Inicial, :Final, :Emissao, :Vencimento, 0, 0, 0, 0, :Ocorrencia)");
         if (empresa > 0)
             q.ParamByName("Empresa").SetAsInteger(empresa);
         else
@@ -184,7 +185,6 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
         q.ParamByName("Final").SetAsDate(platform::DateOf(pDados.DataFechamentoFinal));
         q.ParamByName("Emissao").SetAsDateTime(pDados.DataEmissao);
         q.ParamByName("Vencimento").SetAsDateTime(pDados.DataVencimento);
-        q.ParamByName("Dinheiro").SetAsCurrency(Arred(pDados.ValorEmDinheiro));
         q.ParamByName("Ocorrencia").SetAsCurrency(Arred(pDados.ValorOcorrencia));
         q.ExecSQL();
         return int32_t(conexao.LastInsertId());

@@ -28,6 +28,7 @@
 #include "host/uDadosReferencia.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uLimitePagamento.h"
 
 namespace pagamento {
 
@@ -42,15 +43,14 @@ std::string MascararNumeroCartao(const std::string& Numero) { return TServicoAce
 std::string Dinheiro(platform::Currency v) { return platform::FormatCurr("#,##0.00", v); }
 
 int32_t InserirVendaPagamento(platform::Connection& c, int32_t Venda_Id, const std::string& Tipo,
-                              platform::Currency Valor, std::optional<int32_t> Empresa_Id) {
+                              platform::Currency Valor, std::optional<int32_t> Empresa_Id, platform::Currency Troco) {
     platform::Query q(&c);
-    if (Empresa_Id) {
-        q.SetSQL("INSERT INTO VendaPagamento (Venda_Id, Tipo, Valor, PessoaEmpresa_Id) "
-                 "VALUES (:Venda_Id, :Tipo, :Valor, :PessoaEmpresa_Id)");
-        q.ParamByName("PessoaEmpresa_Id").SetAsInteger(*Empresa_Id);
-    } else {
-        q.SetSQL("INSERT INTO VendaPagamento (Venda_Id, Tipo, Valor) VALUES (:Venda_Id, :Tipo, :Valor)");
-    }
+    q.SetSQL("INSERT INTO VendaPagamento (Venda_Id, Tipo, Valor, PessoaEmpresa_Id, Troco) "
+             "VALUES (:Venda_Id, :Tipo, :Valor, :PessoaEmpresa_Id, :Troco)");
+    if (Empresa_Id) q.ParamByName("PessoaEmpresa_Id").SetAsInteger(*Empresa_Id);
+    else q.ParamByName("PessoaEmpresa_Id").Clear(platform::FieldType::Integer);
+    if (Troco > platform::Currency()) q.ParamByName("Troco").SetAsCurrency(Troco);
+    else q.ParamByName("Troco").Clear(platform::FieldType::Currency);
     q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
     q.ParamByName("Tipo").SetAsString(Tipo);
     q.ParamByName("Valor").SetAsCurrency(Valor);
@@ -305,6 +305,7 @@ void TSMPagamento::GravarTEF(TVendaPagamentoEmpresa& p, TModoTEF modo) {
             GravarTEFTerminalEmpresa(c, p);
         } else {
             p.Tipo = TraduzirTipo(p.Tipo);
+            if (!p.VendaPagamentoItem.eCancelamento) limitepagamento::Limitar(c, p.Venda_Id, p.Valor, false);
             GravarLogTEF("Inserindo VendaPagamento");
             p.Id = pagamento::InserirVendaPagamento(c, p.Venda_Id, p.Tipo, p.Valor, std::nullopt);
             GravarLogTEF("Tipo de pagamento: " + p.Tipo);
@@ -421,6 +422,8 @@ void TSMPagamento::GravarTEFTerminalEmpresa(platform::Connection& c, TVendaPagam
     }
 
     GravarLogTEF("Nenhuma transação com os mesmos dados encontrada.");
+    // A report sent again was answered above; a new one pays at most what the sale owes.
+    if (!i.eCancelamento) limitepagamento::Limitar(c, p.Venda_Id, p.Valor, false);
     try {
         p.Id = pagamento::InserirVendaPagamento(c, p.Venda_Id, tipo, p.Valor, p.Empresa_Id);
     } catch (const std::exception& e) {
@@ -475,6 +478,7 @@ void TSMPagamento::GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpre
     };
 
     p.Id = pagamentoDoDia(p.Tipo);
+    if (p.Id == 0 && !i.eCancelamento) limitepagamento::Limitar(c, p.Venda_Id, p.Valor, false);
     if (p.Id == 0)
         p.Id = pagamento::InserirVendaPagamento(c, p.Venda_Id, p.Tipo, p.Valor,
                                                 empresa ? std::optional<int32_t>(p.Empresa_Id) : std::nullopt);

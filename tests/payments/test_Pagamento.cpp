@@ -142,13 +142,13 @@ protected:
     std::vector<int32_t> passagens;
 };
 
-// Cash 10 and 5, wallet 60 over credits 30 and 50, card 100 with an NSU: one cash row of 15
+// On tickets of 175: cash 10 and 5, wallet 60 over credits 30 and 50, card 100 with an NSU: one cash row of 15
 // with its card-programme sale, wallet rows of 30 and 30 with a remainder credit of 20 that
 // keeps the cashback origin, one card row with one masked item; the same settlement again
 // writes nothing; a zero value or credits that cannot cover the wallet part write nothing.
 TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
     ContaCartao();
-    const int32_t venda = Venda({60, 40});
+    const int32_t venda = Venda({60, 40, 75});
     LimparPagamentos(venda);
     const auto creditos = Creditos({30, 50});
     Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE CarteiraDigitalItem_Id IN (SELECT Id FROM "
@@ -167,8 +167,9 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
         auto r = Pdv.Call("TSMPagamento", "GerarPagamento_EmpresaV2", {acerto});
         EXPECT_EQ(r.Result, json::value(true));
         EXPECT_EQ(r.Out.at(0), json::value(1000));
-        EXPECT_EQ(Linhas(pagamentos), "Dinheiro|15|2201;Carteira digital|30|2201;Carteira digital|30|2201;"
-                                      "Cartão de crédito|100|2201;");
+        // The cash, whose excess over what the sale owes would be change, is written last.
+        EXPECT_EQ(Linhas(pagamentos), "Carteira digital|30|2201;Carteira digital|30|2201;Cartão de crédito|100|2201;"
+                                      "Dinheiro|15|2201;");
         EXPECT_EQ(Linhas("SELECT Valor, Tipo FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + v), "15|Venda;");
         EXPECT_EQ(Linhas("SELECT I.ComprovanteNSU, I.CartaoNumero, I.Comprovante1Via FROM VRK.VendaPagamentoItem I JOIN "
                          "VRK.VendaPagamento P ON P.Id = I.VendaPagamento_Id WHERE P.Venda_Id = " + v),
@@ -180,10 +181,10 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
                          "JOIN VRK.CarteiraDigitalItem I ON I.Id = C.CarteiraDigitalItem_Id WHERE I.Observacao = "
                          "'Cashback saldo' AND I.CarteiraDigital_Id = " + std::to_string(carteira)),
                   "7|99|True|VRK;");
-        // The procedure spread the payments over both tickets.
+        // The procedure spread the payments over the three tickets.
         EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaPagamentoPassagem PP JOIN VRK.VendaPagamento P ON P.Id = "
                          "PP.VendaPagamento_Id WHERE P.Venda_Id = " + v),
-                  "8;");
+                  "12;");
     }
     (void)creditos;
 
