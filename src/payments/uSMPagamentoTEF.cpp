@@ -477,8 +477,27 @@ void TSMPagamento::GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpre
         return q.Eof() ? 0 : q.FieldByName("Id").AsInteger();
     };
 
+    // The same-day cash payment this card payment replaces (removed below).
+    int32_t dinheiro = 0;
+    {
+        platform::Query q(&c);
+        q.SetSQL("SELECT VendaPagamento.Id FROM VendaPagamento JOIN Venda ON Venda.Id = VendaPagamento.Venda_Id "
+                 "WHERE VendaPagamento.Venda_Id = :Venda_Id AND VendaPagamento.Tipo = 'Dinheiro' "
+                 "AND VendaPagamento.Valor = :Valor AND Venda.Seccionamento_Id = :Agencia_Id "
+                 "AND DATE(VendaPagamento.DataHoraRegistro) = :DataRegistro" + filtroEmpresa +
+                 " ORDER BY VendaPagamento.Id LIMIT 1");
+        q.ParamByName("Venda_Id").SetAsInteger(p.Venda_Id);
+        q.ParamByName("Valor").SetAsCurrency(p.Valor);
+        q.ParamByName("Agencia_Id").SetAsInteger(p.Agencia_Id);
+        q.ParamByName("DataRegistro").SetAsDate(dataRegistro);
+        if (empresa) q.ParamByName("PessoaEmpresa_Id").SetAsInteger(p.Empresa_Id);
+        q.Open();
+        if (!q.Eof()) dinheiro = q.FieldByName("Id").AsInteger();
+    }
+
     p.Id = pagamentoDoDia(p.Tipo);
-    if (p.Id == 0 && !i.eCancelamento) limitepagamento::Limitar(c, p.Venda_Id, p.Valor, false);
+    // A new card pays at most what the sale owes, less nothing when it replaces that much cash.
+    if (p.Id == 0 && !i.eCancelamento && dinheiro == 0) limitepagamento::Limitar(c, p.Venda_Id, p.Valor, false);
     if (p.Id == 0)
         p.Id = pagamento::InserirVendaPagamento(c, p.Venda_Id, p.Tipo, p.Valor,
                                                 empresa ? std::optional<int32_t>(p.Empresa_Id) : std::nullopt);
@@ -510,38 +529,22 @@ void TSMPagamento::GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpre
     }
     InserirSituacao(c, p.Id, Situacao(i.eCancelamento));
 
-    // The same-day cash payment this card payment replaces.
-    {
-        platform::Query q(&c);
-        q.SetSQL("SELECT VendaPagamento.Id FROM VendaPagamento JOIN Venda ON Venda.Id = VendaPagamento.Venda_Id "
-                 "WHERE VendaPagamento.Venda_Id = :Venda_Id AND VendaPagamento.Tipo = 'Dinheiro' "
-                 "AND VendaPagamento.Valor = :Valor AND Venda.Seccionamento_Id = :Agencia_Id "
-                 "AND DATE(VendaPagamento.DataHoraRegistro) = :DataRegistro" + filtroEmpresa +
-                 " ORDER BY VendaPagamento.Id LIMIT 1");
-        q.ParamByName("Venda_Id").SetAsInteger(p.Venda_Id);
-        q.ParamByName("Valor").SetAsCurrency(p.Valor);
-        q.ParamByName("Agencia_Id").SetAsInteger(p.Agencia_Id);
-        q.ParamByName("DataRegistro").SetAsDate(dataRegistro);
-        if (empresa) q.ParamByName("PessoaEmpresa_Id").SetAsInteger(p.Empresa_Id);
-        q.Open();
-        if (!q.Eof()) {
-            const int32_t dinheiro = q.FieldByName("Id").AsInteger();
-            const int32_t conta = pagamento::ContaCartaoAgencia(c, p.Agencia_Id);
-            if (conta != 0) {
-                platform::Query v(&c);
-                v.SetSQL("SELECT Id FROM VendaTransacaoCartao WHERE Venda_Id = :Venda_Id AND Valor = :Valor "
-                         "AND Tipo = 'Venda' AND SeccionamentoCartaoKacard_Id = :Conta LIMIT 1");
-                v.ParamByName("Venda_Id").SetAsInteger(p.Venda_Id);
-                v.ParamByName("Valor").SetAsCurrency(p.Valor);
-                v.ParamByName("Conta").SetAsInteger(conta);
-                v.Open();
-                if (!v.Eof()) pagamento::InserirTransacaoCartao(c, p.Venda_Id, conta, p.Agencia_Id, p.Valor, "Devolução");
-            }
-            platform::Query d(&c);
-            d.SetSQL("DELETE FROM VendaPagamento WHERE Id = :Id");
-            d.ParamByName("Id").SetAsInteger(dinheiro);
-            d.ExecSQL();
+    if (dinheiro != 0) {
+        const int32_t conta = pagamento::ContaCartaoAgencia(c, p.Agencia_Id);
+        if (conta != 0) {
+            platform::Query v(&c);
+            v.SetSQL("SELECT Id FROM VendaTransacaoCartao WHERE Venda_Id = :Venda_Id AND Valor = :Valor "
+                     "AND Tipo = 'Venda' AND SeccionamentoCartaoKacard_Id = :Conta LIMIT 1");
+            v.ParamByName("Venda_Id").SetAsInteger(p.Venda_Id);
+            v.ParamByName("Valor").SetAsCurrency(p.Valor);
+            v.ParamByName("Conta").SetAsInteger(conta);
+            v.Open();
+            if (!v.Eof()) pagamento::InserirTransacaoCartao(c, p.Venda_Id, conta, p.Agencia_Id, p.Valor, "Devolução");
         }
+        platform::Query d(&c);
+        d.SetSQL("DELETE FROM VendaPagamento WHERE Id = :Id");
+        d.ParamByName("Id").SetAsInteger(dinheiro);
+        d.ExecSQL();
     }
 
     const std::string valor = Dinheiro(p.Valor);

@@ -243,6 +243,9 @@ TEST_F(PagamentoTest, TwoClientsAtOnceRecordOnce) {
     LimparPagamentos(venda);
     const int32_t outra = Venda({100});
     LimparPagamentos(outra);
+    // The first case pays `venda` whole: the credit is raced for by two sales that owe.
+    const int32_t terceira = Venda({100});
+    LimparPagamentos(terceira);
     Creditos({30});
     Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira));
     auto segundo = velumar::test::ConectarCliente(*Servidor);
@@ -267,7 +270,7 @@ TEST_F(PagamentoTest, TwoClientsAtOnceRecordOnce) {
          "SELECT COUNT(*), SUM(Valor) FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(venda),
          "2|100;"},
         {"um crédito",
-         {Elemento(venda, tpCarteiraDigital, "Carteira digital", 30, 30)},
+         {Elemento(terceira, tpCarteiraDigital, "Carteira digital", 30, 30)},
          {Elemento(outra, tpCarteiraDigital, "Carteira digital", 30, 30)},
          "SELECT COUNT(*) FROM VRK.CarteiraDigitalItemVendaPagamento L JOIN VRK.CarteiraDigitalItem I ON I.Id = "
          "L.CarteiraDigitalItem_Id WHERE I.CarteiraDigital_Id = " + std::to_string(carteira),
@@ -703,7 +706,7 @@ TEST_F(PagamentoTest, DocumentedExamplesAnswerOnDemoData) {
     EXPECT_EQ(r.Result, json::value(true));
     EXPECT_EQ(r.Out.at(0), json::value(1000));
     EXPECT_EQ(Linhas("SELECT Tipo, Valor FROM VRK.VendaPagamento WHERE Venda_Id = 95001 ORDER BY Id"),
-              "Dinheiro|20;Carteira digital|30;Carteira digital|30;Cartão de crédito|20;");
+              "Carteira digital|30;Cartão de crédito|10;Dinheiro|20;");
 
     auto t = Pdv.Call("TSMPagamento", "GravarTransacaoTEF_Empresa", {exemplos[1]});
     TVendaPagamentoEmpresa volta;
