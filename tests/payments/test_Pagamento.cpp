@@ -563,6 +563,77 @@ TEST_F(PagamentoTest, AClosingMovesTheCashEntriesOfItsTickets) {
     EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(v)), "False;");
 }
 
+// A printed-form or fiscal-printer ticket is sold with a voucher beside it (link kind 10), and
+// the closing spreads its surcharge or discount over the voucher: the ticket's cash entry
+// moves with it, the pair is owed once (cash above it is change), and the ticket's fare
+// takes the discount too, so the books see what the customer paid.
+TEST_F(PagamentoTest, AVoucherBesideAPrintedTicketMovesTheTicketsEntry) {
+    const int32_t movimento = dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agencia)},
+                                                                          {"Usuario_Id", V(Operador.Usuario_Id)}});
+    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +
+                     std::to_string(movimento));
+    auto forma = [](int32_t v, double desconto) {
+        TFormaPagamentoPDV f;
+        f.Venda_Id = v;
+        f.ValorDesconto = platform::Currency::FromDouble(desconto);
+        return json::array{platform::rpc::TransferToJson(f)};
+    };
+    struct Caso {
+        const char* itens;  // the printed ticket's item table
+        double entregue;    // cash handed over
+        const char* pago;   // the cash row after the payment: paid|change
+        const char* metodo;
+        std::function<json::array(int32_t)> fechamento;
+        const char* depois;  // ticket fare|voucher fare|ticket's entry|cash row
+    };
+    const std::vector<Caso> casos = {
+        {"VRK.VendaItem", 46, "36|10;", "ConfirmarPagamento",
+         [](int32_t v) { return json::array{v, 0.0, 0.0, 10.0, false, "", ""}; }, "36|36|46|46|<null>;"},
+        {"VRK.VendaItemECF", 46, "36|10;", "ConfirmarPagamento",
+         [](int32_t v) { return json::array{v, 0.0, 0.0, 10.0, false, "", ""}; }, "36|36|46|46|<null>;"},
+        {"VRK.VendaItem", 36, "36|<null>;", "ConfirmarVendaPagamento_Id", [&](int32_t v) { return forma(v, 6); },
+         "30|30|30|30|6;"},
+        {"VRK.VendaItemECF", 36, "36|<null>;", "ConfirmarVendaPagamento_Id", [&](int32_t v) { return forma(v, 6); },
+         "30|30|30|30|6;"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.itens) + " " + c.metodo);
+        passagens.clear();
+        const int32_t venda = Venda({36});
+        LimparPagamentos(venda);
+        const int32_t voucher = passagens[0];
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'E' WHERE Id = " + std::to_string(voucher));
+        const int32_t impressa = dados->Inserir(
+            "DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPR")},
+                              {"Serie", V("1")}, {"Bilhete", V(dados->Codigo(std::to_string(++bilhetes)))},
+                              {"CodOrig", V("0001")}, {"CodDes", V("0120")}, {"Tarifa", D(36)}, {"TaxaEmb", D(0.0)},
+                              {"Seguro", D(0.0)}, {"Pedagio", D(0.0)}, {"Balsa", D(0.0)}, {"TipoBilh", V("01")},
+                              {"SitBilh", V("N")}});
+        dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(impressa)}, {"TarifaReal", D(36)},
+                                                    {"TarifaPromocional", D(36)}, {"ValorTotalPago", D(36)}});
+        dados->Inserir(c.itens, {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(impressa)}});
+        dados->Inserir("VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(voucher)},
+                                               {"Passagem_Id_Vinculada", V(impressa)}, {"Tipo", V(10)}});
+        dados->Inserir("VRK.MovimentoFinanceiroItem",
+                       {{"MovimentoFinanceiro_Id", V(movimento)}, {"DocumentoFinanceiro_Id", V(1)},
+                        {"DocumentoFinanceiro_Documento_Id", V(impressa)}, {"ValorEntrada", D(36)}});
+
+        EXPECT_EQ(ErroPagamento("GerarPagamento_EmpresaV2",
+                                {json::array{Elemento(venda, tpDinheiro, "Dinheiro", c.entregue)}}),
+                  "");
+        const std::string pagamento = "SELECT Valor, Troco FROM VRK.VendaPagamento WHERE Venda_Id = " +
+                                      std::to_string(venda);
+        EXPECT_EQ(Linhas(pagamento), c.pago);
+        EXPECT_EQ(ErroPagamento(c.metodo, c.fechamento(venda)), "");
+        EXPECT_EQ(Linhas("SELECT T.Tarifa, V.Tarifa, I.ValorEntrada, G.Valor, G.Troco FROM DaROD.MSGPA50 T "
+                         "JOIN DaROD.MSGPA50 V ON V.Id = " + std::to_string(voucher) +
+                         " JOIN VRK.MovimentoFinanceiroItem I ON I.DocumentoFinanceiro_Id = 1 AND "
+                         "I.DocumentoFinanceiro_Documento_Id = T.Id JOIN VRK.VendaPagamento G ON G.Venda_Id = " +
+                         std::to_string(venda) + " WHERE T.Id = " + std::to_string(impressa)),
+                  c.depois);
+    }
+}
+
 // The forms of a sale come from its settlement plans when it has any (demo sale 86004),
 // else from its payment rows; the sale total counts a ticket without a complement.
 TEST_F(PagamentoTest, PaymentFormsAndSaleTotals) {
