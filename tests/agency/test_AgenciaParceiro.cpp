@@ -147,7 +147,10 @@ TEST_F(ParceiroTest, FechamentoEncontradoOuCriadoDiasSomamNoCabecalhoEBoleto) {
     EXPECT_EQ(Erro("VerificarFechamentoParceiro", {Cabecalho(0, Data(3, 1), Data(3, 31))}),
               "Erro ao gravar o fechamento da agência! O ID da agência deve ser informado!");
     const int64_t f = Chamar("VerificarFechamentoParceiro", {Cabecalho(68304, Data(3, 1), Data(3, 31), 0.004)}).as_int64();
-    EXPECT_EQ(Chamar("VerificarFechamentoParceiro", {Cabecalho(68304, Data(3, 1), Data(3, 31))}).as_int64(), f);
+    // The cash a verification declares is not taken: the closing's cash comes from its days.
+    EXPECT_EQ(Chamar("VerificarFechamentoParceiro", {Cabecalho(68304, Data(3, 1), Data(3, 31), -999.99)}).as_int64(), f);
+    EXPECT_EQ(Texto("SELECT FORMAT(ValorEmDinheiro, 2) FROM VRK.FechamentoParceiro WHERE Id = " + std::to_string(f)),
+              "0.00");
     EXPECT_EQ(Texto("SELECT CONCAT(COUNT(*), '/', MAX(Empresa_Id)) FROM VRK.FechamentoParceiro WHERE Seccionamento_Id "
                     "= 68304"),
               "1/2201");
