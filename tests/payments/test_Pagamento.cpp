@@ -2,6 +2,7 @@
 // settlement of a sale (cash, wallet credits, card), the terminal's and the typed-in TEF
 // transactions, the closing of a paid sale, the payment forms and the wallet.
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <functional>
@@ -631,6 +632,75 @@ TEST_F(PagamentoTest, AVoucherBesideAPrintedTicketMovesTheTicketsEntry) {
                          "I.DocumentoFinanceiro_Documento_Id = T.Id JOIN VRK.VendaPagamento G ON G.Venda_Id = " +
                          std::to_string(venda) + " WHERE T.Id = " + std::to_string(impressa)),
                   c.depois);
+    }
+}
+
+// The books check counts what a payment took, the cash handed over less the change it
+// recorded, against the sale's tickets (a printed ticket and its voucher once), and finds
+// change anywhere but on cash, or below zero. Each sale here is the test's own; the
+// script's answer is read for them alone, whatever other programs leave meanwhile.
+TEST_F(PagamentoTest, TheBooksCheckCountsThePaymentLessItsChange) {
+    struct Caso {
+        const char* nome;
+        const char* tipo;
+        double valor;
+        double troco;  // < -100: none
+        bool par;      // a printed ticket of 36 beside the voucher
+        bool vendaAcima, trocoInvalido;
+    };
+    const std::vector<Caso> casos = {
+        {"dinheiro com troco", "Dinheiro", 36, 14, false, false, false},
+        {"troco contado como pago", "Dinheiro", 50, -1000, false, true, false},
+        {"troco no cartão", "Cartão de crédito", 36, 4, false, false, true},
+        {"troco negativo", "Dinheiro", 36, -1, false, false, true},
+        {"impresso e voucher pagos uma vez", "Dinheiro", 36, -1000, true, false, false},
+        {"impresso e voucher pagos duas vezes", "Dinheiro", 72, -1000, true, true, false},
+    };
+    std::vector<std::pair<int32_t, int32_t>> ids;  // sale, payment
+    for (const Caso& c : casos) {
+        passagens.clear();
+        const int32_t venda = Venda({36});
+        LimparPagamentos(venda);
+        if (c.par) {
+            const int32_t impressa = dados->Inserir(
+                "DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPR")},
+                                  {"Serie", V("1")}, {"Bilhete", V(dados->Codigo(std::to_string(++bilhetes)))},
+                                  {"Tarifa", D(36)}, {"TipoBilh", V("01")}, {"SitBilh", V("N")}});
+            dados->Inserir("VRK.VendaItemECF", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(impressa)}});
+            dados->Inserir("VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(passagens[0])},
+                                                   {"Passagem_Id_Vinculada", V(impressa)}, {"Tipo", V(10)}});
+        }
+        const int32_t pagamento =
+            c.troco < -100 ? dados->Inserir("VRK.VendaPagamento",
+                                            {{"Venda_Id", V(venda)}, {"Tipo", V(c.tipo)}, {"Valor", D(c.valor)}})
+                           : dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V(c.tipo)},
+                                                                   {"Valor", D(c.valor)}, {"Troco", D(c.troco)}});
+        ids.emplace_back(venda, pagamento);
+    }
+    std::string saida;
+    {
+        const std::string comando = "LIVROS_REGRAS='^(venda_paga_acima|pagamento_troco_invalido)$' " +
+                                    std::string(VELUMAR_DOCS_DIR) + "/../scripts/livros 2>&1";
+        FILE* f = popen(comando.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) saida.append(buf, n);
+        pclose(f);
+    }
+    ASSERT_EQ(saida.find("não pôde ser lida"), std::string::npos) << saida;
+    // A rule's rows follow its heading, each starting with its first column's id.
+    auto naRegra = [&](const char* regra, int32_t id) {
+        const size_t inicio = saida.find(std::string("== ") + regra + ":");
+        if (inicio == std::string::npos) return false;
+        const size_t fim = saida.find("\n== ", inicio + 1);
+        const std::string trecho = saida.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+        return trecho.find("\n   " + std::to_string(id) + "\t") != std::string::npos;
+    };
+    for (size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        EXPECT_EQ(naRegra("venda_paga_acima", ids[i].first), casos[i].vendaAcima) << saida;
+        EXPECT_EQ(naRegra("pagamento_troco_invalido", ids[i].second), casos[i].trocoInvalido) << saida;
     }
 }
 
