@@ -1,7 +1,8 @@
 // What a sale's money may do, over TCP (and the web caller's REST where it applies) against
 // the private database: the closing of a sale (discount and surcharge bounded, the sale the
 // cashier's own and paid), the payment writers (no negative amount, a named wallet credit
-// pays at most what it holds) and the cashback of a ticket (the rule's amount on what was
+// pays at most what it holds, no payment above what the sale still owes, cash above it kept
+// as change) and the cashback of a ticket (the rule's amount on what was
 // paid, once per ticket). Each refusal leaves the rows as they were, read back by SQL,
 // beside the flow it must not break.
 #include <functional>
@@ -17,6 +18,7 @@
 #include "payments/PagamentosTeste.h"
 #include "payments/uSMCashBack.h"
 #include "platform/core/DateTime.h"
+#include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
 
 namespace pagamentoregras {
@@ -367,6 +369,10 @@ TEST_F(RegrasPagamentoTest, ASaleTakesNoMoreThanItStillOwes) {
          {"00001", json::array{platform::rpc::TransferToJson(cartao)}}, "Erro ao finalizar acerto: " + acertoAcima},
         {"plano de cartão", "TSMVendas", "GravarAcertoTEFAposConfirmarTransacao",
          {platform::rpc::TransferToJson(transacao), paga, "00001"}, acertoAcima},
+        // A standing sale's payment is no money the company owes: it credits no wallet.
+        {"crédito da venda na carteira", "TSMVendas", "GravarCreditoCarteiraDigital",
+         {pessoa, Operador.Usuario_Id, agencia, paga, "Reembolso", platform::rpc::CurrencyToJson(M(9000)), 47000.0},
+         "O crédito na carteira digital vem de uma devolução"},
     };
     const std::string retrato = "SELECT (SELECT COUNT(*) FROM VRK.VendaPlanoAcerto WHERE Venda_Id = " + v +
                                 "), (SELECT COUNT(*) FROM VRK.AcertoTEF WHERE Venda_Id = " + v +
