@@ -278,16 +278,15 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                 // A wallet that cannot pay what the point of sale took from it leaves the
                 // sale unpaid: refused, nothing written.
                 if (creditos.empty() || disponivel < falta) throw platform::Exception(semCredito);
+                // What the wallet still pays is bounded once, whatever number of credits pay it.
+                limitepagamento::Limitar(c, e.Venda_Id, falta, false);
                 Currency acumulado;
                 for (const TCreditoDigital& cr : creditos) {
                     acumulado += cr.Valor;
                     const Currency excesso = acumulado > falta ? acumulado - falta : Currency();
                     const Currency parte = cr.Valor - excesso;
                     int32_t id = PagamentoExistente(c, e, tipo, parte, true, cr.CarteiraDigitalItem_Id);
-                    if (id == 0) {
-                        limitepagamento::Limitar(c, e.Venda_Id, parte, false);
-                        id = pagamento::InserirVendaPagamento(c, e.Venda_Id, tipo, parte, e.Empresa_Id);
-                    }
+                    if (id == 0) id = pagamento::InserirVendaPagamento(c, e.Venda_Id, tipo, parte, e.Empresa_Id);
                     e.Id = id;
                     VincularCredito(c, cr.CarteiraDigitalItem_Id, id);
                     if (excesso > Currency()) InserirSaldo(c, cr.CarteiraDigitalItem_Id, cr.CarteiraDigital_Id, e, excesso);
