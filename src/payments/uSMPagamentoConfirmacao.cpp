@@ -53,7 +53,7 @@ struct TTrocoRegistrado {
 std::vector<TTrocoRegistrado> TrocosDaVenda(platform::Connection& c, int32_t Venda_Id) {
     platform::Query q(&c);
     q.SetSQL("SELECT G.Id, IFNULL(G.Troco, 0) AS Troco, IFNULL(G.Valor, 0) AS Valor FROM VendaPagamento G "
-             "WHERE G.Venda_Id = :Venda AND (G.Tipo = 'Dinheiro' OR G.Troco IS NOT NULL) AND NOT EXISTS (SELECT 1 FROM VendaPagamentoSituacao S "
+             "WHERE G.Venda_Id = :Venda AND G.Tipo = 'Dinheiro' AND NOT EXISTS (SELECT 1 FROM VendaPagamentoSituacao S "
              "WHERE S.VendaPagamento_Id = G.Id AND S.Situacao = 'Cancelado') ORDER BY G.Id DESC FOR UPDATE");
     q.ParamByName("Venda").SetAsInteger(Venda_Id);
     q.Open();

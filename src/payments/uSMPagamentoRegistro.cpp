@@ -17,6 +17,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
@@ -332,8 +333,9 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                     int32_t id = PagamentoExistente(c, e, tipo, totalDinheiro, empresa, std::nullopt,
                                                     modo == TModoRegistro::Simples);
                     if (id == 0) {
-                        const limitepagamento::TParcela parcela =
-                            limitepagamento::Limitar(c, e.Venda_Id, totalDinheiro, true);
+                        // Change is kept on a row the books read as cash: one whose type says so.
+                        const limitepagamento::TParcela parcela = limitepagamento::Limitar(
+                            c, e.Venda_Id, totalDinheiro, platform::SameText(platform::Trim(tipo), "Dinheiro"));
                         id = pagamento::InserirVendaPagamento(
                             c, e.Venda_Id, tipo, parcela.Pago,
                             empresa ? std::optional<int32_t>(e.Empresa_Id) : std::nullopt, parcela.Troco);
