@@ -1,10 +1,10 @@
 // uLimitePagamento: the one bound on the money a sale takes. A sale owes what its standing
 // tickets cost (a printed-form or fiscal-printer ticket counted once, not again through the
 // voucher issued beside it), the surcharges its closing spread, its rebookings and the
-// differences its substitutions received. Every
-// payment writer (payments by hand, by settlement, by the terminal's report, wallet credits)
-// and the settlement plans ask here, on the write connection and inside their transaction,
-// under the sale's row lock, which Limitar takes itself.
+// differences its substitutions received. Every payment writer (by hand, by settlement, by
+// the terminal's report, wallet credits) and the settlement plans ask here, on the write
+// connection and inside their transaction, under the sale's row lock, which Limitar takes
+// itself.
 #pragma once
 
 #include <cstdint>
