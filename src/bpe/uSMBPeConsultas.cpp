@@ -5,6 +5,7 @@
 #include "bpe/uSMBPeAcesso.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
+#include "host/uSerieBPeTerminal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -274,18 +275,55 @@ bool TSMBPe::VerificaEmissaoBPePassagem(const std::string& pCodigo, const std::s
 
 // ---- Numbering and the ticket's series and number -------------------------------------------
 
-int32_t TSMBPe::BPe_GerarNumero(const std::string& MAC, const std::string& CNPJ, const std::string& /*Serie*/) {
-    platform::Query s(Gravacao());
-    // The terminal's own series, lowest row first, whatever the environment.
+namespace {
+
+// The terminal's own series, lowest row first, whatever the environment; "" when none.
+std::string SerieDoEndereco(platform::Connection& c, const std::string& mac, const std::string& cnpj) {
+    platform::Query s(&c);
     s.SetSQL("SELECT Serie FROM VRK.BpeControleSerie WHERE CNPJ = :CNPJ AND MAC = :MAC ORDER BY Id LIMIT 1");
-    s.ParamByName("CNPJ").SetAsString(CNPJ);
-    s.ParamByName("MAC").SetAsString(MAC);
+    s.ParamByName("CNPJ").SetAsString(cnpj);
+    s.ParamByName("MAC").SetAsString(mac);
     s.Open();
-    if (s.Eof()) return 0;
-    platform::Query q(Gravacao());
+    return s.Eof() ? std::string() : TextoOuVazio(s.Fields(0));
+}
+
+// The code of the issuing company of a CNPJ (digits, as the series rows hold it); "" when
+// the CNPJ issues for no state.
+std::string EmpresaEmissora(platform::Connection& c, const std::string& cnpj) {
+    platform::Query q(&c);
+    q.SetSQL(
+        "SELECT pe.Codigo FROM VRK.CnpjCentralizador cc "
+        "JOIN VRK.PessoaEmpresa pe ON pe.Id = cc.PessoaEmpresa_Id "
+        "JOIN VRK.PessoaJuridica pj ON pj.Id = cc.PessoaJuridica_Id "
+        "WHERE REPLACE(REPLACE(REPLACE(pj.CNPJ, '.', ''), '/', ''), '-', '') = :CNPJ ORDER BY cc.Id LIMIT 1");
+    q.ParamByName("CNPJ").SetAsString(cnpj);
+    q.Open();
+    return q.Eof() ? std::string() : TextoOuVazio(q.Fields(0));
+}
+
+}  // namespace
+
+// A terminal numbering its first BP-e of a company takes the company's series for its
+// address here (uSerieBPeTerminal.h), not at its start. Callers that act for no terminal,
+// and a CNPJ that issues nothing, take none: the answer is 0 as for an address without one.
+int32_t TSMBPe::BPe_GerarNumero(const std::string& MAC, const std::string& CNPJ, const std::string& /*Serie*/) {
+    platform::Connection& c = *Gravacao();
+    std::string serie = SerieDoEndereco(c, MAC, CNPJ);
+    std::string cnpj = CNPJ;
+    if (serie.empty()) {
+        cnpj = DigitsOnly(CNPJ);
+        const std::string empresa = serie_bpe::SessaoDeTerminal() ? EmpresaEmissora(c, cnpj) : std::string();
+        if (empresa.empty()) return 0;
+        serie_bpe::ValidarMAC(MAC);
+        platform::Transaction t(c);
+        serie_bpe::ReivindicarMAC(c, MAC);
+        serie = serie_bpe::TomarSerie(c, MAC, cnpj, empresa);
+        t.Commit();
+    }
+    platform::Query q(&c);
     q.SetSQL("SELECT IFNULL(MAX(Numero + 1), 1) FROM bpehistorico WHERE CNPJ = :CNPJ AND Serie = :Serie");
-    q.ParamByName("CNPJ").SetAsString(CNPJ);
-    q.ParamByName("Serie").SetAsString(TextoOuVazio(s.Fields(0)));
+    q.ParamByName("CNPJ").SetAsString(cnpj);
+    q.ParamByName("Serie").SetAsString(serie);
     q.Open();
     return q.Fields(0).AsInteger();
 }

@@ -52,10 +52,11 @@ void TSMPessoa::PublishBeneficio(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "this session inserted last), a named person following the customer rule: on a terminal "
                 "never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("InserirAtualizarDadosEstudante", &TSMPessoa::InserirAtualizarDadosEstudante, {"pDados"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::Permission,
                 "the user signing is the principal's; an existing person it rewrites follows the customer "
                 "rule: on a terminal never an employee's, a user's, an agency's, a company's or a "
-                "supplier's record");
+                "supplier's record, and replacing a stored CPF or RG takes the user administration "
+                "permission");
     t.Publish("InserirAtualizarDadosEstudante_New", &TSMPessoa::InserirAtualizarDadosEstudante_New, {"Pessoa"})
         .Writes(rule::Owner,
                 "the student record of the person named, who follows the customer rule: on a terminal "
@@ -269,6 +270,7 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
     auto v = [&](const char* campo) -> const Variant& { return p->Value(0, campo); };
     VerificarPrincipalUsuario(v("Usuario_Id").AsInteger());
     if (v("Id").AsInteger() != 0) pessoa::ExigirCadastroDeCliente(v("Id").AsInteger());
+    pessoa::ExigirPermissaoTrocaDocumento(v("Id").AsInteger(), v("CPF_CNPJ").AsString(), v("RG_IE").AsString());
     try {
         platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
         platform::Transaction tr(*conn);
@@ -318,7 +320,9 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
 
         const bool temFisica = TemLinha("SELECT Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", id);
         auto f = Servidor().CriarADQueryGravacao();
-        f->SetSQL(temFisica ? "UPDATE PessoaFisica SET CPF = :CPF, RG = :RG,   DataNascimento = :DataNascimento, "
+        // What the form leaves blank stays as the record has it.
+        f->SetSQL(temFisica ? "UPDATE PessoaFisica SET CPF = COALESCE(NULLIF(:CPF, ''), CPF), RG = COALESCE(:RG, RG), "
+                              "DataNascimento = COALESCE(:DataNascimento, DataNascimento), "
                               "Sexo = :Sexo  WHERE Pessoa_Id = :Pessoa_Id"
                             : "INSERT INTO PessoaFisica (Pessoa_Id, CPF, RG, DataNascimento, Sexo) VALUES "
                               "(:Pessoa_Id, :CPF, :RG, :DataNascimento, :Sexo)");

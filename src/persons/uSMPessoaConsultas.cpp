@@ -4,9 +4,10 @@
 // block and the residential address. Nothing here writes. Every document, id and name a
 // caller sends is bound; the one column name a caller chooses (VerificaPreferenciaEmail)
 // is one of the table's four flags or refused. What a counter sale needs to find and fill
-// a passenger (name, document number, phone) answers every agency; full documents,
-// address, web e-mail and the refund account answer the user administrator, or the agency
-// that sold to the customer (pessoa::ExigirLeituraDadosRestritos).
+// a passenger (name, document number, phone) answers every agency; full documents, birth
+// date, address, web e-mail and the refund account answer the user administrator, or the
+// agency that sold to the customer (host/uDadosPessoais.h): a reader that answers nothing
+// else refuses, the student look-up leaves those columns empty.
 #include <string>
 
 #include "base/KaNumbers.h"
@@ -237,12 +238,21 @@ Variant TSMPessoa::CarregarPessoaJovemSituacao(int32_t pPessoa_Id) {
         "Pessoa_Id", pPessoa_Id, true);
 }
 
+// Name, documents, phone and the student card answer every agency (the counter fills a
+// student's ticket with them); birth date and address only those who may read them, for
+// every holder of the CPF.
 Variant TSMPessoa::CarregarDadosEstudanteDlg(const std::string& pCPF, const std::string& pTipo) {
     auto q = Servidor().CriarADQueryGravacao();
+    bool livre = true;
+    q->SetSQL("SELECT Pessoa_Id FROM PessoaFisica WHERE CPF = :CPF");
+    q->ParamByName("CPF").SetAsString(pCPF);
+    q->Open();
+    for (q->First(); livre && !q->Eof(); q->Next()) livre = pessoa::PodeLerDadosRestritos(q->Fields(0).AsInteger());
+    q->Close();
     q->SetSQL(
         "SELECT   Pessoa.Id AS Pessoa_Id,   PessoaFisica.CPF AS CPF,   PessoaFisica.RG,   PessoaFisica.Sexo,   "
         "Pessoa.Nome,   Pessoa.NomeUsual,   Pessoa.Telefone1 AS Telefone,   Pessoa.Tipo,   "
-        "PessoaFisica.DataNascimento,   PessoaEstudante.CIENumero,   PessoaEstudante.DataEmissao,   "
+        "IF(:Livre, PessoaFisica.DataNascimento, NULL) AS DataNascimento,   PessoaEstudante.CIENumero,   PessoaEstudante.DataEmissao,   "
         "PessoaEstudante.DataVencto,   LocalidadeCEP.CEP AS Localidade_CEP,   LocalidadeLogradouro.CEP AS "
         "Logradouro_CEP,   PessoaEndereco.Localidade_Id,   PessoaEndereco.LocalidadeBairro_Id,   "
         "PessoaEndereco.LocalidadeLogradouro_Id,   PessoaEndereco.Numero,   PessoaEndereco.Logradouro,   "
@@ -253,11 +263,13 @@ Variant TSMPessoa::CarregarDadosEstudanteDlg(const std::string& pCPF, const std:
         "PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id LEFT JOIN PessoaEstudante ON PessoaEstudante.Pessoa_Id = "
         "Pessoa.Id LEFT JOIN EntidadeEstudantil ON EntidadeEstudantil.Id = PessoaEstudante.EntidadeEstudantil_Id "
         "LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = :TipoEndereco "
+        "AND :Livre "
         "LEFT JOIN LocalidadeCEP ON LocalidadeCEP.Id = PessoaEndereco.LocalidadeCEP_Id LEFT JOIN "
         "LocalidadeLogradouro ON LocalidadeLogradouro.Id = PessoaEndereco.LocalidadeLogradouro_Id WHERE "
         "PessoaFisica.CPF = :CPF_CNPJ ");
     q->ParamByName("TipoEndereco").SetAsString(pTipo);
     q->ParamByName("CPF_CNPJ").SetAsString(pCPF);
+    q->ParamByName("Livre").SetAsInteger(livre ? 1 : 0);
     q->Open();
     return Servidor().ResultOleVariantQuery(*q);
 }

@@ -4,12 +4,13 @@
 // company's or a supplier's record) and, for a customer's contact data, a sale of the
 // operator's agency to that customer. A customer's identity documents are changed, and
 // their full documents, address and bank data read, by the user administration
-// permission (or, for the reading, at the agency that sold to the customer). Web and
-// in-process callers pass.
+// permission (the reading rule is host/uDadosPessoais.h). Web and in-process callers
+// pass.
 #include <optional>
 #include <string>
 
 #include "base/KaUtils.h"
+#include "host/uDadosPessoais.h"
 #include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoaComum.h"
@@ -19,25 +20,6 @@
 
 namespace pessoa {
 
-namespace {
-
-// The caller holds the user administration permission: customer records have no
-// permission of their own, and this is the one that administers people's access.
-bool AdministradorDeClientes(const platform::rpc::Principal& p) {
-    return UsuarioPossuiPermissao(p.Usuario_Id, kObjAdministrarUsuarios);
-}
-
-bool ClienteDaAgencia(int32_t Pessoa_Id, int32_t Agencia_Id) {
-    auto q = Servidor().CriarADQueryGravacao();
-    q->SetSQL("SELECT 1 FROM Venda WHERE Pessoa_Id_Cliente = :Pessoa_Id AND (Seccionamento_Id = :Agencia "
-              "OR Seccionamento_Id_Solicitante = :Agencia) LIMIT 1");
-    q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
-    q->ParamByName("Agencia").SetAsInteger(Agencia_Id);
-    q->Open();
-    return !q->IsEmpty();
-}
-
-}  // namespace
 
 void ExigirCadastroDeClienteNomeado(int32_t Pessoa_Id) {
     if (Pessoa_Id != 0) {
@@ -93,12 +75,5 @@ void ExigirPermissaoTrocaDocumento(int32_t Pessoa_Id, const std::string& CPF, co
         throw platform::Exception(kMsgDocumentoSomenteAdministrador);
 }
 
-void ExigirLeituraDadosRestritos(int32_t Pessoa_Id) {
-    if (!SessaoVinculadaAoPrincipal()) return;
-    const std::optional<platform::rpc::Principal> p = PrincipalAtual();
-    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    if (AdministradorDeClientes(*p) || ClienteDaAgencia(Pessoa_Id, p->Seccionamento_Id)) return;
-    throw platform::Exception(kMsgDadosRestritos);
-}
 
 }  // namespace pessoa
