@@ -6,6 +6,7 @@
 #include "host/uSMPrincipal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/DbError.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/rpc/Module.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr size_t kTamanhoMaximoMAC = 40;
 // The last series a company has: three digits.
 constexpr int kUltimaSerieBPe = 999;
+constexpr const char* kMsgMACDeOutroTerminal = "Série BP-e: o endereço MAC informado pertence a outro terminal.";
 
 // The sealed "Ativo" row the back office writes when it approves a terminal, read as the
 // login's authorisation check reads it; a seal that does not match approves nothing.
@@ -77,16 +79,16 @@ void ReivindicarMAC(platform::Connection& c, const std::string& mac) {
                 "terminal é feita pela retaguarda.");
         return;
     }
-    // Locking reads: a plain one could answer from a snapshot older than another
-    // terminal's claim or series.
-    q.SetSQL("SELECT Id FROM SeccionamentoPdv WHERE MAC = :MAC AND Id <> :Id LIMIT 1 LOCK IN SHARE MODE");
+    // Plain reads: the terminal row's lock, taken first, orders this terminal's calls, and
+    // the unique key of the column settles two terminals claiming one address at once.
+    q.SetSQL("SELECT Id FROM SeccionamentoPdv WHERE MAC = :MAC AND Id <> :Id LIMIT 1");
     q.ParamByName("MAC").SetAsString(mac);
     q.ParamByName("Id").SetAsInteger(principal.Terminal_Id);
     q.Open();
     const bool deOutro = !q.IsEmpty();
     q.Close();
-    if (deOutro) throw platform::Exception("Série BP-e: o endereço MAC informado pertence a outro terminal.");
-    q.SetSQL("SELECT 1 FROM BpeControleSerie WHERE MAC = :MAC LIMIT 1 LOCK IN SHARE MODE");
+    if (deOutro) throw platform::Exception(kMsgMACDeOutroTerminal);
+    q.SetSQL("SELECT 1 FROM BpeControleSerie WHERE MAC = :MAC LIMIT 1");
     q.ParamByName("MAC").SetAsString(mac);
     q.Open();
     const bool temSeries = !q.IsEmpty();
@@ -98,7 +100,12 @@ void ReivindicarMAC(platform::Connection& c, const std::string& mac) {
     q.SetSQL("UPDATE SeccionamentoPdv SET MAC = :MAC WHERE Id = :Id");
     q.ParamByName("MAC").SetAsString(mac);
     q.ParamByName("Id").SetAsInteger(principal.Terminal_Id);
-    q.ExecSQL();
+    try {
+        q.ExecSQL();
+    } catch (const std::exception& e) {
+        if (platform::IsDuplicateKey(e)) throw platform::Exception(kMsgMACDeOutroTerminal);
+        throw;
+    }
 }
 
 bool TerminalAprovado(platform::Connection& c) {
@@ -109,15 +116,30 @@ bool TerminalAprovado(platform::Connection& c) {
 std::string TomarSerie(platform::Connection& c, const std::string& mac, const std::string& cnpj,
                        const std::string& empresa) {
     platform::Query q(&c);
-    q.SetSQL("SELECT Serie FROM BpeControleSerie WHERE MAC = :MAC AND CNPJ = :CNPJ ORDER BY Id LIMIT 1 FOR UPDATE");
+    q.SetSQL("SELECT Serie FROM BpeControleSerie WHERE MAC = :MAC AND CNPJ = :CNPJ ORDER BY Id LIMIT 1");
     q.ParamByName("MAC").SetAsString(mac);
     q.ParamByName("CNPJ").SetAsString(cnpj);
     q.Open();
     if (!q.IsEmpty()) return q.FieldByName("Serie").IsNull() ? std::string() : q.FieldByName("Serie").AsString();
     q.Close();
-    // The company's highest series under a lock on its rows: a second terminal taking one
-    // now waits here and then reads this one's. The number is written, not left to the
-    // table's trigger, whose read may come from an older snapshot.
+    // One company's series are taken one at a time: under the lock of the company's first
+    // issuing row, a record lock every taker of its series asks for before anything else
+    // of the company's.
+    q.SetSQL(
+        "SELECT MIN(cc.Id) FROM CnpjCentralizador cc JOIN PessoaJuridica pj ON pj.Id = cc.PessoaJuridica_Id "
+        "WHERE REPLACE(REPLACE(REPLACE(pj.CNPJ, '.', ''), '/', ''), '-', '') = :CNPJ");
+    q.ParamByName("CNPJ").SetAsString(cnpj);
+    q.Open();
+    const int32_t emissora = q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+    q.Close();
+    if (emissora != 0) {
+        q.SetSQL("SELECT Id FROM CnpjCentralizador WHERE Id = :Id FOR UPDATE");
+        q.ParamByName("Id").SetAsInteger(emissora);
+        q.Open();
+        q.Close();
+    }
+    // A locking read: it sees what the taker before us committed, which this transaction's
+    // snapshot may predate. The number is written, not left to the table's trigger.
     q.SetSQL(
         "SELECT COALESCE(MAX(CAST(Serie AS UNSIGNED)), 0) FROM BpeControleSerie "
         "WHERE CNPJ = :CNPJ AND TipoAmbiente = '2' FOR UPDATE");
