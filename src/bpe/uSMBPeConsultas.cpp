@@ -287,20 +287,6 @@ std::string SerieDoEndereco(platform::Connection& c, const std::string& mac, con
     return s.Eof() ? std::string() : TextoOuVazio(s.Fields(0));
 }
 
-// The code of the issuing company of a CNPJ (digits, as the series rows hold it); "" when
-// the CNPJ issues for no state.
-std::string EmpresaEmissora(platform::Connection& c, const std::string& cnpj) {
-    platform::Query q(&c);
-    q.SetSQL(
-        "SELECT pe.Codigo FROM VRK.CnpjCentralizador cc "
-        "JOIN VRK.PessoaEmpresa pe ON pe.Id = cc.PessoaEmpresa_Id "
-        "JOIN VRK.PessoaJuridica pj ON pj.Id = cc.PessoaJuridica_Id "
-        "WHERE REPLACE(REPLACE(REPLACE(pj.CNPJ, '.', ''), '/', ''), '-', '') = :CNPJ ORDER BY cc.Id LIMIT 1");
-    q.ParamByName("CNPJ").SetAsString(cnpj);
-    q.Open();
-    return q.Eof() ? std::string() : TextoOuVazio(q.Fields(0));
-}
-
 }  // namespace
 
 // A terminal numbering its first BP-e of a company takes the company's series for its
@@ -312,12 +298,13 @@ int32_t TSMBPe::BPe_GerarNumero(const std::string& MAC, const std::string& CNPJ,
     std::string cnpj = CNPJ;
     if (serie.empty()) {
         cnpj = DigitsOnly(CNPJ);
-        const std::string empresa = serie_bpe::SessaoDeTerminal() ? EmpresaEmissora(c, cnpj) : std::string();
-        if (empresa.empty()) return 0;
+        const serie_bpe::Emissora emissora =
+            serie_bpe::SessaoDeTerminal() ? serie_bpe::EmissoraDoCNPJ(c, cnpj) : serie_bpe::Emissora{};
+        if (emissora.Id == 0) return 0;
         serie_bpe::ValidarMAC(MAC);
         platform::Transaction t(c);
         serie_bpe::ReivindicarMAC(c, MAC);
-        serie = serie_bpe::TomarSerie(c, MAC, cnpj, empresa);
+        serie = serie_bpe::TomarSerie(c, MAC, cnpj, emissora.Empresa);
         t.Commit();
     }
     platform::Query q(&c);

@@ -113,6 +113,22 @@ bool TerminalAprovado(platform::Connection& c) {
     return Aprovado(c, PrincipalDoTerminal());
 }
 
+Emissora EmissoraDoCNPJ(platform::Connection& c, const std::string& cnpj) {
+    platform::Query q(&c);
+    q.SetSQL(
+        "SELECT cc.Id, pe.Codigo FROM CnpjCentralizador cc "
+        "JOIN PessoaEmpresa pe ON pe.Id = cc.PessoaEmpresa_Id "
+        "JOIN PessoaJuridica pj ON pj.Id = cc.PessoaJuridica_Id "
+        "WHERE REPLACE(REPLACE(REPLACE(pj.CNPJ, '.', ''), '/', ''), '-', '') = :CNPJ ORDER BY cc.Id LIMIT 1");
+    q.ParamByName("CNPJ").SetAsString(cnpj);
+    q.Open();
+    Emissora e;
+    if (q.IsEmpty()) return e;
+    e.Id = q.Fields(0).AsInteger();
+    e.Empresa = q.Fields(1).IsNull() ? std::string() : q.Fields(1).AsString();
+    return e;
+}
+
 std::string TomarSerie(platform::Connection& c, const std::string& mac, const std::string& cnpj,
                        const std::string& empresa) {
     platform::Query q(&c);
@@ -125,13 +141,7 @@ std::string TomarSerie(platform::Connection& c, const std::string& mac, const st
     // One company's series are taken one at a time: under the lock of the company's first
     // issuing row, a record lock every taker of its series asks for before anything else
     // of the company's.
-    q.SetSQL(
-        "SELECT MIN(cc.Id) FROM CnpjCentralizador cc JOIN PessoaJuridica pj ON pj.Id = cc.PessoaJuridica_Id "
-        "WHERE REPLACE(REPLACE(REPLACE(pj.CNPJ, '.', ''), '/', ''), '-', '') = :CNPJ");
-    q.ParamByName("CNPJ").SetAsString(cnpj);
-    q.Open();
-    const int32_t emissora = q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
-    q.Close();
+    const int32_t emissora = EmissoraDoCNPJ(c, cnpj).Id;
     if (emissora != 0) {
         q.SetSQL("SELECT Id FROM CnpjCentralizador WHERE Id = :Id FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(emissora);

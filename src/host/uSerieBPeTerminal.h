@@ -15,6 +15,7 @@
 // Web and in-process callers are trusted and act for no terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -39,6 +40,14 @@ void ReivindicarMAC(platform::Connection& c, const std::string& mac);
 // at it, or the terminal's latest status row a sealed "Ativo". Web and in-process callers:
 // true.
 bool TerminalAprovado(platform::Connection& c);
+
+// The issuing company of a CNPJ (digits, as the series rows hold it): its first
+// CnpjCentralizador row and its code; Id 0 when the CNPJ issues for no state.
+struct Emissora {
+    int32_t Id = 0;
+    std::string Empresa;
+};
+Emissora EmissoraDoCNPJ(platform::Connection& c, const std::string& cnpj);
 
 // The series of `mac` for the company `cnpj` (digits): the one the address has, or the
 // next free one of the company taken now, under the lock of the company's rows so two
