@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "host/uDadosPessoais.h"
 #include "host/uSMContainer.h"
 #include "platform/core/DateTime.h"
@@ -36,13 +37,13 @@ inline constexpr const char* kMsgClienteDeOutroSeccionamento =
 
 // On a TCP session: raises kMsgSomenteCadastroDeCliente when the person is an employee,
 // a user, an agency, a company or a supplier (uSMPessoaDono.cpp).
-void ExigirCadastroDeCliente(int32_t Pessoa_Id);
+void ExigirCadastroDeCliente(const TContextoChamada& ctx, int32_t Pessoa_Id);
 // The same for a person named by id; 0 names the record this session inserted last, its
 // own, which needs no check (the call is marked as checked all the same).
-void ExigirCadastroDeClienteNomeado(int32_t Pessoa_Id);
+void ExigirCadastroDeClienteNomeado(const TContextoChamada& ctx, int32_t Pessoa_Id);
 // On a TCP session: raises kMsgClienteDeOutroSeccionamento unless the person is the
 // customer of a sale recorded by, or requested from, the principal's agency.
-void ExigirClienteDoSeccionamento(int32_t Pessoa_Id);
+void ExigirClienteDoSeccionamento(const TContextoChamada& ctx, int32_t Pessoa_Id);
 inline constexpr const char* kMsgDocumentoSomenteAdministrador =
     "Acesso negado: a troca do CPF ou do documento de identidade de um cliente é permitida somente a "
     "administradores de usuários.";
@@ -52,7 +53,7 @@ using ::kMsgDadosRestritos;
 // replacing a stored CPF or RG of the person by another one needs the user administration
 // permission (kMsgDocumentoSomenteAdministrador otherwise). Filling one the record lacks,
 // or sending the same or none, needs nothing. Marks the permission check on every call.
-void ExigirPermissaoTrocaDocumento(int32_t Pessoa_Id, const std::string& CPF, const std::string& RG);
+void ExigirPermissaoTrocaDocumento(const TContextoChamada& ctx, int32_t Pessoa_Id, const std::string& CPF, const std::string& RG);
 using ::ExigirLeituraDadosRestritos;
 using ::PodeLerDadosRestritos;
 // Whether the free pass may be used at the agency of that code: a digital pass anywhere;

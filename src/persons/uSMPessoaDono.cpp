@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "base/KaUtils.h"
 #include "host/uDadosPessoais.h"
 #include "host/uPermissaoUsuario.h"
@@ -21,19 +22,19 @@
 namespace pessoa {
 
 
-void ExigirCadastroDeClienteNomeado(int32_t Pessoa_Id) {
+void ExigirCadastroDeClienteNomeado(const TContextoChamada& ctx, int32_t Pessoa_Id) {
     if (Pessoa_Id != 0) {
-        ExigirCadastroDeCliente(Pessoa_Id);
+        ExigirCadastroDeCliente(ctx, Pessoa_Id);
         return;
     }
     platform::escritas::Verificado(platform::rpc::rule::Owner);
 }
 
-void ExigirCadastroDeCliente(int32_t Pessoa_Id) {
+void ExigirCadastroDeCliente(const TContextoChamada& ctx, int32_t Pessoa_Id) {
     platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     if (!PrincipalAtual()) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(
         "SELECT 1 FROM Pessoa WHERE Id = :Pessoa_Id AND (IFNULL(eFuncionario, 0) <> 0 OR IFNULL(eUsuario, 0) <> 0 "
         "OR IFNULL(eAgencia, 0) <> 0 OR IFNULL(eEmpresa, 0) <> 0 OR IFNULL(eFornecedor, 0) <> 0 "
@@ -45,7 +46,7 @@ void ExigirCadastroDeCliente(int32_t Pessoa_Id) {
     if (!q->IsEmpty()) throw platform::Exception(kMsgSomenteCadastroDeCliente);
 }
 
-void ExigirClienteDoSeccionamento(int32_t Pessoa_Id) {
+void ExigirClienteDoSeccionamento(const TContextoChamada& ctx, int32_t Pessoa_Id) {
     platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     const std::optional<platform::rpc::Principal> p = PrincipalAtual();
@@ -54,12 +55,12 @@ void ExigirClienteDoSeccionamento(int32_t Pessoa_Id) {
 }
 
 
-void ExigirPermissaoTrocaDocumento(int32_t Pessoa_Id, const std::string& CPF, const std::string& RG) {
+void ExigirPermissaoTrocaDocumento(const TContextoChamada& ctx, int32_t Pessoa_Id, const std::string& CPF, const std::string& RG) {
     platform::escritas::Verificado(platform::rpc::rule::Permission);
     if (!SessaoVinculadaAoPrincipal() || Pessoa_Id == 0) return;
     const std::optional<platform::rpc::Principal> p = PrincipalAtual();
     if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL("SELECT CPF, RG FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id");
     q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
     q->Open();
