@@ -6,6 +6,7 @@
 // boarding-assistance needs.
 #include <string>
 
+#include "host/uDadosPessoais.h"
 #include "platform/core/Text.h"
 #include "pricing/uEventoPasse.h"
 #include "pricing/uSMEvento.h"
@@ -56,7 +57,12 @@ constexpr const char* kEmVigor =
     "(Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= CURRENT_DATE)"
     " AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= CURRENT_DATE)";
 
-std::string Selecao(Lista l) {
+// The beneficiary's web e-mail, which a look-up by person id answers only to those
+// host/uDadosPessoais.h lets read it (its :Livre); a pass presented by number answers it.
+constexpr const char* kEmailDoPasse = " Beneficiario.Email,";
+constexpr const char* kEmailRestrito = " IF(:Livre, Beneficiario.Email, NULL) AS Email,";
+
+std::string Selecao(Lista l, const char* email = kEmailDoPasse) {
     const std::string comum =
         "SELECT PessoaPasse.Id, PessoaPasse.Numero, PessoaPasse.Tipo, Beneficiario.Id AS Pessoa_Id, Beneficiario.Nome,"
         " BeneficiarioDados.CPF,";
@@ -80,7 +86,7 @@ std::string Selecao(Lista l) {
         case Lista::C:
         case Lista::C2:
             return comum + " BeneficiarioDados.RG," + instituicao +
-                   " Beneficiario.Telefone1 AS Telefone, Beneficiario.Telefone3 AS Celular, Beneficiario.Email," +
+                   " Beneficiario.Telefone1 AS Telefone, Beneficiario.Telefone3 AS Celular," + email +
                    (l == Lista::C2 ? " PessoaPasse.PasseLivreDigital,"
                                      " IF(PessoaPasse.PasseLivreDigital, \"SIM\", \"NÃO\") AS ePasseLivreDigital,"
                                    : "") +
@@ -97,9 +103,10 @@ std::string Selecao(Lista l) {
 
 // The statement of a pass look-up: list, how the pass is named (a condition with its
 // parameters), its type, whether the situation must be "Normal", and the order.
-std::string Comando(Lista l, const std::string& passe, const char* tipo, bool exigeNormal, const char* ordem) {
+std::string Comando(Lista l, const std::string& passe, const char* tipo, bool exigeNormal, const char* ordem,
+                    const char* email = kEmailDoPasse) {
     const bool esquerda = l == Lista::C2;
-    std::string sql = Selecao(l) +
+    std::string sql = Selecao(l, email) +
                       " FROM PessoaPasse"
                       " JOIN Pessoa Beneficiario ON Beneficiario.Id = PessoaPasse.Pessoa_Id_Beneficiario"
                       " LEFT JOIN PessoaFisica BeneficiarioDados ON BeneficiarioDados.Pessoa_Id = Beneficiario.Id"
@@ -185,8 +192,9 @@ Variant TEventoPasse::VerificarPasseDeficienteDocumentoSetText(const std::string
 
 Variant TEventoPasse::VerificarPasseDeficientePessoaId(int32_t iPessoa_Id) {
     auto q = Leitura(Comando(Lista::C2, "PessoaPasse.Pessoa_Id_Beneficiario = :Pessoa_Id", "Deficiente", true,
-                             "ORDER BY PessoaPasse.Id DESC LIMIT 1"));
+                             "ORDER BY PessoaPasse.Id DESC LIMIT 1", kEmailRestrito));
     q->ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
+    q->ParamByName("Livre").SetAsInteger(PodeLerDadosRestritos(iPessoa_Id) ? 1 : 0);
     return Servidor().ResultOleVariantQuery(*q);
 }
 

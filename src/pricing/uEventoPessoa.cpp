@@ -1,12 +1,15 @@
 // uEventoPessoa: the reference module's person look-ups (see uEventoPessoa.h): customers and
 // persons by id, CPF or CNPJ, contract clients, employees and drivers by code or SAT
 // code, RMD types, users by login, the permission to exempt a rebooking fee and whether
-// the satisfaction survey is due.
+// the satisfaction survey is due. A customer's birth date, address, web e-mail and income
+// answer only those host/uDadosPessoais.h lets read them; name, documents and phones,
+// what a counter sale needs to find and fill a passenger, answer every agency.
 #include <string>
 
 #include "base/KaDialogs.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uDadosPessoais.h"
 #include "host/uParametro.h"
 #include "platform/core/Text.h"
 #include "pricing/uEventoPessoa.h"
@@ -84,14 +87,34 @@ bool CondicaoPessoa(std::string& sql, const std::string& Tipo, int32_t Id) {
     return true;
 }
 
+// Whether the caller may read the restricted data of every person the look-up names (by
+// id, or every holder of the CPF or CNPJ): the statement's :Livre.
+bool Livre(int32_t Id, bool cpf, const std::string& Documento) {
+    if (Id != 0) return PodeLerDadosRestritos(Id);
+    auto q = Leitura(cpf ? "SELECT Pessoa_Id FROM PessoaFisica WHERE CPF = :Documento"
+                         : "SELECT Pessoa_Id FROM PessoaJuridica WHERE CNPJ = :Documento");
+    q->ParamByName("Documento").SetAsString(Documento);
+    q->Open();
+    for (q->First(); !q->Eof(); q->Next())
+        if (!PodeLerDadosRestritos(q->Fields(0).AsInteger())) return false;
+    return true;
+}
+
+// A restricted column: NULL, of the column's own type, for a caller who may not read it.
+std::string Restrita(const std::string& coluna, const std::string& nome) {
+    return " IF(:Livre, " + coluna + ", NULL) AS " + nome;
+}
+
 Variant PessoaPorCondicao(std::string sql, const std::string& CPF_CNPJ, const std::string& Tipo, int32_t Id,
                           const std::string* tipoEndereco) {
     // A kind that is neither would list every person: it names nobody.
     if (!CondicaoPessoa(sql, Tipo, Id)) RaiseError(kClienteIndisponivel + CPF_CNPJ);
+    const bool livre = Livre(Id, Tipo == "Residencial", CPF_CNPJ);
     auto q = Leitura(sql);
     if (Id != 0) q->ParamByName("Id").SetAsInteger(Id);
     else q->ParamByName("Documento").SetAsString(CPF_CNPJ);
     if (tipoEndereco) q->ParamByName("TipoEndereco").SetAsString(*tipoEndereco);
+    q->ParamByName("Livre").SetAsInteger(livre ? 1 : 0);
     return PacoteOuErro(*q, kClienteIndisponivel + CPF_CNPJ);
 }
 
@@ -140,8 +163,10 @@ Variant TEventoPessoa::PessoaSetText(const std::string& CPF_CNPJ, const std::str
                     " PessoaFisica.Profissao_id, Profissao.Nome AS profissao, PessoaFisica.EstadoCivil,"
                     " PessoaJuridica.CNPJ, PessoaJuridica.InscricaoEstadual AS IE, Pessoa.Nome, Pessoa.NomeUsual,"
                     " Pessoa.Telefone1 AS Telefone, Pessoa.Telefone3 AS Celular, Pessoa.Tipo,"
-                    " IF(Pessoa.AtivoWeb = 1, 1, 0) AS AtivoWeb, Pessoa.EmailWeb AS Email,"
-                    " PessoaFisica.DataNascimento, PessoaIdoso.Renda, PessoaIdoso.NumeroDocumento,"
+                    " IF(Pessoa.AtivoWeb = 1, 1, 0) AS AtivoWeb,") +
+        Restrita("Pessoa.EmailWeb", "Email") + "," + Restrita("PessoaFisica.DataNascimento", "DataNascimento") + "," +
+        Restrita("PessoaIdoso.Renda", "Renda") + "," +
+        std::string(" PessoaIdoso.NumeroDocumento,"
                     " PessoaIdoso.TipoDocumento, PessoaIdoso.OrgaoEmissor, PessoaIdoso.Instituicao,"
                     " PessoaIdoso.EmiteGratuito, PessoaIdoso.Vencimento, PessoaIdoso.Tipo AS TipoIdoso,") +
         kColunasEndereco + " Localidade.Nome AS Localidade_Descricao," + kColunasEnderecoFim +
@@ -150,7 +175,8 @@ Variant TEventoPessoa::PessoaSetText(const std::string& CPF_CNPJ, const std::str
         " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaIdoso ON PessoaIdoso.Pessoa_Id = Pessoa.Id"
-        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = \"Residencial\"" +
+        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = \"Residencial\""
+        " AND :Livre" +
         kJoinEnderecoPessoa + " LEFT JOIN Profissao ON Profissao.Id = PessoaFisica.Profissao_id";
     return PessoaPorCondicao(sql, CPF_CNPJ, Tipo, Id, nullptr);
 }
@@ -159,14 +185,16 @@ Variant TEventoPessoa::PessoaJovemSetText(const std::string& CPF_CNPJ, const std
     // Legal persons are joined too, so the look-up by CNPJ ("Comercial") runs.
     const std::string sql =
         std::string("SELECT Pessoa.Id AS Pessoa_Id, PessoaFisica.CPF, PessoaFisica.RG, PessoaFisica.Sexo, Pessoa.Nome,"
-                    " Pessoa.Telefone1 AS Telefone, Pessoa.Tipo, PessoaFisica.DataNascimento, PessoaJovem.NISNumero,"
-                    " PessoaJovem.DataEmissao, PessoaJovem.DataVencto,") +
+                    " Pessoa.Telefone1 AS Telefone, Pessoa.Tipo,") +
+        Restrita("PessoaFisica.DataNascimento", "DataNascimento") +
+        ", PessoaJovem.NISNumero, PessoaJovem.DataEmissao, PessoaJovem.DataVencto," +
         kColunasEndereco + kColunasEnderecoFim + kColunasCaixaPostal +
         " FROM Pessoa"
         " LEFT JOIN PessoaJovem ON PessoaJovem.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id"
-        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = :TipoEndereco" +
+        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = :TipoEndereco"
+        " AND :Livre" +
         kJoinEnderecoPessoa;
     return PessoaPorCondicao(sql, CPF_CNPJ, Tipo, Id, &Tipo);
 }
@@ -186,12 +214,13 @@ Variant TEventoPessoa::PessoaCPF_CNPJSetTex(const std::string& CPF_CNPJ, bool& /
         "SELECT Pessoa.Id AS Pessoa_Id, Pessoa.Nome, Pessoa.NomeUsual,"
         " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.CPF, PessoaJuridica.CNPJ) AS CPF_CNPJ,"
         " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.RG, PessoaJuridica.InscricaoEstadual) AS RG_IE,"
-        " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.DataNascimento, NULL) AS DataNascimento,"
+        " IF(Pessoa.Tipo = \"Fisica\" AND :Livre, PessoaFisica.DataNascimento, NULL) AS DataNascimento,"
         " Pessoa.Telefone1 AS Telefone, Pessoa.Tipo FROM Pessoa"
         " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id WHERE ") +
         (cpf ? "PessoaFisica.CPF = :Documento" : "PessoaJuridica.CNPJ = :Documento") + " ORDER BY Pessoa.Id");
     q->ParamByName("Documento").SetAsString(CPF_CNPJ);
+    q->ParamByName("Livre").SetAsInteger(Livre(0, cpf, CPF_CNPJ) ? 1 : 0);
     return PacoteOuErro(*q, kClienteIndisponivel + CPF_CNPJ);
 }
 
