@@ -29,7 +29,6 @@
 #include "schedules/uSMHorariosMemoria.h"
 #include "schedules/uSMHorariosPacote.h"
 
-using horariospacote::TColuna;
 using horariospacote::TPacote;
 using horariospacote::PacoteListaHorarios;
 using horariospacote::TFormaLista;
@@ -59,11 +58,6 @@ namespace {
 
 constexpr FieldType kInt = FieldType::Integer;
 constexpr FieldType kCur = FieldType::Currency;
-constexpr FieldType kData = FieldType::Date;
-constexpr FieldType kHora = FieldType::Time;
-constexpr FieldType kDH = FieldType::DateTime;
-constexpr FieldType kTxt = FieldType::String;
-constexpr FieldType kBool = FieldType::Boolean;
 
 // "12" as the connection id; anything else is the conversion error the client sees.
 int32_t ConexaoIdDe(const std::string& texto) {
@@ -230,46 +224,7 @@ Variant TSMHorarios::CarregarListaHorariosConexao(const std::string& Conexao_Id,
     const std::vector<TPerna> pernas =
         LerPernas(conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
     if (pernas.empty()) return Variant();
-    TPacote p({{"Ordem", FieldType::AutoInc},
-               {"Horario_Id", kInt},
-               {"Viagem_Id", kInt},
-               {"Conexao_Id", kInt},
-               {"DataSaida", kData},
-               {"HoraSaida", kHora},
-               {"DataHoraSaida", kDH},
-               {"DataHoraInicial", kDH},
-               {"DataHoraViagem", kDH},
-               {"Tipo", kTxt, 12},
-               {"Linha_Id", kInt},
-               {"Linha_Codigo", kTxt, 5},
-               {"Linha_Descricao", kTxt, 65},
-               {"Linha_Prefixo", kTxt, 15},
-               {"Descricao", kTxt, 65},
-               {"Sentido", kTxt, 5},
-               {"Empresa_Codigo", kTxt, 5},
-               {"Empresa_Nome", kTxt, 50},
-               {"Categoria_Codigo", kTxt, 2},
-               {"DataHoraChegada", kDH},
-               {"TempoViagem", kInt},
-               {"TipoVeiculo_Id", kInt},
-               {"ReceitaTotal", kCur},
-               {"KmTotal", kCur},
-               {"ReceitaKm", kCur},
-               {"Origem_Codigo", kTxt, 4},
-               {"Destino_Codigo", kTxt, 4},
-               {"Embarque_Codigo", kTxt, 4},
-               {"Desembarque_Codigo", kTxt, 4},
-               {"PoltronaEspecialJovem", kInt},
-               {"PoltronaEspecialIdoso", kInt},
-               {"PoltronaEspecialIdosoParcial", kInt},
-               {"PoltronaEspecialEspacoMulher", kInt},
-               {"PoltronaEspecialDeficiente", kInt},
-               {"PoltronaEspecialJovemIdent", kTxt, 100},
-               {"PoltronaEspecialIdosoIdent", kTxt, 100},
-               {"PoltronaEspecialIdosoParcialIdent", kTxt, 100},
-               {"PoltronaEspecialDeficienteIdent", kTxt, 100},
-               {"Tarifa", kCur},
-               {"Poltronas", kTxt, 1000}});
+    TPacote p = PacoteListaHorarios(TFormaLista::ConexaoSemTarifa);
     int32_t ordem = 0;
     for (const TPerna& l : pernas) {
         p.Anexar();
@@ -402,63 +357,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
     const std::vector<TPerna> pernas =
         LerPernas(conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
     if (pernas.empty()) return Variant();
-    TPacote p({{"Ordem", FieldType::AutoInc},
-               {"Horario_Id", kInt},
-               {"Viagem_Id", kInt},
-               {"Conexao_Id", kInt},
-               {"DataSaida", kData},
-               {"HoraSaida", kHora},
-               {"DataHoraSaida", kDH},
-               {"DataHoraInicial", kDH},
-               {"DataHoraViagem", kDH},
-               {"Tipo", kTxt, 12},
-               {"Linha_Id", kInt},
-               {"Linha_Codigo", kTxt, 5},
-               {"Linha_Descricao", kTxt, 65},
-               {"Linha_Prefixo", kTxt, 15},
-               {"Descricao", kTxt, 65},
-               {"Sentido", kTxt, 5},
-               {"Tarifa", kCur},
-               {"TarifaPrecificada", kCur},
-               {"TarifaVisualizar", kTxt, 50},
-               {"Empresa_Codigo", kTxt, 5},
-               {"Empresa_Nome", kTxt, 50},
-               {"CategoriaSAT_Lista", kTxt, 100},
-               {"Categoria_DescricaoReduzida_Lista", kTxt, 100},
-               {"CategVisualizar", kTxt, 100},
-               {"Categoria_Codigo", kTxt, 2},
-               {"Categoria_Descricao", kTxt, 15},
-               {"Categoria_DescricaoReduzida", kTxt, 5},
-               {"ListaTarifaCategoria", kTxt, 50},
-               {"Categoria_Id", kInt},
-               {"DataHoraChegada", kDH},
-               {"TempoViagem", kInt},
-               {"TipoVeiculo_Id", kInt},
-               {"ReceitaTotal", kCur},
-               {"KmTotal", kCur},
-               {"ReceitaKm", kCur},
-               {"Origem_Codigo", kTxt, 4},
-               {"Destino_Codigo", kTxt, 4},
-               {"Embarque_Codigo", kTxt, 4},
-               {"Desembarque_Codigo", kTxt, 4},
-               {"PoltronaEspecialJovem", kInt},
-               {"PoltronaEspecialIdoso", kInt},
-               {"PoltronaEspecialIdosoParcial", kInt},
-               {"PoltronaEspecialDeficiente", kInt},
-               {"PoltronaEspecialAcaoPromo", kInt},
-               {"PoltronaEspecialEspacoMulher", kInt},
-               {"PoltronaEspecialJovemIdent", kTxt, 100},
-               {"PoltronaEspecialIdosoIdent", kTxt, 100},
-               {"PoltronaEspecialIdosoParcialIdent", kTxt, 100},
-               {"PoltronaEspecialDeficienteIdent", kTxt, 100},
-               {"PoltronaEspecialEspacoMulherIdent", kTxt, 100},
-               {"PoltronaEspecialAcaoPromoIdent", kTxt, 100},
-               {"Poltronas", kTxt, 1000},
-               {"ClasseTarifaria_Id", kInt},
-               {"ClasseTarifaria_Descricao", kTxt, 50},
-               {"ClasseTarifaria_PercentualLight", kCur},
-               {"ClasseTarifaria_PercentualStandard", kCur},
-               {"ClasseTarifaria_PercentualPremium", kCur}});
+    TPacote p = PacoteListaHorarios(TFormaLista::Conexao);
     Currency receita, km, tarifaTotal;
     int32_t tempo = 0;
 
@@ -585,7 +484,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
 
 namespace {
 
-TPacote PacoteConexaoV2() { return PacoteListaHorarios(TFormaLista::Conexao); }
+TPacote PacoteConexaoV2() { return PacoteListaHorarios(TFormaLista::ConexaoV2); }
 
 }  // namespace
 

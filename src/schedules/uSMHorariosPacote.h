@@ -180,8 +180,9 @@ private:
 };
 
 // The forms of the schedule list packet (uPacoteListaHorarios.cpp): the list, its third
-// version and the second connection itinerary's legs.
-enum class TFormaLista { Lista = 0, ListaV3 = 1, Conexao = 2 };
+// version, the connection itinerary's legs in its second and first versions, and the legs
+// without fares.
+enum class TFormaLista { Lista = 0, ListaV3 = 1, ConexaoV2 = 2, Conexao = 3, ConexaoSemTarifa = 4 };
 TPacote PacoteListaHorarios(TFormaLista forma);
 
 }  // namespace horariospacote
