@@ -41,6 +41,7 @@ class TPoltrona;
 }
 class TConsHorarioParam;
 class TKaHorario;
+class TServicoVerificacaoHorario;
 class TSessao;
 
 class TSMHorarios : public platform::rpc::ServerModule {
@@ -364,6 +365,9 @@ public:
 
 private:
     TMemoria* FMemoria = nullptr;
+
+    // The schedule check on the session's write connection.
+    TServicoVerificacaoHorario Verificacao();
 
     std::string VerificarHorarioRecurso(std::string& Origem_Codigo, std::string& Destino_Codigo,
                                         std::string& Embarque_Codigo, std::string& Desembarque_Codigo,

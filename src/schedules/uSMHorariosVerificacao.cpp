@@ -15,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "schedules/KaHorario.h"
 #include "schedules/uSMHorarios.h"
+#include "schedules/checks/uServicoVerificacaoHorario.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
 
@@ -50,34 +51,24 @@ void TSMHorarios::PublishVerificacao(platform::rpc::MethodTable<TSMHorarios>& t)
 
 namespace {
 
-// What every version sets alike: the write connection, the line, the direction (a word
-// other than "Ida" or "Volta" raises here, before any query), the departure, the seat and
-// the method ("hvDataSaida" exactly, letter case included; anything else by trip date).
-void PrepararValidador(TKaHorarioVerifica& v, const std::string& Linha_Codigo, const std::string& Sentido,
-                       TDateTime DataHoraSaida, int32_t Poltrona, const std::string& Metodo) {
-    v.Connection = Servidor().ConexaoMysqlGravacao();
-    v.Linha = Linha_Codigo;
-    v.SetSentido(Sentido);
-    v.DataSaida = platform::DateOf(DataHoraSaida);
-    v.HoraSaida = DataHoraSaida;
-    v.Poltrona = Poltrona;
-    v.Metodo = Metodo == "hvDataSaida" ? hvDataSaida : hvDataViagem;
-}
-
-void DefinirTrecho(TKaHorarioVerifica& v, const std::string& Origem, const std::string& Destino,
-                   const std::string& Embarque, const std::string& Desembarque) {
-    v.Origem = Origem;
-    v.Destino = Destino;
-    v.SetEmbarque(Embarque);
-    v.SetDesembarque(Desembarque);
-}
-
-TDateTime DataDoServidor() {
-    auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
-    return principal->DataServidor();
+// The question of the published versions: the method word is "hvDataSaida" exactly
+// (letter case included) for the departure's date, anything else the travel date.
+TPerguntaHorario Pergunta(const std::string& Linha_Codigo, const std::string& Sentido, const std::string& Metodo,
+                          TDateTime DataHoraSaida, int32_t Poltrona) {
+    TPerguntaHorario p;
+    p.Linha = Linha_Codigo;
+    p.Sentido = Sentido;
+    p.Base = Metodo == "hvDataSaida" ? hvDataSaida : hvDataViagem;
+    p.DataHoraSaida = DataHoraSaida;
+    p.Poltrona = Poltrona;
+    return p;
 }
 
 }  // namespace
+
+TServicoVerificacaoHorario TSMHorarios::Verificacao() {
+    return TServicoVerificacaoHorario(*Servidor().ConexaoMysqlGravacao(), ParametroGlobal());
+}
 
 std::string TSMHorarios::VerificarHorario(const std::string& Linha_Codigo, const std::string& Origem_Codigo,
                                           const std::string& Destino_Codigo, const std::string& Embarque_Codigo,
@@ -85,17 +76,16 @@ std::string TSMHorarios::VerificarHorario(const std::string& Linha_Codigo, const
                                           const std::string& Categoria_Codigo, const std::string& Metodo,
                                           TDateTime DataHoraSaida, TDateTime DataAtual, int32_t Poltrona,
                                           bool PodeMarcarHorarioBloqueado, int32_t Conexao_Id) {
-    TKaHorarioVerifica v;
-    PrepararValidador(v, Linha_Codigo, Sentido, DataHoraSaida, Poltrona, Metodo);
-    DefinirTrecho(v, Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo);
-    v.Categoria = Categoria_Codigo;
-    v.DataRef = DataAtual;
-    v.Conexao_Id = Conexao_Id;
-    v.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
-    v.AutorizarRecursoDesembarqueAposDestino = ParametroGlobal().AsBoolean("AutorizarRecursoDesembarqueAposDestino");
-    v.VerificaRestricao = false;
-    v.ConsultaTarifa = false;
-    return v.Executar() ? std::string() : v.MsgErro();
+    TPerguntaHorario p = Pergunta(Linha_Codigo, Sentido, Metodo, DataHoraSaida, Poltrona);
+    p.Origem = Origem_Codigo;
+    p.Destino = Destino_Codigo;
+    p.Embarque = Embarque_Codigo;
+    p.Desembarque = Desembarque_Codigo;
+    p.Categoria = Categoria_Codigo;
+    p.DataAtual = DataAtual;
+    p.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
+    p.Conexao_Id = Conexao_Id;
+    return Verificacao().Verificar(p);
 }
 
 std::string TSMHorarios::VerificarHorarioRecurso(std::string& Origem_Codigo, std::string& Destino_Codigo,
@@ -105,29 +95,26 @@ std::string TSMHorarios::VerificarHorarioRecurso(std::string& Origem_Codigo, std
                                                  TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
                                                  bool ConsultaTarifa, bool PodeMarcarHorarioBloqueado,
                                                  bool AutorizarRecurso, bool CorrigirCategoria) {
-    TKaHorarioVerifica v;
-    PrepararValidador(v, Linha_Codigo, Sentido, DataHoraSaida, Poltrona, Metodo);
-    v.DataRef = DataDoServidor();
-    v.VerificarRecurso_NEW(Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo, Linha_Codigo,
-                           Sentido);
-    DefinirTrecho(v, Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo);
-    v.Categoria = Categoria_Codigo;
-    v.Conexao_Id = 0;
-    v.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
-    v.AutorizarRecursoDesembarqueAposDestino = AutorizarRecurso;
-    v.VerificaRestricao = VerificaRestricao;
-    v.ConsultaTarifa = ConsultaTarifa;
-    if (v.Executar()) return {};
-    if (!CorrigirCategoria) return v.MsgErro();
-    std::string resultado = v.MsgErro();
+    TPerguntaHorario p = Pergunta(Linha_Codigo, Sentido, Metodo, DataHoraSaida, Poltrona);
+    p.Origem = Origem_Codigo;
+    p.Destino = Destino_Codigo;
+    p.Embarque = Embarque_Codigo;
+    p.Desembarque = Desembarque_Codigo;
+    p.Categoria = Categoria_Codigo;
+    p.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
+    const auto r = Verificacao().VerificarNoRecurso(p, {VerificaRestricao, ConsultaTarifa, AutorizarRecurso});
+    Origem_Codigo = p.Origem;
+    Destino_Codigo = p.Destino;
+    Embarque_Codigo = p.Embarque;
+    Desembarque_Codigo = p.Desembarque;
+    if (r.Vendavel() || !CorrigirCategoria) return r.Mensagem;
     // A chosen category the multi-category bus does not carry is no refusal: the seat
     // sold decides the category.
-    if (v.CategHorarioDifCategMapa()) {
-        v.Categoria = CarregarCategoriaPoltrona(Viagem_Id(DataHoraSaida, Linha_Codigo), Poltrona);
-        resultado.clear();
+    if (r.CategoriaForaDoMapa) {
+        Categoria_Codigo = CarregarCategoriaPoltrona(Viagem_Id(DataHoraSaida, Linha_Codigo), Poltrona);
+        return {};
     }
-    Categoria_Codigo = v.Categoria;
-    return resultado;
+    return r.Mensagem;
 }
 
 std::string TSMHorarios::VerificarHorario_NEW(std::string& Origem_Codigo, std::string& Destino_Codigo,
