@@ -751,19 +751,25 @@ std::string Decimal2(Currency v) {
 
 }  // namespace
 
-Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
-    // The permissions, loyalty and agency discounts are asked in the session's name.
-    VerificarPrincipalSessao(vConsHorario.Sessao);
-    TMemoriaEscopo escopo(*this);
-    // Rows ask the database the same questions (the same fare, discount or seat map for
-    // every departure of a line): each one goes once per call.
-    platform::ReadMemoScope lidos;
-    TMemoria& mem = Memoria();
-    const TConsHorarioParam& r = vConsHorario;
-    const TSessao& sessao = r.Sessao;
-    try {
-        const TDateTime dataViagem = platform::DateOf(r.DataViagem);
-        TKaHorarioBusca busca;
+namespace {
+
+// One call of the list, as named steps over the call's request, memory and the module's
+// switches: the search, the stretch each entry is priced on, the reads made for all rows
+// at once (sale restrictions, own pricing rules), and the row of one entry (its own
+// columns, then its fares or its connection's).
+struct TRotaLista {
+    using TTrecho = std::array<std::string, 4>;  // origin, destination, boarding, alighting
+
+    TSMHorarios& m;
+    TSMHorarios::TMemoria& mem;
+    const TConsHorarioParam& r;
+    const TSessao& sessao;
+    TDateTime dataViagem;
+    std::optional<bool> estadualRO;  // the state rule looks only at the request's stops
+
+    bool MostraPrecos() const { return m.HabilitarBuscaTarifaConsultaDeHorario() && r.MostrarTarifa; }
+
+    void Buscar(TKaHorarioBusca& busca) {
         busca.Connection = Servidor().ConexaoMysqlLeitura();
         busca.Origem = r.Origem;
         busca.Destino = r.Destino;
@@ -778,218 +784,228 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
         busca.ConsultarCashBack = true;
         busca.AgenciaEmitente = sessao.Seccionamento_Codigo;
         busca.Executar();
+    }
 
-        std::vector<const TKaHorario*> entradas;
-        for (const auto& h : busca.Horarios())
-            if (h) entradas.push_back(h.get());
-        mem.CarregarViagens(entradas);
-        if (FpHabilitarBuscaTarifaConsultaDeHorario && r.MostrarTarifa) mem.CarregarMultiplas(entradas);
-
-        // The stretch an entry is priced on (origin, destination, boarding, alighting), or
-        // none when the entry is not listed.
-        auto trecho = [&](const TKaHorario& h) -> std::optional<std::array<std::string, 4>> {
-            std::array<std::string, 4> t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
-            if (h.Conexao_Id != 0) return t;
-            bool recurso = false;
-            if (h.Linha->Recurso == 1) {
-                if (auto seg = mem.Recurso(h.Linha->Codigo, r.Origem, r.Destino)) {
-                    recurso = true;
-                    if (EqualsIgnoreCase(h.Sentido(), "Ida")) t = {seg->first, seg->second, r.Origem, r.Destino};
-                    else t = {seg->second, seg->first, r.Origem, r.Destino};
-                }
-            }
-            if (!(r.Origem == r.Embarque && r.Destino == r.Desembarque)) {
-                t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
-                if (!recurso && FpDesabilitarHorarioDeLinhaSemRecursoCadastrado) return std::nullopt;
-            }
-            return t;
-        };
-        // The state rule looks only at the request's stops: once per call.
-        std::optional<bool> estadualRO;
-        auto buscaTarifaDaChamada = [&]() {
-            bool buscaTarifa = FpHabilitarBuscaTarifaConsultaDeHorario;
-            if (FDesabilitarBuscaTarifaConsultaDeHorarioEstadualRO) {
-                if (!estadualRO) {
-                    const std::string uf = mem.UF(r.Origem);
-                    estadualRO = uf == mem.UF(r.Destino) && uf == "RO";
-                }
-                if (*estadualRO && buscaTarifa) buscaTarifa = r.MostrarTarifa;
-            }
-            return buscaTarifa;
-        };
-        // Every listed departure of its own that shows its categories or its fares asks the
-        // sale restriction of its trip and stretch: all of them in one statement. What
-        // fails here fails again in its row, which reports it as it always did.
-        if (!entradas.empty()) {
-            try {
-                const bool buscaTarifa = buscaTarifaDaChamada();
-                std::vector<TMemoria::TTrechoViagem> trechos;
-                for (const TKaHorario* hp : entradas) {
-                    if (hp->Conexao_Id != 0 || (buscaTarifa && !r.MostrarTarifa)) continue;
-                    if (const auto t = trecho(*hp))
-                        trechos.push_back({hp->Viagem_Id, (*t)[0], (*t)[1], (*t)[2], (*t)[3]});
-                }
-                if (!trechos.empty() && !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id))
-                    mem.CarregarRestricoes(trechos);
-            } catch (const std::exception& ex) {
-                if (platform::IsLockConflict(ex)) throw;
+    // The stretch an entry is priced on, or none when the entry is not listed.
+    std::optional<TTrecho> Trecho(const TKaHorario& h) {
+        TTrecho t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
+        if (h.Conexao_Id != 0) return t;
+        bool recurso = false;
+        if (h.Linha->Recurso == 1) {
+            if (auto seg = mem.Recurso(h.Linha->Codigo, r.Origem, r.Destino)) {
+                recurso = true;
+                if (EqualsIgnoreCase(h.Sentido(), "Ida")) t = {seg->first, seg->second, r.Origem, r.Destino};
+                else t = {seg->second, seg->first, r.Origem, r.Destino};
             }
         }
-        if (FpHabilitarBuscaTarifaConsultaDeHorario && r.MostrarTarifa) {
-            // Every departure's fare asks whether an own pricing rule prices it (the fare
-            // pipeline's check, on the write connection): all of them are asked in one
-            // statement first. The text and values must be the pipeline's word for word,
-            // or each check is simply asked again.
-            std::vector<std::unique_ptr<platform::Query>> checagens;
-            std::vector<platform::Query*> runs;
+        if (!(r.Origem == r.Embarque && r.Destino == r.Desembarque)) {
+            t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
+            if (!recurso && m.DesabilitarHorarioDeLinhaSemRecursoCadastrado()) return std::nullopt;
+        }
+        return t;
+    }
+
+    bool BuscaTarifa() {
+        bool buscaTarifa = m.HabilitarBuscaTarifaConsultaDeHorario();
+        if (m.DesabilitarBuscaTarifaConsultaDeHorarioEstadualRO()) {
+            if (!estadualRO) {
+                const std::string uf = mem.UF(r.Origem);
+                estadualRO = uf == mem.UF(r.Destino) && uf == "RO";
+            }
+            if (*estadualRO && buscaTarifa) buscaTarifa = r.MostrarTarifa;
+        }
+        return buscaTarifa;
+    }
+
+    // Every listed departure of its own that shows its categories or its fares asks the
+    // sale restriction of its trip and stretch: all of them in one statement. What fails
+    // here fails again in its row, which reports it as it always did.
+    void CarregarRestricoes(const std::vector<const TKaHorario*>& entradas) {
+        if (entradas.empty()) return;
+        try {
+            const bool buscaTarifa = BuscaTarifa();
+            std::vector<TSMHorarios::TMemoria::TTrechoViagem> trechos;
             for (const TKaHorario* hp : entradas) {
-                const TKaHorario& h = *hp;
-                if (h.Conexao_Id != 0 || h.Viagem_Id <= 0) continue;
-                const auto t = trecho(h);
-                if (!t) continue;
-                std::vector<std::string> cats = Categorias(h.TipoVeiculo->CategoriaSAT_Lista);
-                if (std::find(cats.begin(), cats.end(), h.TipoVeiculo->CategoriaSAT) == cats.end())
-                    cats.push_back(h.TipoVeiculo->CategoriaSAT);
-                for (const std::string& cat : cats) {
-                    auto q = std::make_unique<platform::Query>(Servidor().ConexaoMysqlGravacao());
-                    q->SetSQL(
-                        "SELECT IFNULL(Func_ConsPrecificacaoAtiva(:VendaData, :ViagemData, :Origem_Id, :Destino_Id, "
-                        ":Embarque_Id, :Desembarque_Id, :Agencia_Id, :Linha_Id, :Horario_Id, :Viagem_Id, "
-                        ":Categoria_Id, \"Agências próprias\"),0) AS ExistePrecificacao;");
-                    q->ParamByName("VendaData").SetAsDate(platform::Today());
-                    q->ParamByName("ViagemData").SetAsDate(platform::DateOf(Mais(dataViagem, h.HoraViagem)));
-                    q->ParamByName("Origem_Id").SetAsInteger(mem.SeccionamentoId((*t)[0]));
-                    q->ParamByName("Destino_Id").SetAsInteger(mem.SeccionamentoId((*t)[1]));
-                    q->ParamByName("Embarque_Id").SetAsInteger(mem.SeccionamentoId((*t)[2]));
-                    q->ParamByName("Desembarque_Id").SetAsInteger(mem.SeccionamentoId((*t)[3]));
-                    q->ParamByName("Agencia_Id").SetAsInteger(sessao.Seccionamento_Id);
-                    q->ParamByName("Linha_Id").SetAsInteger(h.Linha->Id);
-                    if (h.Id == 0) q->ParamByName("Horario_Id").Clear(FieldType::Integer);
-                    else q->ParamByName("Horario_Id").SetAsInteger(h.Id);
-                    q->ParamByName("Viagem_Id").SetAsInteger(h.Viagem_Id);
-                    q->ParamByName("Categoria_Id").SetAsInteger(mem.TipoVeiculo(cat));
-                    runs.push_back(q.get());
-                    checagens.push_back(std::move(q));
-                }
+                if (hp->Conexao_Id != 0 || (buscaTarifa && !r.MostrarTarifa)) continue;
+                if (const auto t = Trecho(*hp)) trechos.push_back({hp->Viagem_Id, (*t)[0], (*t)[1], (*t)[2], (*t)[3]});
             }
-            platform::ReadAhead(runs);
+            if (!trechos.empty() && !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id))
+                mem.CarregarRestricoes(trechos);
+        } catch (const std::exception& ex) {
+            if (platform::IsLockConflict(ex)) throw;
         }
+    }
 
-        // The row of one entry, appended to `p` (none when the entry is not listed); the
-        // loyalty record and the connection totals are the call's, shared by its rows.
-        auto linhaDe = [&](const TKaHorario& h, TPacote& p, TFidelidade& fidelidade, Variant& totalizacao) {
-            const bool buscaTarifa = buscaTarifaDaChamada();
-            const std::string linha = h.Linha->Codigo, sentido = h.Sentido(), categoria = h.TipoVeiculo->CategoriaSAT;
-            const TDateTime partida = Mais(h.DataSaidaRef, h.HoraSaidaRef);
-            const auto t = trecho(h);
-            if (!t) return;
-            const std::string &o = (*t)[0], &d = (*t)[1], &e = (*t)[2], &s = (*t)[3];
-
-            p.Anexar();
-            ColunasDaEntrada(p, h, dataViagem);
-            p.Set("TarifaVisualizar", h.TarifaVisualizar);
-            p.Set("CategVisualizar", h.CategVisualizar);
-            const Currency km = mem.Km(h), receita = mem.Receita(h);
-            p.Set("KmTotal", km);
-            p.Set("ReceitaTotal", receita);
-            if (km.Raw() > 0) p.Set("ReceitaKm", Cur(LD(receita) / LD(km)));
-            p.Set("ReceitaEncomendas", Currency());
-            PoltronasEspeciaisDaEntrada(p, h);
-            p.Set("Tarifa", Currency());
-            p.Set("TarifaMax", Currency());
-            p.Set("TarifaPromocional", 0);
-            for (const char* c : {"TarifaPromocionalMsgVigencia", "ListaDescontoPoltrona", "ListaAdicionaisCategoria",
-                                  "ListaTarifaCategoria", "ListaPoltrona"})
-                p.Set(c, std::string());
-            CashBack(p, h, mem.Parametro("HabilitaCashback"));
-            Classe(p, mem, dataViagem, h.Linha->Id, r.Origem, r.Destino);
-
-            // Asked at most once per entry, and only when a row needs the answer.
-            std::optional<bool> restrita;
-            auto viagemRestrita = [&]() {
-                if (!restrita) {
-                    restrita = !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id) &&
-                               mem.Restrita({h.Viagem_Id, o, d, e, s});
-                }
-                return *restrita;
-            };
-
-            if (!buscaTarifa) {
-                p.Set("TarifaVisualizar", std::string("0.00"));
-                const bool lista =
-                    h.Conexao_Id == 0 && !viagemRestrita() && Categorias(p.Texto("CategoriaSAT_Lista")).size() >= 2;
-                p.Set("CategVisualizar", lista ? CurtaLista(p) : CurtaCategoria(p, h));
+    // Every departure's fare asks whether an own pricing rule prices it (the fare
+    // pipeline's check, on the write connection): all of them are asked in one statement
+    // first. The text and values must be the pipeline's word for word, or each check is
+    // simply asked again.
+    void AnteciparPrecificacoes(const std::vector<const TKaHorario*>& entradas) {
+        if (!MostraPrecos()) return;
+        std::vector<std::unique_ptr<platform::Query>> checagens;
+        std::vector<platform::Query*> runs;
+        for (const TKaHorario* hp : entradas) {
+            const TKaHorario& h = *hp;
+            if (h.Conexao_Id != 0 || h.Viagem_Id <= 0) continue;
+            const auto t = Trecho(h);
+            if (!t) continue;
+            std::vector<std::string> cats = Categorias(h.TipoVeiculo->CategoriaSAT_Lista);
+            if (std::find(cats.begin(), cats.end(), h.TipoVeiculo->CategoriaSAT) == cats.end())
+                cats.push_back(h.TipoVeiculo->CategoriaSAT);
+            for (const std::string& cat : cats) {
+                checagens.push_back(ChecagemPrecificacao(h, *t, cat));
+                runs.push_back(checagens.back().get());
             }
-            Fidelidade(p, mem, fidelidade, sessao, dataViagem, h, o, d, e, s);
+        }
+        platform::ReadAhead(runs);
+    }
 
-            if (buscaTarifa && r.MostrarTarifa) {
-                if (h.Conexao_Id == 0 && !viagemRestrita()) {
-                    const std::vector<std::string> cats = Categorias(p.Texto("CategoriaSAT_Lista"));
-                    const Currency pix = mem.Pix(dataViagem, sessao.Seccionamento_Id);
-                    TTarifaV1 F;
-                    horariospreco::TEntradaPreco ent;
-                    ent.Sessao = &sessao;
-                    ent.Linha_Codigo = linha;
-                    ent.Origem = o;
-                    ent.Destino = d;
-                    ent.Embarque = e;
-                    ent.Desembarque = s;
-                    ent.Sentido = sentido;
-                    ent.DataViagem = Mais(dataViagem, h.HoraViagem);
-                    ent.DataTarifa = dataViagem;
-                    ent.Linha_Id = h.Linha->Id;
-                    ent.Horario_Id = h.Id;
-                    ent.Viagem_Id = h.Viagem_Id;
-                    ent.Partida = partida;
-                    ent.Andar1 = h.ListaPoltronasAndar1;
-                    ent.Andar2 = h.ListaPoltronasAndar2;
-                    if (mem.Multiplas(p.Get("Horario_Id").AsInteger()) && cats.size() >= 2) {
-                        p.Set("CategVisualizar", CurtaLista(p));
-                        for (size_t i = 0; i < cats.size(); ++i) {
-                            const auto preco =
-                                horariospreco::PrecificarCategoria(mem, p, F, ent, cats[i], int(i), int(i));
-                            horariospreco::Exibir(p, preco, pix, i > 0);
-                        }
-                    } else {
-                        auto andar = [&](int indice) {
-                            p.Set("CategoriaSAT_Lista", categoria);
-                            p.Set("CategVisualizar", CurtaCategoria(p, h));
-                            const auto preco = horariospreco::PrecificarCategoria(mem, p, F, ent, categoria, 0, indice);
-                            horariospreco::Exibir(p, preco, pix, false);
-                        };
-                        if (!h.ListaPoltronasAndar1.empty()) andar(0);
-                        if (!h.ListaPoltronasAndar2.empty()) andar(1);
-                    }
-                    if (mem.Permissao("actBloquearVisualizarTarifa", sessao.Usuario_Id))
-                        p.Set("TarifaVisualizar", FormatMoney(0));
-                } else if (h.Conexao_Id > 0) {
-                    Variant pernas;
-                    if (mem.Parametro("HabilitaPrecificacaoConexao"))
-                        pernas = CarregarHorariosConexao_V2(std::to_string(h.Conexao_Id), o, d, e, s, sessao,
-                                                            totalizacao);
-                    else
-                        pernas = CarregarHorariosConexao(std::to_string(h.Conexao_Id), o, d, e, s,
-                                                         sessao.Seccionamento_Codigo, totalizacao);
-                    // Loading an unassigned packet fails as the client dataset does.
-                    auto legs = platform::DataPacket::FromVariant(pernas);
-                    auto totais = platform::DataPacket::FromVariant(totalizacao);
-                    if (!legs || !totais) throw platform::Exception(platform::kInvalidDataPacket);
-                    if (totais->RowCount() > 0) {
-                        const Currency total = totais->Value(0, "TarifaConexao").AsCurrency();
-                        p.Set("CategVisualizar", CurtaLista(p));
-                        p.Set("TarifaVisualizar", Decimal2(total));
-                        p.Set("ListaTarifaCategoria", ListaCategoriasConexao(*legs, Decimal2(total)));
-                    }
-                }
+    std::unique_ptr<platform::Query> ChecagemPrecificacao(const TKaHorario& h, const TTrecho& t,
+                                                          const std::string& cat) {
+        auto q = std::make_unique<platform::Query>(Servidor().ConexaoMysqlGravacao());
+        q->SetSQL(
+            "SELECT IFNULL(Func_ConsPrecificacaoAtiva(:VendaData, :ViagemData, :Origem_Id, :Destino_Id, "
+            ":Embarque_Id, :Desembarque_Id, :Agencia_Id, :Linha_Id, :Horario_Id, :Viagem_Id, "
+            ":Categoria_Id, \"Agências próprias\"),0) AS ExistePrecificacao;");
+        q->ParamByName("VendaData").SetAsDate(platform::Today());
+        q->ParamByName("ViagemData").SetAsDate(platform::DateOf(Mais(dataViagem, h.HoraViagem)));
+        q->ParamByName("Origem_Id").SetAsInteger(mem.SeccionamentoId(t[0]));
+        q->ParamByName("Destino_Id").SetAsInteger(mem.SeccionamentoId(t[1]));
+        q->ParamByName("Embarque_Id").SetAsInteger(mem.SeccionamentoId(t[2]));
+        q->ParamByName("Desembarque_Id").SetAsInteger(mem.SeccionamentoId(t[3]));
+        q->ParamByName("Agencia_Id").SetAsInteger(sessao.Seccionamento_Id);
+        q->ParamByName("Linha_Id").SetAsInteger(h.Linha->Id);
+        if (h.Id == 0) q->ParamByName("Horario_Id").Clear(FieldType::Integer);
+        else q->ParamByName("Horario_Id").SetAsInteger(h.Id);
+        q->ParamByName("Viagem_Id").SetAsInteger(h.Viagem_Id);
+        q->ParamByName("Categoria_Id").SetAsInteger(mem.TipoVeiculo(cat));
+        return q;
+    }
+
+    // The row of one entry, appended to `p` (none when the entry is not listed); the
+    // loyalty record and the connection totals are the call's, shared by its rows.
+    void Linha(const TKaHorario& h, TPacote& p, TFidelidade& fidelidade, Variant& totalizacao) {
+        const bool buscaTarifa = BuscaTarifa();
+        const auto t = Trecho(h);
+        if (!t) return;
+        p.Anexar();
+        ColunasSemTarifa(h, p);
+        // Asked at most once per entry, and only when a row needs the answer.
+        std::optional<bool> restrita;
+        auto viagemRestrita = [&]() {
+            if (!restrita) {
+                restrita = !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id) &&
+                           mem.Restrita({h.Viagem_Id, (*t)[0], (*t)[1], (*t)[2], (*t)[3]});
             }
+            return *restrita;
         };
-        // The rows ask the database for their loyalty rule, each category's fare and
-        // discounts and the connections' legs, each with values of its own: those reads
-        // are made for all rows together, a round trip per step, before the rows are
-        // built from them (each probe on a scratch packet).
-        // A probe that ran its row whole built the row the row would build (ReadInRounds):
-        // the row takes it instead of being worked out again. Not a connection's: its legs
-        // leave the connection totals to the connections after it.
+        if (!buscaTarifa) {
+            p.Set("TarifaVisualizar", std::string("0.00"));
+            const bool lista =
+                h.Conexao_Id == 0 && !viagemRestrita() && Categorias(p.Texto("CategoriaSAT_Lista")).size() >= 2;
+            p.Set("CategVisualizar", lista ? CurtaLista(p) : CurtaCategoria(p, h));
+        }
+        Fidelidade(p, mem, fidelidade, sessao, dataViagem, h, (*t)[0], (*t)[1], (*t)[2], (*t)[3]);
+        if (!(buscaTarifa && r.MostrarTarifa)) return;
+        if (h.Conexao_Id == 0 && !viagemRestrita())
+            Tarifar(h, *t, p);
+        else if (h.Conexao_Id > 0)
+            TarifarConexao(h, *t, p, totalizacao);
+    }
+
+    // The entry's columns before any fare: its own, revenue and kilometres, special
+    // seats, fares at zero, cashback and fare class.
+    void ColunasSemTarifa(const TKaHorario& h, TPacote& p) {
+        ColunasDaEntrada(p, h, dataViagem);
+        p.Set("TarifaVisualizar", h.TarifaVisualizar);
+        p.Set("CategVisualizar", h.CategVisualizar);
+        const Currency km = mem.Km(h), receita = mem.Receita(h);
+        p.Set("KmTotal", km);
+        p.Set("ReceitaTotal", receita);
+        if (km.Raw() > 0) p.Set("ReceitaKm", Cur(LD(receita) / LD(km)));
+        p.Set("ReceitaEncomendas", Currency());
+        PoltronasEspeciaisDaEntrada(p, h);
+        p.Set("Tarifa", Currency());
+        p.Set("TarifaMax", Currency());
+        p.Set("TarifaPromocional", 0);
+        for (const char* c : {"TarifaPromocionalMsgVigencia", "ListaDescontoPoltrona", "ListaAdicionaisCategoria",
+                              "ListaTarifaCategoria", "ListaPoltrona"})
+            p.Set(c, std::string());
+        CashBack(p, h, mem.Parametro("HabilitaCashback"));
+        Classe(p, mem, dataViagem, h.Linha->Id, r.Origem, r.Destino);
+    }
+
+    // A departure of its own priced through the fare pipeline: each category of a bus
+    // that sells several, else its category on each floor that has seats.
+    void Tarifar(const TKaHorario& h, const TTrecho& t, TPacote& p) {
+        const std::vector<std::string> cats = Categorias(p.Texto("CategoriaSAT_Lista"));
+        const Currency pix = mem.Pix(dataViagem, sessao.Seccionamento_Id);
+        TTarifaV1 F;
+        horariospreco::TEntradaPreco ent;
+        ent.Sessao = &sessao;
+        ent.Linha_Codigo = h.Linha->Codigo;
+        ent.Origem = t[0];
+        ent.Destino = t[1];
+        ent.Embarque = t[2];
+        ent.Desembarque = t[3];
+        ent.Sentido = h.Sentido();
+        ent.DataViagem = Mais(dataViagem, h.HoraViagem);
+        ent.DataTarifa = dataViagem;
+        ent.Linha_Id = h.Linha->Id;
+        ent.Horario_Id = h.Id;
+        ent.Viagem_Id = h.Viagem_Id;
+        ent.Partida = Mais(h.DataSaidaRef, h.HoraSaidaRef);
+        ent.Andar1 = h.ListaPoltronasAndar1;
+        ent.Andar2 = h.ListaPoltronasAndar2;
+        if (mem.Multiplas(p.Get("Horario_Id").AsInteger()) && cats.size() >= 2) {
+            p.Set("CategVisualizar", CurtaLista(p));
+            for (size_t i = 0; i < cats.size(); ++i) {
+                const auto preco = horariospreco::PrecificarCategoria(mem, p, F, ent, cats[i], int(i), int(i));
+                horariospreco::Exibir(p, preco, pix, i > 0);
+            }
+        } else {
+            const std::string categoria = h.TipoVeiculo->CategoriaSAT;
+            auto andar = [&](int indice) {
+                p.Set("CategoriaSAT_Lista", categoria);
+                p.Set("CategVisualizar", CurtaCategoria(p, h));
+                const auto preco = horariospreco::PrecificarCategoria(mem, p, F, ent, categoria, 0, indice);
+                horariospreco::Exibir(p, preco, pix, false);
+            };
+            if (!h.ListaPoltronasAndar1.empty()) andar(0);
+            if (!h.ListaPoltronasAndar2.empty()) andar(1);
+        }
+        if (mem.Permissao("actBloquearVisualizarTarifa", sessao.Usuario_Id)) p.Set("TarifaVisualizar", FormatMoney(0));
+    }
+
+    // A connection shows its itinerary's total fare, per category of its legs.
+    void TarifarConexao(const TKaHorario& h, const TTrecho& t, TPacote& p, Variant& totalizacao) {
+        Variant pernas;
+        if (mem.Parametro("HabilitaPrecificacaoConexao"))
+            pernas = m.CarregarHorariosConexao_V2(std::to_string(h.Conexao_Id), t[0], t[1], t[2], t[3], sessao,
+                                                  totalizacao);
+        else
+            pernas = m.CarregarHorariosConexao(std::to_string(h.Conexao_Id), t[0], t[1], t[2], t[3],
+                                               sessao.Seccionamento_Codigo, totalizacao);
+        // Loading an unassigned packet fails as the client dataset does.
+        auto legs = platform::DataPacket::FromVariant(pernas);
+        auto totais = platform::DataPacket::FromVariant(totalizacao);
+        if (!legs || !totais) throw platform::Exception(platform::kInvalidDataPacket);
+        if (totais->RowCount() > 0) {
+            const Currency total = totais->Value(0, "TarifaConexao").AsCurrency();
+            p.Set("CategVisualizar", CurtaLista(p));
+            p.Set("TarifaVisualizar", Decimal2(total));
+            p.Set("ListaTarifaCategoria", ListaCategoriasConexao(*legs, Decimal2(total)));
+        }
+    }
+
+    // The rows ask the database for their loyalty rule, each category's fare and
+    // discounts and the connections' legs, each with values of its own: those reads are
+    // made for all rows together, a round trip per step, before the rows are built from
+    // them (each probe on a scratch packet). A probe that ran its row whole built the row
+    // the row would build (ReadInRounds): the row takes it instead of being worked out
+    // again. Not a connection's: its legs leave the connection totals to the connections
+    // after it.
+    Variant Montar(const std::vector<const TKaHorario*>& entradas) {
         std::vector<std::optional<std::vector<Variant>>> sondadas(entradas.size());
         platform::ProbedRows sondas;
         {
@@ -1001,7 +1017,7 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
                     TFidelidade f;
                     Variant t;
                     TPacote& p = rascunho.Pacote();
-                    linhaDe(*entradas[i], p, f, t);
+                    Linha(*entradas[i], p, f, t);
                     sondadas[i].emplace();
                     if (p.Linhas() > 0) *sondadas[i] = p.TomarLinha();
                 },
@@ -1016,9 +1032,33 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
                 if (!sondadas[i]->empty()) lista.AnexarLinha(std::move(*sondadas[i]));
                 continue;
             }
-            linhaDe(*entradas[i], lista, fidelidade, totalizacao);
+            Linha(*entradas[i], lista, fidelidade, totalizacao);
         }
         return lista.Resultado();
+    }
+};
+
+}  // namespace
+
+Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
+    // The permissions, loyalty and agency discounts are asked in the session's name.
+    VerificarPrincipalSessao(vConsHorario.Sessao);
+    TMemoriaEscopo escopo(*this);
+    // Rows ask the database the same questions (the same fare, discount or seat map for
+    // every departure of a line): each one goes once per call.
+    platform::ReadMemoScope lidos;
+    try {
+        TRotaLista rota{*this, Memoria(), vConsHorario, vConsHorario.Sessao, platform::DateOf(vConsHorario.DataViagem)};
+        TKaHorarioBusca busca;
+        rota.Buscar(busca);
+        std::vector<const TKaHorario*> entradas;
+        for (const auto& h : busca.Horarios())
+            if (h) entradas.push_back(h.get());
+        rota.mem.CarregarViagens(entradas);
+        if (rota.MostraPrecos()) rota.mem.CarregarMultiplas(entradas);
+        rota.CarregarRestricoes(entradas);
+        rota.AnteciparPrecificacoes(entradas);
+        return rota.Montar(entradas);
     } catch (const std::exception& ex) {
         const std::string texto =
             platform::MessageOf(ex) + platform::ClassNameOf(ex) + "TSMHorarios";
