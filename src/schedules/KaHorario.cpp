@@ -239,8 +239,9 @@ bool TKaHorarioBusca::Executar() {
     return !FHorarios.empty();
 }
 
-void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas) {
-    std::set<int32_t> viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes;
+TKaHorarioBusca::TIdsBusca TKaHorarioBusca::Ids(const TLinhasBusca& linhas) {
+    TIdsBusca ids;
+    auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     for (const auto& h : linhas) {
         horarios.insert(h->Id);
         linhasIds.insert(h->Linha->Id);
@@ -253,8 +254,24 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             horariosSemViagem.insert(h->Id);
         }
     }
+    return ids;
+}
 
-    // 1. Cashback, per row: the procedure's arguments are the row's.
+// Each step reads what it needs for every row in one statement (or, for the cashback,
+// through the procedure's list form).
+void TKaHorarioBusca::Completar(TLinhasBusca& linhas) {
+    const TIdsBusca ids = Ids(linhas);
+    CompletarCashBack(linhas);
+    CompletarRestricoes(linhas, ids);
+    CompletarAndares(linhas, ids);
+    CompletarEstados(linhas, ids);
+    CompletarEspeciais(linhas, "ViagemPoltronaEspecial", "Viagem_Id", ids.viagens, true);
+    CompletarEspeciais(linhas, "HorarioPoltronaEspecial", "Horario_Id", ids.horariosSemViagem, false);
+    CompletarVias(linhas, ids);
+}
+
+// Cashback, per row: the procedure's arguments are the row's.
+void TKaHorarioBusca::CompletarCashBack(TLinhasBusca& linhas) {
     if (ConsultarCashBack) {
         Query c(Connection), r(Connection);
         c.SetSQL(
@@ -320,9 +337,12 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             }
         }
     }
+}
 
-    // 2. Sale restrictions: the function per trip and stretch; the legs of all the
-    // connections in one statement.
+// Sale restrictions: the function per trip and stretch; the legs of all the
+// connections in one statement.
+void TKaHorarioBusca::CompletarRestricoes(TLinhasBusca& linhas, const TIdsBusca& ids) {
+    const auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     {
         struct Perna {
             int32_t Viagem_Id;
@@ -408,8 +428,11 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
                 juntar(restricao(p.Viagem_Id, p.Inicial, p.Final, p.Inicial, p.Final, "Conexão"));
         }
     }
+}
 
-    // 3. Seat numbers per floor of every trip layout.
+// Seat numbers per floor of every trip layout.
+void TKaHorarioBusca::CompletarAndares(TLinhasBusca& linhas, const TIdsBusca& ids) {
+    const auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     if (!mapas.empty()) {
         std::map<int32_t, std::pair<std::string, std::string>> andares;
         Query a(Connection);
@@ -432,8 +455,11 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             h->ListaPoltronasAndar2 = andares[h->MapaPoltrona_Id].second;
         }
     }
+}
 
-    // 4. Trip and schedule states at the travel date, and the schedules' stoppages.
+// Trip and schedule states at the travel date, and the schedules' stoppages.
+void TKaHorarioBusca::CompletarEstados(TLinhasBusca& linhas, const TIdsBusca& ids) {
+    const auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     if (!viagens.empty()) {
         const auto estHorario =
             Estados(Connection, "HorarioSituacao", "Horario_Id", horariosComViagem, DataViagem);
@@ -467,59 +493,60 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             }
         }
     }
+}
 
-    // 5. Special seats: the trip's, or the schedule's for a row without a trip.
-    auto especiais = [&](const std::string& tabela, const std::string& dono, const std::set<int32_t>& ids,
-                         bool comViagem) {
-        if (ids.empty()) return;
-        std::map<int32_t, std::vector<TKaHorarioPoltronaEspecial>> tipos;
-        std::map<int32_t, std::vector<std::pair<std::string, std::string>>> numeros;
-        Query k(Connection);
-        k.SetSQL("SELECT " + dono + " AS Dono, Tipo, Quantidade FROM " + tabela + " WHERE " + dono + " IN (" +
-                 Marcadores("k", ids.size()) + ") ORDER BY " + dono + ", Tipo, Id");
-        Vincular(k, "k", ids);
-        k.Open();
-        for (k.First(); !k.Eof(); k.Next())
-            tipos[k.FieldByName("Dono").AsInteger()].push_back(
-                {k.FieldByName("Tipo").AsString(), k.FieldByName("Quantidade").AsInteger()});
-        Query n(Connection);
-        n.SetSQL("SELECT E." + dono + " AS Dono, E.Tipo, N.Poltrona FROM " + tabela + "Numero N JOIN " +
-                 tabela + " E ON E.Id = N." + tabela + "_Id WHERE E." + dono + " IN (" +
-                 Marcadores("n", ids.size()) + ") ORDER BY E." + dono + ", E.Tipo, N.Poltrona");
-        Vincular(n, "n", ids);
-        n.Open();
-        for (n.First(); !n.Eof(); n.Next())
-            numeros[n.FieldByName("Dono").AsInteger()].emplace_back(n.FieldByName("Tipo").AsString(),
-                                                                    n.FieldByName("Poltrona").AsString());
-        for (auto& h : linhas) {
-            if ((h->Viagem_Id > 0) != comViagem) continue;
-            const int32_t chave = comViagem ? h->Viagem_Id : h->Id;
-            auto t = tipos.find(chave);
-            if (t != tipos.end()) *h->PoltronaEspecialLista = t->second;
-            auto p = numeros.find(chave);
-            if (p == numeros.end()) continue;
-            for (const auto& [tipo, poltrona] : p->second) {
-                std::vector<std::string>* lista = nullptr;
-                if (EqualsIgnoreCase(tipo, "Jovem"))
-                    lista = h->PoltronaEspecialJovem.get();
-                else if (EqualsIgnoreCase(tipo, "Idoso"))
-                    lista = h->PoltronaEspecialIdoso.get();
-                else if (EqualsIgnoreCase(tipo, "Espaço mulher"))
-                    lista = h->PoltronaEspecialEspacoMulher.get();
-                else if (EqualsIgnoreCase(tipo, "Deficiente"))
-                    lista = h->PoltronaEspecialDeficiente.get();
-                else if (EqualsIgnoreCase(tipo, "Ação promocional"))
-                    lista = h->PoltronaEspecialAcaoPromocional.get();
-                else if (EqualsIgnoreCase(tipo, "Idoso parcial"))
-                    lista = h->PoltronaEspecialIdosoParcial.get();
-                if (lista) lista->push_back(PadZeros(poltrona, 2));
-            }
+// Special seats: the trip's, or the schedule's for a row without a trip.
+void TKaHorarioBusca::CompletarEspeciais(TLinhasBusca& linhas, const std::string& tabela, const std::string& dono,
+                                         const std::set<int32_t>& ids, bool comViagem) {
+    if (ids.empty()) return;
+    std::map<int32_t, std::vector<TKaHorarioPoltronaEspecial>> tipos;
+    std::map<int32_t, std::vector<std::pair<std::string, std::string>>> numeros;
+    Query k(Connection);
+    k.SetSQL("SELECT " + dono + " AS Dono, Tipo, Quantidade FROM " + tabela + " WHERE " + dono + " IN (" +
+             Marcadores("k", ids.size()) + ") ORDER BY " + dono + ", Tipo, Id");
+    Vincular(k, "k", ids);
+    k.Open();
+    for (k.First(); !k.Eof(); k.Next())
+        tipos[k.FieldByName("Dono").AsInteger()].push_back(
+            {k.FieldByName("Tipo").AsString(), k.FieldByName("Quantidade").AsInteger()});
+    Query n(Connection);
+    n.SetSQL("SELECT E." + dono + " AS Dono, E.Tipo, N.Poltrona FROM " + tabela + "Numero N JOIN " +
+             tabela + " E ON E.Id = N." + tabela + "_Id WHERE E." + dono + " IN (" +
+             Marcadores("n", ids.size()) + ") ORDER BY E." + dono + ", E.Tipo, N.Poltrona");
+    Vincular(n, "n", ids);
+    n.Open();
+    for (n.First(); !n.Eof(); n.Next())
+        numeros[n.FieldByName("Dono").AsInteger()].emplace_back(n.FieldByName("Tipo").AsString(),
+                                                                n.FieldByName("Poltrona").AsString());
+    for (auto& h : linhas) {
+        if ((h->Viagem_Id > 0) != comViagem) continue;
+        const int32_t chave = comViagem ? h->Viagem_Id : h->Id;
+        auto t = tipos.find(chave);
+        if (t != tipos.end()) *h->PoltronaEspecialLista = t->second;
+        auto p = numeros.find(chave);
+        if (p == numeros.end()) continue;
+        for (const auto& [tipo, poltrona] : p->second) {
+            std::vector<std::string>* lista = nullptr;
+            if (EqualsIgnoreCase(tipo, "Jovem"))
+                lista = h->PoltronaEspecialJovem.get();
+            else if (EqualsIgnoreCase(tipo, "Idoso"))
+                lista = h->PoltronaEspecialIdoso.get();
+            else if (EqualsIgnoreCase(tipo, "Espaço mulher"))
+                lista = h->PoltronaEspecialEspacoMulher.get();
+            else if (EqualsIgnoreCase(tipo, "Deficiente"))
+                lista = h->PoltronaEspecialDeficiente.get();
+            else if (EqualsIgnoreCase(tipo, "Ação promocional"))
+                lista = h->PoltronaEspecialAcaoPromocional.get();
+            else if (EqualsIgnoreCase(tipo, "Idoso parcial"))
+                lista = h->PoltronaEspecialIdosoParcial.get();
+            if (lista) lista->push_back(PadZeros(poltrona, 2));
         }
-    };
-    especiais("ViagemPoltronaEspecial", "Viagem_Id", viagens, true);
-    especiais("HorarioPoltronaEspecial", "Horario_Id", horariosSemViagem, false);
+    }
+}
 
-    // 6. Via: the schedule's own main stops, else the line's; five at most.
+// Via: the schedule's own main stops, else the line's; five at most.
+void TKaHorarioBusca::CompletarVias(TLinhasBusca& linhas, const TIdsBusca& ids) {
+    const auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     if (!horarios.empty()) {
         std::map<int32_t, std::vector<std::string>> porHorario, porLinha;
         Query h(Connection);

@@ -1048,7 +1048,7 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
     // every departure of a line): each one goes once per call.
     platform::ReadMemoScope lidos;
     try {
-        TRotaLista rota{*this, Memoria(), vConsHorario, vConsHorario.Sessao, platform::DateOf(vConsHorario.DataViagem)};
+        TRotaLista rota{*this, Memoria(), vConsHorario, vConsHorario.Sessao, platform::DateOf(vConsHorario.DataViagem), {}};
         TKaHorarioBusca busca;
         rota.Buscar(busca);
         std::vector<const TKaHorario*> entradas;

@@ -63,7 +63,7 @@ PacketField Texto(const std::string& nome, int tamanho) {
     f.Size = tamanho;
     return f;
 }
-PacketField Campo(const std::string& nome, FieldType tipo) {
+PacketField CampoVaga(const std::string& nome, FieldType tipo) {
     PacketField f;
     f.Name = nome;
     f.Type = tipo;
@@ -257,10 +257,10 @@ private:
 // ---- Quota vacancies per boarding stop ----
 
 Variant TSMHorarios::ConsultarVagasDisponiveisNaViagem(int32_t Viagem_Id, const std::string& TipoPassagem) {
-    Resposta r({Campo("Viagem_Id", FieldType::Integer), Texto("EmbarqueCodigo", 5), Texto("EmbarqueNome", 40),
+    Resposta r({CampoVaga("Viagem_Id", FieldType::Integer), Texto("EmbarqueCodigo", 5), Texto("EmbarqueNome", 40),
                 Texto("DesembarqueCodigo", 5), Texto("DesembarqueNome", 40), Texto("LinhaCodigo", 5),
-                Campo("DataSaida", FieldType::DateTime), Campo("DataViagem", FieldType::DateTime), Texto("Tipo", 20),
-                Campo("QtdDisponivel", FieldType::Integer)});
+                CampoVaga("DataSaida", FieldType::DateTime), CampoVaga("DataViagem", FieldType::DateTime), Texto("Tipo", 20),
+                CampoVaga("QtdDisponivel", FieldType::Integer)});
     // The kind is told here, exactly: any other text filters no ticket and has no quota.
     int tipo = 0;
     if (TipoPassagem == "Idoso gratuito")
@@ -503,9 +503,9 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
 
     std::vector<PacketField> campos = {Texto("Embarque_Codigo", 4),   Texto("Embarque_Nome", 50),
                                        Texto("Desembarque_Codigo", 4), Texto("Desembarque_Nome", 50),
-                                       Campo("KmPercurso", FieldType::Float), Texto("Poltrona", 2),
-                                       Campo("Ordem", FieldType::Integer),  Campo("Qtd", FieldType::Integer),
-                                       Campo("Trecho", FieldType::Integer)};
+                                       CampoVaga("KmPercurso", FieldType::Float), Texto("Poltrona", 2),
+                                       CampoVaga("Ordem", FieldType::Integer),  CampoVaga("Qtd", FieldType::Integer),
+                                       CampoVaga("Trecho", FieldType::Integer)};
     for (size_t j = 0; j < N; ++j) campos.push_back(Texto(PadZerosInt(int32_t(j + 1), 2), 3));
     std::vector<std::string> codigos;
     for (const Parada& p : paradas) codigos.push_back(p.Codigo);
@@ -799,10 +799,10 @@ Variant TSMHorarios::ConsultarVagasTrechoATrecho(int32_t Viagem_Id, bool IncPolt
     // 9. The answer: each leg in front of the one before it.
     std::vector<PacketField> campos = {Texto("Embarque_Codigo", 4),        Texto("Embarque_Nome", 50),
                                        Texto("Desembarque_Codigo", 4),     Texto("Desembarque_Nome", 50),
-                                       Campo("KmEmbarque", FieldType::Float), Campo("KmDesembarque", FieldType::Float),
-                                       Texto("Poltrona", 2),               Campo("Ordem", FieldType::Integer),
-                                       Campo("Qtd", FieldType::Integer),     Campo("Trecho", FieldType::Integer),
-                                       Campo("DataHoraSaida", FieldType::DateTime)};
+                                       CampoVaga("KmEmbarque", FieldType::Float), CampoVaga("KmDesembarque", FieldType::Float),
+                                       Texto("Poltrona", 2),               CampoVaga("Ordem", FieldType::Integer),
+                                       CampoVaga("Qtd", FieldType::Integer),     CampoVaga("Trecho", FieldType::Integer),
+                                       CampoVaga("DataHoraSaida", FieldType::DateTime)};
     for (const std::string& s : lista) campos.push_back(Texto(s, 3));
     Resposta r(campos);
     r.Reservar(pernas.size());
@@ -917,9 +917,9 @@ Variant TSMHorarios::VerificarHorarioProximaVaga_NEW(TDateTime DataSaida, const 
                                                      const std::string& Desembarque_Codigo,
                                                      const std::string& Agencia_Codigo,
                                                      const std::string& TipoPesquisa) {
-    Resposta r({Campo("Viagem_Id", FieldType::Integer), Campo("Horario_Id", FieldType::Integer),
-                Campo("DataHoraSaida", FieldType::DateTime), Campo("Viagem_PrevisaoChegada", FieldType::DateTime),
-                Texto("Horario_Descricao", 35), Texto("Linha_Codigo", 8), Campo("Qtd_Disponivel", FieldType::Integer)});
+    Resposta r({CampoVaga("Viagem_Id", FieldType::Integer), CampoVaga("Horario_Id", FieldType::Integer),
+                CampoVaga("DataHoraSaida", FieldType::DateTime), CampoVaga("Viagem_PrevisaoChegada", FieldType::DateTime),
+                Texto("Horario_Descricao", 35), Texto("Linha_Codigo", 8), CampoVaga("Qtd_Disponivel", FieldType::Integer)});
     const int32_t embarque_Id = BuscarSeccionamentoId(Embarque_Codigo);
     // Kinds written exactly so leave out, in the statement, the trips without that quota.
     std::string condicao;

@@ -232,7 +232,7 @@ void TSMPassagem::ValidarHorario(const TLinhaVenda& L) {
     TPerguntaHorario p{.Linha = L.Linha_Codigo(), .Origem = L.Origem_Codigo(), .Destino = L.Destino_Codigo(),
                        .Embarque = L.Embarque_Codigo(), .Desembarque = L.Desembarque_Codigo(), .Sentido = L.Sentido(),
                        .Categoria = L.Categoria_Codigo(), .Base = hvDataSaida, .DataHoraSaida = L.DataHoraSaida(),
-                       .Poltrona = L.PoltronaNumero()};
+                       .DataAtual = {}, .Poltrona = L.PoltronaNumero()};
     const auto r = TServicoVerificacaoHorario(*FConexaoGravacao, ParametroGlobal()).VerificarNoRecurso(
         p, {.Restricao = true});
     if (!r.Vendavel()) throw platform::Exception(r.Mensagem);
