@@ -15,6 +15,7 @@
 #include "base/uTipo_Horario.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uContextoChamada.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
@@ -85,9 +86,9 @@ struct TPerna {
     Currency Viagem_ReceitaTotal, Viagem_KmPercursoTotal, Viagem_ReceitaPorKm;
 };
 
-std::vector<TPerna> LerPernas(int32_t Conexao_Id, int32_t Origem_Id,
+std::vector<TPerna> LerPernas(TContextoChamada& ctx, int32_t Conexao_Id, int32_t Origem_Id,
                               int32_t Destino_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL("CALL Proc_ConsHorariosConexoesViagens_DS(:Conexao_Id, :Origem_Id, :Destino_Id);");
     q->ParamByName("Conexao_Id").SetAsInteger(Conexao_Id);
     q->ParamByName("Origem_Id").SetAsInteger(Origem_Id);
@@ -190,7 +191,7 @@ TCodigos CodigosDaPerna(TSMHorarios::TMemoria& mem, const TPerna& p) {
 }  // namespace
 
 std::string TSMHorarios::CarregarCategoriaPoltrona(int32_t Viagem_Id, int32_t Poltrona) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT Func_ViagemMapaPoltrona_CategoriaDaPoltrona(:Viagem_Id, :Poltrona)");
     q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
     q->ParamByName("Poltrona").SetAsInteger(Poltrona);
@@ -205,7 +206,7 @@ Variant TSMHorarios::CarregarHorarios(const std::string&, const std::string&, co
 
 int32_t TSMHorarios::TipoVeiculo_Id(const std::string& Categoria) {
     if (Categoria.empty()) return 0;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :Categoria LIMIT 1");
     q->ParamByName("Categoria").SetAsString(Categoria);
     q->Open();
@@ -222,7 +223,7 @@ Variant TSMHorarios::CarregarListaHorariosConexao(const std::string& Conexao_Id,
     TMemoria& mem = Memoria();
     const int32_t conexao = ConexaoIdDe(Conexao_Id);
     const std::vector<TPerna> pernas =
-        LerPernas(conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
+        LerPernas(Contexto(), conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
     if (pernas.empty()) return Variant();
     TPacote p = PacoteListaHorarios(TFormaLista::ConexaoSemTarifa);
     int32_t ordem = 0;
@@ -290,8 +291,8 @@ void BuscarTarifaDesconto(TTarifaDesconto& td) {
 }
 
 // Counts and seat lists of the trip's special seats, one statement each.
-void PoltronasEspeciais(TPacote& p, int32_t viagem) {
-    auto q = Servidor().CriarADQueryLeitura();
+void PoltronasEspeciais(TContextoChamada& ctx, TPacote& p, int32_t viagem) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL("SELECT Tipo, Quantidade FROM ViagemPoltronaEspecial WHERE Viagem_Id = :Viagem_Id ORDER BY Id");
     q->ParamByName("Viagem_Id").SetAsInteger(viagem);
     q->Open();
@@ -312,7 +313,7 @@ void PoltronasEspeciais(TPacote& p, int32_t viagem) {
             }
         p.Set(c.coluna, n);
     }
-    auto s = Servidor().CriarADQueryLeitura();
+    auto s = ctx.CriarADQueryLeitura();
     s->SetSQL(
         "SELECT ViagemPoltronaEspecial.Tipo, ViagemPoltronaEspecialNumero.Poltrona FROM ViagemPoltronaEspecialNumero "
         "JOIN ViagemPoltronaEspecial ON ViagemPoltronaEspecial.Id = ViagemPoltronaEspecialNumero.ViagemPoltronaEspecial_Id "
@@ -355,7 +356,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
     TMemoria& mem = Memoria();
     const int32_t conexao = ConexaoIdDe(Conexao_Id);
     const std::vector<TPerna> pernas =
-        LerPernas(conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
+        LerPernas(Contexto(), conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
     if (pernas.empty()) return Variant();
     TPacote p = PacoteListaHorarios(TFormaLista::Conexao);
     Currency receita, km, tarifaTotal;
@@ -476,7 +477,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
         p.Set("ReceitaKm", l.Viagem_ReceitaPorKm);
         receita += l.Viagem_ReceitaTotal;
         km += l.Viagem_KmPercursoTotal;
-        PoltronasEspeciais(p, l.Viagem_Id);
+        PoltronasEspeciais(Contexto(), p, l.Viagem_Id);
     }
     Totalizacao = Totais(receita, km, tarifaTotal, tempo);
     return p.Resultado();
@@ -502,7 +503,7 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
     const bool precificacaoConexao = mem.Parametro("HabilitaPrecificacaoConexao");
     const int32_t conexao = ConexaoIdDe(Conexao_Id);
     const std::vector<TPerna> pernas =
-        LerPernas(conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
+        LerPernas(Contexto(), conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
     if (pernas.empty()) return Variant();
     TPacote p = PacoteConexaoV2();
     Currency receita, km, tarifaTotal;
@@ -511,7 +512,7 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
     for (const TPerna& l : pernas) {
         const TDateTime dataPerna = platform::DateOf(l.Origem_DataHoraSaida);
         TKaHorarioBusca busca;
-        busca.Connection = Servidor().ConexaoMysqlLeituraLocal();
+        busca.Connection = Contexto().ConexaoMysqlLeituraLocal();
         busca.Origem = busca.Embarque = l.Origem_Codigo;
         busca.Destino = busca.Desembarque = l.Destino_Codigo;
         busca.DataViagem = dataPerna;

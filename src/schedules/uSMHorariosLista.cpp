@@ -21,6 +21,7 @@
 #include "base/uTipo_Horario.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -76,7 +77,7 @@ TSMHorarios::TMemoria& TSMHorarios::Memoria() {
 bool TSMHorarios::TMemoria::Parametro(const std::string& Nome) {
     auto it = parametros_.find(Nome);
     if (it != parametros_.end()) return it->second;
-    const bool v = ParametroGlobal().AsBoolean(Nome);
+    const bool v = Modulo.Contexto().Parametros().AsBoolean(Nome);
     parametros_.emplace(Nome, v);
     return v;
 }
@@ -94,14 +95,14 @@ Currency TSMHorarios::TMemoria::Pix(TDateTime Data, int32_t Seccionamento_Id) {
     const auto chave = std::make_pair(double(platform::DateOf(Data)), Seccionamento_Id);
     auto it = pix_.find(chave);
     if (it != pix_.end()) return it->second;
-    auto p = Servidor().CriarADQueryGravacao();
+    auto p = Modulo.Contexto().CriarADQueryGravacao();
     p->SetSQL("CALL Proc_ConsFormaPagamento(:DataVenda, :Seccionamento_Id, :Sistema, :Operacao); ");
     p->ParamByName("DataVenda").SetAsDate(platform::DateOf(Data));
     p->ParamByName("Seccionamento_Id").SetAsInteger(Seccionamento_Id);
     p->ParamByName("Sistema").SetAsString("Velumar PDV");
     p->ParamByName("Operacao").SetAsString("Venda");
     p->ExecSQL();
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Modulo.Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT Valor FROM Proc_ConsFormaPagamento WHERE Forma = 'PIX'");
     q->Open();
     const Currency v = q->IsEmpty() || q->Fields(0).IsNull() ? Currency() : q->Fields(0).AsCurrency();
@@ -139,7 +140,7 @@ std::optional<std::pair<std::string, std::string>> TSMHorarios::TMemoria::Recurs
     const auto chave = std::make_tuple(Linha, Embarque, Desembarque);
     auto it = recursos_.find(chave);
     if (it != recursos_.end()) return it->second;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Modulo.Contexto().CriarADQueryLeitura();
     q->SetSQL("CALL Proc_VerificarRecurso_DS(:Linha_Codigo, :Embarque_Codigo, :Desembarque_Codigo);");
     q->ParamByName("Linha_Codigo").SetAsString(Linha);
     q->ParamByName("Embarque_Codigo").SetAsString(Embarque);
@@ -166,7 +167,7 @@ void TSMHorarios::TMemoria::CarregarMultiplas(const std::vector<const TKaHorario
     if (ids.empty()) return;
     std::string lista;
     for (size_t i = 0; i < ids.size(); ++i) lista += (i ? ", :h" : ":h") + std::to_string(i);
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Modulo.Contexto().CriarADQueryLeitura();
     // The same answer as VerificarVendaMultiplasTarifas per schedule: any flag but 0.
     q->SetSQL("SELECT Id, IF(VendaMultiplasTarifas = 0, 0, 1) AS VendaMultiplasTarifas FROM Horario WHERE Id IN (" +
               lista + ")");
@@ -196,7 +197,7 @@ int32_t TSMHorarios::TMemoria::SeccionamentoId(const std::string& Codigo) {
 std::string TSMHorarios::TMemoria::UF(const std::string& Codigo) {
     auto it = ufs_.find(Codigo);
     if (it != ufs_.end()) return it->second;
-    const std::string v = SiglaUFDoSeccionamento(*Servidor().ConexaoMysqlLeitura(), Codigo);
+    const std::string v = SiglaUFDoSeccionamento(*Modulo.Contexto().ConexaoMysqlLeitura(), Codigo);
     ufs_.emplace(Codigo, v);
     return v;
 }
@@ -205,7 +206,7 @@ std::string TSMHorarios::TMemoria::CategoriaPoltrona(int32_t Viagem_Id, int32_t 
     const auto chave = std::make_pair(Viagem_Id, Poltrona);
     auto it = categorias_.find(chave);
     if (it != categorias_.end()) return it->second;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Modulo.Contexto().CriarADQueryLeitura();
     q->SetSQL("SELECT Func_ViagemMapaPoltrona_CategoriaDaPoltrona(:Viagem_Id, :Poltrona)");
     q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
     q->ParamByName("Poltrona").SetAsInteger(Poltrona);
@@ -218,7 +219,7 @@ std::string TSMHorarios::TMemoria::CategoriaPoltrona(int32_t Viagem_Id, int32_t 
 TDateTime TSMHorarios::TMemoria::DataHoraSeccionamento(int32_t Seccionamento_Id) {
     auto it = horaLocal_.find(Seccionamento_Id);
     if (it != horaLocal_.end()) return it->second;
-    const TDateTime v = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), Seccionamento_Id);
+    const TDateTime v = dadosreferencia::DataHoraSeccionamento(*Modulo.Contexto().ConexaoMysqlGravacao(), Seccionamento_Id);
     horaLocal_.emplace(Seccionamento_Id, v);
     return v;
 }
@@ -252,7 +253,7 @@ void TSMHorarios::TMemoria::CarregarViagens(const std::vector<const TKaHorario*>
     if (!viagens.empty()) {
         std::string lista;
         for (size_t i = 0; i < viagens.size(); ++i) lista += (i ? ", :v" : ":v") + std::to_string(i);
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = Modulo.Contexto().CriarADQueryGravacao();
         q->SetSQL("SELECT Viagem_Id, Func_ViagemKmTotal(Viagem_Id) AS KmTotal FROM (SELECT " +
                   std::string() + "NULL AS Viagem_Id FROM DUAL WHERE FALSE" + [&] {
                       std::string u;
@@ -274,7 +275,7 @@ void TSMHorarios::TMemoria::CarregarViagens(const std::vector<const TKaHorario*>
             const std::string n = std::to_string(i);
             tuplas += std::string(i ? ", " : "") + "(:l" + n + ", :s" + n + ", :d" + n + ", :h" + n + ")";
         }
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = Modulo.Contexto().CriarADQueryGravacao();
         q->SetSQL(
             "SELECT Passagem.CodLin, Passagem.Sentido, Passagem.Saida, Passagem.HorInic, "
             "SUM(IFNULL(Passagem.Tarifa, 0) + IFNULL(MSGPA50Complemento.IntermediacaoValor, 0) + "
@@ -335,8 +336,8 @@ Currency TSMHorarios::TMemoria::Km(const TKaHorario& h) {
 }
 
 namespace {
-std::unique_ptr<platform::Query> ChamadaRestricao(const TSMHorarios::TMemoria::TTrechoViagem& t) {
-    auto c = Servidor().CriarADQueryGravacao();
+std::unique_ptr<platform::Query> ChamadaRestricao(TContextoChamada& ctx, const TSMHorarios::TMemoria::TTrechoViagem& t) {
+    auto c = ctx.CriarADQueryGravacao();
     c->SetSQL(
         "CALL Proc_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem,   :Destino, :Embarque, "
         ":Desembarque, :Poltrona, :Tipo, :TipoRestricao);");
@@ -354,20 +355,20 @@ std::unique_ptr<platform::Query> ChamadaRestricao(const TSMHorarios::TMemoria::T
 
 void TSMHorarios::TMemoria::CarregarRestricoes(const std::vector<TTrechoViagem>& Trechos) {
     if (Trechos.empty()) return;
-    restricoes_ = std::make_unique<TRotinaEmLista>(Servidor().ConexaoMysqlGravacao(),
+    restricoes_ = std::make_unique<TRotinaEmLista>(Modulo.Contexto().ConexaoMysqlGravacao(),
                                                    "Proc_VerificarViagemRestricaoVenda_Lista");
-    for (const TTrechoViagem& t : Trechos) restricoes_->Anexar(*ChamadaRestricao(t));
+    for (const TTrechoViagem& t : Trechos) restricoes_->Anexar(*ChamadaRestricao(Modulo.Contexto(), t));
     restricoes_->Executar();
 }
 
 bool TSMHorarios::TMemoria::Restrita(const TTrechoViagem& Trecho) {
-    auto c = ChamadaRestricao(Trecho);
+    auto c = ChamadaRestricao(Modulo.Contexto(), Trecho);
     if (restricoes_)
         if (const auto k = restricoes_->Chave(*c))
             return restricoes_->Respostas(*k) > 0 &&
                    !restricoes_->Resposta(*k, 0).FieldByName("Mensagem").AsString().empty();
     c->ExecSQL();
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Modulo.Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT BloquearAproveitamento, Mensagem FROM Proc_VerificarViagemRestricaoVenda");
     q->Open();
     return !q->IsEmpty() && !q->FieldByName("Mensagem").AsString().empty();
@@ -376,7 +377,7 @@ bool TSMHorarios::TMemoria::Restrita(const TTrechoViagem& Trecho) {
 void TSMHorarios::TMemoria::CarregarDescontosPoltrona(const std::vector<std::unique_ptr<platform::Query>>& Chamadas) {
     if (Chamadas.empty()) return;
     descontosPoltrona_ =
-        std::make_unique<TRotinaEmLista>(Servidor().ConexaoMysqlGravacao(), "Proc_ConsDescontoPoltrona_Lista");
+        std::make_unique<TRotinaEmLista>(Modulo.Contexto().ConexaoMysqlGravacao(), "Proc_ConsDescontoPoltrona_Lista");
     // The per-row statement passes its last argument (ExclusivoWEB) as the literal 0.
     for (const auto& c : Chamadas) descontosPoltrona_->Anexar(*c, {Variant(int64_t(0))});
     descontosPoltrona_->Executar();
@@ -394,7 +395,7 @@ std::vector<std::pair<std::string, Currency>> TSMHorarios::TMemoria::DescontosPo
             return r;
         }
     Chamada.ExecSQL();
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Modulo.Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT * FROM Proc_ConsDescontoPoltrona");
     q->Open();
     for (q->First(); !q->Eof(); q->Next())
@@ -688,7 +689,7 @@ void Fidelidade(TPacote& p, TSMHorarios::TMemoria& mem, TFidelidade& f, const TS
         p.Set("Fidelidade_Ativo", false);
         return;
     }
-    dadosreferencia::ConsRegraFidalidade(*Servidor().ConexaoMysqlLeitura(), mem.DataHoraSeccionamento(sessao.Seccionamento_Id), dataViagem, h.Linha->Id,
+    dadosreferencia::ConsRegraFidalidade(*mem.Modulo.Contexto().ConexaoMysqlLeitura(), mem.DataHoraSeccionamento(sessao.Seccionamento_Id), dataViagem, h.Linha->Id,
                                    h.Id, h.Viagem_Id, sessao.Seccionamento_Id, o, d, e, s, f);
     if (f.Id >= 1) {
         p.Set("Fidelidade_Id", f.Id);
@@ -770,7 +771,7 @@ struct TRotaLista {
     bool MostraPrecos() const { return m.HabilitarBuscaTarifaConsultaDeHorario() && r.MostrarTarifa; }
 
     void Buscar(TKaHorarioBusca& busca) {
-        busca.Connection = Servidor().ConexaoMysqlLeitura();
+        busca.Connection = m.Contexto().ConexaoMysqlLeitura();
         busca.Origem = r.Origem;
         busca.Destino = r.Destino;
         busca.Embarque = r.Embarque;
@@ -862,7 +863,7 @@ struct TRotaLista {
 
     std::unique_ptr<platform::Query> ChecagemPrecificacao(const TKaHorario& h, const TTrecho& t,
                                                           const std::string& cat) {
-        auto q = std::make_unique<platform::Query>(Servidor().ConexaoMysqlGravacao());
+        auto q = std::make_unique<platform::Query>(m.Contexto().ConexaoMysqlGravacao());
         q->SetSQL(
             "SELECT IFNULL(Func_ConsPrecificacaoAtiva(:VendaData, :ViagemData, :Origem_Id, :Destino_Id, "
             ":Embarque_Id, :Desembarque_Id, :Agencia_Id, :Linha_Id, :Horario_Id, :Viagem_Id, "
@@ -1062,9 +1063,9 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
     } catch (const std::exception& ex) {
         const std::string texto =
             platform::MessageOf(ex) + platform::ClassNameOf(ex) + "TSMHorarios";
-        Servidor().LogTarifaHorario(texto);
+        Contexto().LogTarifaHorario(texto);
         // Clients rely on the unassigned answer; the cause must not be lost with it.
-        Servidor().LogServidor("CarregarHorariosParam: " + texto);
+        Contexto().LogServidor("CarregarHorariosParam: " + texto);
         return Variant();
     }
 }
@@ -1083,9 +1084,9 @@ namespace {
 TPacote PacoteListaV3() { return PacoteListaHorarios(TFormaLista::ListaV3); }
 
 // Logged, then the call ends without a word to the client.
-[[noreturn]] void Abortar(const std::string& texto) {
+[[noreturn]] void Abortar(TContextoChamada& ctx, const std::string& texto) {
     platform::ProbeBarrier();  // the line is written once, by the row itself
-    Servidor().LogTarifaHorario(texto);
+    ctx.LogTarifaHorario(texto);
     throw platform::EAbort();
 }
 
@@ -1128,7 +1129,7 @@ struct TPrecoV3 {
 
     // The seat-discount statement of a category's pricing, bound.
     std::unique_ptr<platform::Query> ChamadaPoltronas(const TTarifaDesconto& td) const {
-        auto c = Servidor().CriarADQueryGravacao();
+        auto c = mem.Modulo.Contexto().CriarADQueryGravacao();
         c->SetSQL(
             "CALL Proc_ConsDescontoPoltrona(  :Desconto_Tipo,   :DataVenda,   :DataViagem,   :Linha_Codigo,   "
             ":DataSaida,   :HoraSaida,   :Horario_Sentido,   :Origem_Codigo,   :Destino_Codigo,   "
@@ -1159,7 +1160,7 @@ struct TPrecoV3 {
                        " DataHora: " + platform::FormatDateTime("dd/mm/yyyy hh:nn", partida) + "\r\n   Origem: " + o +
                        " Destino: " + d + "\r\n   Embarque: " + e + " Desembarque: " + s;
 
-            auto t = Servidor().CriarADQueryGravacao();
+            auto t = mem.Modulo.Contexto().CriarADQueryGravacao();
             t->SetSQL(
                 "CALL Proc_ConsTarifaDS(  :Linha,   :Origem,   :Destino,   :Embarque,   :Desembarque,   "
                 ":TipoVeiculo,   :DataOperacao,   :BuscarLinhaEstadual,   :BuscarTarifaAdicional);");
@@ -1200,7 +1201,7 @@ struct TPrecoV3 {
             TKaDescontoRegra& ef = td.DescontoBusca.Efetivo;
             if (td.KmRecurso.Raw() == 0) {
                 try {
-                    auto q = Servidor().CriarADQueryGravacao();
+                    auto q = mem.Modulo.Contexto().CriarADQueryGravacao();
                     q->SetSQL(
                         "CALL Proc_ConsDesconto1(  :Desconto_Tipo,   :DataVenda,   :DataViagem,   :Linha_Codigo,   "
                         ":DataSaida,   :HoraSaida,   :Horario_Sentido,   :Origem_Codigo,   :Destino_Codigo,   "
@@ -1258,7 +1259,7 @@ struct TPrecoV3 {
                 } catch (const platform::EAbort&) {
                     throw;
                 } catch (const std::exception& ex) {
-                    Abortar("665 - SMHorarios BuscarDescontoTarifa: " + platform::MessageOf(ex) + contexto);
+                    Abortar(mem.Modulo.Contexto(), "665 - SMHorarios BuscarDescontoTarifa: " + platform::MessageOf(ex) + contexto);
                 }
             }
 
@@ -1275,7 +1276,7 @@ struct TPrecoV3 {
                     dp.DesctoEfetivo.ValorCheio = ef.ValorCheio;
                     td.Descto_TipoTarifa = ef.TipoTarifa;
                     td.Descto_Percentagem = ef.Percentagem;
-                    auto q = Servidor().CriarADQueryGravacao();
+                    auto q = mem.Modulo.Contexto().CriarADQueryGravacao();
                     q->SetSQL(
                         "CALL Proc_ConsTarifaDesconto_DS(   :Tarifa_Real,   :Tarifa_DesctoRecurso,   "
                         ":Descto_TipoTarifa,   :Descto_Percentagem,   :Descto_ValorTarifa,   :Descto_ValorLiquido,   "
@@ -1295,7 +1296,7 @@ struct TPrecoV3 {
                 } catch (const platform::EAbort&) {
                     throw;
                 } catch (const std::exception& ex) {
-                    Abortar("695 - SMHorarios - Calcular Desconto: " + platform::MessageOf(ex) + contexto);
+                    Abortar(mem.Modulo.Contexto(), "695 - SMHorarios - Calcular Desconto: " + platform::MessageOf(ex) + contexto);
                 }
             }
 
@@ -1336,7 +1337,7 @@ struct TPrecoV3 {
         } catch (const platform::EAbort&) {
             throw;
         } catch (const std::exception& ex) {
-            Abortar("638 - SMHorarios - TarifaDesconto: " + platform::MessageOf(ex) + contexto);
+            Abortar(mem.Modulo.Contexto(), "638 - SMHorarios - TarifaDesconto: " + platform::MessageOf(ex) + contexto);
         }
     }
 };
@@ -1360,7 +1361,7 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
     TMemoria& mem = Memoria();
     try {
         TKaHorarioBusca busca;
-        busca.Connection = Servidor().ConexaoMysqlLeitura();
+        busca.Connection = Contexto().ConexaoMysqlLeitura();
         busca.Origem = Origem;
         busca.Destino = Destino;
         busca.Embarque = Embarque;
@@ -1514,9 +1515,9 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
         return p.Resultado();
     } catch (const std::exception& ex) {
         const std::string texto = platform::MessageOf(ex) + platform::ClassNameOf(ex) + "TSMHorarios";
-        Servidor().LogTarifaHorario(texto);
+        Contexto().LogTarifaHorario(texto);
         // Clients rely on the unassigned answer; the cause must not be lost with it.
-        Servidor().LogServidor("CarregarHorariosParam_v3: " + texto);
+        Contexto().LogServidor("CarregarHorariosParam_v3: " + texto);
         return Variant();
     }
 }

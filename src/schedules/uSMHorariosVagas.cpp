@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uLogArquivo.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -183,10 +184,10 @@ std::vector<Segmento> Segmentos(const std::vector<Parada>& paradas) {
 
 // Stop names by code, looked up once per call for every code needed (session's write
 // connection, as the names are read there).
-std::map<std::string, std::string> NomesSeccionamentos(const std::vector<std::string>& codigos) {
+std::map<std::string, std::string> NomesSeccionamentos(TContextoChamada& ctx, const std::vector<std::string>& codigos) {
     std::map<std::string, std::string> nomes;
     if (codigos.empty()) return nomes;
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     std::string sql = "SELECT Codigo, Nome FROM Seccionamento WHERE Codigo IN (";
     for (size_t i = 0; i < codigos.size(); ++i) sql += (i ? ", :C" : ":C") + std::to_string(i);
     q->SetSQL(sql + ")");
@@ -272,7 +273,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagem(int32_t Viagem_Id, const 
 
     // Each boarding stop with the next stop, and the trip's sold seats (of the kind) that
     // start at the boarding stop or end at the next one, in one statement.
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(std::string("WITH Paradas AS (SELECT ") + kParadasColunas + kParadasDe +
               "AND ViagemItem.Ativa <> 0), "
               "Pares AS (SELECT e.*, d.Secc_Codigo AS Desembarque_Codigo, d.Secc_Nome AS Desembarque_Nome, "
@@ -377,7 +378,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
     std::vector<Parada> paradas;
     ChavesViagem chaves;
     {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = Contexto().CriarADQueryLeitura();
         q->SetSQL(std::string("SELECT ") + kParadasColunas + kParadasDe +
                   "AND ViagemItem.Ativa <> 0 ORDER BY LinhaKmTempo.KmPercurso, ViagemItem.Id");
         q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
@@ -395,7 +396,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
     int32_t qtdPoltronas = 0;
     std::vector<std::string> camas;
     {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = Contexto().CriarADQueryLeitura();
         q->SetSQL(
             "SELECT Func_ViagemQtdPoltronaTrecho(:Viagem_Id, :Seccionamento_Id) AS QtdPoltronas, "
             "(SELECT GROUP_CONCAT(Poltrona) FROM ViagemCamaMotorista WHERE Viagem_Id = :Viagem_Id) "
@@ -427,7 +428,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
             embarques[ChaveCodigo(paradas[segmentos[k].embarque].Codigo)].push_back(k);
             desembarques[ChaveCodigo(paradas[segmentos[k].desembarque].Codigo)].push_back(k);
         }
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = Contexto().CriarADQueryLeitura();
         q->SetSQL(
             "SELECT CodEmb, Desemb, LPAD(Poltrona, 2, '0') AS Poltrona FROM VRK.PoltronaTomada "
             "WHERE Saida = :Saida AND HorInic = :HorInic AND CodLin = :CodLin AND Sentido = :Sentido");
@@ -509,7 +510,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
     for (size_t j = 0; j < N; ++j) campos.push_back(Texto(PadZerosInt(int32_t(j + 1), 2), 3));
     std::vector<std::string> codigos;
     for (const Parada& p : paradas) codigos.push_back(p.Codigo);
-    const std::map<std::string, std::string> nomes = NomesSeccionamentos(codigos);
+    const std::map<std::string, std::string> nomes = NomesSeccionamentos(Contexto(), codigos);
     auto codigoEmbarque = [&](size_t t) -> const std::string& { return paradas[segmentos[trechos[t]].embarque].Codigo; };
     auto codigoDesembarque = [&](size_t t) -> const std::string& {
         return paradas[segmentos[trechos[t]].desembarque].Codigo;
@@ -579,9 +580,11 @@ struct TPlanoTrechos {
             int32_t ordem, trecho;
         };
 
-    TPlanoTrechos(int32_t viagem, bool incMulher, const std::string& origem, const std::string& destino)
-        : Viagem_Id(viagem), IncPoltronaMulher(incMulher), Origem_Codigo(origem), Destino_Codigo(destino) {}
+    TPlanoTrechos(TContextoChamada& contexto, int32_t viagem, bool incMulher, const std::string& origem,
+                  const std::string& destino)
+        : ctx(contexto), Viagem_Id(viagem), IncPoltronaMulher(incMulher), Origem_Codigo(origem), Destino_Codigo(destino) {}
 
+    TContextoChamada& ctx;
     int32_t Viagem_Id;
     bool IncPoltronaMulher;
     std::string Origem_Codigo, Destino_Codigo;
@@ -605,7 +608,7 @@ struct TPlanoTrechos {
     // The stops with their local departure, from the schedule's reference stop.
     bool LerParadas() {
         {
-            auto q = Servidor().CriarADQueryLeitura();
+            auto q = ctx.CriarADQueryLeitura();
             q->SetSQL(std::string("SELECT p.*, p.SaidaPadrao + INTERVAL Func_FusoSeccPadrao(p.Secc_Id, p.SaidaPadrao) "
                                   "MINUTE AS SaidaLocal FROM (SELECT ") +
                       kParadasColunas +
@@ -643,7 +646,7 @@ struct TPlanoTrechos {
     // Driver beds, the seat list, the women's seats and the days the trip runs.
     void LerPoltronas() {
         {
-            auto q = Servidor().CriarADQueryLeitura();
+            auto q = ctx.CriarADQueryLeitura();
             q->SetSQL(
                 "SELECT (SELECT GROUP_CONCAT(Poltrona) FROM ViagemCamaMotorista WHERE Viagem_Id = :Viagem_Id) "
                 "AS PoltronasMotorista, DATE(Func_ViagemChegadaLocal(:Viagem_Id, :Primeira)) AS DataInicio, "
@@ -658,14 +661,14 @@ struct TPlanoTrechos {
             }
             dataInicio = q->FieldByName("DataInicio").AsDateTime();
             dataTermino = q->FieldByName("DataTermino").AsDateTime();
-            auto s = Servidor().CriarADQueryGravacao();
+            auto s = ctx.CriarADQueryGravacao();
             s->SetSQL("CALL Proc_ConsPrecificacaoPoltronaTipo(:Viagem_Id, :Embarque_Id)");
             s->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
             s->ParamByName("Embarque_Id").SetAsInteger(paradas.front().Id);
             s->Open();
             for (s->First(); !s->Eof(); s->Next()) lista.push_back(PadZerosInt(s->FieldByName("Poltrona").AsInteger(), 2));
             if (!IncPoltronaMulher) {
-                auto w = Servidor().CriarADQueryLeitura();
+                auto w = ctx.CriarADQueryLeitura();
                 w->SetSQL(
                     "SELECT Numero.Poltrona FROM ViagemPoltronaEspecial Especial "
                     "JOIN ViagemPoltronaEspecialNumero Numero ON Numero.ViagemPoltronaEspecial_Id = Especial.Id "
@@ -702,7 +705,7 @@ struct TPlanoTrechos {
     // Sold seats and live reservations: each takes its seat on every pair it overlaps.
     void MarcarTomadas() {
         {
-            auto q = Servidor().CriarADQueryLeitura();
+            auto q = ctx.CriarADQueryLeitura();
             q->SetSQL(
                 "SELECT Passagem.Id, Passagem.CodEmb, Passagem.Desemb, Passagem.Poltrona, "
                 "Func_LinhaKmPercurso(:Linha, Passagem.CodEmb, :SentidoTexto) AS KmEmbarque, "
@@ -799,13 +802,13 @@ struct TPlanoTrechos {
         if (iTipoAproveitamento == 2) {
             for (Perna& perna : pernas) {
                 const Candidato& c = candidatos[perna.candidato];
-                auto p = Servidor().CriarADQueryGravacao();
+                auto p = ctx.CriarADQueryGravacao();
                 p->SetSQL("CALL vrk.Proc_ConsAproveitamentoPoltrona2(:Viagem_Id, :Origem, :Destino)");
                 p->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
                 p->ParamByName("Origem").SetAsString(paradas[c.par->embarque].Codigo);
                 p->ParamByName("Destino").SetAsString(paradas[c.par->desembarque].Codigo);
                 p->ExecSQL();
-                auto q = Servidor().CriarADQueryGravacao();
+                auto q = ctx.CriarADQueryGravacao();
                 q->Open(
                     "SELECT Poltrona, Classificacao FROM Proc_ConsAproveitamentoPoltrona2 "
                     "ORDER BY CASE Classificacao WHEN 'mlAprovOtimo' THEN 1 WHEN 'mlAprovBom' THEN 2 "
@@ -859,7 +862,7 @@ struct TPlanoTrechos {
 Variant TSMHorarios::ConsultarVagasTrechoATrecho(int32_t Viagem_Id, bool IncPoltronaMulher,
                                                  const std::string& Origem_Codigo, const std::string& Destino_Codigo,
                                                  int32_t iTipoAproveitamento) {
-    TPlanoTrechos plano(Viagem_Id, IncPoltronaMulher, Origem_Codigo, Destino_Codigo);
+    TPlanoTrechos plano(Contexto(), Viagem_Id, IncPoltronaMulher, Origem_Codigo, Destino_Codigo);
     if (!plano.LerParadas()) return Variant();
     plano.RecusarUmTrecho();
     plano.LerPoltronas();
@@ -881,7 +884,7 @@ TSMHorarios::TContagemEspecial TSMHorarios::ContarPoltronasEspeciais(int32_t Hor
                                                                      const std::string& Agencia) {
     TContagemEspecial c;
     TKaMapaLugarDaRod& mapa = *FMapaLugar;
-    mapa.Connection = Servidor().ConexaoMysqlGravacao();
+    mapa.Connection = Contexto().ConexaoMysqlGravacao();
     mapa.SetHorario_Id(Horario_Id);
     mapa.SetViagem_Id(Viagem_Id);
     if (Horario_Id == 0 && Viagem_Id == 0) return c;
@@ -932,7 +935,7 @@ TDateTime TSMHorarios::VerificarHorarioProximaVaga(int32_t Horario_Id, TDateTime
                                                    const std::string& TipoPesquisa) {
     TDateTime resultado;
     const int32_t embarque_Id = BuscarSeccionamentoId(Embarque_Codigo);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     // The trip's date against the moment given: only trips of later days count.
     q->SetSQL(std::string("SELECT Viagem.Id AS Viagem_Id, Viagem.DataSaida AS Viagem_DataSaida, "
                           "Func_ViagemChegadaLocal(Viagem.Id, :Embarque_Id) AS Viagem_PrevisaoChegada, ") +
@@ -974,7 +977,7 @@ Variant TSMHorarios::VerificarHorarioProximaVaga_NEW(TDateTime DataSaida, const 
         condicao = " HAVING QtdPoltronaDeficiente IS NOT NULL ";
     else if (TipoPesquisa == "Jovem")
         condicao = " HAVING QtdPoltronaJovem IS NOT NULL ";
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(std::string("SELECT Viagem.Id AS Viagem_Id, Viagem.Horario_Id, "
                           "Func_ViagemChegadaLocal(Viagem.Id, :Embarque_Id) AS Viagem_PrevisaoChegada, "
                           "TIMESTAMP(Viagem.DataSaida, Viagem.HoraSaida) AS DataHoraSaida, "

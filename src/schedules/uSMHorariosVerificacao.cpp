@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
@@ -67,7 +68,7 @@ TPerguntaHorario Pergunta(const std::string& Linha_Codigo, const std::string& Se
 }  // namespace
 
 TServicoVerificacaoHorario TSMHorarios::Verificacao() {
-    return TServicoVerificacaoHorario(*Servidor().ConexaoMysqlGravacao(), ParametroGlobal());
+    return TServicoVerificacaoHorario(*Contexto().ConexaoMysqlGravacao(), Contexto().Parametros());
 }
 
 std::string TSMHorarios::VerificarHorario(const std::string& Linha_Codigo, const std::string& Origem_Codigo,
@@ -102,6 +103,7 @@ std::string TSMHorarios::VerificarHorarioRecurso(std::string& Origem_Codigo, std
     p.Desembarque = Desembarque_Codigo;
     p.Categoria = Categoria_Codigo;
     p.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
+    p.DataAtual = Contexto().GetDataHoraServidor();
     const auto r = Verificacao().VerificarNoRecurso(p, {VerificaRestricao, ConsultaTarifa, AutorizarRecurso});
     Origem_Codigo = p.Origem;
     Destino_Codigo = p.Destino;
@@ -147,14 +149,14 @@ std::string TSMHorarios::VerificarHorario_SM(std::string& Origem_Codigo, std::st
                                              TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
                                              bool ConsultaTarifa, bool PodeMarcarHorarioBloqueado) {
     // Read before the validator runs, as a missing parameter must fail the check.
-    const bool autorizar = ParametroGlobal().AsBoolean("AutorizarRecursoDesembarqueAposDestino");
+    const bool autorizar = Contexto().Parametros().AsBoolean("AutorizarRecursoDesembarqueAposDestino");
     return VerificarHorarioRecurso(Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo, Linha_Codigo,
                                    Sentido, Categoria_Codigo, Metodo, DataHoraSaida, Poltrona, VerificaRestricao,
                                    ConsultaTarifa, PodeMarcarHorarioBloqueado, autorizar, true);
 }
 
 bool TSMHorarios::VerificaHorarioConexao(int32_t Conexao_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT Situacao FROM HorarioConexaoSituacao WHERE HorarioConexao_Id = :Conexao_Id "
         "ORDER BY Id DESC LIMIT 1");
@@ -164,7 +166,7 @@ bool TSMHorarios::VerificaHorarioConexao(int32_t Conexao_Id) {
 }
 
 int32_t TSMHorarios::VerificaHorarioConexaoDesconto(int32_t Conexao_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT Viagem_Id FROM HorarioConexaoTrecho WHERE HorarioConexao_Id = :Conexao_Id AND EmitirDescto "
         "ORDER BY Id LIMIT 1");
@@ -176,7 +178,7 @@ int32_t TSMHorarios::VerificaHorarioConexaoDesconto(int32_t Conexao_Id) {
 Variant TSMHorarios::VerificaHorarioConexaoEmitiDescto(int32_t Conexao_Id) {
     // The id is an integer the marshalling already checked: written as a number, it can
     // only ever be a number.
-    return Servidor().ResultOleVariant(
+    return Contexto().ResultOleVariant(
         "SELECT HorarioConexaoTrecho.Viagem_Id, Viagem.DataSaida AS Viagem_DataSaida, "
         "Viagem.HoraSaida AS Viagem_HoraSaida, Linha.Codigo AS Linha_Codigo, TipoVeiculo.CategoriaSAT, "
         "Horario.Sentido "
@@ -189,7 +191,7 @@ Variant TSMHorarios::VerificaHorarioConexaoEmitiDescto(int32_t Conexao_Id) {
 }
 
 std::string TSMHorarios::VerificaDestinoDaViagemEmHorarioDeConexao(int32_t Conexao_Id, int32_t Viagem_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT Seccionamento.Codigo FROM HorarioConexaoTrecho "
         "JOIN Seccionamento ON Seccionamento.Id = HorarioConexaoTrecho.Seccionamento_Id_Final "
@@ -203,7 +205,7 @@ std::string TSMHorarios::VerificaDestinoDaViagemEmHorarioDeConexao(int32_t Conex
 
 double TSMHorarios::VerificaKmPercurso(int32_t Viagem_Id, const std::string& Embarque,
                                        const std::string& Desembarque) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT Func_ViagemKmTotal_Seccionamento(:Viagem_Id, (SELECT Id FROM Seccionamento WHERE Codigo = "
         ":Desembarque LIMIT 1)) - Func_ViagemKmTotal_Seccionamento(:Viagem_Id, (SELECT Id FROM Seccionamento "
@@ -216,7 +218,7 @@ double TSMHorarios::VerificaKmPercurso(int32_t Viagem_Id, const std::string& Emb
 }
 
 bool TSMHorarios::VendaPorDataViagemVigencia(TDateTime DataViagem) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT EXISTS (SELECT 1 FROM RegrasPorData "
         "JOIN RegrasPorDataVigencia ON RegrasPorDataVigencia.RegrasPorData_Id = RegrasPorData.Id "
@@ -232,7 +234,7 @@ bool TSMHorarios::VendaPorDataViagemVigencia(TDateTime DataViagem) {
 
 bool TSMHorarios::VerificarPermissao(const std::string& Permissao, int32_t User_Id) {
     platform::escritas::Verificado(platform::rpc::rule::Permission);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT Perfil FROM Usuarios WHERE IdUser = :User_Id LIMIT 1");
     q->ParamByName("User_Id").SetAsInteger(User_Id);
     q->Open();
@@ -240,7 +242,7 @@ bool TSMHorarios::VerificarPermissao(const std::string& Permissao, int32_t User_
     if (perfil == 0)
         throw platform::Exception("não foi possível determinar o perfil do Usuário!\rTente novamente por favor.");
     // A grant of the profile or of the user counts unless the user's own row blocks it.
-    auto p = Servidor().CriarADQueryGravacao();
+    auto p = Contexto().CriarADQueryGravacao();
     p->SetSQL(
         "SELECT EXISTS (SELECT 1 FROM Permissoes WHERE Modulo = 'ZUVIVO' AND ObjName = :ObjName "
         "AND IdUser IN (:Perfil, :User_Id)) AS Existe, "

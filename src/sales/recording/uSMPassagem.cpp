@@ -232,7 +232,8 @@ void TSMPassagem::ValidarHorario(const TLinhaVenda& L) {
     TPerguntaHorario p{.Linha = L.Linha_Codigo(), .Origem = L.Origem_Codigo(), .Destino = L.Destino_Codigo(),
                        .Embarque = L.Embarque_Codigo(), .Desembarque = L.Desembarque_Codigo(), .Sentido = L.Sentido(),
                        .Categoria = L.Categoria_Codigo(), .Base = hvDataSaida, .DataHoraSaida = L.DataHoraSaida(),
-                       .DataAtual = {}, .Poltrona = L.PoltronaNumero()};
+                       .DataAtual = VelumarServidor->GetDataHoraServidor(),
+                       .Poltrona = L.PoltronaNumero()};
     const auto r = TServicoVerificacaoHorario(*FConexaoGravacao, ParametroGlobal()).VerificarNoRecurso(
         p, {.Restricao = true});
     if (!r.Vendavel()) throw platform::Exception(r.Mensagem);

@@ -2,8 +2,6 @@
 #include "schedules/checks/uServicoVerificacaoHorario.h"
 
 #include "host/uParametro.h"
-#include "host/uSMPrincipal.h"
-#include "platform/rpc/Module.h"
 
 void TServicoVerificacaoHorario::Preparar(TKaHorarioVerifica& v, const TPerguntaHorario& P) const {
     v.Connection = &gravacao_;
@@ -36,7 +34,7 @@ TServicoVerificacaoHorario::TResposta TServicoVerificacaoHorario::VerificarNoRec
                                                                                     const TNoRecurso& Opcoes) {
     TKaHorarioVerifica v;
     Preparar(v, P);
-    v.DataRef = platform::rpc::ServerModule::Create<TSMPrincipal>()->DataServidor();
+    v.DataRef = P.DataAtual;
     v.VerificarRecurso_NEW(P.Origem, P.Destino, P.Embarque, P.Desembarque, P.Linha, P.Sentido);
     v.Origem = P.Origem;
     v.Destino = P.Destino;

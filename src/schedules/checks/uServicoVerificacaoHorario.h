@@ -45,7 +45,7 @@ public:
     std::string Verificar(const TPerguntaHorario& P);
 
     // The same on the stretch mapped onto the line's route segment first: the four codes
-    // come back changed in P; DataAtual is not read (the server's date is). `Restricao`
+    // come back changed in P (DataAtual: the server's clock, as the callers give it). `Restricao`
     // adds the sale restriction check, `Tarifa` the fare look-up, `AutorizarRecurso` lets
     // the alighting stop lie past the destination. CategoriaForaDoMapa tells a refusal
     // only because the multi-category bus lacks the category asked.
