@@ -15,6 +15,7 @@
 
 #include "base/KaUtils.h"
 #include "platform/core/Convert.h"
+#include "platform/db/LinhaTipada.h"
 #include "platform/db/Query.h"
 #include "platform/db/ReadMemo.h"
 #include "schedules/uRotinaEmLista.h"
@@ -143,6 +144,45 @@ void TKaHorarioBusca::Limpar() {
     Connection = nullptr;
 }
 
+namespace {
+
+// The schedule procedure's row as the search reads it: every column NULL as zero, "" or no
+// date, as the schedule's fields start.
+// clang-format off
+const platform::ColunasLinha<TKaHorario> kColunasBusca{"TKaHorario", {
+     platform::ComPadrao("Horario_Id", &TKaHorario::Id),
+     platform::ComPadrao("Viagem_Id", &TKaHorario::Viagem_Id),
+     platform::ComPadrao("Conexao_Id", &TKaHorario::Conexao_Id),
+     platform::ComPadrao("Tipo", &TKaHorario::Tipo),
+     platform::ComPadrao("Descricao", &TKaHorario::Descricao),
+     platform::ComPadraoEm<TKaHorario>("Linha_Id", [](TKaHorario& h) -> auto& { return h.Linha->Id; }),
+     platform::ComPadraoEm<TKaHorario>("Linha_Codigo", [](TKaHorario& h) -> auto& { return h.Linha->Codigo; }),
+     platform::ComPadraoEm<TKaHorario>("Linha_Descricao", [](TKaHorario& h) -> auto& { return h.Linha->Descricao; }),
+     platform::ComPadraoEm<TKaHorario>("Linha_Prefixo", [](TKaHorario& h) -> auto& { return h.Linha->Prefixo; }),
+     platform::ComPadraoEm<TKaHorario>("Linha_Recurso", [](TKaHorario& h) -> auto& { return h.Linha->Recurso; }),
+     platform::ComPadraoEm<TKaHorario>("Empresa_Codigo", [](TKaHorario& h) -> auto& { return h.Empresa->Codigo; }),
+     platform::ComPadraoEm<TKaHorario>("Empresa_Nome", [](TKaHorario& h) -> auto& { return h.Empresa->Nome; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_Id", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->Id; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_DescEmpresa", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->DescricaoEmpresa; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_DescReduzida", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->DescricaoReduzida; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_Categoria_DescricaoReduzida", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->Categoria_DescricaoReduzida; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_CategoriaSAT", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->CategoriaSAT; }),
+     platform::ComPadraoEm<TKaHorario>("CategoriaSAT_Lista", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->CategoriaSAT_Lista; }),
+     platform::ComPadraoEm<TKaHorario>("Categoria_DescricaoReduzida_Lista", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->Categoria_DescricaoReduzida_Lista; }),
+     platform::ComPadrao("DataSaidaRef", &TKaHorario::DataSaidaRef),
+     platform::ComPadrao("HoraSaidaRef", &TKaHorario::HoraSaidaRef),
+     platform::ComPadrao("DataSaidaInicial", &TKaHorario::DataSaidaInicial),
+     platform::ComPadrao("HoraSaidaInicial", &TKaHorario::HoraSaidaInicial),
+     platform::ComPadrao("HoraViagem", &TKaHorario::HoraViagem),
+     platform::ComPadrao("DataChegada", &TKaHorario::DataChegada),
+     platform::ComPadrao("HoraChegada", &TKaHorario::HoraChegada),
+     platform::ComPadrao("TempoViagem", &TKaHorario::TempoViagem),
+     platform::ComPadrao("Linha_Tipo", &TKaHorario::Linha_Tipo),
+     platform::ComPadrao("MapaPoltrona_Id", &TKaHorario::MapaPoltrona_Id)}};
+// clang-format on
+
+}  // namespace
+
 bool TKaHorarioBusca::Executar() {
     FHorarios.clear();
     try {
@@ -195,42 +235,13 @@ bool TKaHorarioBusca::Executar() {
     q.ParamByName("Linha_Tipo").SetAsString(MostrarSomenteHorarioFretamento ? "Fretamento" : "Rodoviário");
     q.Open();
     std::vector<std::unique_ptr<TKaHorario>> linhas;
+    platform::LeitorLinha<TKaHorario> ler(kColunasBusca);
     for (q.First(); !q.Eof(); q.Next()) {
         auto h = std::make_unique<TKaHorario>();
-        auto texto = [&](const char* c) { return q.FieldByName(c).AsString(); };
-        auto inteiro = [&](const char* c) { return q.FieldByName(c).AsInteger(); };
-        auto data = [&](const char* c) { return q.FieldByName(c).AsDateTime(); };
-        h->Id = inteiro("Horario_Id");
-        h->Viagem_Id = inteiro("Viagem_Id");
-        h->Conexao_Id = inteiro("Conexao_Id");
-        h->Tipo = texto("Tipo");
-        h->SetSentido(texto("Sentido"));
-        h->Descricao = texto("Descricao");
-        h->Linha->Id = inteiro("Linha_Id");
-        h->Linha->Codigo = texto("Linha_Codigo");
-        h->Linha->Descricao = texto("Linha_Descricao");
-        h->Linha->Prefixo = texto("Linha_Prefixo");
-        h->Linha->Recurso = inteiro("Linha_Recurso");
-        h->Empresa->Codigo = texto("Empresa_Codigo");
-        h->Empresa->Nome = texto("Empresa_Nome");
-        h->TipoVeiculo->Id = inteiro("TipoVeiculo_Id");
-        h->TipoVeiculo->DescricaoEmpresa = texto("TipoVeiculo_DescEmpresa");
-        h->TipoVeiculo->DescricaoReduzida = texto("TipoVeiculo_DescReduzida");
-        h->TipoVeiculo->Categoria_DescricaoReduzida = texto("TipoVeiculo_Categoria_DescricaoReduzida");
-        h->TipoVeiculo->CategoriaSAT = texto("TipoVeiculo_CategoriaSAT");
-        h->TipoVeiculo->CategoriaSAT_Lista = texto("CategoriaSAT_Lista");
-        h->TipoVeiculo->Categoria_DescricaoReduzida_Lista = texto("Categoria_DescricaoReduzida_Lista");
-        h->DataSaidaRef = data("DataSaidaRef");
-        h->HoraSaidaRef = data("HoraSaidaRef");
-        h->DataSaidaInicial = data("DataSaidaInicial");
-        h->HoraSaidaInicial = data("HoraSaidaInicial");
-        h->HoraViagem = data("HoraViagem");
-        h->DataChegada = data("DataChegada");
-        h->HoraChegada = data("HoraChegada");
-        h->TempoViagem = inteiro("TempoViagem");
-        h->Linha_Tipo = texto("Linha_Tipo");
-        h->Horario_OperacaoSimultanea = inteiro("Horario_AproveitamentoSimultaneo") == 1;
-        h->MapaPoltrona_Id = inteiro("MapaPoltrona_Id");
+        ler.Ler(q, *h);
+        // A direction other than "Ida" or "Volta" refuses the row; the flag is on for 1 only.
+        h->SetSentido(q.FieldByName("Sentido").AsString());
+        h->Horario_OperacaoSimultanea = q.FieldByName("Horario_AproveitamentoSimultaneo").AsInteger() == 1;
         linhas.push_back(std::move(h));
     }
     Completar(linhas);

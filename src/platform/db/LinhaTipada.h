@@ -79,6 +79,15 @@ ColunaLinha<R> ComPadrao(const char* nome, T R::*m, P padrao = T{}) {
             [m, v = T(std::move(padrao))](R& r) { r.*m = v; }};
 }
 
+// A column read into a place the struct reaches through a function (a member of a member):
+// `membro(r)` answers a reference to it. NULL reads as the type's zero.
+template <class R, class F>
+ColunaLinha<R> ComPadraoEm(const char* nome, F membro) {
+    using T = std::remove_reference_t<std::invoke_result_t<F, R&>>;
+    return {nome, NuloLinha::ComPadrao, [membro](R& r, const Field& f) { membro(r) = linhatipada::ValorDe<T>(f); },
+            [membro](R& r) { membro(r) = T{}; }};
+}
+
 template <class R, class T>
 ColunaLinha<R> Opcional(const char* nome, std::optional<T> R::*m) {
     return {nome, NuloLinha::Opcional, [m](R& r, const Field& f) { r.*m = linhatipada::ValorDe<T>(f); },
@@ -99,8 +108,14 @@ public:
 
     // The dataset's current row.
     R operator()(const DataSet& ds) {
-        if (&ds != ligado_ || ds.FieldCount() != campos_) Ligar(ds);
         R r{};
+        Ler(ds, r);
+        return r;
+    }
+
+    // The dataset's current row into an existing struct (one not copied or moved).
+    void Ler(const DataSet& ds, R& r) {
+        if (&ds != ligado_ || ds.FieldCount() != campos_) Ligar(ds);
         for (size_t i = 0; i < posicoes_.size(); ++i) {
             const ColunaLinha<R>& c = colunas_.Colunas[i];
             const Field& f = ds.Fields(posicoes_[i]);
@@ -111,7 +126,6 @@ public:
             else
                 c.Padrao(r);
         }
-        return r;
     }
 
     // Every row of the dataset from its first, the cursor left past the last.

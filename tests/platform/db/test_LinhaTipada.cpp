@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,6 +152,37 @@ TEST_F(LinhaTipadaTest, FindsTheColumnsAgainOnAnotherStatement) {
     EXPECT_EQ(ler(b).Nome, "um");
     EXPECT_EQ(ler(b).Id, 1);
     EXPECT_EQ(ler(a).Id, 1);
+}
+
+// A row read into an object that already exists: members reached through another object
+// are filled, and what no column names keeps its value.
+struct TEmpresaTeste {
+    std::string Nome;
+};
+struct TComDono {
+    std::unique_ptr<TEmpresaTeste> Empresa = std::make_unique<TEmpresaTeste>();
+    int32_t Id = 0;
+    std::string Outro = "meu";
+};
+const ColunasLinha<TComDono> kColunasDono{
+    "TComDono",
+    {ComPadrao("Id", &TComDono::Id),
+     ComPadraoEm<TComDono>("Nome", [](TComDono& r) -> auto& { return r.Empresa->Nome; })}};
+
+TEST_F(LinhaTipadaTest, FillsAnExistingObjectThroughItsMembersMembers) {
+    Query q(db.get());
+    q.SetSQL("SELECT 5 AS Id, 'Viação' AS Nome UNION ALL SELECT 6, NULL");
+    q.Open();
+    LeitorLinha<TComDono> ler(kColunasDono);
+    TComDono r;
+    ler.Ler(q, r);
+    EXPECT_EQ(r.Id, 5);
+    EXPECT_EQ(r.Empresa->Nome, "Viação");
+    EXPECT_EQ(r.Outro, "meu");
+    q.Next();
+    ler.Ler(q, r);
+    EXPECT_EQ(r.Id, 6);
+    EXPECT_EQ(r.Empresa->Nome, "");
 }
 
 }  // namespace linhatipadatest
