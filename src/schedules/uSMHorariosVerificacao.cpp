@@ -52,18 +52,9 @@ void TSMHorarios::PublishVerificacao(platform::rpc::MethodTable<TSMHorarios>& t)
 
 namespace {
 
-// The question of the published versions: the method word is "hvDataSaida" exactly
-// (letter case included) for the departure's date, anything else the travel date.
-TPerguntaHorario Pergunta(const std::string& Linha_Codigo, const std::string& Sentido, const std::string& Metodo,
-                          TDateTime DataHoraSaida, int32_t Poltrona) {
-    TPerguntaHorario p;
-    p.Linha = Linha_Codigo;
-    p.Sentido = Sentido;
-    p.Base = Metodo == "hvDataSaida" ? hvDataSaida : hvDataViagem;
-    p.DataHoraSaida = DataHoraSaida;
-    p.Poltrona = Poltrona;
-    return p;
-}
+// The method word of the published versions: "hvDataSaida" exactly (letter case included)
+// names the departure's date, anything else the travel date.
+TKaHorarioVerificaMetodo BaseDe(const std::string& Metodo) { return Metodo == "hvDataSaida" ? hvDataSaida : hvDataViagem; }
 
 }  // namespace
 
@@ -77,16 +68,9 @@ std::string TSMHorarios::VerificarHorario(const std::string& Linha_Codigo, const
                                           const std::string& Categoria_Codigo, const std::string& Metodo,
                                           TDateTime DataHoraSaida, TDateTime DataAtual, int32_t Poltrona,
                                           bool PodeMarcarHorarioBloqueado, int32_t Conexao_Id) {
-    TPerguntaHorario p = Pergunta(Linha_Codigo, Sentido, Metodo, DataHoraSaida, Poltrona);
-    p.Origem = Origem_Codigo;
-    p.Destino = Destino_Codigo;
-    p.Embarque = Embarque_Codigo;
-    p.Desembarque = Desembarque_Codigo;
-    p.Categoria = Categoria_Codigo;
-    p.DataAtual = DataAtual;
-    p.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
-    p.Conexao_Id = Conexao_Id;
-    return Verificacao().Verificar(p);
+    return Verificacao().Verificar({Linha_Codigo, Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo,
+                                    Sentido, Categoria_Codigo, BaseDe(Metodo), DataHoraSaida, DataAtual, Poltrona,
+                                    PodeMarcarHorarioBloqueado, Conexao_Id});
 }
 
 std::string TSMHorarios::VerificarHorarioRecurso(std::string& Origem_Codigo, std::string& Destino_Codigo,
@@ -96,14 +80,11 @@ std::string TSMHorarios::VerificarHorarioRecurso(std::string& Origem_Codigo, std
                                                  TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
                                                  bool ConsultaTarifa, bool PodeMarcarHorarioBloqueado,
                                                  bool AutorizarRecurso, bool CorrigirCategoria) {
-    TPerguntaHorario p = Pergunta(Linha_Codigo, Sentido, Metodo, DataHoraSaida, Poltrona);
-    p.Origem = Origem_Codigo;
-    p.Destino = Destino_Codigo;
-    p.Embarque = Embarque_Codigo;
-    p.Desembarque = Desembarque_Codigo;
-    p.Categoria = Categoria_Codigo;
-    p.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
-    p.DataAtual = Contexto().GetDataHoraServidor();
+    TPerguntaHorario p{.Linha = Linha_Codigo, .Origem = Origem_Codigo, .Destino = Destino_Codigo,
+                       .Embarque = Embarque_Codigo, .Desembarque = Desembarque_Codigo, .Sentido = Sentido,
+                       .Categoria = Categoria_Codigo, .Base = BaseDe(Metodo), .DataHoraSaida = DataHoraSaida,
+                       .DataAtual = Contexto().GetDataHoraServidor(), .Poltrona = Poltrona,
+                       .PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado, .Conexao_Id = 0};
     const auto r = Verificacao().VerificarNoRecurso(p, {VerificaRestricao, ConsultaTarifa, AutorizarRecurso});
     Origem_Codigo = p.Origem;
     Destino_Codigo = p.Destino;
