@@ -40,6 +40,7 @@
 #include "schedules/KaDonoSemaforo.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
+#include "schedules/checks/uServicoVerificacaoHorario.h"
 #include "schedules/uSMHorarios.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
@@ -171,9 +172,12 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
     const int32_t numero = Inteiro(Linha, "Bilhete_Numero");
     const std::string bilhete = PadZerosInt(numero, 10);
 
-    const std::string horario = companheiros_.Horario.VerificarHorario(
-        linha, origem, destino, embarque, desembarque, sentido, categoria, "hvDataSaida", saida, platform::Now(),
-        poltrona, Modo.Remarcacao, 0);
+    const std::string horario = TServicoVerificacaoHorario(gravacao_, ParametroGlobal())
+                                    .Verificar({.Linha = linha, .Origem = origem, .Destino = destino,
+                                                .Embarque = embarque, .Desembarque = desembarque, .Sentido = sentido,
+                                                .Categoria = categoria, .Base = hvDataSaida, .DataHoraSaida = saida,
+                                                .DataAtual = platform::Now(), .Poltrona = poltrona,
+                                                .PodeMarcarHorarioBloqueado = Modo.Remarcacao});
     if (!horario.empty()) throw platform::Exception(horario);
 
     // The ticket comes first: the seat check is made for this row's own ticket.
@@ -432,7 +436,7 @@ void TServicoTransferencia::Publish(platform::rpc::MethodTable<TSMVendas>& table
 TServicoTransferencia TSMVendas::Transferencia() {
     static const TSessao semSessao;
     return TServicoTransferencia(*VelumarServidor->ConexaoMysqlGravacao(), semSessao,
-                                 {*SMHorario(), *SMTarifa(), *SMDesconto(), *SMEvento(), *SMPrincipal()},
+                                 {*SMTarifa(), *SMDesconto(), *SMEvento(), *SMPrincipal()},
                                  {Passagem(), ApoioGravacao(), Verificacoes(), ConsultasVenda()});
 }
 

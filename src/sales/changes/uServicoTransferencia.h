@@ -55,10 +55,10 @@ struct TModoMudanca {
 
 class TServicoTransferencia {
 public:
-    // The session's companion modules a move asks: the schedule check, the fare and the
-    // discounts of the minimum fare, the vehicle type, the line names of the history.
+    // The session's companion modules a move asks: the fare and the discounts of the
+    // minimum fare, the vehicle type, the line names of the history. The schedule check
+    // is built on the move's own connection.
     struct TCompanheiros {
-        TSMHorarios& Horario;
         TSMTarifa& Tarifa;
         TSMDesconto& Desconto;
         TSMEvento& Evento;

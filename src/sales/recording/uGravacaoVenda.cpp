@@ -54,6 +54,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "schedules/checks/uServicoVerificacaoHorario.h"
 #include "schedules/uSMHorarios.h"
 #include "host/uDadosReferencia.h"
 #include "sales/queries/uConsultasRegrasVenda.h"
@@ -463,9 +464,11 @@ void TGravacaoVenda::TConfirmacao::ChecarHorarioEGuardarPoltrona(TRegistro& r) {
         TMemoriaGravacao::TChaveHorario(det.CodLin, det.CodOrig, det.CodDes, det.CodEmb, det.Desemb, sentidoTexto,
                                         det.Categ, saida.Value, 0),
         [&] {
-            return g.SMHorario()->VerificarHorario(det.CodLin, det.CodOrig, det.CodDes, det.CodEmb, det.Desemb,
-                                                   sentidoTexto, det.Categ, "hvDataSaida", saida, platform::Now(),
-                                                   r.poltronaNum, p.PodeMarcarHorarioBloqueado, 0);
+            return TServicoVerificacaoHorario(*c, ParametroGlobal())
+                .Verificar({.Linha = det.CodLin, .Origem = det.CodOrig, .Destino = det.CodDes, .Embarque = det.CodEmb,
+                            .Desembarque = det.Desemb, .Sentido = sentidoTexto, .Categoria = det.Categ,
+                            .Base = hvDataSaida, .DataHoraSaida = saida, .DataAtual = platform::Now(),
+                            .Poltrona = r.poltronaNum, .PodeMarcarHorarioBloqueado = p.PodeMarcarHorarioBloqueado});
         });
     // The departure's state allows the sale (or the message refuses it).
     platform::escritas::Verificado(platform::rpc::rule::State);

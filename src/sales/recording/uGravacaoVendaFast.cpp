@@ -55,6 +55,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "schedules/checks/uServicoVerificacaoHorario.h"
 #include "schedules/uSMHorarios.h"
 #include "host/uDadosReferencia.h"
 #include "sales/queries/uConsultasRegrasVenda.h"
@@ -757,9 +758,12 @@ void TGravacaoVenda::TRapida::ChecarHorario(TRegistro& x) {
         TMemoriaGravacao::TChaveHorario(sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, L.Sentido(), sd.Categ,
                                         x.saida.Value, conexao),
         [&] {
-            return g.SMHorario()->VerificarHorario(sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, L.Sentido(),
-                                                   sd.Categ, "hvDataSaida", x.saida, platform::Now(),
-                                                   platform::StrToIntDef(L.Poltrona(), 0), podeBloqueado, conexao);
+            return TServicoVerificacaoHorario(*c, ParametroGlobal())
+                .Verificar({.Linha = sd.CodLin, .Origem = sd.CodOrig, .Destino = sd.CodDes, .Embarque = sd.CodEmb,
+                            .Desembarque = sd.Desemb, .Sentido = L.Sentido(), .Categoria = sd.Categ,
+                            .Base = hvDataSaida, .DataHoraSaida = x.saida, .DataAtual = platform::Now(),
+                            .Poltrona = platform::StrToIntDef(L.Poltrona(), 0),
+                            .PodeMarcarHorarioBloqueado = podeBloqueado, .Conexao_Id = conexao});
         });
     if (!r.empty()) {
         Msg += r;
