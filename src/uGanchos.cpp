@@ -24,9 +24,7 @@
 #include "persons/uVendaPasse.h"
 #include "platform/core/Exception.h"
 #include "platform/rpc/Module.h"
-#include "pricing/uSMEvento.h"
 #include "pricing/uPrecificacaoPipeline.h"
-#include "pricing/uSMTarifa.h"
 #include "pricing/uTarifaTributos.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
@@ -51,9 +49,7 @@ platform::Connection& Leitura() { return *VelumarServidor->ConexaoMysqlLeitura()
 
 // The agency's local clock and an agency's id by its code, as the sales module reads them.
 platform::TDateTime HoraLocalAgencia(int32_t Agencia) {
-    auto evento = ServerModule::Create<TSMEvento>();
-    return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get())
-        .DataHoraSeccionamento(Agencia);
+    return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura).DataHoraSeccionamento(Agencia);
 }
 
 // The voucher writer: the form's series from the host, the sale item on the write connection.
@@ -69,21 +65,20 @@ TServicoVouchers Vouchers() {
     return TServicoVouchers(Gravacao(), Leitura(), std::move(passos));
 }
 
-// The text layout of a ticket's form: the layout engine reads the events and persons
-// modules, the travel-date rule and the agency clock.
+// The text layout of a ticket's form: the layout engine reads the pricing services, the
+// persons module, the travel-date rule and the agency clock.
 void GerarLayoutTexto(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                       const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout, std::string& Impressora,
                       std::string& LPP, int32_t& Altura, int32_t& Largura, const std::string& TipoPagamento) {
-    auto evento = ServerModule::Create<TSMEvento>();
     auto pessoa = ServerModule::Create<TSMPessoa>();
-    auto reserva = [&] { return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()); };
+    auto reserva = [&] { return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura); };
     TServicoImpressao::TPassos passos;
     passos.VendaPorDataViagemVigencia = [](platform::TDateTime d) {
         return TServicoVerificacoes(Gravacao(), Leitura()).VendaPorDataViagemVigencia(d);
     };
     passos.DataHoraSeccionamento = [&](int32_t a) { return reserva().DataHoraSeccionamento(a); };
     passos.SeccionamentoId = [&](const std::string& c) { return reserva().SeccionamentoId(c); };
-    TServicoImpressao(Gravacao(), Leitura(), {evento.get(), nullptr, nullptr, pessoa.get()}, std::move(passos))
+    TServicoImpressao(Gravacao(), Leitura(), {pessoa.get()}, std::move(passos))
         .GerarLayoutImpressao(Empresa, Modelo, Serie, Bilhete, Terminal_Id, Layout, Impressora, LPP, Altura, Largura,
                               TipoPagamento, "", "");
 }
@@ -108,9 +103,7 @@ TServicosEmissao ServicosEmissao() {
     s.FinalizarVenda = [](int32_t v) { TServicoFechamento(Gravacao(), &HoraLocalAgencia).FinalizarVenda(v); };
     s.GerarLayoutImpressao = &GerarLayoutTexto;
     s.GravarMSGP50Complemento = [](TMSGPA50Complemento& k) {
-        auto evento = ServerModule::Create<TSMEvento>();
-        auto tarifa = ServerModule::Create<TSMTarifa>();
-        TServicoPassagem(Gravacao(), conexoessessao::Leitura, evento.get(), tarifa.get(), {})
+        TServicoPassagem(Gravacao(), conexoessessao::Leitura, {})
             .GravarMSGP50Complemento(k, &Gravacao());
     };
     s.GravarVOUCHEROutrasReceitas = [](int32_t p, C e, C m, C se, C b, C tipo, platform::Currency valor,
@@ -122,9 +115,9 @@ TServicosEmissao ServicosEmissao() {
         return TServicoSeguro(Gravacao()).GravarSeguroViagemCertificado(p);
     };
     s.BuscarTarifaDescontoV1 = [](TTarifaV1& f) {
-        return TPrecificacaoPipeline().BuscarTarifaDescontoV1(f, true);
+        return TPrecificacaoPipeline(Gravacao(), Leitura()).BuscarTarifaDescontoV1(f, true);
     };
-    s.ICMSAgencia = [](C a) { return TTarifaTributos().ICMSAgencia(a); };
+    s.ICMSAgencia = [](C a) { return TTarifaTributos(Gravacao(), Leitura()).ICMSAgencia(a); };
     return s;
 }
 
@@ -135,8 +128,8 @@ TServicosSegundaVia ServicosSegundaVia() {
                 // The payment text reads the write connection and needs no companion.
                 return TServicoImpressao(Gravacao(), Leitura(), {}, {}).FormasDePagamento(e, m, s, b);
             },
-            [](const std::string& a) { return TTarifaTributos().ICMSAgencia(a); },
-            [](const std::string& p) { return TTarifaTributos().OutrosTributos(p); }};
+            [](const std::string& a) { return TTarifaTributos(Gravacao(), Leitura()).ICMSAgencia(a); },
+            [](const std::string& p) { return TTarifaTributos(Gravacao(), Leitura()).OutrosTributos(p); }};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uConexoesSessao.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
@@ -320,7 +321,7 @@ Variant TSMPessoa::CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t 
 namespace pessoa {
 
 std::optional<bool> PassePermiteSeccionamento(platform::Query& q, int32_t PessoaPasse_Id, const std::string& Codigo) {
-    const std::string uf = TEventoSeccionamento{}.SeccionamentoUF(Codigo);
+    const std::string uf = TEventoSeccionamento(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).SeccionamentoUF(Codigo);
     q.SetSQL(
         " SELECT    PessoaPasse.PasseLivreDigital,    (EXISTS(SELECT * FROM PessoaPasseUF JOIN UF ON UF.Id = "
         "PessoaPasseUF.UF_Id     WHERE PessoaPasseUF.PessoaPasse_Id = :PessoaPasse_Id AND UF.Sigla = :UF)) AS "
@@ -464,7 +465,7 @@ void TSMPessoa::ValidarIdadeIdoso(const std::string& CPFCNPJ) {
     }
     std::string idoso, idosa;
     {
-        TEventoSeccionamento parametros;
+        TEventoSeccionamento parametros(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
         idoso = parametros.Parametro("IdadeIdoso", "");
         idosa = parametros.Parametro("IdadeIdosa", "");
     }

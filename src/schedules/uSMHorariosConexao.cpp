@@ -329,7 +329,7 @@ void PrepararTarifaDesconto(TTarifaDesconto& td, const TPerna& l, const std::str
 }
 
 void BuscarTarifaDesconto(TTarifaDesconto& td) {
-    TTarifaCalculo().BuscarTarifaDesconto(td);
+    TTarifaCalculo(*Servidor().ConexaoMysqlGravacao(), *Servidor().ConexaoMysqlLeitura()).BuscarTarifaDesconto(td);
 }
 
 // Counts and seat lists of the trip's special seats, one statement each.

@@ -445,7 +445,7 @@ TPreco PrecificarCategoria(TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F,
     F.iAndar = andar;
     if (e.DefinirDescontoConexao) F.eDescontoConexao = e.DescontoConexao;
 
-    TPrecificacaoPipeline precificacao;
+    TPrecificacaoPipeline precificacao(*Servidor().ConexaoMysqlGravacao(), *Servidor().ConexaoMysqlLeitura());
     try {
         // A pipeline that answers false filled nothing: its category shows no fare rather
         // than the previous category's.

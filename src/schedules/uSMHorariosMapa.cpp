@@ -724,6 +724,6 @@ void TSMHorarios::CarregarMapaPoltrona_V2(Variant& pcds1, Variant& pcds2, Varian
 }
 
 Variant TSMHorarios::PacoteEspaco(int32_t Viagem_Id, const std::string& Agencia) {
-    return TPrecificacaoRegras().PrecificacaoPoltronaTipo(
+    return TPrecificacaoRegras(*Servidor().ConexaoMysqlGravacao(), *Servidor().ConexaoMysqlLeitura()).PrecificacaoPoltronaTipo(
         Viagem_Id, dadosreferencia::Seccionamento_Id(*Servidor().ConexaoMysqlGravacao(), Agencia));
 }
