@@ -24,10 +24,10 @@
 #include "persons/uVendaPasse.h"
 #include "platform/core/Exception.h"
 #include "platform/rpc/Module.h"
-#include "pricing/uPrecificacaoPipeline.h"
 #include "pricing/uTarifaTributos.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/counter/uServicoEmissaoBalcao.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/settlement/uServicoFechamento.h"
 #include "sales/recording/uServicoItens.h"
@@ -83,42 +83,26 @@ void GerarLayoutTexto(const std::string& Empresa, const std::string& Modelo, con
                               TipoPagamento, "", "");
 }
 
-// Form stock: excess-baggage and linked tickets are written through the sales services
-// and the pricing and fare services on the session's write connection, inside the stock
-// module's transaction.
-TServicosEmissao ServicosEmissao() {
-    using C = const std::string&;
-    TServicosEmissao s;
-    s.GravarVendaItem = [](int32_t v, C e, C m, C se, C b) { TServicoItens(Gravacao()).GravarVendaItem(v, e, m, se, b); };
-    s.GravarVendaItemECF = [](int32_t v, C e, C m, C se, C b, int32_t p) {
-        TServicoItens(Gravacao()).GravarVendaItemECF(v, e, m, se, b, p);
-    };
-    s.GravarVendaItemBPe = [](int32_t v, C e, C m, C se, C b, int32_t p) {
-        TServicoItens(Gravacao()).GravarVendaItemBPe(v, e, m, se, b, p);
-    };
-    s.BPe_GravarVendaItem = [](int32_t v, int32_t p) {
-        TServicoItens(Gravacao()).BPe_GravarVendaItem(v, p, &Gravacao());
-    };
-    s.GravarVOUCHERInformatizadoECF = [](int32_t p, int32_t v) { return Vouchers().GravarVOUCHERInformatizadoECF(p, v); };
-    s.FinalizarVenda = [](int32_t v) { TServicoFechamento(Gravacao(), &HoraLocalAgencia).FinalizarVenda(v); };
-    s.GerarLayoutImpressao = &GerarLayoutTexto;
-    s.GravarMSGP50Complemento = [](TMSGPA50Complemento& k) {
-        TServicoPassagem(Gravacao(), conexoessessao::Leitura, {})
-            .GravarMSGP50Complemento(k, &Gravacao());
-    };
-    s.GravarVOUCHEROutrasReceitas = [](int32_t p, C e, C m, C se, C b, C tipo, platform::Currency valor,
-                                       int32_t& voucher, C agencia, C funcionario, int32_t vinculo) {
-        return Vouchers().GravarVOUCHEROutrasReceitas(p, e, m, se, b, tipo, valor, voucher, agencia, funcionario,
-                                                      vinculo);
-    };
-    s.GravarSeguroViagemCertificado = [](int32_t p) {
-        return TServicoSeguro(Gravacao()).GravarSeguroViagemCertificado(p);
-    };
-    s.BuscarTarifaDescontoV1 = [](TTarifaV1& f) {
-        return TPrecificacaoPipeline(Gravacao(), Leitura()).BuscarTarifaDescontoV1(f, true);
-    };
-    s.ICMSAgencia = [](C a) { return TTarifaTributos(Gravacao(), Leitura()).ICMSAgencia(a); };
-    return s;
+// Form stock: excess-baggage and linked tickets are issued by the sales counter-issue
+// service on the session's connections, its sale steps on the write connection, inside the
+// service's transaction.
+TServicoEmissaoBalcao EmissaoBalcao() {
+    TServicoEmissaoBalcao::TServicos servicos{TServicoItens(Gravacao()),
+                                              Vouchers(),
+                                              TServicoPassagem(Gravacao(), conexoessessao::Leitura, {}),
+                                              TServicoSeguro(Gravacao()),
+                                              TServicoFechamento(Gravacao(), &HoraLocalAgencia),
+                                              &GerarLayoutTexto};
+    return TServicoEmissaoBalcao(Gravacao(), Leitura(), std::move(servicos));
+}
+
+TEmissaoBalcao EmissaoBalcaoEstoque() {
+    TEmissaoBalcao e;
+    e.ConfirmarExcessoBagagem = [](auto&&... a) { return EmissaoBalcao().ConfirmarExcessoBagagem(a...); };
+    e.ConfirmarExcessoBagagem_v2 = [](auto&&... a) { return EmissaoBalcao().ConfirmarExcessoBagagem_v2(a...); };
+    e.ConfirmarExcessoBagagem_v3 = [](auto&&... a) { return EmissaoBalcao().ConfirmarExcessoBagagem_v3(a...); };
+    e.ConfirmarPassagemVinculo = [](auto&&... a) { return EmissaoBalcao().ConfirmarPassagemVinculo(a...); };
+    return e;
 }
 
 // Form stock: a second copy takes the payment forms from the sales print service and the
@@ -144,7 +128,7 @@ void InstalarGanchos() {
     });
 
     // ---- stock ----
-    TSMImpressos::DefinirServicosEmissao(ServicosEmissao());
+    TSMImpressos::DefinirEmissaoBalcao(EmissaoBalcaoEstoque());
     TSMImpressos::DefinirServicosSegundaVia(ServicosSegundaVia());
 
     // ---- persons ----
