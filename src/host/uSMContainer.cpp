@@ -20,6 +20,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uConfigLocal.h"
+#include "host/uContextoChamada.h"
 #include "host/uLogArquivo.h"
 #include "host/uParametro.h"
 #include "host/uStopThread.h"
@@ -69,6 +70,10 @@ TVelumarServidor::TVelumarServidor(Opcoes opcoes) : FOpcoes(std::move(opcoes)) {
     // classes were registered.
     FRegistro.SetLoginRequired(true);
     VelumarServidor = this;
+    // Every module created while this object serves is handed its context. It keeps no
+    // state of its own (the calling session picks the connections), so one serves all.
+    auto contexto = std::make_shared<TContextoChamada>(*this);
+    platform::rpc::SetModuleContextMaker([contexto](platform::rpc::Session*) { return contexto; });
 }
 
 TVelumarServidor::~TVelumarServidor() {
@@ -81,7 +86,10 @@ TVelumarServidor::~TVelumarServidor() {
     StopThread.reset();
     SetParametroConexaoLocal({});
     if (FCriado) platform::Connection::SetDefaultErrorHook({});
-    if (VelumarServidor == this) VelumarServidor = nullptr;
+    if (VelumarServidor == this) {
+        platform::rpc::SetModuleContextMaker({});
+        VelumarServidor = nullptr;
+    }
 }
 
 // ---- Identity ----

@@ -6,7 +6,6 @@
 
 #include "base/KaDialogs.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -191,8 +190,8 @@ TRotaPernas RotaDasPernas(platform::Connection& c, int32_t encomenda) {
     return r;
 }
 
-Currency CalcularTarifa(int32_t encomenda) {
-    auto q = Servidor().CriarADQueryLeitura();
+Currency CalcularTarifa(platform::Connection& leitura, int32_t encomenda) {
+    auto q = std::make_unique<platform::Query>(&leitura);
     q->SetSQL(
         "SELECT Encomenda.Pessoa_Id_Remetente, EncomendaExpedicao.Seccionamento_Id_Inicial, "
         "EncomendaExpedicao.Seccionamento_Id_Final, Linha.Codigo AS Linha_Codigo, "
@@ -328,9 +327,9 @@ TDescontoAplicado VerificarDescontoAutorizado(platform::Connection& c, const std
     return r;
 }
 
-bool VerificarDevolucao(int32_t encomenda) {
+bool VerificarDevolucao(platform::Connection& leitura, int32_t encomenda) {
     try {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = std::make_unique<platform::Query>(&leitura);
         q->SetSQL("SELECT EXISTS(SELECT 1 FROM EncomendaMovimento WHERE EncomendaMovimento.Encomenda_Id = :Id "
                   "AND EncomendaMovimento.Tipo = 'Saída') AS Liberada, "
                   "EXISTS(SELECT 1 FROM EncomendaRetirada WHERE EncomendaRetirada.Encomenda_Id = :Id) AS Retirada");
@@ -396,11 +395,10 @@ void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente,
     }
 }
 
-bool InserirExpedicaoPacote(const platform::Variant& pacote, const char* colunaInicial, const char* colunaFinal,
-                            bool vazio) {
+bool InserirExpedicaoPacote(platform::Connection& c, const platform::Variant& pacote, const char* colunaInicial,
+                            const char* colunaFinal, bool vazio) {
     auto p = platform::DataPacket::FromVariant(pacote);
     if (!p || p->Empty()) return vazio;
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
     c.StartTransaction();
     try {
         platform::Query ins(&c), upd(&c);
@@ -435,9 +433,9 @@ bool InserirExpedicaoPacote(const platform::Variant& pacote, const char* colunaI
     }
 }
 
-uint64_t ExcluirExpedicao(int32_t expedicao) {
-    auto q = Servidor().CriarADQueryGravacao();
-    VerificarExpedicaoDoPrincipal(*q->GetConnection(), expedicao);
+uint64_t ExcluirExpedicao(platform::Connection& c, int32_t expedicao) {
+    VerificarExpedicaoDoPrincipal(c, expedicao);
+    auto q = std::make_unique<platform::Query>(&c);
     q->SetSQL("DELETE FROM EncomendaExpedicao WHERE Id = :Id LIMIT 1");
     q->ParamByName("Id").SetAsInteger(expedicao);
     return q->ExecSQL();

@@ -91,8 +91,8 @@ struct TRotaPernas {
 };
 TRotaPernas RotaDasPernas(platform::Connection& c, int32_t encomenda);
 // The tariff of a stored parcel from its legs in id order, each leg's kilometres rounded
-// to a whole number (read connection).
-platform::Currency CalcularTarifa(int32_t encomenda);
+// to a whole number, read on `leitura`.
+platform::Currency CalcularTarifa(platform::Connection& leitura, int32_t encomenda);
 
 // What a save of a parcel's row may carry, checked on `c` inside the caller's transaction
 // with the row locked (an update of an unknown id raises kMsgEncomendaNaoEncontrada):
@@ -124,8 +124,8 @@ TDescontoAplicado VerificarDescontoAutorizado(platform::Connection& c, const std
                                               const TRotaCortesia& rota, platform::Currency tarifa);
 
 // Whether the parcel may still be returned: neither released ("Saída") nor picked up.
-// Never raises: a failure answers false.
-bool VerificarDevolucao(int32_t encomenda);
+// Read on `leitura`. Never raises: a failure answers false.
+bool VerificarDevolucao(platform::Connection& leitura, int32_t encomenda);
 
 // Registers the return of a parcel on `c` in a transaction of its own at READ COMMITTED
 // (inside a caller's transaction, as a savepoint of it): under the parcel's row lock a
@@ -136,14 +136,14 @@ bool VerificarDevolucao(int32_t encomenda);
 void GravarDevolucao(platform::Connection& c, int32_t encomenda, int32_t agente, platform::TDateTime data,
                      platform::TDateTime hora, const std::string& motivo);
 
-// The legs of a packet written in one transaction on the session's write connection (an
-// insert for Id 0, else an update), the agencies taken from the code columns given; an
+// The legs of a packet written in one transaction on `c` (an insert for Id 0, else an
+// update), the agencies taken from the code columns given; an
 // unknown code rolls every row back. True when the last statement changed exactly one
 // row; `vazio` for a packet without rows.
-bool InserirExpedicaoPacote(const platform::Variant& pacote, const char* colunaInicial, const char* colunaFinal,
-                            bool vazio);
+bool InserirExpedicaoPacote(platform::Connection& c, const platform::Variant& pacote, const char* colunaInicial,
+                            const char* colunaFinal, bool vazio);
 
-// Deletes one leg; the rows the statement removed.
-uint64_t ExcluirExpedicao(int32_t expedicao);
+// Deletes one leg on `c`, refused unless it is the principal's; the rows the statement removed.
+uint64_t ExcluirExpedicao(platform::Connection& c, int32_t expedicao);
 
 }  // namespace encomenda

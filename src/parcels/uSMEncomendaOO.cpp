@@ -3,7 +3,7 @@
 
 #include "base/KaDialogs.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "orm/uKaORM.DaoGenerico.h"
 #include "orm/uKaORM.RegistrarClasse.h"
 #include "parcels/uEncomendaRegras.h"
@@ -70,7 +70,7 @@ void EmTransacao(platform::Connection& c, F&& f) {
 
 void TSMEncomendaOO::Salvar(TCLEncomenda& e) {
     try {
-        TGenericDao::Salvar(e, *Servidor().ConexaoMysqlGravacao());
+        TGenericDao::Salvar(e, *ContextoDe(*this).ConexaoMysqlGravacao());
     } catch (const std::exception& ex) {
         RaiseError(ex.what());
     }
@@ -79,7 +79,7 @@ void TSMEncomendaOO::Salvar(TCLEncomenda& e) {
 void TSMEncomendaOO::Execute(TCLEncomenda& pEncomenda) {
     VerificarPrincipalUsuario(pEncomenda.UsuarioHistorico);
     // The row and its history rows go together or not at all.
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     EmTransacao(c, [&] {
         encomenda::VerificarGravacaoDoPrincipal(c, pEncomenda.Id, pEncomenda.Seccionamento_Id_AgenciaEmitente,
                                                 pEncomenda.Pessoa_Id_AgenteEmitente);
@@ -91,14 +91,14 @@ void TSMEncomendaOO::Execute(TCLEncomenda& pEncomenda) {
 
 TCLEncomenda TSMEncomendaOO::CarregarEncomenda(int32_t pId) {
     TCLEncomenda e;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(TGenericDao::GerarSelect(e, "Encomenda.Id = :Id"));
     q->ParamByName("Id").SetAsInteger(pId);
     q->Open();
     if (!q->IsEmpty()) TGenericDao::SetarDados(e, *q);
 
     TCLExpedicao modeloLeg;
-    auto legs = Servidor().CriarADQueryLeitura();
+    auto legs = ContextoDe(*this).CriarADQueryLeitura();
     legs->SetSQL(TGenericDao::GerarSelect(modeloLeg, "EncomendaExpedicao.Encomenda_Id = :Id ORDER BY Id DESC"));
     legs->ParamByName("Id").SetAsInteger(pId);
     legs->Open();
@@ -109,7 +109,7 @@ TCLEncomenda TSMEncomendaOO::CarregarEncomenda(int32_t pId) {
     }
 
     e.EncomendaDevolucao = std::make_shared<TCLEncomendaDevolucao>();
-    auto d = Servidor().CriarADQueryLeitura();
+    auto d = ContextoDe(*this).CriarADQueryLeitura();
     d->SetSQL(TGenericDao::GerarSelect(*e.EncomendaDevolucao, "EncomendaDevolucao.Encomenda_Id = :Id"));
     d->ParamByName("Id").SetAsInteger(pId);
     d->Open();
@@ -118,17 +118,17 @@ TCLEncomenda TSMEncomendaOO::CarregarEncomenda(int32_t pId) {
 }
 
 bool TSMEncomendaOO::InserirExpedicaoDataSet(const platform::Variant& pDataSet) {
-    return encomenda::InserirExpedicaoPacote(pDataSet, "SeccInicial_Codigo", "SeccFinal_Codigo", true);
+    return encomenda::InserirExpedicaoPacote(*ContextoDe(*this).ConexaoMysqlGravacao(), pDataSet, "SeccInicial_Codigo", "SeccFinal_Codigo", true);
 }
 
-bool TSMEncomendaOO::ExcluirExpedicao(int32_t pExpedicao_Id) { return encomenda::ExcluirExpedicao(pExpedicao_Id) == 1; }
+bool TSMEncomendaOO::ExcluirExpedicao(int32_t pExpedicao_Id) { return encomenda::ExcluirExpedicao(*ContextoDe(*this).ConexaoMysqlGravacao(), pExpedicao_Id) == 1; }
 
 platform::Variant TSMEncomendaOO::CarregarEmbalagens() {
-    return Servidor().ResultOleVariant("SELECT * FROM EncomendaEmbalagem WHERE Ativo ORDER BY Modelo");
+    return ContextoDe(*this).ResultOleVariant("SELECT * FROM EncomendaEmbalagem WHERE Ativo ORDER BY Modelo");
 }
 
 double TSMEncomendaOO::CalcularTarifa(int32_t pEncomenda_Id) {
-    return encomenda::CalcularTarifa(pEncomenda_Id).ToDouble();
+    return encomenda::CalcularTarifa(*ContextoDe(*this).ConexaoMysqlLeitura(), pEncomenda_Id).ToDouble();
 }
 
 void TSMEncomendaOO::VerificarCortesia(const std::string& pCodigo, const std::shared_ptr<TCLEncomenda>& pEncomenda) {
@@ -146,7 +146,7 @@ void TSMEncomendaOO::VerificarCortesia(const std::string& pCodigo, const std::sh
         rota.FinalId = leg->Seccionamento_Id_Final;
         rota.FinalTexto = leg->SeccFinal_Codigo + " - " + leg->SeccFinal_Nome;
     }
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     TCLEncomenda e = *pEncomenda;
     EmTransacao(c, [&] {
         encomenda::VerificarGravacaoDoPrincipal(c, e.Id, e.Seccionamento_Id_AgenciaEmitente,
@@ -162,13 +162,13 @@ void TSMEncomendaOO::VerificarCortesia(const std::string& pCodigo, const std::sh
     *pEncomenda = e;
 }
 
-bool TSMEncomendaOO::VerificarDevolucao(int32_t pEncomenda_Id) { return encomenda::VerificarDevolucao(pEncomenda_Id); }
+bool TSMEncomendaOO::VerificarDevolucao(int32_t pEncomenda_Id) { return encomenda::VerificarDevolucao(*ContextoDe(*this).ConexaoMysqlLeitura(), pEncomenda_Id); }
 
 bool TSMEncomendaOO::DevolucaoEncomenda(const std::shared_ptr<TCLEncomendaDevolucao>& pDevolucao) {
     if (!pDevolucao) RaiseError(encomenda::kMsgDevolucaoNaoInformada);
     VerificarPrincipalUsuario(pDevolucao->UsuarioHistorico);
     VerificarPrincipalFuncionario(pDevolucao->Pessoa_Id_AgenteEmitente);
-    encomenda::GravarDevolucao(*Servidor().ConexaoMysqlGravacao(), pDevolucao->Encomenda_Id,
+    encomenda::GravarDevolucao(*ContextoDe(*this).ConexaoMysqlGravacao(), pDevolucao->Encomenda_Id,
                                pDevolucao->Pessoa_Id_AgenteEmitente, pDevolucao->DataRegistro,
                                pDevolucao->HoraRegistro, pDevolucao->Motivo);
     return true;
@@ -179,7 +179,7 @@ bool TSMEncomendaOO::AlterarDataCaixa(int32_t pEncomenda_Id, platform::TDateTime
     // ticket's cash date; the refusal reaches the caller instead of a bare false.
     ExigirAdministradorDeUsuarios();
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("UPDATE Encomenda SET DataCaixa = :DataCaixa WHERE Id = :Id LIMIT 1");
         q->ParamByName("DataCaixa").SetAsDate(platform::DateOf(pDataCaixa));
         q->ParamByName("Id").SetAsInteger(pEncomenda_Id);

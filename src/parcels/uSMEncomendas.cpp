@@ -7,7 +7,7 @@
 #include "base/KaDialogs.h"
 #include "host/uFonteProvedor.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "parcels/uEncomendaRegras.h"
 #include "parcels/uRegrasEscrita.h"
 #include "platform/core/Exception.h"
@@ -126,12 +126,14 @@ int32_t IdOuZero(const Variant& v) { return v.IsEmpty() ? 0 : v.AsInteger(); }
 }  // namespace
 
 void TSMEncomendas::OnCreate() {
+    // The provider's steps run in later calls of this session, on the module's context.
+    TContextoChamadaPtr ctx = ContextoPartilhadoDe(*this);
     TDefinicaoProvedor encomenda;
-    encomenda.Consulta = [](const Variant& params) {
+    encomenda.Consulta = [ctx](const Variant& params) {
         // The parcel id: the client's parameter ID (the first of its parameter values).
         Variant id = params;
         if (params.IsArray()) id = params.AsArray().empty() ? Variant::Null() : params.AsArray().front();
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ctx->CriarADQueryGravacao();
         q->SetSQL(SqlEncomenda("Encomenda_Id", ", CAST(0 AS SIGNED) AS pId"));
         VincularId(*q, "ID", id);
         return q;
@@ -151,8 +153,8 @@ void TSMEncomendas::OnCreate() {
     TDetalheProvedor expedicao;
     expedicao.Campo = "QExpedicao";
     expedicao.Ligacao = {{"Encomenda_Id", "Encomenda_Id"}};
-    expedicao.Consulta = [](const std::vector<Variant>& mestre) {
-        auto q = Servidor().CriarADQueryGravacao();
+    expedicao.Consulta = [ctx](const std::vector<Variant>& mestre) {
+        auto q = ctx->CriarADQueryGravacao();
         q->SetSQL(kSqlExpedicaoProvedor);
         VincularId(*q, "Encomenda_Id", mestre.at(0));
         return q;
@@ -168,8 +170,8 @@ void TSMEncomendas::OnCreate() {
 
     // The packet's parcels and legs are checked as the methods check them, on the
     // connection (and inside the transaction) the delta is written on.
-    encomenda.AntesDoRegistro = [](TRegistroProvedor& r) {
-        platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    encomenda.AntesDoRegistro = [ctx](TRegistroProvedor& r) {
+        platform::Connection& c = *ctx->ConexaoMysqlGravacao();
         if (!r.Conjunto().empty()) {
             // A leg is checked where it was and where it goes: the parcel it travels in,
             // whose id the provider has just bound to it.
@@ -221,14 +223,14 @@ void TSMEncomendas::OnCreate() {
 }
 
 void TSMEncomendas::Gravar(TEncomenda& e, bool dinheiroNaInclusao, int32_t descontoVerificado) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     c.StartTransaction();
     try {
         const bool inclusao = e.Id == 0;
         encomenda::VerificarGravacaoDoPrincipal(c, e.Id, IdDe(e.AgenciaEmitente), IdDe(e.AgenteEmitente));
         encomenda::VerificarValoresEncomenda(c, e.Id, IdDe(e.Remetente), e.DescontoAutorizado_Id, e.ValorTarifa,
                                              descontoVerificado);
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         if (inclusao)
             q->SetSQL("INSERT INTO Encomenda (Seccionamento_Id_AgenciaEmitente, Pessoa_Id_AgenteEmitente, "
                       "Pessoa_Id_Remetente, Pessoa_Id_Destinatario, Pessoa_Docto_Destinatario, Pessoa_Nome_Destinatario, "
@@ -278,7 +280,7 @@ void TSMEncomendas::Gravar(TEncomenda& e, bool dinheiroNaInclusao, int32_t desco
         if (!inclusao) q->ParamByName("Id").SetAsInteger(e.Id);
         // Found rows: an unchanged parcel still counts; none means no such parcel.
         if (q->ExecSQL() == 0) RaiseError(encomenda::kMsgEncomendaNaoEncontrada);
-        if (inclusao) e.Id = Servidor().GetLastInsertId(&c);
+        if (inclusao) e.Id = ContextoDe(*this).GetLastInsertId(&c);
         c.Commit();
     } catch (...) {
         c.Rollback();
@@ -298,7 +300,7 @@ void TSMEncomendas::InserirEncomenda(const boost::json::value& pEncomendaJSON, i
 
 TEncomenda TSMEncomendas::CarregarEncomenda(int32_t Encomenda_Id) {
     TEncomenda e;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(SqlEncomenda("Id", ", PessoaAgente.NomeUsual AS AgenteEmitente_NomeUsual"));
     q->ParamByName("ID").SetAsInteger(Encomenda_Id);
     q->Open();
@@ -340,7 +342,7 @@ TEncomenda TSMEncomendas::CarregarEncomenda(int32_t Encomenda_Id) {
         e.DataDevolucao = f("Devolucao").IsNull() ? platform::TDateTime() : f("Devolucao").AsDateTime();
     }
     if (e.DataDevolucao.Value != 0) {
-        auto d = Servidor().CriarADQueryLeitura();
+        auto d = ContextoDe(*this).CriarADQueryLeitura();
         d->SetSQL("SELECT EncomendaDevolucao.Id, Encomenda.DataRegistro, EncomendaDevolucao.DataCaixa, "
                   "EncomendaDevolucao.DataRegistro AS DataOperacao, EncomendaDevolucao.HoraRegistro, "
                   "PessoaFuncionario.CodigoSAT AS AgenteEmitente_CodigoSAT, Pessoa.Nome AS AgenteEmitente_Nome, "

@@ -2,7 +2,7 @@
 // classic parcel module (see uSMEncomendas.h).
 #include "base/KaDialogs.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "parcels/uEncomendaRegras.h"
 #include "parcels/uSMEncomendas.h"
 #include "platform/db/Connection.h"
@@ -10,11 +10,11 @@
 
 using platform::FieldType;
 
-bool TSMEncomendas::VerificarDevolucao(int32_t Encomenda_Id) { return encomenda::VerificarDevolucao(Encomenda_Id); }
+bool TSMEncomendas::VerificarDevolucao(int32_t Encomenda_Id) { return encomenda::VerificarDevolucao(*ContextoDe(*this).ConexaoMysqlLeitura(), Encomenda_Id); }
 
 bool TSMEncomendas::InserirDevolucao(int32_t encomenda, int32_t agente, TDateTime data, TDateTime hora,
                                      const std::string& motivo) {
-    encomenda::GravarDevolucao(*Servidor().ConexaoMysqlGravacao(), encomenda, agente, data, hora, motivo);
+    encomenda::GravarDevolucao(*ContextoDe(*this).ConexaoMysqlGravacao(), encomenda, agente, data, hora, motivo);
     return true;
 }
 
@@ -28,7 +28,7 @@ bool TSMEncomendas::DevolucaoEncomenda(const std::shared_ptr<TEncomendaDevolucao
 bool TSMEncomendas::DevolverEncomenda(const std::string& Motivo, const std::shared_ptr<TEncomenda>& Encomenda) {
     if (!Encomenda) RaiseError(encomenda::kMsgEncomendaNaoInformada);
     // The agent is the parcel's own issuing agent as stored, not what the object says.
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("SELECT Pessoa_Id_AgenteEmitente FROM Encomenda WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(Encomenda->Id);
     q->Open();
@@ -39,7 +39,7 @@ bool TSMEncomendas::DevolverEncomenda(const std::string& Motivo, const std::shar
 
 TEncomendaDevolucao TSMEncomendas::ImprimirDevolucao(int32_t Encomenda_Id) {
     TEncomendaDevolucao d;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT EncomendaDevolucao.Id, EncomendaDevolucao.DataCaixa, EncomendaDevolucao.DataRegistro AS "
               "DataOperacao, EncomendaDevolucao.HoraRegistro, EncomendaDevolucao.Motivo, Encomenda.DataRegistro AS "
               "Encomenda_DataRegistro, EncomendaDevolucao.Pessoa_Id_AgenteEmitente, Pessoa.Nome AS Agente_Nome, "
@@ -109,7 +109,7 @@ const char* TSMEncomendas::SqlRastrearEncomenda() {
 platform::Variant TSMEncomendas::RastrearEncomenda(int32_t pEncomenda_Id, int32_t pCliente_Id,
                                                    const std::string& pOrigem, const std::string& pDestino,
                                                    TDateTime pData) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(SqlRastrearEncomenda());
     auto inteiro = [&](const char* p, int32_t v) {
         if (v == 0) q->ParamByName(p).Clear(FieldType::Integer);
@@ -126,7 +126,7 @@ platform::Variant TSMEncomendas::RastrearEncomenda(int32_t pEncomenda_Id, int32_
     else q->ParamByName("Data").SetAsDate(platform::DateOf(pData));
     q->ParamByName("AgEmitente").Clear(FieldType::String);
     inteiro("Doc", pCliente_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 bool TSMEncomendas::AlterarDataCaixa(int32_t) {

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "base/KaDialogs.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMPrincipal.h"
 #include "parcels/uEncomendaRegras.h"
 #include "parcels/uSMEncomendas.h"
@@ -11,7 +11,7 @@
 #include "platform/db/Query.h"
 
 boost::json::array TSMEncomendas::CarregarExpedicao(int32_t pEncomenda_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT EncomendaExpedicao.Id AS Id, EncomendaExpedicao.Encomenda_Id, EncomendaExpedicao.Viagem_Id, "
               "EncomendaExpedicao.Seccionamento_Id_Inicial, EncomendaExpedicao.Seccionamento_Id_Final, "
               "SeccInicial.Codigo AS SeccionamentoInicial_Codigo, SeccInicial.Nome AS SeccionamentoInicial_Nome, "
@@ -23,7 +23,7 @@ boost::json::array TSMEncomendas::CarregarExpedicao(int32_t pEncomenda_Id) {
     q->Open();
     boost::json::array legs;
     if (q->IsEmpty()) return legs;
-    auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
+    auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>(Context());
     // One description per line, however many legs ride it.
     std::map<std::string, std::string> descricoes;
     for (; !q->Eof(); q->Next()) {
@@ -53,7 +53,7 @@ boost::json::array TSMEncomendas::CarregarExpedicao(int32_t pEncomenda_Id) {
 }
 
 platform::Variant TSMEncomendas::CarregarExpedicaoDataSet(int32_t pEncomenda_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT EncomendaExpedicao.Id, EncomendaExpedicao.Encomenda_Id, EncomendaExpedicao.Viagem_Id, "
               "EncomendaExpedicao.Seccionamento_Id_Inicial, EncomendaExpedicao.Seccionamento_Id_Final, "
               "SeccInicial.Codigo AS Seccionamento_Inicial_Codigo, SeccInicial.Nome AS Seccionamento_Inicial_Nome, "
@@ -65,21 +65,21 @@ platform::Variant TSMEncomendas::CarregarExpedicaoDataSet(int32_t pEncomenda_Id)
               "LEFT JOIN Seccionamento Destino ON Destino.Id = Linha.SeccionamentoDestino_Id "
               "WHERE EncomendaExpedicao.Encomenda_Id = :Id");
     q->ParamByName("Id").SetAsInteger(pEncomenda_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 int32_t TSMEncomendas::InserirExpedicao(const boost::json::value& pExpedicao) {
     if (pExpedicao.is_null()) RaiseError("Expedição não informada.");
     TExpedicao x;
     platform::rpc::TransferFromJson(pExpedicao, x);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     // The agencies by their codes; the ids inside the object are not trusted.
     const int32_t inicial =
         encomenda::SeccionamentoIdExigido(c, x.Seccionamento_Inicial ? x.Seccionamento_Inicial->Codigo : "");
     const int32_t final = encomenda::SeccionamentoIdExigido(c, x.Seccionamento_Final ? x.Seccionamento_Final->Codigo : "");
     if (x.Id != 0) encomenda::VerificarExpedicaoDoPrincipal(c, x.Id);
     else encomenda::VerificarEncomendaDoPrincipal(c, x.Encomenda_Id, true);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     if (x.Id != 0) {
         q->SetSQL("UPDATE EncomendaExpedicao SET Viagem_Id = :Viagem_Id, Seccionamento_Id_Inicial = :Inicial, "
                   "Seccionamento_Id_Final = :Final WHERE Id = :Id");
@@ -93,19 +93,19 @@ int32_t TSMEncomendas::InserirExpedicao(const boost::json::value& pExpedicao) {
     q->ParamByName("Inicial").SetAsInteger(inicial);
     q->ParamByName("Final").SetAsInteger(final);
     q->ExecSQL();
-    return x.Id != 0 ? x.Id : Servidor().GetLastInsertId(&c);
+    return x.Id != 0 ? x.Id : ContextoDe(*this).GetLastInsertId(&c);
 }
 
 bool TSMEncomendas::InserirExpedicaoDataSet(const platform::Variant& pDataSet) {
-    return encomenda::InserirExpedicaoPacote(pDataSet, "Seccionamento_Inicial_Codigo", "Seccionamento_Final_Codigo",
+    return encomenda::InserirExpedicaoPacote(*ContextoDe(*this).ConexaoMysqlGravacao(), pDataSet, "Seccionamento_Inicial_Codigo", "Seccionamento_Final_Codigo",
                                              false);
 }
 
 bool TSMEncomendas::ExcluirExpedicao(int32_t Expedicao_Id) {
     // The refusal reaches the caller; only the statement's own failure answers false.
-    encomenda::VerificarExpedicaoDoPrincipal(*Servidor().ConexaoMysqlGravacao(), Expedicao_Id);
+    encomenda::VerificarExpedicaoDoPrincipal(*ContextoDe(*this).ConexaoMysqlGravacao(), Expedicao_Id);
     try {
-        encomenda::ExcluirExpedicao(Expedicao_Id);
+        encomenda::ExcluirExpedicao(*ContextoDe(*this).ConexaoMysqlGravacao(), Expedicao_Id);
         return true;
     } catch (const std::exception&) {
         return false;

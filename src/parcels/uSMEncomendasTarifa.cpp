@@ -1,7 +1,7 @@
 // uSMEncomendasTarifa: tariff, quotes and the authorised discount of the classic parcel
 // module (see uSMEncomendas.h and uEncomendaRegras.h).
 #include "base/KaDialogs.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "parcels/uEncomendaRegras.h"
 #include "parcels/uSMEncomendas.h"
 #include "platform/db/Connection.h"
@@ -9,14 +9,14 @@
 #include "platform/db/Transaction.h"
 
 double TSMEncomendas::CalcularTarifa(int32_t pEncomenda_Id) {
-    return encomenda::CalcularTarifa(pEncomenda_Id).ToDouble();
+    return encomenda::CalcularTarifa(*ContextoDe(*this).ConexaoMysqlLeitura(), pEncomenda_Id).ToDouble();
 }
 
 void TSMEncomendas::CalcularValorTarifa(TEncomenda& Encomenda) {
-    const encomenda::TRotaPernas rota = encomenda::RotaDasPernas(*Servidor().ConexaoMysqlLeitura(), Encomenda.Id);
+    const encomenda::TRotaPernas rota = encomenda::RotaDasPernas(*ContextoDe(*this).ConexaoMysqlLeitura(), Encomenda.Id);
     // A parcel saved with an authorised discount is shown at its discounted price: the one
     // a save of it must carry.
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     Encomenda.ValorTarifa = encomenda::MenosDescontoAutorizado(
         c, Encomenda.DescontoAutorizado_Id,
         encomenda::TarifaDaRota(c, rota.Inicial, rota.Final, rota.Distancia, IdDe(Encomenda.Remetente)));
@@ -24,7 +24,7 @@ void TSMEncomendas::CalcularValorTarifa(TEncomenda& Encomenda) {
 
 double TSMEncomendas::ConsultarTarifa(int32_t pOrigem_Id, int32_t pDestino_Id, int32_t pKmTrecho,
                                       std::string& pPromocional) {
-    platform::Connection& c = *Servidor().ConexaoMysqlLeitura();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlLeitura();
     platform::Currency valor;
     if (encomenda::TarifaPromocional(c, pOrigem_Id, pDestino_Id, valor)) {
         pPromocional = "SIM";
@@ -35,7 +35,7 @@ double TSMEncomendas::ConsultarTarifa(int32_t pOrigem_Id, int32_t pDestino_Id, i
 }
 
 double TSMEncomendas::ConsultarKmTrecho(int32_t pOrigem_Id, int32_t pDestino_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT SUM(KmPisoTrecho.Km) AS Km FROM EncomendaExpedicao "
               "JOIN Viagem ON Viagem.Id = EncomendaExpedicao.Viagem_Id "
               "JOIN Horario ON Horario.Id = Viagem.Horario_Id "
@@ -72,7 +72,7 @@ void TSMEncomendas::VerificarCortesia(const std::string& Codigo, const std::shar
         rota.FinalId = IdDe(x.Seccionamento_Final);
         rota.FinalTexto = texto(x.Seccionamento_Final);
     }
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     auto aplicar = [&](platform::Connection& cx) {
         const auto aplicado = encomenda::VerificarDescontoAutorizado(cx, Codigo, IdDe(Encomenda->Remetente), rota,
                                                                      Encomenda->ValorTarifa);

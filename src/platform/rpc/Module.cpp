@@ -2,12 +2,33 @@
 #include "platform/db/ColunasLidas.h"
 #include "platform/rpc/Module.h"
 
+#include <mutex>
+
 #include <fmt/format.h>
 
 #include "platform/core/LogSink.h"
 #include "platform/core/Text.h"
 
 namespace platform::rpc {
+
+namespace {
+std::mutex g_contextMakerLock;
+ModuleContextMaker g_contextMaker;
+}  // namespace
+
+void SetModuleContextMaker(ModuleContextMaker maker) {
+    std::lock_guard lock(g_contextMakerLock);
+    g_contextMaker = std::move(maker);
+}
+
+ModuleContextPtr MakeModuleContext(Session* session) {
+    ModuleContextMaker maker;
+    {
+        std::lock_guard lock(g_contextMakerLock);
+        maker = g_contextMaker;
+    }
+    return maker ? maker(session) : nullptr;
+}
 
 std::string_view ParamDirName(ParamDir d) {
     switch (d) {

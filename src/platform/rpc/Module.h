@@ -81,8 +81,27 @@ struct CallOutcome {
 
 class ServerModule;
 
+// What the host hands every module it creates: the call's context (the session's
+// connections, the logs, the parameters, the principal). The platform only carries it;
+// the host's type derives from this one (host/uContextoChamada.h), so a module reaches
+// nothing of the host but what its context offers.
+// A context is always held by a shared pointer: a module and its companions share one.
+class ModuleContext : public std::enable_shared_from_this<ModuleContext> {
+public:
+    virtual ~ModuleContext() = default;
+};
+using ModuleContextPtr = std::shared_ptr<ModuleContext>;
+
+// Builds the context of a module created for `session` (nullptr outside a call) without
+// one given: the registry's creation at a session's first call of a class, and
+// ServerModule::Create<M> of a harness that hands none. The host sets it while its service object
+// exists; with none set such a module has no context.
+using ModuleContextMaker = std::function<ModuleContextPtr(Session* session)>;
+void SetModuleContextMaker(ModuleContextMaker maker);
+ModuleContextPtr MakeModuleContext(Session* session);
+
 template <class M>
-std::unique_ptr<ServerModule> MakeModule();
+std::unique_ptr<ServerModule> MakeModule(ModuleContextPtr context = nullptr);
 
 namespace detail {
 
@@ -221,10 +240,26 @@ public:
     // The session this module serves (that of the call that created it).
     Session* GetSession() const { return session_; }
 
+    // The context the host handed this module; set before the creation handler runs (not
+    // yet in the constructor). nullptr only for a module created with no host about.
+    const ModuleContextPtr& Context() const { return context_; }
+
     // A module of another class bound to the same session, created with its creation
-    // handler run; the returned pointer runs the destruction handler when freed.
+    // handler run; the returned pointer runs the destruction handler when freed. A module
+    // creating a companion passes its own context on (`Create<TSMEvento>(Context())`);
+    // the form without one builds a new context from the host (for test and bench
+    // harnesses, which hold no module).
     template <class M>
-    static std::unique_ptr<M, void (*)(ServerModule*)> Create();
+    static std::unique_ptr<M, void (*)(ServerModule*)> Create(ModuleContextPtr context);
+    // A service holding its face's context by reference passes it on the same way.
+    template <class M>
+    static std::unique_ptr<M, void (*)(ServerModule*)> Create(ModuleContext& context) {
+        return Create<M>(context.shared_from_this());
+    }
+    template <class M>
+    static std::unique_ptr<M, void (*)(ServerModule*)> Create() {
+        return Create<M>(nullptr);
+    }
 
     // Dataset providers of this module.
     DatasetProvider& AddProvider(std::string name, std::unique_ptr<ProviderSource> source);
@@ -244,9 +279,10 @@ public:
 private:
     friend class Session;
     template <class M>
-    friend std::unique_ptr<ServerModule> MakeModule();
+    friend std::unique_ptr<ServerModule> MakeModule(ModuleContextPtr context);
 
     Session* session_ = nullptr;
+    ModuleContextPtr context_;
     // The provider names the class's Publish declared (set by MakeModule).
     const std::vector<std::string>* declaredProviders_ = nullptr;
     const std::vector<WriteRule>* declaredProviderRules_ = nullptr;  // in the same order
@@ -254,9 +290,9 @@ private:
 };
 
 template <class M>
-std::unique_ptr<M, void (*)(ServerModule*)> ServerModule::Create() {
+std::unique_ptr<M, void (*)(ServerModule*)> ServerModule::Create(ModuleContextPtr context) {
     static_assert(std::is_base_of_v<ServerModule, M>);
-    std::unique_ptr<ServerModule> base = MakeModule<M>();
+    std::unique_ptr<ServerModule> base = MakeModule<M>(std::move(context));
     base->OnCreate();
     return std::unique_ptr<M, void (*)(ServerModule*)>(static_cast<M*>(base.release()),
                                                         &ServerModule::Destroy);
@@ -578,10 +614,11 @@ const DeclaredProviderList& DeclaredProviders() {
 }
 
 template <class M>
-std::unique_ptr<ServerModule> MakeModule() {
+std::unique_ptr<ServerModule> MakeModule(ModuleContextPtr context) {
     auto m = std::make_unique<M>();
     auto& base = static_cast<ServerModule&>(*m);
     base.session_ = Session::Current();
+    base.context_ = context ? std::move(context) : MakeModuleContext(base.session_);
     base.declaredProviders_ = &DeclaredProviders<M>().names;
     base.declaredProviderRules_ = &DeclaredProviders<M>().rules;
     return m;

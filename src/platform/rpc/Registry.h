@@ -37,7 +37,7 @@ public:
         static_assert(std::is_base_of_v<ServerModule, M>, "a classe não é um ServerModule");
         MethodTable<M> table;
         M::Publish(table);
-        return Add(std::move(registrationName), std::move(className), &MakeModule<M>, table);
+        return Add(std::move(registrationName), std::move(className), [] { return MakeModule<M>(); }, table);
     }
 
     // Exact name first, then ignoring letter case.

@@ -1,12 +1,13 @@
 // Registry: which methods answer before login as the method tables declare them, the
-// checked override tests and benchmarks use, declared providers, and the Markdown
-// catalogue written from the tables.
+// checked override tests and benchmarks use, declared providers, the context a created
+// module is handed, and the Markdown catalogue written from the tables.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "TestModule.h"
 #include "platform/rpc/Registry.h"
+#include "platform/rpc/Session.h"
 
 using namespace platform::rpc;
 using rpctest::FakeSource;
@@ -106,6 +107,67 @@ TEST(Provedores, AModuleAddsOnlyTheProvidersItsPublishDeclares) {
     Registry registry;
     registry.Register<TSMDeclara>("DSCDeclara", "TSMDeclara");
     EXPECT_EQ(registry.Find("TSMDeclara")->providers, std::vector<std::string>{"dspDeclarado"});
+}
+
+// The host's context as the platform carries it: numbered, so a test tells one from another.
+struct TContextoNumerado : ModuleContext {
+    explicit TContextoNumerado(int n) : numero(n) {}
+    int numero;
+};
+
+class TSMCompanheira : public ServerModule {
+public:
+    static void Publish(MethodTable<TSMCompanheira>&) {}
+};
+
+// Creates a companion in its creation handler, as a face does, passing its context on.
+class TSMComCompanheira : public ServerModule {
+public:
+    const ModuleContext* contextoNaCriacao = nullptr;
+    std::unique_ptr<TSMCompanheira, void (*)(ServerModule*)> companheira{nullptr, &ServerModule::Destroy};
+    void OnCreate() override {
+        contextoNaCriacao = Context().get();
+        companheira = Create<TSMCompanheira>(Context());
+    }
+    static void Publish(MethodTable<TSMComCompanheira>&) {}
+};
+
+TEST(Contexto, TheRegistrysModuleHasItsContextFromCreationAndHandsItToItsCompanions) {
+    int feitos = 0;
+    std::vector<Session*> sessoes;
+    SetModuleContextMaker([&](Session* s) {
+        sessoes.push_back(s);
+        return std::make_shared<TContextoNumerado>(++feitos);
+    });
+    struct Repor {
+        ~Repor() { SetModuleContextMaker({}); }
+    } repor;
+
+    Registry registry;
+    registry.Register<TSMComCompanheira>("DSCComCompanheira", "TSMComCompanheira");
+    auto sessao = std::make_shared<Session>("ContextoTeste", TransportKind::InProcess, nullptr);
+    CallScope chamada(sessao.get(), nullptr);
+    auto& m = static_cast<TSMComCompanheira&>(
+        sessao->ModuleFor("TSMComCompanheira", registry.Find("TSMComCompanheira")->factory));
+    // Made once, for the module's session; the companion shares it instead of asking for another.
+    ASSERT_EQ(feitos, 1);
+    EXPECT_EQ(sessoes.at(0), sessao.get());
+    ASSERT_NE(m.Context(), nullptr);
+    EXPECT_EQ(m.contextoNaCriacao, m.Context().get()) << "the context came after the creation handler";
+    ASSERT_NE(m.companheira, nullptr);
+    EXPECT_EQ(m.companheira->Context(), m.Context());
+
+    // A context given is kept (a test's own on its connection); none given asks the host.
+    auto proprio = std::make_shared<TContextoNumerado>(99);
+    EXPECT_EQ(ServerModule::Create<TSMCompanheira>(proprio)->Context(), proprio);
+    EXPECT_EQ(ServerModule::Create<TSMCompanheira>(*proprio)->Context(), proprio);
+    EXPECT_EQ(feitos, 1);
+    auto semContexto = ServerModule::Create<TSMCompanheira>();
+    EXPECT_EQ(static_cast<TContextoNumerado&>(*semContexto->Context()).numero, 2);
+
+    // With no host about a module has no context (the host's accessor then refuses).
+    SetModuleContextMaker({});
+    EXPECT_EQ(ServerModule::Create<TSMCompanheira>()->Context(), nullptr);
 }
 
 TEST_F(Tabelas, TheCatalogueListsEveryClassAndMethodAsPublished) {

@@ -1,0 +1,2 @@
+// Reaches the service object without being on the list.
+void NaoListado() { auto q = Servidor().CriarADQueryGravacao(); }

@@ -1,0 +1,2 @@
+// The host may name the service object.
+void Hospedeiro() { Servidor().LogServidor("ok"); }
