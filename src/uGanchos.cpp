@@ -92,7 +92,9 @@ TServicoEmissaoBalcao EmissaoBalcao() {
                                               TServicoPassagem(Gravacao(), conexoessessao::Leitura, {}),
                                               TServicoSeguro(Gravacao()),
                                               TServicoFechamento(Gravacao(), &HoraLocalAgencia),
-                                              &GerarLayoutTexto};
+                                              &GerarLayoutTexto,
+                                              ParametroGlobal(),
+                                              [](const std::string& t) { VelumarServidor->InserirLog(t); }};
     return TServicoEmissaoBalcao(Gravacao(), Leitura(), std::move(servicos));
 }
 

@@ -1,12 +1,12 @@
 // uFacePrecificacao: the connections of the pricing faces (see uFacePrecificacao.h).
 #include "pricing/uFacePrecificacao.h"
 
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 
 platform::Connection& TFacePrecificacao::Gravacao() const {
-    return FConexao ? *FConexao : *Servidor().ConexaoMysqlGravacao();
+    return FConexao ? *FConexao : *ContextoDe(*this).ConexaoMysqlGravacao();
 }
 
 platform::Connection& TFacePrecificacao::Leitura() const {
-    return FConexao ? *FConexao : *Servidor().ConexaoMysqlLeitura();
+    return FConexao ? *FConexao : *ContextoDe(*this).ConexaoMysqlLeitura();
 }

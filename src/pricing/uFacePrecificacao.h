@@ -1,8 +1,9 @@
 // uFacePrecificacao: `TFacePrecificacao`, what the four published faces of pricing
 // (TSMEvento, TSMTarifa, TSMDesconto, TSMPrecificacao) share: the connections their
 // accessors build each service on. A face holds no service; an accessor builds one per call
-// on the calling session's write and read connections, or on the one connection given with
-// SetConexao (a caller's transaction, a test's own connection) for both.
+// on the write and read connections of the call context the face was handed
+// (host/uContextoChamada.h), or on the one connection given with SetConexao (a caller's
+// transaction, a test's own connection) for both.
 #pragma once
 
 #include "platform/rpc/Module.h"

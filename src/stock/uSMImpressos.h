@@ -85,7 +85,8 @@ public:
     // number, with its ticket form ("ECF" + agency code + the printer's sequence); raises
     // "Impressora não cadastrada ou indisponível ECF no caixa <pdv>" when there is none.
     // PDV is left 0 for the caller.
-    static TECF SerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV);
+    static TECF SerieECF(platform::Connection& c, const std::string& pSeccionamento_Codigo,
+                         const std::string& pEmpresa, int32_t pPDV);
     // Every printer of the agency's point of sale (any company) with its model ("ECF" +
     // agency code + sequence in two digits) and its last ticket number.
     Variant ImpressorasECF(const std::string& pSeccionamento_Codigo, int32_t pPDV);
@@ -269,9 +270,7 @@ public:
     std::string DadosAcertoTEF(int32_t pAcerto, bool pXE);
 
 private:
-    TECF PublicadoSerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV) {
-        return SerieECF(pSeccionamento_Codigo, pEmpresa, pPDV);
-    }
+    TECF PublicadoSerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV);
     // The published marking: on a TCP session the form must be the principal's agency's.
     void PublicadoMarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
                                           const std::string& Serie, int32_t Numero, bool Utilizado);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uDonoVenda.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -21,13 +22,13 @@ using estoque::TTipoFormulario;
 using platform::Variant;
 
 Variant TSMImpressos::VerificarExcessoBagagem(int32_t pPassagem_Id) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("SELECT ExcessoBagagem.Id, Passagem.Codigo, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete "
               "FROM ExcessoBagagem JOIN DaRod.MSGPA50 AS Passagem ON Passagem.Id = ExcessoBagagem.Passagem_Id_Excesso "
               "WHERE ExcessoBagagem.Passagem_Id_Bilhete = :Id AND Passagem.SitBilh = 'N' ORDER BY ExcessoBagagem.Id");
     q->ParamByName("Id").SetAsInteger(pPassagem_Id);
     q->Open();
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 namespace {
@@ -61,7 +62,7 @@ void ExcluirPassagem(platform::Connection& c, int32_t id, const TChaveGravada& k
 }  // namespace
 
 bool TSMImpressos::ExcluirExcessoBagagem(int32_t pPassagem_Id) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "ExcluirExcessoBagagem", [&](platform::Connection& c) {
             platform::Query q(&c);
@@ -116,5 +117,5 @@ bool TSMImpressos::ExcluirExcessoBagagem(int32_t pPassagem_Id) {
 }
 
 std::string TSMImpressos::Empresa_CodigoVoucher(const std::string& sSeccionamento_Codigo) {
-    return dadosreferencia::Empresa_CodigoVoucher(*Servidor().ConexaoMysqlGravacao(), sSeccionamento_Codigo);
+    return dadosreferencia::Empresa_CodigoVoucher(*ContextoDe(*this).ConexaoMysqlGravacao(), sSeccionamento_Codigo);
 }

@@ -347,7 +347,7 @@ void TServicoSubstituicao::Contadores(platform::Connection& c, const TVendaSubst
         q.ParamByName("NF").Clear(platform::FieldType::String);
     q.ParamByName("Id").SetAsInteger(v.PassagemVinculo_Vinculada);
     q.ExecSQL();
-    TECF impressora = TSMImpressos::SerieECF(v.SessaoSeccionamento_Codigo, "00053", ecf.PDV);
+    TECF impressora = TSMImpressos::SerieECF(c, v.SessaoSeccionamento_Codigo, "00053", ecf.PDV);
     impressora.PDV = ecf.PDV;
     platform::Query n(&c);
     n.SetSQL("UPDATE ECFItem JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = ECFItem.Pessoa_Id SET "

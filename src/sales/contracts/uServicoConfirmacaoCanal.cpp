@@ -477,7 +477,7 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
             }
             if (itemECF && !ADadosECF.ModoEmRede) {
                 const int32_t pdv = Nulo(linhas, "PDV") ? 0 : linhas.FieldByName("PDV").AsInteger();
-                impressora = TSMImpressos::SerieECF(linhas.FieldByName("Seccionamento_Origem").AsString(),
+                impressora = TSMImpressos::SerieECF(*gravacao_(), linhas.FieldByName("Seccionamento_Origem").AsString(),
                                                     linhas.FieldByName("Bilhete_Empresa").AsString(), pdv);
                 impressora.PDV = pdv;
             }

@@ -31,6 +31,7 @@
 #include "sales/recording/uServicoVouchers.h"
 #include "sales/settlement/uServicoFechamento.h"
 
+class TParametro;
 namespace platform {
 class Connection;
 }
@@ -43,7 +44,9 @@ public:
         int32_t Terminal, std::string& Layout, std::string& Impressora, std::string& LPP, int32_t& Altura,
         int32_t& Largura, const std::string& TipoPagamento)>;
 
-    // The sale steps an issue writes through, each on the write connection.
+    // The sale steps an issue writes through, each on the write connection, and what the
+    // issue reads of the host: the parameters (whether the agency issues BP-e) and the
+    // service log.
     struct TServicos {
         TServicoItens Itens;
         TServicoVouchers Vouchers;
@@ -51,6 +54,8 @@ public:
         TServicoSeguro Seguro;
         TServicoFechamento Fechamento;
         TGerarLayout GerarLayoutImpressao;
+        const TParametro& Parametros;
+        std::function<void(const std::string& Texto)> Log;
     };
 
     TServicoEmissaoBalcao(platform::Connection& Gravacao, platform::Connection& Leitura, TServicos Servicos)

@@ -16,7 +16,6 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "sales/uVendasConexoes.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
 
@@ -192,8 +191,8 @@ bool TServicoEmissaoBalcao::EmitirExcesso(const TVersaoExcesso& v, TMSGPA50& Pas
 
             if (tipo == TTipoFormulario::ECF && !pObserver) {
                 const int32_t ecf = ImpressoraECF(c, pECF, Passagem.PDV, Sessao.Seccionamento_Codigo);
-                vendaslog::Debug("Carregar ECF - ECFItem_Id Id =  " + std::to_string(ecf) + " Numero ECF: " + pECF);
-                vendaslog::Debug("Atualizando bilhetes " + numero + " PDV " + std::to_string(Passagem.PDV));
+                servicos_.Log("Carregar ECF - ECFItem_Id Id =  " + std::to_string(ecf) + " Numero ECF: " + pECF);
+                servicos_.Log("Atualizando bilhetes " + numero + " PDV " + std::to_string(Passagem.PDV));
                 q.SetSQL("UPDATE ECFItem SET NumeroBilhete = :Numero WHERE Id = :Id");
                 q.ParamByName("Numero").SetAsInteger(Impresso.Bilhete_Numero);
                 q.ParamByName("Id").SetAsInteger(ecf);
@@ -201,7 +200,7 @@ bool TServicoEmissaoBalcao::EmitirExcesso(const TVersaoExcesso& v, TMSGPA50& Pas
             }
             if (v.Numero < 3) servicos_.Fechamento.FinalizarVenda(pVenda_Id);
             if (tipo != TTipoFormulario::ECF && Impresso.Informatizado &&
-                !ParametroGlobal().AsBoolean("BPeHabilitado_Seccionamento", Passagem.CodAgExt))
+                !servicos_.Parametros.AsBoolean("BPeHabilitado_Seccionamento", Passagem.CodAgExt))
                 servicos_.GerarLayoutImpressao(empresaForma, Impresso.Modelo_Codigo, Impresso.Serie_Codigo, numero,
                                               Sessao.Terminal_Id, Layout, Impressora, LPP, Altura, Largura, "");
         });

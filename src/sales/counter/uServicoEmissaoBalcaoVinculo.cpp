@@ -20,7 +20,6 @@
 #include "platform/db/Transaction.h"
 #include "pricing/uPrecificacaoPipeline.h"
 #include "pricing/uTarifaTributos.h"
-#include "sales/uVendasConexoes.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
 
@@ -244,7 +243,7 @@ bool TServicoEmissaoBalcao::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpres
                                                    Passagem.Bilhete),
                 &c);
             if (Passagem.TipoBilh == "08")
-                vendaslog::Debug("Gravação de passagem criança - Agência emitente: " + Passagem.CodAgExt +
+                servicos_.Log("Gravação de passagem criança - Agência emitente: " + Passagem.CodAgExt +
                                       " / Bilhete: " + Passagem.Bilhete);
 
             if (EqualsIgnoreCase(Passagem.TipoDescricao, kSubstituicaoIrma)) {
@@ -281,17 +280,17 @@ bool TServicoEmissaoBalcao::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpres
                 servicos_.Itens.GravarVendaItemECF(Passagem.Venda_Id, Impresso.Empresa_Codigo, Impresso.Modelo_Codigo,
                                             Impresso.Serie_Codigo, numero, novo);
                 if (!ADadosECF.ModoEmRede) {
-                    const TECF ecf = TSMImpressos::SerieECF(Passagem.Agencia, Passagem.Empresa, Passagem.PDV);
-                    vendaslog::Debug("Carregar ECF - Confirmando vinculo Agencia: " + Passagem.Agencia +
+                    const TECF ecf = TSMImpressos::SerieECF(c, Passagem.Agencia, Passagem.Empresa, Passagem.PDV);
+                    servicos_.Log("Carregar ECF - Confirmando vinculo Agencia: " + Passagem.Agencia +
                                           " Empresa: " + Passagem.Empresa + " PDV: " + std::to_string(Passagem.PDV));
-                    vendaslog::Debug("Carregar ECF - Confirmando vinculo  Numero do Bilhete: " +
+                    servicos_.Log("Carregar ECF - Confirmando vinculo  Numero do Bilhete: " +
                                           std::to_string(ecf.NumeroBilhete));
                     const std::string& serial = ADadosECF.NumeroFabricacaoECF;
                     q.SetSQL("SELECT Id FROM ECFItem WHERE Serial = :Serial ORDER BY Id LIMIT 1");
                     q.ParamByName("Serial").SetAsString(serial);
                     q.Open();
                     const int32_t ecfItem = q.Eof() ? 0 : q.Fields(0).AsInteger();
-                    vendaslog::Debug("Carregar ECF - ECFItem_Id Id =  " + std::to_string(ecfItem) +
+                    servicos_.Log("Carregar ECF - ECFItem_Id Id =  " + std::to_string(ecfItem) +
                                           " Numero ECF: " + serial);
                     q.SetSQL("UPDATE VendaItemECF SET NumeroECF = :NumeroECF, CRZ = :CRZ, CRO = :CRO, CBP = :CBP, "
                              "MFAdicional = :MFAdicional, NumeroOrdemUsuarioECF = :NumeroOrdem, COOVinculado = "
@@ -322,7 +321,7 @@ bool TServicoEmissaoBalcao::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpres
                     q.ParamByName("Empresa").SetAsString(PadZeros(Passagem.Empresa, 5));
                     q.ParamByName("PDV").SetAsInteger(Passagem.PDV);
                     q.ExecSQL();
-                    vendaslog::Debug("Atualizando bilhetes Empresa: " + Passagem.Empresa + " PDV: " +
+                    servicos_.Log("Atualizando bilhetes Empresa: " + Passagem.Empresa + " PDV: " +
                                           std::to_string(Passagem.PDV) + " Numero Bilhete: " + numero +
                                           " Numero de Serie: " + serial);
                 }
