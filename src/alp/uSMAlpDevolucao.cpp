@@ -20,7 +20,6 @@
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Module.h"
 #include "persons/uSMPessoa.h"
-#include "pricing/uSMEvento.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 #include "host/uDadosReferencia.h"
 #include "sales/recording/uMovimentosVenda.h"
@@ -282,11 +281,10 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
                 // passenger from; the history names the caller's agency and employee.
                 VerificarPrincipalSeccionamentoCodigo(pSessao.Seccionamento_Codigo);
                 VerificarPrincipalCodigoSAT(pSessao.Funcionario_CodigoSAT);
-                auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
                 auto pessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
                 const TSessao nenhuma;
                 TServicoCancelamentoPassagem cancelamento(
-                    cx, nenhuma, TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()),
+                    cx, nenhuma, TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura),
                     *pessoa);
                 for (const int32_t passagem : reservas)
                     cancelamento.CancelarReserva(

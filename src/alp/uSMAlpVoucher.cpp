@@ -10,6 +10,7 @@
 #include "alp/uSMAlp.h"
 #include "base/KaNumbers.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
@@ -157,8 +158,8 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
             }
 
             TServicoItens itens(cx);
-            TEventoUF ufs;
-            TPrecificacaoPipeline precificacao;
+            TEventoUF ufs(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
+            TPrecificacaoPipeline precificacao(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
             bool lidos = false;
             std::string empresaContrato, agenciaVenda, vendedor;
             const std::string tipLin = TConsultasVenda().CalcTipLin(origem, destino);

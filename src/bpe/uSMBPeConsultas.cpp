@@ -3,6 +3,7 @@
 #include "base/uTipo_Sessao.h"
 #include "bpe/uSMBPe.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSerieBPeTerminal.h"
@@ -210,7 +211,7 @@ bool TSMBPe::EmpresaEmiteBPe(const std::string& Empresa, const std::string& Linh
                              const std::string& CodOrig) {
     std::string empresa = Empresa;
     if (platform::Trim(empresa).empty()) {
-        empresa = TEventoLinha{}.CodigoEmpresaLInha(LinhaCodigo);
+        empresa = TEventoLinha(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).CodigoEmpresaLInha(LinhaCodigo);
     }
     if (platform::SameText(UFEmbarque, "SC") && empresa != "00053") return false;
     return BPe_ConsEmpresaEmitente(empresa, CodOrig) > 0;

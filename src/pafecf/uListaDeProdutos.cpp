@@ -9,6 +9,7 @@
 
 #include "base/KaUtils.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uConexoesSessao.h"
 #include "host/uLogArquivo.h"
 #include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
@@ -170,7 +171,7 @@ std::shared_ptr<platform::DataPacket> TListaDeProdutos::Construir() const {
     q.Open();
 
     // The fare service keeps nothing between look-ups, so one serves every section.
-    TTarifaCalculo tarifas;
+    TTarifaCalculo tarifas(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
     TTarifaClass entrada;
     entrada.FBuscarLinhaEstadual = true;
     if (!bpe) entrada.FCategoria = "06";

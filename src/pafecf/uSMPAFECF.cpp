@@ -145,7 +145,7 @@ bool TSMPAFECF::InserirDadosVendaItemECF(TKaDadosECF& ADadosECF, TMSGPA50& Passa
     return platform::RetryTransaction(*c, "InserirDadosVendaItemECF", [&](platform::Connection& conn) {
         VelumarServidor->InserirLog("Carregar ECF - Confirmando vinculo Agencia: " + Passagem.Agencia +
                                     " Empresa: " + Passagem.Empresa + " PDV: " + std::to_string(Passagem.PDV));
-        const TECF ecf = TSMImpressos::SerieECF(Passagem.Agencia, Passagem.Empresa, Passagem.PDV);
+        const TECF ecf = TSMImpressos::SerieECF(*c, Passagem.Agencia, Passagem.Empresa, Passagem.PDV);
         VelumarServidor->InserirLog("Carregar ECF - Confirmando vinculo  Numero do Bilhete: " +
                                     std::to_string(ecf.NumeroBilhete));
 

@@ -10,6 +10,7 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
@@ -287,11 +288,11 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
         u.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
         u.ExecSQL();
 
-        const std::string uf = TEventoSeccionamento{}.Seccionamento_UF(origem);
+        const std::string uf = TEventoSeccionamento(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).Seccionamento_UF(origem);
         bool ufTotal = false;
         for (const std::string& s : ufsTotal) ufTotal = ufTotal || platform::SameText(platform::Trim(s), uf);
         Currency base = ufTotal ? total - r.Valor : tarifa - r.Valor;
-        TEventoUF ufs;
+        TEventoUF ufs(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
         Currency reduzida = ufs.ValorReducaoBaseDeCalculoUF(origem, destino, base);
         const double aliquota = ufs.ICMSUFEquivalencia_Seccionamento(origem, destino);
         const Currency icms = Centavos((long double)reduzida.ToDouble() * aliquota / 100.0L);

@@ -7,6 +7,7 @@
 
 #include "base/KaUtils.h"
 #include "base/uTipo_Email.h"
+#include "host/uConexoesSessao.h"
 #include "host/uLog.h"
 #include "host/uLogArquivo.h"
 #include "host/uParametro.h"
@@ -90,7 +91,7 @@ void EnviarAvisoFinanceiro(const std::string& Assunto, const std::vector<std::st
     email.Mensagem.AppendLine();
     email.Mensagem.AppendLine();
     email.Mensagem.Append("E-mail gerado automaticamente pelo \"Velumar\"");
-    TEventoSeccionamento().EnviarEmail(email);
+    TEventoSeccionamento(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).EnviarEmail(email);
 }
 
 std::string LinhaUsuario(int32_t Usuario_Id) {

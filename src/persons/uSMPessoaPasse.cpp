@@ -10,6 +10,7 @@
 #include "host/uContextoChamada.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uConexoesSessao.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
@@ -321,7 +322,8 @@ Variant TSMPessoa::CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t 
 namespace pessoa {
 
 std::optional<bool> PassePermiteSeccionamento(platform::Query& q, int32_t PessoaPasse_Id, const std::string& Codigo) {
-    const std::string uf = TEventoSeccionamento{}.SeccionamentoUF(Codigo);
+    platform::Connection& c = *q.GetConnection();
+    const std::string uf = TEventoSeccionamento(c, c).SeccionamentoUF(Codigo);
     q.SetSQL(
         " SELECT    PessoaPasse.PasseLivreDigital,    (EXISTS(SELECT * FROM PessoaPasseUF JOIN UF ON UF.Id = "
         "PessoaPasseUF.UF_Id     WHERE PessoaPasseUF.PessoaPasse_Id = :PessoaPasse_Id AND UF.Sigla = :UF)) AS "
@@ -465,7 +467,7 @@ void TSMPessoa::ValidarIdadeIdoso(const std::string& CPFCNPJ) {
     }
     std::string idoso, idosa;
     {
-        TEventoSeccionamento parametros;
+        TEventoSeccionamento parametros(*ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura());
         idoso = parametros.Parametro("IdadeIdoso", "");
         idosa = parametros.Parametro("IdadeIdosa", "");
     }

@@ -9,36 +9,10 @@
 #include "host/uDadosPessoais.h"
 #include "platform/core/Text.h"
 #include "pricing/uEventoPasse.h"
-#include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 
 using platform::Variant;
 using namespace evento;
-
-void TEventoPasse::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
-    auto t = table.Service<&TSMEvento::Passe>();
-    namespace rule = platform::rpc::rule;
-    t.Publish("NumeroPessoaPasseSetText", &TEventoPasse::NumeroPessoaPasseSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseLivreSetText", &TEventoPasse::VerificarPasseLivreSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseLivreNumeroCPFSetText", &TEventoPasse::VerificarPasseLivreNumeroCPFSetText,
-              {"sNumero", "sCpf"}).Reads();
-    t.Publish("VerificarPasseAuditoresSetText", &TEventoPasse::VerificarPasseAuditoresSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseAuditoresNumeroCPFSetText", &TEventoPasse::VerificarPasseAuditoresNumeroCPFSetText,
-              {"sNumero", "sCpf"}).Reads();
-    t.Publish("VerificarPasseDeficienteSetText", &TEventoPasse::VerificarPasseDeficienteSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseDeficienteDocumentoSetText", &TEventoPasse::VerificarPasseDeficienteDocumentoSetText,
-              {"sCPF", "sNumero"}).Reads();
-    t.Publish("VerificarPasseDeficientePessoaId", &TEventoPasse::VerificarPasseDeficientePessoaId, {"iPessoa_Id"})
-        .Reads();
-    t.Publish("VerificarPasseAcompanhanteSetText", &TEventoPasse::VerificarPasseAcompanhanteSetText,
-              {"PessoaPasse_Id"}).Reads();
-    t.Publish("PessoaPasseCategoria", &TEventoPasse::PessoaPasseCategoria, {"pPessoaPasse_Id"}).Reads();
-    t.Publish("AtualizarPessoaPasseDeficiente", &TEventoPasse::AtualizarPessoaPasseDeficiente,
-              {"pPessoaPasse_Id", "eNecessitaDeAuxilioNoEmbarque", "eTipoDeAuxilioNoEmbarque"})
-        .Writes(rule::None,
-                "a pass is its holder's, served at every agency, and this sets only its two "
-                "boarding-assistance flags");
-}
 
 namespace {
 
@@ -147,14 +121,14 @@ void TextoOuNulo(platform::Query& q, const char* nome, const std::string& valor)
     else q.ParamByName(nome).SetAsString(valor);
 }
 
-Variant PorNumero(Lista l, const char* tipo, bool exigeNormal, const char* ordem, const std::string& Numero) {
-    auto q = Leitura(Comando(l, kPorNumero, tipo, exigeNormal, ordem));
+Variant PorNumero(platform::Connection& c, Lista l, const char* tipo, bool exigeNormal, const char* ordem, const std::string& Numero) {
+    auto q = Consulta(c, Comando(l, kPorNumero, tipo, exigeNormal, ordem));
     q->ParamByName("Numero").SetAsString(Numero);
     return Pacote(*q);
 }
 
-Variant PorNumeroDocumento(Lista l, const char* tipo, const std::string& Numero, const std::string& Documento) {
-    auto q = Leitura(Comando(l, kPorNumeroDocumento, tipo, true, kPorId));
+Variant PorNumeroDocumento(platform::Connection& c, Lista l, const char* tipo, const std::string& Numero, const std::string& Documento) {
+    auto q = Consulta(c, Comando(l, kPorNumeroDocumento, tipo, true, kPorId));
     TextoOuNulo(*q, "Numero", Numero);
     TextoOuNulo(*q, "Documento", Documento);
     return Servidor().ResultOleVariantQuery(*q);
@@ -163,49 +137,49 @@ Variant PorNumeroDocumento(Lista l, const char* tipo, const std::string& Numero,
 }  // namespace
 
 Variant TEventoPasse::NumeroPessoaPasseSetText(const std::string& Numero) {
-    return PorNumero(Lista::A, "Normal", false, kPorId, Numero);
+    return PorNumero(*Leitura(), Lista::A, "Normal", false, kPorId, Numero);
 }
 
 Variant TEventoPasse::VerificarPasseLivreSetText(const std::string& Numero) {
-    return PorNumero(Lista::B, "Normal", true, kPorId, Numero);
+    return PorNumero(*Leitura(), Lista::B, "Normal", true, kPorId, Numero);
 }
 
 Variant TEventoPasse::VerificarPasseLivreNumeroCPFSetText(const std::string& sNumero, const std::string& sCpf) {
-    return PorNumeroDocumento(Lista::B, "Normal", sNumero, sCpf);
+    return PorNumeroDocumento(*Leitura(), Lista::B, "Normal", sNumero, sCpf);
 }
 
 Variant TEventoPasse::VerificarPasseAuditoresSetText(const std::string& Numero) {
-    return PorNumero(Lista::B2, "Auditores e agentes", true, kPorId, Numero);
+    return PorNumero(*Leitura(), Lista::B2, "Auditores e agentes", true, kPorId, Numero);
 }
 
 Variant TEventoPasse::VerificarPasseAuditoresNumeroCPFSetText(const std::string& sNumero, const std::string& sCpf) {
-    return PorNumeroDocumento(Lista::B2, "Auditores e agentes", sNumero, sCpf);
+    return PorNumeroDocumento(*Leitura(), Lista::B2, "Auditores e agentes", sNumero, sCpf);
 }
 
 Variant TEventoPasse::VerificarPasseDeficienteSetText(const std::string& Numero) {
-    return PorNumero(Lista::C, "Deficiente", true, kPorId, Numero);
+    return PorNumero(*Leitura(), Lista::C, "Deficiente", true, kPorId, Numero);
 }
 
 Variant TEventoPasse::VerificarPasseDeficienteDocumentoSetText(const std::string& sCPF, const std::string& sNumero) {
-    return PorNumeroDocumento(Lista::C2, "Deficiente", sNumero, sCPF);
+    return PorNumeroDocumento(*Leitura(), Lista::C2, "Deficiente", sNumero, sCPF);
 }
 
 Variant TEventoPasse::VerificarPasseDeficientePessoaId(int32_t iPessoa_Id) {
-    auto q = Leitura(Comando(Lista::C2, "PessoaPasse.Pessoa_Id_Beneficiario = :Pessoa_Id", "Deficiente", true,
-                             "ORDER BY PessoaPasse.Id DESC LIMIT 1", kEmailRestrito));
+    auto q = QueryLeitura(Comando(Lista::C2, "PessoaPasse.Pessoa_Id_Beneficiario = :Pessoa_Id", "Deficiente", true,
+                                  "ORDER BY PessoaPasse.Id DESC LIMIT 1", kEmailRestrito));
     q->ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
     q->ParamByName("Livre").SetAsInteger(PodeLerDadosRestritos(iPessoa_Id) ? 1 : 0);
     return Servidor().ResultOleVariantQuery(*q);
 }
 
 Variant TEventoPasse::VerificarPasseAcompanhanteSetText(const std::string& PessoaPasse_Id) {
-    auto q = Leitura("SELECT   Id,   Nome FROM PessoaPasseAcompanhante WHERE PessoaPasse_Id = :Id ORDER BY Nome");
+    auto q = QueryLeitura("SELECT   Id,   Nome FROM PessoaPasseAcompanhante WHERE PessoaPasse_Id = :Id ORDER BY Nome");
     q->ParamByName("Id").SetAsString(PessoaPasse_Id);
     return Pacote(*q);
 }
 
 Variant TEventoPasse::PessoaPasseCategoria(int32_t pPessoaPasse_Id) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT PessoaPasseCategoria.Id, TipoVeiculo.CategoriaSAT, TipoVeiculo.Descricao_Empresa FROM PessoaPasseCategoria"
         " LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = PessoaPasseCategoria.TipoVeiculo_Id"
         " WHERE PessoaPasseCategoria.PessoaPasse_Id = :Id ORDER BY PessoaPasseCategoria.Id");
@@ -215,7 +189,7 @@ Variant TEventoPasse::PessoaPasseCategoria(int32_t pPessoaPasse_Id) {
 
 void TEventoPasse::AtualizarPessoaPasseDeficiente(int32_t pPessoaPasse_Id, bool eNecessitaDeAuxilioNoEmbarque,
                                                   bool eTipoDeAuxilioNoEmbarque) {
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "UPDATE PessoaPasse SET NecessidadeDeAuxilioNoEmbarque = :NecessidadeDeAuxilioNoEmbarque,"
         "   TipoDeAuxilioNoEmbarque = :TipoDeAuxilioNoEmbarque WHERE Id = :PessoaPasse_Id ");
     q->ParamByName("NecessidadeDeAuxilioNoEmbarque").SetAsInteger(eNecessitaDeAuxilioNoEmbarque ? 1 : 0);

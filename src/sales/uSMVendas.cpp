@@ -17,9 +17,6 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
-#include "pricing/uSMDesconto.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "schedules/uSMHorarios.h"
@@ -56,10 +53,7 @@ void Liberar(TSMVendas::TModulo<M>& campo) {
 }  // namespace
 
 TSMVendas::TSMVendas()
-    : FSMevento(nullptr, &Nenhum),
-      FSMDesconto(nullptr, &Nenhum),
-      FSMTarifa(nullptr, &Nenhum),
-      FSMHorario(nullptr, &Nenhum),
+    : FSMHorario(nullptr, &Nenhum),
       FSMPrincipal(nullptr, &Nenhum),
       FSMPessoa(nullptr, &Nenhum) {}
 
@@ -80,9 +74,6 @@ void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
 void TSMVendas::OnCreate() {
     FGravacao.reset();
     FConsultas.reset();
-    FSMevento = platform::rpc::ServerModule::Create<TSMEvento>();
-    FSMDesconto = platform::rpc::ServerModule::Create<TSMDesconto>();
-    FSMTarifa = platform::rpc::ServerModule::Create<TSMTarifa>();
     FSMHorario = platform::rpc::ServerModule::Create<TSMHorarios>();
     FSMPrincipal = platform::rpc::ServerModule::Create<TSMPrincipal>();
     FSMPessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
@@ -93,9 +84,6 @@ void TSMVendas::OnDestroy() {
     // The services hold the companions: they go first.
     FGravacao.reset();
     FConsultas.reset();
-    Liberar(FSMevento);
-    Liberar(FSMDesconto);
-    Liberar(FSMTarifa);
     Liberar(FSMHorario);
     Liberar(FSMPrincipal);
     Liberar(FSMPessoa);

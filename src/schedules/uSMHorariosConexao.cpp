@@ -286,8 +286,8 @@ void PrepararTarifaDesconto(TTarifaDesconto& td, const TPerna& l, const std::str
     td.DescontoBusca.TipoVeiculo_Id = tipoVeiculo;
 }
 
-void BuscarTarifaDesconto(TTarifaDesconto& td) {
-    TTarifaCalculo().BuscarTarifaDesconto(td);
+void BuscarTarifaDesconto(TContextoChamada& ctx, TTarifaDesconto& td) {
+    TTarifaCalculo(*ctx.ConexaoMysqlGravacao(), *ctx.ConexaoMysqlLeitura()).BuscarTarifaDesconto(td);
 }
 
 // Counts and seat lists of the trip's special seats, one statement each.
@@ -377,7 +377,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
             td.Conexao_Origem = td.Conexao_Embarque = OrigemCodigo;
             td.Conexao_Destino = td.Conexao_Desembarque = DestinoCodigo;
             td.Conexao_Exclusivo = true;
-            BuscarTarifaDesconto(td);
+            BuscarTarifaDesconto(Contexto(), td);
             if (td.DescontoBusca.Efetivo.Percentagem.Raw() > 0) percentualConexao = td.DescontoBusca.Efetivo.Percentagem;
         }
     }
@@ -439,7 +439,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
             td.Destino_Codigo = c.Destino;
             td.Embarque_Codigo = c.Embarque;
             td.Desembarque_Codigo = c.Desembarque;
-            BuscarTarifaDesconto(td);
+            BuscarTarifaDesconto(Contexto(), td);
             Currency fare = Arred(LD(td.Tarifa));
             const Currency recurso = Arred(LD(td.DescontoRecurso));
             Currency desconto;
@@ -589,7 +589,7 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
             if (mem.Multiplas(h.Id) && cats.size() >= 2) {
                 p.Set("CategVisualizar", CurtaLista(p));
                 for (size_t i = 0; i < cats.size(); ++i) {
-                    const auto preco = horariospreco::PrecificarCategoria(mem, p, F, ent, cats[i], int(i), int(i));
+                    const auto preco = horariospreco::PrecificarCategoria(Contexto(), mem, p, F, ent, cats[i], int(i), int(i));
                     horariospreco::Exibir(p, preco, pix, i > 0);
                     atual = preco.Exibida;
                 }
@@ -598,7 +598,7 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
                     p.Set("CategoriaSAT_Lista", h.TipoVeiculo->CategoriaSAT);
                     p.Set("CategVisualizar", CurtaCategoria(p, h));
                     const auto preco =
-                        horariospreco::PrecificarCategoria(mem, p, F, ent, h.TipoVeiculo->CategoriaSAT, 0, indice);
+                        horariospreco::PrecificarCategoria(Contexto(), mem, p, F, ent, h.TipoVeiculo->CategoriaSAT, 0, indice);
                     horariospreco::Exibir(p, preco, pix, false);
                     atual = preco.Exibida;
                 };

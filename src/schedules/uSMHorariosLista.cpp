@@ -420,7 +420,7 @@ void Juntar(TPacote& p, const char* coluna, const std::string& separador, const 
 }
 }  // namespace
 
-TPreco PrecificarCategoria(TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F, const TEntradaPreco& e,
+TPreco PrecificarCategoria(TContextoChamada& ctx, TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F, const TEntradaPreco& e,
                            const std::string& c, int posicao, int andar) {
     F.Sessao = *e.Sessao;
     F.Linha_Codigo = e.Linha_Codigo;
@@ -448,7 +448,7 @@ TPreco PrecificarCategoria(TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F,
     F.iAndar = andar;
     if (e.DefinirDescontoConexao) F.eDescontoConexao = e.DescontoConexao;
 
-    TPrecificacaoPipeline precificacao;
+    TPrecificacaoPipeline precificacao(*ctx.ConexaoMysqlGravacao(), *ctx.ConexaoMysqlLeitura());
     try {
         // A pipeline that answers false filled nothing: its category shows no fare rather
         // than the previous category's.
@@ -961,7 +961,7 @@ struct TRotaLista {
         if (mem.Multiplas(p.Get("Horario_Id").AsInteger()) && cats.size() >= 2) {
             p.Set("CategVisualizar", CurtaLista(p));
             for (size_t i = 0; i < cats.size(); ++i) {
-                const auto preco = horariospreco::PrecificarCategoria(mem, p, F, ent, cats[i], int(i), int(i));
+                const auto preco = horariospreco::PrecificarCategoria(m.Contexto(), mem, p, F, ent, cats[i], int(i), int(i));
                 horariospreco::Exibir(p, preco, pix, i > 0);
             }
         } else {
@@ -969,7 +969,7 @@ struct TRotaLista {
             auto andar = [&](int indice) {
                 p.Set("CategoriaSAT_Lista", categoria);
                 p.Set("CategVisualizar", CurtaCategoria(p, h));
-                const auto preco = horariospreco::PrecificarCategoria(mem, p, F, ent, categoria, 0, indice);
+                const auto preco = horariospreco::PrecificarCategoria(m.Contexto(), mem, p, F, ent, categoria, 0, indice);
                 horariospreco::Exibir(p, preco, pix, false);
             };
             if (!h.ListaPoltronasAndar1.empty()) andar(0);

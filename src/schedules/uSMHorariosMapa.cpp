@@ -725,6 +725,7 @@ void TSMHorarios::CarregarMapaPoltrona_V2(Variant& pcds1, Variant& pcds2, Varian
 }
 
 Variant TSMHorarios::PacoteEspaco(int32_t Viagem_Id, const std::string& Agencia) {
-    return TPrecificacaoRegras().PrecificacaoPoltronaTipo(
-        Viagem_Id, dadosreferencia::Seccionamento_Id(*Contexto().ConexaoMysqlGravacao(), Agencia));
+    return TPrecificacaoRegras(*Contexto().ConexaoMysqlGravacao(), *Contexto().ConexaoMysqlLeitura())
+        .PrecificacaoPoltronaTipo(Viagem_Id,
+                                  dadosreferencia::Seccionamento_Id(*Contexto().ConexaoMysqlGravacao(), Agencia));
 }

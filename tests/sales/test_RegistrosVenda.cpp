@@ -44,13 +44,12 @@ Currency Moeda(const char* texto) { return Currency::FromPlainString(texto); }
 class RegistroTest : public VendasTest {
 protected:
     // The ticket and reservation services as the sales module builds them, on the session's
-    // connections and companions (inside an Escopo()).
+    // connections (inside an Escopo()).
     TServicoPassagem ServicoPassagem() {
-        return TServicoPassagem(*vendasconexoes::Gravacao(), vendasconexoes::Leitura, Modulo()->SMEvento(),
-                                Modulo()->SMTarifa(), {});
+        return TServicoPassagem(*vendasconexoes::Gravacao(), vendasconexoes::Leitura, {});
     }
     TServicoApoioGravacao ServicoReserva() {
-        return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura, Modulo()->SMEvento());
+        return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura);
     }
     // A ticket of the test company, removed at the end with its history.
     int Passagem(const std::string& bilhete, std::initializer_list<std::pair<const char*, Variant>> extra = {}) {

@@ -401,9 +401,9 @@ TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
         TServicoReservas reservas(
             vendasconexoes::Gravacao, vendasconexoes::Leitura,
             TServicoReservas::TApoio{
-                m->SMEvento(), m->SMPrincipal(),
+                m->SMPrincipal(),
                 [] { return TServicoPoltronas(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); },
-                [m] { return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura, m->SMEvento()); },
+                [] { return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura); },
                 [] { return TServicoVerificacoes(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); }});
         reservas.GravarReserva(d, cx);
         EXPECT_EQ(d.Tarifa, platform::Currency::FromDouble(100));

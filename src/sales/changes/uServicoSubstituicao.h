@@ -49,7 +49,6 @@ class TConsultasVenda;
 class TContaReembolso;
 class TContrato;
 class TKaDadosECF;
-class TSMEvento;
 class TSMPessoa;
 class TSMVendas;
 class TVendaSubstituicao;
@@ -142,9 +141,8 @@ public:
     // The module log the automatic refund writes its failures to: text and file.
     using TLog = std::function<void(const std::string& Texto, const std::string& Arquivo)>;
 
-    TServicoSubstituicao(platform::Connection& Gravacao, TSMEvento& Evento, TSMPessoa& Pessoa, TServicos Servicos,
-                         TLog Log)
-        : gravacao_(Gravacao), evento_(Evento), pessoa_(Pessoa), servicos_(std::move(Servicos)), log_(std::move(Log)) {}
+    TServicoSubstituicao(platform::Connection& Gravacao, TSMPessoa& Pessoa, TServicos Servicos, TLog Log)
+        : gravacao_(Gravacao), pessoa_(Pessoa), servicos_(std::move(Servicos)), log_(std::move(Log)) {}
 
     // The substitution methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -210,7 +208,6 @@ private:
     TChave Chave(platform::Connection& c, int32_t Passagem_Id, const char* erro);
 
     platform::Connection& gravacao_;
-    TSMEvento& evento_;
     TSMPessoa& pessoa_;
     TServicos servicos_;
     TLog log_;

@@ -31,7 +31,6 @@
 namespace platform {
 class Connection;
 }
-class TSMTarifa;
 class TSMVendas;
 class TNFSeDados;
 class TImpressoPersistent;
@@ -65,8 +64,8 @@ public:
         std::function<int32_t(const std::string& Serial, const std::string& Agencia_Codigo)> ECFItemId;
     };
 
-    TServicoSubstituicaoVoucher(platform::Connection& Gravacao, TSMTarifa& Tarifa, TServicos Servicos)
-        : gravacao_(Gravacao), tarifa_(Tarifa), servicos_(std::move(Servicos)) {}
+    TServicoSubstituicaoVoucher(platform::Connection& Gravacao, TServicos Servicos)
+        : gravacao_(Gravacao), servicos_(std::move(Servicos)) {}
 
     // The substitution-by-voucher methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -97,6 +96,5 @@ private:
                    const TKaDadosECF& DadosECF, const TVersaoSubstituicaoVoucher& Versao, bool PedagioIntegrado);
 
     platform::Connection& gravacao_;
-    TSMTarifa& tarifa_;
     TServicos servicos_;
 };

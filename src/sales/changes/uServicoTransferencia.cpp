@@ -27,9 +27,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMDesconto.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "host/uDonoVenda.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
@@ -108,7 +106,7 @@ void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::D
         : servicos_.Verificacoes.VendaPorDataViagemVigencia(Modo.DataViagem) ? Modo.DataViagem
                                                                               : Modo.DataVenda;
     const std::string categoria = Texto(Linha, "Categoria_Codigo");
-    const int32_t tipoVeiculo = companheiros_.Evento.TipoVeiculo_Id(categoria);
+    const int32_t tipoVeiculo = TEventoLinha(gravacao_).TipoVeiculo_Id(categoria);
     TTarifaClass pedido;
     pedido.FLinha = Texto(Linha, "Linha_Codigo");
     pedido.FOrigem = Texto(Linha, "Origem_Codigo");
@@ -120,7 +118,7 @@ void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::D
     pedido.FDataOperacao = dataOperacao;
     pedido.FBuscarLinhaEstadual = true;
     std::unique_ptr<TTarifaClass> tarifa;
-    if (!companheiros_.Tarifa.BuscarTarifa(pedido, tarifa) || !tarifa)
+    if (!TTarifaCalculo(gravacao_).BuscarTarifa(pedido, tarifa) || !tarifa)
         throw platform::Exception(tarifa ? tarifa->FMsgErro : pedido.FMsgErro);
     const double base = tarifa->FTarifa.ToDouble() - tarifa->FDescontoRecurso.ToDouble();
 
@@ -146,7 +144,7 @@ void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::D
     busca.Bilhete.Modelo = Texto(Linha, "Bilhete_Modelo");
     busca.Bilhete.Serie = Texto(Linha, "Bilhete_Serie");
     busca.Bilhete.Numero = Inteiro(Linha, "Bilhete_Numero");
-    companheiros_.Desconto.Buscar(busca);
+    TDescontoRegra(gravacao_).Buscar(busca);
 
     const double minimo = TGravacaoVenda::TarifaMinimaPermitida(
         base, busca.Efetivo.ValorTarifa.ToDouble(), busca.Efetivo.Percentagem.ToDouble(), busca.Autorizado.ToDouble(),
@@ -436,7 +434,7 @@ void TServicoTransferencia::Publish(platform::rpc::MethodTable<TSMVendas>& table
 TServicoTransferencia TSMVendas::Transferencia() {
     static const TSessao semSessao;
     return TServicoTransferencia(*VelumarServidor->ConexaoMysqlGravacao(), semSessao,
-                                 {*SMTarifa(), *SMDesconto(), *SMEvento(), *SMPrincipal()},
+                                 {*SMPrincipal()},
                                  {Passagem(), ApoioGravacao(), Verificacoes(), ConsultasVenda()});
 }
 

@@ -19,11 +19,11 @@
 #include <boost/json/fwd.hpp>
 
 #include "platform/core/DateTime.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 
 class TDadosConsultaHorario_V2;
 class THorarioMarcarPoltronaFast;
-class TSMEvento;
 class TSMVendas;
 namespace platform {
 class Connection;
@@ -39,11 +39,11 @@ public:
     // Whether the user holds a point-of-sale permission (the permissions topic's check).
     using TVerificarPermissao = std::function<bool(const std::string& Permissao, int32_t Usuario_Id)>;
 
-    TServicoRegras(platform::Connection& Gravacao, platform::Connection& Leitura, TSMEvento& Evento,
-                   TServicoPoltronas Poltronas, TVerificarPermissao VerificarPermissao)
+    TServicoRegras(platform::Connection& Gravacao, platform::Connection& Leitura, TServicoPoltronas Poltronas,
+                   TVerificarPermissao VerificarPermissao)
         : gravacao_(Gravacao),
           leitura_(Leitura),
-          evento_(Evento),
+          precificacao_(Gravacao, Leitura),
           poltronas_(Poltronas),
           verificarPermissao_(std::move(VerificarPermissao)) {}
 
@@ -75,7 +75,8 @@ private:
 
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
-    TSMEvento& evento_;
+    // The agency clocks and states the rules ask.
+    TServicosPrecificacao precificacao_;
     TServicoPoltronas poltronas_;
     TVerificarPermissao verificarPermissao_;
 };

@@ -33,7 +33,6 @@ class TKaDadosECF;
 class TMSGPA50;
 class TSMVendas;
 class TSessao;
-class TSMTarifa;
 namespace platform {
 class Connection;
 class DataSet;
@@ -59,11 +58,10 @@ public:
         std::function<int32_t(const std::string& Serial, const std::string& Agencia_Codigo)> ECFItemId;
     };
 
-    // Tarifa (the agency's ICMS rate) is the session's companion module; Contrato is the
-    // session's contract slot, which the face keeps between calls.
-    TServicoConfirmacaoCanal(TConexao Gravacao, TSMTarifa* Tarifa, std::shared_ptr<TContrato>& Contrato,
-                             TServicos Servicos)
-        : gravacao_(Gravacao), tarifa_(Tarifa), contrato_(Contrato), servicos_(std::move(Servicos)) {}
+    // Contrato is the session's contract slot, which the face keeps between calls. The
+    // agency's ICMS rate is the pricing tax service's, on the write connection.
+    TServicoConfirmacaoCanal(TConexao Gravacao, std::shared_ptr<TContrato>& Contrato, TServicos Servicos)
+        : gravacao_(Gravacao), contrato_(Contrato), servicos_(std::move(Servicos)) {}
 
     // The channel-confirmation and requisition methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -106,7 +104,6 @@ private:
     void RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* Conexao);
 
     TConexao gravacao_;
-    TSMTarifa* tarifa_;
     std::shared_ptr<TContrato>& contrato_;
     TServicos servicos_;
 };
