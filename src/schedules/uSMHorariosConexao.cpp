@@ -569,20 +569,9 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
             if (!buscaTarifa) continue;
 
             const Currency pix = mem.Pix(dataPerna, pSessao.Seccionamento_Id);
-            horariospreco::TEntradaPreco ent;
-            ent.Sessao = &pSessao;
-            ent.Linha_Codigo = h.Linha->Codigo;
+            horariospreco::TEntradaPreco ent = horariospreco::EntradaDoHorario(pSessao, h, dataPerna);
             ent.Origem = ent.Embarque = l.Origem_Codigo;
             ent.Destino = ent.Desembarque = l.Destino_Codigo;
-            ent.Sentido = h.Sentido();
-            ent.DataViagem = Mais(dataPerna, h.HoraViagem);
-            ent.DataTarifa = dataPerna;
-            ent.Linha_Id = h.Linha->Id;
-            ent.Horario_Id = h.Id;
-            ent.Viagem_Id = h.Viagem_Id;
-            ent.Partida = Mais(h.DataSaidaRef, h.HoraSaidaRef);
-            ent.Andar1 = h.ListaPoltronasAndar1;
-            ent.Andar2 = h.ListaPoltronasAndar2;
             ent.DefinirDescontoConexao = true;
             ent.DescontoConexao = !precificacaoConexao;
             Currency atual;

@@ -420,6 +420,22 @@ void Juntar(TPacote& p, const char* coluna, const std::string& separador, const 
 }
 }  // namespace
 
+TEntradaPreco EntradaDoHorario(const TSessao& sessao, const TKaHorario& h, TDateTime data) {
+    TEntradaPreco ent;
+    ent.Sessao = &sessao;
+    ent.Linha_Codigo = h.Linha->Codigo;
+    ent.Sentido = h.Sentido();
+    ent.DataViagem = horarioslinha::Mais(data, h.HoraViagem);
+    ent.DataTarifa = data;
+    ent.Linha_Id = h.Linha->Id;
+    ent.Horario_Id = h.Id;
+    ent.Viagem_Id = h.Viagem_Id;
+    ent.Partida = horarioslinha::Mais(h.DataSaidaRef, h.HoraSaidaRef);
+    ent.Andar1 = h.ListaPoltronasAndar1;
+    ent.Andar2 = h.ListaPoltronasAndar2;
+    return ent;
+}
+
 TPreco PrecificarCategoria(TContextoChamada& ctx, TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F, const TEntradaPreco& e,
                            const std::string& c, int posicao, int andar) {
     F.Sessao = *e.Sessao;
@@ -942,22 +958,11 @@ struct TRotaLista {
         const std::vector<std::string> cats = Categorias(p.Texto("CategoriaSAT_Lista"));
         const Currency pix = mem.Pix(dataViagem, sessao.Seccionamento_Id);
         TTarifaV1 F;
-        horariospreco::TEntradaPreco ent;
-        ent.Sessao = &sessao;
-        ent.Linha_Codigo = h.Linha->Codigo;
+        horariospreco::TEntradaPreco ent = horariospreco::EntradaDoHorario(sessao, h, dataViagem);
         ent.Origem = t[0];
         ent.Destino = t[1];
         ent.Embarque = t[2];
         ent.Desembarque = t[3];
-        ent.Sentido = h.Sentido();
-        ent.DataViagem = Mais(dataViagem, h.HoraViagem);
-        ent.DataTarifa = dataViagem;
-        ent.Linha_Id = h.Linha->Id;
-        ent.Horario_Id = h.Id;
-        ent.Viagem_Id = h.Viagem_Id;
-        ent.Partida = Mais(h.DataSaidaRef, h.HoraSaidaRef);
-        ent.Andar1 = h.ListaPoltronasAndar1;
-        ent.Andar2 = h.ListaPoltronasAndar2;
         if (mem.Multiplas(p.Get("Horario_Id").AsInteger()) && cats.size() >= 2) {
             p.Set("CategVisualizar", CurtaLista(p));
             for (size_t i = 0; i < cats.size(); ++i) {

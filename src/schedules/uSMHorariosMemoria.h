@@ -142,6 +142,9 @@ struct TPreco {
     platform::Currency Exibida;
     platform::Currency DescontoFidelidade;
 };
+// The inputs an entry of schedule h travelling on date `data` gives every stretch it is
+// priced on; the caller adds the stretch's stops.
+TEntradaPreco EntradaDoHorario(const TSessao& sessao, const TKaHorario& h, platform::TDateTime data);
 // Prices category c at a position of the row (0 for the first) and a floor index, and
 // fills the row's fare columns.
 TPreco PrecificarCategoria(TContextoChamada& ctx, TSMHorarios::TMemoria& mem, horariospacote::TPacote& p, TTarifaV1& F,
