@@ -11,7 +11,7 @@
 #include "base/KaUtils.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMPagamento.h"
 #include "payments/uSMPagamentoComum.h"
 #include "platform/core/Exception.h"
@@ -134,8 +134,8 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
     const char* prefixo = modo == TModoConfirmacao::Completa      ? "Erro ao confirmar venda e pagamentos: "
                           : modo == TModoConfirmacao::SoPagamento ? "Erro ao confirmar pagamentos: "
                                                                   : "Erro ao confirmar venda: ";
-    if (modo == TModoConfirmacao::Completa) VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
-    platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+    if (modo == TModoConfirmacao::Completa) ContextoDe(*this).InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
+    platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         // A closing lost to another terminal's lock runs again whole (a caller's transaction
         // runs it again itself, so the conflict goes up unworded).
@@ -146,7 +146,7 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
             const auto noCaixa = ValoresComEntradaNoCaixa(c, Venda_Id);
             if (modo == TModoConfirmacao::SoVenda) {
                 if (!VendaLinkDePagamento(Venda_Id)) {
-                    VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
+                    ContextoDe(*this).InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
                     movimentosvenda::ExigirPagamentoRegistrado(c, Venda_Id);
                     ConfirmarVendaSeSemLink(c, Venda_Id);
                     AplicarResiduoPagamento(Venda_Id);
@@ -264,7 +264,7 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
 }
 
 void TSMPagamento::AplicarResiduoPagamento(int32_t Venda_Id) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Query q(&c);
     q.SetSQL("SELECT ROUND(X.Pago - (X.Bilhetes - X.Anteriores), 2) AS Residuo FROM ("
              " SELECT (SELECT IFNULL(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) - "
@@ -296,7 +296,7 @@ void TSMPagamento::AplicarResiduoPagamento(int32_t Venda_Id) {
         u.ExecSQL();
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;  // the closing runs again
-        VelumarServidor->LogServidor(
+        ContextoDe(*this).LogServidor(
             std::string("Erro ao aplicar residuo de pagamento sobre o último item da venda: ") + e.what());
         throw platform::Exception("Erro ao aplicar residuo de pagamento sobre o último item da venda!");
     }

@@ -28,7 +28,7 @@
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
-#include "sales/uVendasConexoes.h"
+#include "host/uConexoesSessao.h"
 #include "sales/recording/uMovimentosVenda.h"
 
 namespace vendastest {
@@ -46,11 +46,11 @@ protected:
     // The ticket and reservation services as the sales module builds them, on the session's
     // connections and companions (inside an Escopo()).
     TServicoPassagem ServicoPassagem() {
-        return TServicoPassagem(*vendasconexoes::Gravacao(), vendasconexoes::Leitura, Modulo()->SMEvento(),
+        return TServicoPassagem(*conexoessessao::Gravacao(), conexoessessao::Leitura, Modulo()->SMEvento(),
                                 Modulo()->SMTarifa(), {});
     }
     TServicoApoioGravacao ServicoReserva() {
-        return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura, Modulo()->SMEvento());
+        return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, Modulo()->SMEvento());
     }
     // A ticket of the test company, removed at the end with its history.
     int Passagem(const std::string& bilhete, std::initializer_list<std::pair<const char*, Variant>> extra = {}) {

@@ -19,7 +19,7 @@
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/reservations/uServicoReservas.h"
-#include "sales/uVendasConexoes.h"
+#include "host/uConexoesSessao.h"
 
 namespace vendastest {
 namespace {
@@ -399,12 +399,12 @@ TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
         // The reservation service on the session's connections and companions, as the
         // sales module builds it for ConfirmarReserva.
         TServicoReservas reservas(
-            vendasconexoes::Gravacao, vendasconexoes::Leitura,
+            conexoessessao::Gravacao, conexoessessao::Leitura,
             TServicoReservas::TApoio{
                 m->SMEvento(), m->SMPrincipal(),
-                [] { return TServicoPoltronas(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); },
-                [m] { return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura, m->SMEvento()); },
-                [] { return TServicoVerificacoes(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); }});
+                [] { return TServicoPoltronas(*conexoessessao::Gravacao(), *conexoessessao::Leitura()); },
+                [m] { return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, m->SMEvento()); },
+                [] { return TServicoVerificacoes(*conexoessessao::Gravacao(), *conexoessessao::Leitura()); }});
         reservas.GravarReserva(d, cx);
         EXPECT_EQ(d.Tarifa, platform::Currency::FromDouble(100));
         platform::Query q(cx);
