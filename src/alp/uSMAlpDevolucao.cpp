@@ -8,6 +8,7 @@
 #include "alp/uAlpComum.h"
 #include "alp/uSMAlp.h"
 #include "base/uClassHistoricoPassagem.h"
+#include "host/uContextoChamada.h"
 #include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
@@ -286,7 +287,7 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
                 auto pessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
                 const TSessao nenhuma;
                 TServicoCancelamentoPassagem cancelamento(
-                    cx, nenhuma, TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()),
+                    ContextoDe(*this), cx, nenhuma, TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()),
                     *pessoa);
                 for (const int32_t passagem : reservas)
                     cancelamento.CancelarReserva(

@@ -9,7 +9,7 @@
 
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMPagamento.h"
 #include "payments/uSMPagamentoComum.h"
 #include "platform/core/Exception.h"
@@ -43,7 +43,7 @@ void InserirTransacao(platform::Connection& c, const std::string& Tipo, int32_t 
     // The column holds 255 characters; a long reason is cut, not refused.
     if (Observacao.empty()) q.ParamByName("Obs").Clear(platform::FieldType::String);
     else q.ParamByName("Obs").SetAsString(platform::CharSubstr(Observacao, 0, 255));
-    if (Agencia_Hora) q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Hora));
+    if (Agencia_Hora) q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(c, Agencia_Hora));
     q.ExecSQL();
 }
 
@@ -127,7 +127,7 @@ bool TSMPagamento::PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std
     try {
         VerificarPrincipalUsuario(iUsuario_Id);
         if (cValor < Currency()) throw platform::Exception(pagamento::kMsgValorNegativo);
-        platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
         vendastransacao::EmTransacao(conexao, "pagamento em dinheiro manual", [&](platform::Connection& c) {
             const TAgenciaVenda agencia = TravarVendaPagamento(c, iVenda_Id);
             VerificarVendaDoPrincipal(c, iVenda_Id);
@@ -138,7 +138,7 @@ bool TSMPagamento::PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std
                 InserirTransacao(c, "Venda", conta, iVenda_Id, cValor, "Inclusão manual detalhes da passagem");
             const std::string venda = std::to_string(iVenda_Id);
             const std::string valor = pagamento::Dinheiro(cValor);
-            VelumarServidor->LogBanco("Velumar", "Inclusão manual de forma de pagamento",
+            ContextoDe(*this).LogBanco("Velumar", "Inclusão manual de forma de pagamento",
                                       "Inclusão de pagamento: \r\nNúmero da Venda......: " + venda +
                                           "\r\nTipo de pagamento....: Dinheiro \r\nValor do pagamento...: " + valor,
                                       "", 0, iUsuario_Id);
@@ -156,7 +156,7 @@ bool TSMPagamento::PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std
 bool TSMPagamento::ExcluirVendaPagamento(const TVendaPagamentoExcluida& p) {
     try {
         VerificarPrincipalUsuario(p.Usuario_Id);
-        platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
         vendastransacao::EmTransacao(conexao, "exclusão de forma de pagamento", [&](platform::Connection& c) {
             TravarVendaPagamento(c, p.Venda_Id);
             VerificarVendaDoPrincipal(c, p.Venda_Id);
@@ -203,7 +203,7 @@ bool TSMPagamento::ExcluirVendaPagamento(const TVendaPagamentoExcluida& p) {
             }
             const std::string pagamentoId = std::to_string(p.VendaPagamento_Id);
             const std::string valor = pagamento::Dinheiro(p.Valor);
-            VelumarServidor->LogBanco("Velumar", "Exclusão manual da forma de pagamento",
+            ContextoDe(*this).LogBanco("Velumar", "Exclusão manual da forma de pagamento",
                                       "Exclusão de pagamento: \r\nNúmero da Venda......: " + venda +
                                           "\r\nVenda Pagamento Id...: " + pagamentoId + "\r\nTipo de pagamento....: " +
                                           tipo + "\r\nValor do pagamento...: " + valor,
@@ -223,7 +223,7 @@ bool TSMPagamento::ExcluirVendaPagamento(const TVendaPagamentoExcluida& p) {
 
 bool TSMPagamento::DevolucaoVendaKaCard(int32_t iVenda_Id, Currency) {
     try {
-        platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
         vendastransacao::EmTransacao(conexao, "devolução do cartão da venda", [&](platform::Connection& c) {
             // Locked before any other read (which would fix the transaction's snapshot
             // before the wait): a second refund of the sale sees this one's row.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/uTipo_Passagem.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoPoltronas.h"
@@ -69,7 +70,7 @@ TServicoVouchers TSMVendas::Vouchers() {
 }
 
 TServicoDigitacao TSMVendas::Digitacao() {
-    return TServicoDigitacao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
+    return TServicoDigitacao(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura(),
                              SMEvento(), SMTarifa(),
                              [this](const std::string& p, int32_t u) { return Verificacoes().VerificarPermissao(p, u); });
 }

@@ -24,6 +24,7 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "host/uContextoChamada.h"
 #include "sales/cards/uMovimentoKacard.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
@@ -665,7 +666,8 @@ TEST_F(RegistroTest, CardProgrammeMovementsAndBalance) {
     // another agency's account; a terminal only its own).
     {
         auto escopo = Escopo();
-        GravarMovimentoKacard("Venda", 999999, venda, 0, 0, Moeda("0.01"), "sem conta");
+        TContextoChamada ctx(*VelumarServidor);
+        GravarMovimentoKacard(ctx, "Venda", 999999, venda, 0, 0, Moeda("0.01"), "sem conta");
     }
     {
         auto escopo = Escopo();

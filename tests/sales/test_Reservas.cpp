@@ -20,6 +20,7 @@
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/reservations/uServicoReservas.h"
 #include "host/uConexoesSessao.h"
+#include "host/uContextoChamada.h"
 
 namespace vendastest {
 namespace {
@@ -399,7 +400,7 @@ TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
         // The reservation service on the session's connections and companions, as the
         // sales module builds it for ConfirmarReserva.
         TServicoReservas reservas(
-            conexoessessao::Gravacao, conexoessessao::Leitura,
+            ContextoDe(*m), conexoessessao::Gravacao, conexoessessao::Leitura,
             TServicoReservas::TApoio{
                 m->SMEvento(), m->SMPrincipal(),
                 [] { return TServicoPoltronas(*conexoessessao::Gravacao(), *conexoessessao::Leitura()); },

@@ -27,6 +27,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
+class TContextoChamada;
 class TContrato;
 class TECF;
 class TKaDadosECF;
@@ -44,7 +45,7 @@ public:
     using Currency = platform::Currency;
     using Variant = platform::Variant;
     // The session's write connection, asked for when a method needs it.
-    using TConexao = platform::Connection* (*)();
+    using TConexao = std::function<platform::Connection*()>;
 
     // The services and steps of other sales topics the confirmation calls, each built for
     // one call on the session's current connections.
@@ -61,9 +62,9 @@ public:
 
     // Tarifa (the agency's ICMS rate) is the session's companion module; Contrato is the
     // session's contract slot, which the face keeps between calls.
-    TServicoConfirmacaoCanal(TConexao Gravacao, TSMTarifa* Tarifa, std::shared_ptr<TContrato>& Contrato,
+    TServicoConfirmacaoCanal(TContextoChamada& Ctx, TConexao Gravacao, TSMTarifa* Tarifa, std::shared_ptr<TContrato>& Contrato,
                              TServicos Servicos)
-        : gravacao_(Gravacao), tarifa_(Tarifa), contrato_(Contrato), servicos_(std::move(Servicos)) {}
+        : ctx_(Ctx), gravacao_(Gravacao), tarifa_(Tarifa), contrato_(Contrato), servicos_(std::move(Servicos)) {}
 
     // The channel-confirmation and requisition methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -105,6 +106,7 @@ private:
                                 platform::Connection* Conexao);
     void RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* Conexao);
 
+    TContextoChamada& ctx_;
     TConexao gravacao_;
     TSMTarifa* tarifa_;
     std::shared_ptr<TContrato>& contrato_;

@@ -15,6 +15,7 @@
 
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class TSMEvento;
 class TSMTarifa;
 class TSMVendas;
@@ -28,9 +29,9 @@ public:
     // Whether the user holds a point-of-sale permission.
     using TVerificarPermissao = std::function<bool(const std::string& Permissao, int32_t IdUser)>;
 
-    TServicoDigitacao(platform::Connection& Gravacao, platform::Connection& Leitura, TSMEvento* Evento,
+    TServicoDigitacao(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura, TSMEvento* Evento,
                       TSMTarifa* Tarifa, TVerificarPermissao VerificarPermissao)
-        : gravacao_(Gravacao),
+        : ctx_(Ctx), gravacao_(Gravacao),
           leitura_(Leitura),
           evento_(Evento),
           tarifa_(Tarifa),
@@ -46,6 +47,7 @@ public:
     void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
 
 private:
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
     TSMEvento* evento_;
