@@ -24,12 +24,10 @@
 #include "persons/uVendaPasse.h"
 #include "platform/core/Exception.h"
 #include "platform/rpc/Module.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uPrecificacaoPipeline.h"
-#include "pricing/uSMTarifa.h"
 #include "pricing/uTarifaTributos.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
+#include "sales/counter/uServicoEmissaoBalcao.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/settlement/uServicoFechamento.h"
 #include "sales/recording/uServicoItens.h"
@@ -51,9 +49,7 @@ platform::Connection& Leitura() { return *VelumarServidor->ConexaoMysqlLeitura()
 
 // The agency's local clock and an agency's id by its code, as the sales module reads them.
 platform::TDateTime HoraLocalAgencia(int32_t Agencia) {
-    auto evento = ServerModule::Create<TSMEvento>();
-    return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get())
-        .DataHoraSeccionamento(Agencia);
+    return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura).DataHoraSeccionamento(Agencia);
 }
 
 // The voucher writer: the form's series from the host, the sale item on the write connection.
@@ -69,63 +65,46 @@ TServicoVouchers Vouchers() {
     return TServicoVouchers(Gravacao(), Leitura(), std::move(passos));
 }
 
-// The text layout of a ticket's form: the layout engine reads the events and persons
-// modules, the travel-date rule and the agency clock.
+// The text layout of a ticket's form: the layout engine reads the pricing services, the
+// persons module, the travel-date rule and the agency clock.
 void GerarLayoutTexto(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                       const std::string& Bilhete, int32_t Terminal_Id, std::string& Layout, std::string& Impressora,
                       std::string& LPP, int32_t& Altura, int32_t& Largura, const std::string& TipoPagamento) {
-    auto evento = ServerModule::Create<TSMEvento>();
     auto pessoa = ServerModule::Create<TSMPessoa>();
-    auto reserva = [&] { return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()); };
+    auto reserva = [&] { return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura); };
     TServicoImpressao::TPassos passos;
     passos.VendaPorDataViagemVigencia = [](platform::TDateTime d) {
         return TServicoVerificacoes(Gravacao(), Leitura()).VendaPorDataViagemVigencia(d);
     };
     passos.DataHoraSeccionamento = [&](int32_t a) { return reserva().DataHoraSeccionamento(a); };
     passos.SeccionamentoId = [&](const std::string& c) { return reserva().SeccionamentoId(c); };
-    TServicoImpressao(Gravacao(), Leitura(), {evento.get(), nullptr, nullptr, pessoa.get()}, std::move(passos))
+    TServicoImpressao(Gravacao(), Leitura(), {pessoa.get()}, std::move(passos))
         .GerarLayoutImpressao(Empresa, Modelo, Serie, Bilhete, Terminal_Id, Layout, Impressora, LPP, Altura, Largura,
                               TipoPagamento, "", "");
 }
 
-// Form stock: excess-baggage and linked tickets are written through the sales services
-// and the pricing and fare services on the session's write connection, inside the stock
-// module's transaction.
-TServicosEmissao ServicosEmissao() {
-    using C = const std::string&;
-    TServicosEmissao s;
-    s.GravarVendaItem = [](int32_t v, C e, C m, C se, C b) { TServicoItens(Gravacao()).GravarVendaItem(v, e, m, se, b); };
-    s.GravarVendaItemECF = [](int32_t v, C e, C m, C se, C b, int32_t p) {
-        TServicoItens(Gravacao()).GravarVendaItemECF(v, e, m, se, b, p);
-    };
-    s.GravarVendaItemBPe = [](int32_t v, C e, C m, C se, C b, int32_t p) {
-        TServicoItens(Gravacao()).GravarVendaItemBPe(v, e, m, se, b, p);
-    };
-    s.BPe_GravarVendaItem = [](int32_t v, int32_t p) {
-        TServicoItens(Gravacao()).BPe_GravarVendaItem(v, p, &Gravacao());
-    };
-    s.GravarVOUCHERInformatizadoECF = [](int32_t p, int32_t v) { return Vouchers().GravarVOUCHERInformatizadoECF(p, v); };
-    s.FinalizarVenda = [](int32_t v) { TServicoFechamento(Gravacao(), &HoraLocalAgencia).FinalizarVenda(v); };
-    s.GerarLayoutImpressao = &GerarLayoutTexto;
-    s.GravarMSGP50Complemento = [](TMSGPA50Complemento& k) {
-        auto evento = ServerModule::Create<TSMEvento>();
-        auto tarifa = ServerModule::Create<TSMTarifa>();
-        TServicoPassagem(Gravacao(), conexoessessao::Leitura, evento.get(), tarifa.get(), {})
-            .GravarMSGP50Complemento(k, &Gravacao());
-    };
-    s.GravarVOUCHEROutrasReceitas = [](int32_t p, C e, C m, C se, C b, C tipo, platform::Currency valor,
-                                       int32_t& voucher, C agencia, C funcionario, int32_t vinculo) {
-        return Vouchers().GravarVOUCHEROutrasReceitas(p, e, m, se, b, tipo, valor, voucher, agencia, funcionario,
-                                                      vinculo);
-    };
-    s.GravarSeguroViagemCertificado = [](int32_t p) {
-        return TServicoSeguro(Gravacao()).GravarSeguroViagemCertificado(p);
-    };
-    s.BuscarTarifaDescontoV1 = [](TTarifaV1& f) {
-        return TPrecificacaoPipeline().BuscarTarifaDescontoV1(f, true);
-    };
-    s.ICMSAgencia = [](C a) { return TTarifaTributos().ICMSAgencia(a); };
-    return s;
+// Form stock: excess-baggage and linked tickets are issued by the sales counter-issue
+// service on the session's connections, its sale steps on the write connection, inside the
+// service's transaction.
+TServicoEmissaoBalcao EmissaoBalcao() {
+    TServicoEmissaoBalcao::TServicos servicos{TServicoItens(Gravacao()),
+                                              Vouchers(),
+                                              TServicoPassagem(Gravacao(), conexoessessao::Leitura, {}),
+                                              TServicoSeguro(Gravacao()),
+                                              TServicoFechamento(Gravacao(), &HoraLocalAgencia),
+                                              &GerarLayoutTexto,
+                                              ParametroGlobal(),
+                                              [](const std::string& t) { VelumarServidor->InserirLog(t); }};
+    return TServicoEmissaoBalcao(Gravacao(), Leitura(), std::move(servicos));
+}
+
+TEmissaoBalcao EmissaoBalcaoEstoque() {
+    TEmissaoBalcao e;
+    e.ConfirmarExcessoBagagem = [](auto&&... a) { return EmissaoBalcao().ConfirmarExcessoBagagem(a...); };
+    e.ConfirmarExcessoBagagem_v2 = [](auto&&... a) { return EmissaoBalcao().ConfirmarExcessoBagagem_v2(a...); };
+    e.ConfirmarExcessoBagagem_v3 = [](auto&&... a) { return EmissaoBalcao().ConfirmarExcessoBagagem_v3(a...); };
+    e.ConfirmarPassagemVinculo = [](auto&&... a) { return EmissaoBalcao().ConfirmarPassagemVinculo(a...); };
+    return e;
 }
 
 // Form stock: a second copy takes the payment forms from the sales print service and the
@@ -135,8 +114,8 @@ TServicosSegundaVia ServicosSegundaVia() {
                 // The payment text reads the write connection and needs no companion.
                 return TServicoImpressao(Gravacao(), Leitura(), {}, {}).FormasDePagamento(e, m, s, b);
             },
-            [](const std::string& a) { return TTarifaTributos().ICMSAgencia(a); },
-            [](const std::string& p) { return TTarifaTributos().OutrosTributos(p); }};
+            [](const std::string& a) { return TTarifaTributos(Gravacao(), Leitura()).ICMSAgencia(a); },
+            [](const std::string& p) { return TTarifaTributos(Gravacao(), Leitura()).OutrosTributos(p); }};
 }
 
 }  // namespace
@@ -151,7 +130,7 @@ void InstalarGanchos() {
     });
 
     // ---- stock ----
-    TSMImpressos::DefinirServicosEmissao(ServicosEmissao());
+    TSMImpressos::DefinirEmissaoBalcao(EmissaoBalcaoEstoque());
     TSMImpressos::DefinirServicosSegundaVia(ServicosSegundaVia());
 
     // ---- persons ----

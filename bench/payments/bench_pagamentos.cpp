@@ -132,6 +132,10 @@ void BM_ConfirmarVendaPagamento_Id(benchmark::State& state) {
     const int n = int(state.range(0));
     auto& c = g_bancada.Cliente();
     const int32_t venda = Venda(n);
+    // Paid in cash, as a sale is before its closing (a sale of tickets without a payment is
+    // not confirmed); each discount hands its share of that cash back as change.
+    Banco().ExecSQL("INSERT INTO VRK.VendaPagamento (Venda_Id, Tipo, Valor) VALUES (" + std::to_string(venda) +
+                    ", 'Dinheiro', " + std::to_string(100 * n) + ")");
     TFormaPagamentoPDV f;
     f.Venda_Id = venda;
     f.ValorDesconto = platform::Currency::FromDouble(0.10 * n);

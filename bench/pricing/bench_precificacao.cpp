@@ -151,7 +151,7 @@ void BM_PipelineObservado(benchmark::State& state) {
     for (auto _ : state) {
         statements.clear();
         TTarifaV1 t = modelo;
-        benchmark::DoNotOptimize(modulo->BuscarTarifaDescontoV1(t, true));
+        benchmark::DoNotOptimize(modulo->Pipeline().BuscarTarifaDescontoV1(t, true));
     }
     for (platform::Connection* c : conexoes)
         if (c) c->SetStatementObserver({});
@@ -168,7 +168,7 @@ void BM_Pipeline(benchmark::State& state) {
     const TTarifaV1 modelo = Tarifa(kDestinos[state.range(0)]);
     for (auto _ : state) {
         TTarifaV1 t = modelo;
-        benchmark::DoNotOptimize(modulo->BuscarTarifaDescontoV1(t, true));
+        benchmark::DoNotOptimize(modulo->Pipeline().BuscarTarifaDescontoV1(t, true));
     }
 }
 

@@ -44,8 +44,8 @@ void BM_ImpostosPorPoltrona(benchmark::State& state) {
     auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
     platform::Currency tarifa(100);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(evento->ICMSUFEquivalencia_Seccionamento("0001", "0120"));
-        benchmark::DoNotOptimize(evento->ValorReducaoBaseDeCalculoUF("0001", "0045", tarifa));
+        benchmark::DoNotOptimize(evento->UF().ICMSUFEquivalencia_Seccionamento("0001", "0120"));
+        benchmark::DoNotOptimize(evento->UF().ValorReducaoBaseDeCalculoUF("0001", "0045", tarifa));
     }
 }
 
@@ -63,8 +63,8 @@ void BM_ImpostosPorPoltronaNus(benchmark::State& state) {
                 comandos.emplace_back(e.Sql);
                 banco += e.DatabaseTime;
             });
-        evento->ICMSUFEquivalencia_Seccionamento("0001", "0120");
-        evento->ValorReducaoBaseDeCalculoUF("0001", "0045", tarifa);
+        evento->UF().ICMSUFEquivalencia_Seccionamento("0001", "0120");
+        evento->UF().ValorReducaoBaseDeCalculoUF("0001", "0045", tarifa);
         for (platform::Connection* c : conexoes) c->SetStatementObserver({});
     }
     static bench::BareMysql nu(TVelumarServidor::ParametrosGravacao());

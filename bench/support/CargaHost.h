@@ -31,6 +31,7 @@
 #include "platform/core/Base64.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "uGanchos.h"
 #include "uRegistroClasses.h"
 
 namespace velumar::bench {
@@ -86,6 +87,9 @@ inline std::unique_ptr<TVelumarServidor> IniciarServidor(const std::string& nome
     op.EnderecoEscuta = "127.0.0.1";
     op.PararServico = [] {};
     op.RegistrarClasses = RegistrarClasses;
+    // As the program does at start: the modules' hooks (the counter issue of the form stock,
+    // the sales steps of the lower modules) are set before the service takes a call.
+    InstalarGanchos();
     auto s = std::make_unique<TVelumarServidor>(op);
     registrar(*s);
     s->ServiceCreate();

@@ -61,11 +61,11 @@ std::string SelecaoPassagemAgente(bool comAgencia, bool comAgente, bool comEmpre
 }  // namespace agencia
 
 template <class Sql>
-platform::Variant ListaDoFechamento(const std::string& prefixo, TFiltroFechamento f, Sql&& sql) {
+platform::Variant ListaDoFechamento(TContextoChamada& ctx, const std::string& prefixo, TFiltroFechamento f, Sql&& sql) {
     VerificarAgenciaDoFechamento(f.AgenciaCodigo());
     auto lista = [&] {
         const std::string texto = sql(f);
-        return PacoteDoFiltro(texto, f);
+        return PacoteDoFiltro(ctx, texto, f);
     };
     return prefixo.empty() ? lista() : agencia::ComPrefixo(prefixo, lista);
 }

@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
+#include "host/uContextoChamada.h"
 #include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/EscritasVistas.h"
@@ -72,16 +72,16 @@ void VerificarAgenciaDoFechamento(const std::string& Agencia_Codigo) {
     VerificarPrincipalSeccionamentoCodigo(Agencia_Codigo);
 }
 
-platform::Variant PacoteDoFiltro(const std::string& sql, const TFiltroFechamento& f) {
-    auto q = Servidor().CriarADQueryLeitura();
+platform::Variant PacoteDoFiltro(TContextoChamada& ctx, const std::string& sql, const TFiltroFechamento& f) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     f.Vincular(*q);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
-platform::Variant PacotePorId(const std::string& sql, const char* parametro, int32_t id) {
-    auto q = Servidor().CriarADQueryLeitura();
+platform::Variant PacotePorId(TContextoChamada& ctx, const std::string& sql, const char* parametro, int32_t id) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName(parametro).SetAsInteger(id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }

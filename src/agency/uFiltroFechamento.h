@@ -14,6 +14,8 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 
+class TContextoChamada;
+
 namespace platform {
 class Query;
 }
@@ -54,7 +56,7 @@ void VerificarAgenciaDoFechamento(const std::string& Agencia_Codigo);
 
 // The packet of a statement the filter's conditions were written into, on the read
 // connection.
-platform::Variant PacoteDoFiltro(const std::string& sql, const TFiltroFechamento& f);
+platform::Variant PacoteDoFiltro(TContextoChamada& ctx, const std::string& sql, const TFiltroFechamento& f);
 
 // A closing list: the agency check, then the packet of the statement `sql` writes with the
 // filter's conditions; with a prefix, an error comes back as the prefix and its message.
@@ -62,4 +64,4 @@ template <class Sql>
 platform::Variant ListaDoFechamento(const std::string& prefixo, TFiltroFechamento f, Sql&& sql);
 
 // The packet of a statement with one integer placeholder, on the read connection.
-platform::Variant PacotePorId(const std::string& sql, const char* parametro, int32_t id);
+platform::Variant PacotePorId(TContextoChamada& ctx, const std::string& sql, const char* parametro, int32_t id);

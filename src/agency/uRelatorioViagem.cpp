@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "agency/uFiltroFechamento.h"
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/MemTable.h"
@@ -24,17 +24,18 @@ int32_t Posicao(const std::string& rota, const std::string& codigo) {
     return at == std::string::npos ? 0 : int32_t(at) + 1;
 }
 
-Cabecalho LerCabecalho(const std::string& agencia, const std::string& linha, int32_t sentidoNumero,
-                       const std::string& sentidoRota, platform::TDateTime dataSaida, bool irma) {
-    platform::Connection& db = *Servidor().ConexaoMysqlLeitura();
+Cabecalho LerCabecalho(TContextoChamada& ctx, const std::string& agencia, const std::string& linha,
+                       int32_t sentidoNumero, const std::string& sentidoRota, platform::TDateTime dataSaida,
+                       bool irma) {
+    platform::Connection& db = *ctx.ConexaoMysqlLeitura();
     Cabecalho c;
     c.Empresa = EmpresaLinha(db, linha);
     c.EmpresaPrincipal = c.Empresa.Codigo;
     if (irma) {
         const TDadosEmpresa anterior = EmpresaAnteriorLinha(db, linha);
         c.EmpresaAnterior = anterior.Codigo;
-        c.EmpresaIrma = ParametroGlobal().AsString("CodigoEmpresaOSTREVAN");
-        const platform::TDateTime abertura = ParametroGlobal().AsDate("DataAberturaOSTREVAN");
+        c.EmpresaIrma = ctx.Parametros().AsString("CodigoEmpresaOSTREVAN");
+        const platform::TDateTime abertura = ctx.Parametros().AsDate("DataAberturaOSTREVAN");
         if (platform::DateOf(abertura).Value > platform::DateOf(dataSaida).Value && !anterior.Codigo.empty())
             c.Empresa = anterior;
     }
@@ -70,8 +71,9 @@ std::string JuncaoEstados(const std::string& p) {
 }
 
 namespace {
-platform::TDateTime AgoraLocal(const char* filtro, const std::function<void(platform::Query&)>& vincular) {
-    auto q = Servidor().CriarADQueryLeitura();
+platform::TDateTime AgoraLocal(TContextoChamada& ctx, const char* filtro,
+                               const std::function<void(platform::Query&)>& vincular) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(std::string("SELECT IFNULL((SELECT VRK.Func_HoraLocalSecc(s.Id, CURRENT_TIMESTAMP) FROM "
                           "VRK.Seccionamento s WHERE ") +
               filtro + " ORDER BY s.Id LIMIT 1), CURRENT_TIMESTAMP) AS Agora");
@@ -81,20 +83,21 @@ platform::TDateTime AgoraLocal(const char* filtro, const std::function<void(plat
 }
 }  // namespace
 
-platform::TDateTime AgoraLocalCodigo(const std::string& codigo) {
-    return AgoraLocal("s.Codigo = :Codigo", [&](platform::Query& q) { q.ParamByName("Codigo").SetAsString(codigo); });
+platform::TDateTime AgoraLocalCodigo(TContextoChamada& ctx, const std::string& codigo) {
+    return AgoraLocal(ctx, "s.Codigo = :Codigo",
+                      [&](platform::Query& q) { q.ParamByName("Codigo").SetAsString(codigo); });
 }
 
-platform::TDateTime AgoraLocalId(int32_t id) {
-    return AgoraLocal("s.Id = :Id", [&](platform::Query& q) { q.ParamByName("Id").SetAsInteger(id); });
+platform::TDateTime AgoraLocalId(TContextoChamada& ctx, int32_t id) {
+    return AgoraLocal(ctx, "s.Id = :Id", [&](platform::Query& q) { q.ParamByName("Id").SetAsInteger(id); });
 }
 
-std::vector<Encomenda> EncomendasDaViagem(const std::string& agencia, const std::string& linha,
+std::vector<Encomenda> EncomendasDaViagem(TContextoChamada& ctx, const std::string& agencia, const std::string& linha,
                                           const std::string& sentido, const std::string& horario,
                                           platform::TDateTime dataSaida, bool somenteDaAgencia) {
     // The parcel's ends are its first leg's start and its last leg's end, whichever trip
     // those legs ride.
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(
         "SELECT E.Id AS Encomenda, Rem.Nome, IF(Rem.Tipo = 'Fisica', RemF.CPF, RemJ.CNPJ) AS Doc, "
         "E.Pessoa_Nome_Destinatario AS Destinatario, MIN(V.DataSaida) AS DataSaida, "
@@ -143,14 +146,14 @@ std::vector<Encomenda> EncomendasDaViagem(const std::string& agencia, const std:
     return r;
 }
 
-ViagemDeEncomendas LerViagemDeEncomendas(const std::string& agencia, const std::string& linha,
+ViagemDeEncomendas LerViagemDeEncomendas(TContextoChamada& ctx, const std::string& agencia, const std::string& linha,
                                          const std::string& sentido, const std::string& horario,
                                          platform::TDateTime dataSaida, bool somenteDaAgencia) {
     VerificarAgenciaDoFechamento(agencia);
     ViagemDeEncomendas v;
-    v.Encomendas = EncomendasDaViagem(agencia, linha, sentido, horario, dataSaida, somenteDaAgencia);
+    v.Encomendas = EncomendasDaViagem(ctx, agencia, linha, sentido, horario, dataSaida, somenteDaAgencia);
     if (v.Encomendas.empty()) throw platform::Exception(kConsultaSemDados);
-    v.C = LerCabecalho(agencia, linha, sentido == "Ida" ? 1 : 2, sentido, dataSaida, false);
+    v.C = LerCabecalho(ctx, agencia, linha, sentido == "Ida" ? 1 : 2, sentido, dataSaida, false);
     return v;
 }
 

@@ -22,6 +22,8 @@
 #include "platform/core/FieldType.h"
 #include "platform/core/Variant.h"
 
+class TContextoChamada;
+
 namespace platform {
 class Query;
 }
@@ -49,8 +51,8 @@ struct Cabecalho {
 // The header of the line and direction at the agency. `irma`: the company follows the
 // sister-company rule (the previous operator for a trip before the sister company opened)
 // and the sister company's code is read; otherwise the line's operator.
-Cabecalho LerCabecalho(const std::string& agencia, const std::string& linha, int32_t sentidoNumero,
-                       const std::string& sentidoRota, platform::TDateTime dataSaida, bool irma);
+Cabecalho LerCabecalho(TContextoChamada& ctx, const std::string& agencia, const std::string& linha,
+                       int32_t sentidoNumero, const std::string& sentidoRota, platform::TDateTime dataSaida, bool irma);
 
 // The ticket selection's company condition on `coluna`, with :EmpresaRel (and, for the
 // sister company, :EmpresaPrincipal and :EmpresaAnterior) to bind with VincularEmpresa.
@@ -65,8 +67,8 @@ inline constexpr const char* kEstadual = "IFNULL(UfOrig.Sigla = UfDes.Sigla, 0)"
 
 // The agency's current local date and time (the database's clock; no offset for an unknown
 // agency), by code or by id.
-platform::TDateTime AgoraLocalCodigo(const std::string& codigo);
-platform::TDateTime AgoraLocalId(int32_t id);
+platform::TDateTime AgoraLocalCodigo(TContextoChamada& ctx, const std::string& codigo);
+platform::TDateTime AgoraLocalId(TContextoChamada& ctx, int32_t id);
 
 // A confirmed parcel on the trip, its first leg's start and last leg's end.
 struct Encomenda {
@@ -79,7 +81,7 @@ struct Encomenda {
 
 // The confirmed parcels with a leg on the trip (line, departure date and time, direction
 // as the schedule stores it); `somenteDaAgencia`: only legs that start there.
-std::vector<Encomenda> EncomendasDaViagem(const std::string& agencia, const std::string& linha,
+std::vector<Encomenda> EncomendasDaViagem(TContextoChamada& ctx, const std::string& agencia, const std::string& linha,
                                           const std::string& sentido, const std::string& horario,
                                           platform::TDateTime dataSaida, bool somenteDaAgencia);
 
@@ -92,7 +94,7 @@ struct ViagemDeEncomendas {
     std::vector<Encomenda> Encomendas;
     Cabecalho C;
 };
-ViagemDeEncomendas LerViagemDeEncomendas(const std::string& agencia, const std::string& linha,
+ViagemDeEncomendas LerViagemDeEncomendas(TContextoChamada& ctx, const std::string& agencia, const std::string& linha,
                                          const std::string& sentido, const std::string& horario,
                                          platform::TDateTime dataSaida, bool somenteDaAgencia);
 // The fields a parcel's row has in both parcel reports.

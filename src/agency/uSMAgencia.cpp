@@ -2,9 +2,9 @@
 #include "agency/uSMAgencia.h"
 
 #include "agency/uAgenciaSql.h"
-#include "host/uSMContainer.h"
-#include "platform/db/Query.h"
+#include "host/uContextoChamada.h"
 #include "host/uDadosReferencia.h"
+#include "platform/db/Query.h"
 
 using platform::Variant;
 
@@ -162,7 +162,10 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
               {"pFechamentoParceiroItem_Id"}).Reads();
 
     t.Publish("VerificarFechamentoParceiro", &TSMAgencia::VerificarFechamentoParceiro, {"pDados"})
-        .Writes(rule::Owner | rule::Permission, kRegraFechamento);
+        .Writes(rule::Owner | rule::Permission,
+                "the closing's agency is the principal's or the principal is the back office; the closing's "
+                "cash starts at nothing and grows by each registered day's cash (the agency's rows), whatever "
+                "the caller sends");
     t.Publish("RegistrarFechamentoParceiroItem", &TSMAgencia::RegistrarFechamentoParceiroItem, {"pDados"})
         .Writes(rule::Owner | rule::Permission,
                 "the closing's agency is the principal's or the principal is the back office; the day's "
@@ -227,7 +230,7 @@ void TSMAgencia::Publish(platform::rpc::MethodTable<TSMAgencia>& t) {
 
 Variant TSMAgencia::ImprimirDevolucao(int32_t Devolucao_Id) {
     {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT Confirmada, DataCaixa FROM VRK.DevolucaoPassagem WHERE Id = :Id");
         q->ParamByName("Id").SetAsInteger(Devolucao_Id);
         q->Open();
@@ -320,18 +323,18 @@ Variant TSMAgencia::ImprimirDevolucao(int32_t Devolucao_Id) {
         "LEFT JOIN VRK.PessoaJuridica CliJ ON CliJ.Pessoa_Id = Cli.Id "
         "LEFT JOIN VRK.Usuarios U ON U.IdUser = D.Usuario_Id "
         "WHERE D.Id = :Id GROUP BY Detalhes";
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName("Id").SetAsInteger(Devolucao_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 bool TSMAgencia::VerificarPermissao(const std::string& Permissao, int32_t IdUser) {
-    return dadosreferencia::VerificarPermissao(*Servidor().ConexaoMysqlGravacao(), Permissao, IdUser);
+    return dadosreferencia::VerificarPermissao(*ContextoDe(*this).ConexaoMysqlGravacao(), Permissao, IdUser);
 }
 
 int32_t TSMAgencia::SeccionamentoExpiraReserva(const std::string& Codigo) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT ExpiraReserva FROM Seccionamento WHERE Codigo = :Codigo");
     q->ParamByName("Codigo").SetAsString(Codigo);
     q->Open();

@@ -5,7 +5,7 @@
 #include "agency/uAgenciaSql.h"
 #include "agency/uFiltroFechamento.h"
 #include "agency/uSMAgencia.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -73,7 +73,7 @@ std::string AcertosTEF(TFiltroFechamento& f, const std::string& condicao, bool c
 
 const char* kSemPix = " AND NOT EXISTS(SELECT 1 FROM VRK.AcertoTEFPIX X WHERE X.AcertoTEF_Id = A.Id)";
 
-Variant CartoesTEF(TFiltroFechamento& f, bool cobrador) {
+Variant CartoesTEF(TContextoChamada& ctx, TFiltroFechamento& f, bool cobrador) {
     const bool empresa = !cobrador;
     const std::string pagamentos =
         "SELECT VP.Venda_Id, '' AS ALP_Id, VP.Valor, VPI.AutorizacaoCodigo AS CodigoAutorizacao, VPI.QtdParcela, "
@@ -93,7 +93,7 @@ Variant CartoesTEF(TFiltroFechamento& f, bool cobrador) {
                                            cobrador, empresa, "A.CodigoAutorizacao", "A.Descricao") +
                                 ") T";
     // The ALPs are the same whether the list is an agent's or a conductor's.
-    return PacoteDoFiltro(pagamentos + " UNION " + acertos, f);
+    return PacoteDoFiltro(ctx, pagamentos + " UNION " + acertos, f);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ Variant TSMAgencia::ListarCartoesTEFAgente(const std::string& Agencia_Codigo, co
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     return ComPrefixo("Erro ao listar cartões TEF do agente: ", [&] {
         TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
-        return CartoesTEF(f, false);
+        return CartoesTEF(ContextoDe(*this), f, false);
     });
 }
 
@@ -113,7 +113,7 @@ Variant TSMAgencia::ListarCartoesTEFCobrador(const std::string& Agencia_Codigo, 
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     return ComPrefixo("Erro ao listar cartões TEF do cobrador: ", [&] {
         TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, "", DataInicio, DataFim);
-        return CartoesTEF(f, true);
+        return CartoesTEF(ContextoDe(*this), f, true);
     });
 }
 
@@ -131,7 +131,7 @@ Variant TSMAgencia::ListarCartoesTEFAgenteCancelamento(const std::string& Agenci
                   "JOIN VRK.VendaPagamentoItem VPI ON VPI.VendaPagamento_Id = VP.Id LEFT JOIN VRK.PessoaEmpresa ON "
                   "PessoaEmpresa.Id = VP.PessoaEmpresa_Id") +
             " AND " + Situacao("'Cancelado'") + " AND VP.Tipo <> 'Pix'" + f.Empresa("PessoaEmpresa.Codigo");
-        return PacoteDoFiltro(itens + " UNION " +
+        return PacoteDoFiltro(ContextoDe(*this), itens + " UNION " +
                           AcertosTEF(f, " AND A.TipoTransacao = 'CANCELAMENTO'" + std::string(kSemPix), false, true,
                                      "A.CodigoAutorizacao", "A.Descricao"),
                       f);
@@ -141,7 +141,7 @@ Variant TSMAgencia::ListarCartoesTEFAgenteCancelamento(const std::string& Agenci
 namespace {
 
 // Plans of sales and ALPs paid with a stand-alone terminal receipt or a cheque.
-Variant PlanosComDocumento(TFiltroFechamento& f, const std::string& vendaDoc, const std::string& alpDoc,
+Variant PlanosComDocumento(TContextoChamada& ctx, TFiltroFechamento& f, const std::string& vendaDoc, const std::string& alpDoc,
                            const std::string& docJuncao, const std::string& colunas, const std::string& semCancelado) {
     const std::string plano =
         " LEFT JOIN VRK.PessoaEmpresa ON PessoaEmpresa.Id = PA.PessoaEmpresa_Id " + docJuncao;
@@ -153,7 +153,7 @@ Variant PlanosComDocumento(TFiltroFechamento& f, const std::string& vendaDoc, co
         "SELECT 'ALP' AS Processo, PA.Valor, " + colunas + " FROM VRK.ALPPlanoAcerto APA JOIN VRK.PlanoAcerto PA ON "
         "PA.Id = APA.PlanoAcerto_Id JOIN VRK." + alpDoc + " D ON D.PlanoAcerto_Id = PA.Id AND D.ALP_Id = APA.ALP_Id" +
         Alp(f, "APA.ALP_Id", plano) + semCancelado + f.Empresa("PessoaEmpresa.Codigo");
-    return PacoteDoFiltro(venda + " UNION " + alp, f);
+    return PacoteDoFiltro(ctx, venda + " UNION " + alp, f);
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ Variant TSMAgencia::ListarCartoesPOSAgente(const std::string& Agencia_Codigo, co
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     return ComPrefixo("Erro ao listar cartões P.O.S do agente: ", [&] {
         TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
-        return PlanosComDocumento(
+        return PlanosComDocumento(ContextoDe(*this),
             f, "VendaCartaoPOS", "ALPCartaoPOS", "JOIN VRK.CartaoPOS C ON C.Id = D.CartaoPOS_Id",
             "C.NumeroAutorizacao, C.NumeroDocumento, IF(C.Tipo = 0, 'Débito', 'Crédito') AS Tipo",
             " AND NOT EXISTS(SELECT 1 FROM VRK.CartaoPOSCancelado X WHERE X.CartaoPOS_Id = C.Id)");
@@ -176,7 +176,7 @@ Variant TSMAgencia::ListarChequesAgente(const std::string& Agencia_Codigo, const
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     return ComPrefixo("Erro ao listar cheques do agente: ", [&] {
         TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
-        return PlanosComDocumento(
+        return PlanosComDocumento(ContextoDe(*this),
             f, "VendaCheque", "ALPCheque",
             "JOIN VRK.Cheque C ON C.Id = D.Cheque_Id LEFT JOIN VRK.Banco B ON B.Id = C.Banco_Id",
             "C.NumeroCheque, CONCAT(IFNULL(B.Codigo, ''), ' - ', IFNULL(B.Nome, '')) AS Banco",
@@ -213,7 +213,7 @@ Variant TSMAgencia::ListarPIXTEFAgente(const std::string& Agencia_Codigo, const 
             "IF(A.Descricao = 'CARDSE', (SELECT X.CodigoAutorizacao FROM VRK.AcertoTEFPIX X WHERE X.AcertoTEF_Id = "
             "A.Id ORDER BY X.Id LIMIT 1), A.CodigoAutorizacao)",
             "IF(A.Descricao = 'CARDSE', 'PIX', A.Descricao)");
-        return PacoteDoFiltro("SELECT U.* FROM (" + itens + ") U UNION SELECT * FROM (" + acertos + ") T", f);
+        return PacoteDoFiltro(ContextoDe(*this), "SELECT U.* FROM (" + itens + ") U UNION SELECT * FROM (" + acertos + ") T", f);
     });
 }
 
@@ -224,7 +224,7 @@ Variant TSMAgencia::ListarPIXTEFAgenteCancelamento(const std::string& Agencia_Co
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     return ComPrefixo("Erro ao listar PIX cancelados do agente: ", [&] {
         TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
-        return PacoteDoFiltro("SELECT P.Venda_Id, P.ALP_Id, P.Valor, P.CodigoAutorizacao, P.QtdParcela, P.Descricao, P.Tipo "
+        return PacoteDoFiltro(ContextoDe(*this), "SELECT P.Venda_Id, P.ALP_Id, P.Valor, P.CodigoAutorizacao, P.QtdParcela, P.Descricao, P.Tipo "
                       "FROM (" + ItensPorSituacao(f, "Pix", "'Cancelado'", "0") + ") P",
                       f);
     });
@@ -235,7 +235,7 @@ Variant TSMAgencia::ListarCartoesPagamentoPorLink(const std::string& Agencia_Cod
                                                   TDateTime DataFim) {
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(ItensPorSituacao(f, "Pagamento por link", "'Confirmado', 'Aprovado'", "0") +
               " ORDER BY VP.Venda_Id, VP.Id, VPI.Id, S.Id");
     f.Vincular(*q);
@@ -293,7 +293,7 @@ void VincularMovto(platform::Query& q, const std::string& agencia, const std::st
 Variant TSMAgencia::ListarMovtoCartao(const std::string& Agencia_Codigo, const std::string& Agencia_Tipo,
                                       const std::string& Sigla_UF, TDateTime DataInicio, TDateTime DataFim) {
     VerificarAgenciaDoFechamento(Agencia_Codigo);
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     const std::string ufAgencia =
         " LEFT JOIN VRK.Localidade Loc ON Loc.Id = S.Localidade_Id LEFT JOIN VRK.Uf ON Uf.Id = Loc.Uf_Id ";
     const std::string filtros =
@@ -332,13 +332,14 @@ Variant TSMAgencia::ListarMovtoCartao(const std::string& Agencia_Codigo, const s
     if (Agencia_Tipo.empty()) q->ParamByName("Tipo").Clear(FieldType::String);
     else q->ParamByName("Tipo").SetAsString(Agencia_Tipo);
     q->Open();
-    return ComPrefixo("Erro ao listar movimento de cartão: ", [&] { return Servidor().ResultOleVariantQuery(*q); });
+    return ComPrefixo("Erro ao listar movimento de cartão: ",
+                      [&] { return ContextoDe(*this).ResultOleVariantQuery(*q); });
 }
 
 Variant TSMAgencia::ListarMovtoCartao_v2(const std::string& Agencia_Codigo, const std::string& Sigla_UF,
                                          TDateTime DataInicio, TDateTime DataFim) {
     VerificarAgenciaDoFechamento(Agencia_Codigo);
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT DISTINCT S.Codigo AS AgenciaCodigo, S.Nome AS AgenciaNome, DATE(VPI.DataHoraRegistro) AS DataRegistro, "
         "VPI.Operadora, CASE VPI.Gateway WHEN 'paymentcielo' THEN 'Cielo' WHEN 'paymentpaymee' THEN 'Paymee' ELSE "
@@ -357,9 +358,10 @@ Variant TSMAgencia::ListarMovtoCartao_v2(const std::string& Agencia_Codigo, cons
         "AND (:UF IS NULL OR Uf.Sigla = :UF) AND (:AgenciaCodigo IS NULL OR S.Codigo = :AgenciaCodigo)");
     VincularMovto(*q, Agencia_Codigo, Sigla_UF, DataInicio, DataFim);
     q->Open();
-    return ComPrefixo("Erro ao listar movimento de cartão: ", [&] { return Servidor().ResultOleVariantQuery(*q); });
+    return ComPrefixo("Erro ao listar movimento de cartão: ",
+                      [&] { return ContextoDe(*this).ResultOleVariantQuery(*q); });
 }
 
 Variant TSMAgencia::ListarPlanosDeAcerto(int32_t pPlanoAcerto_Id) {
-    return PacotePorId("SELECT * FROM VRK.PlanoAcerto WHERE Id = :Id", "Id", pPlanoAcerto_Id);
+    return PacotePorId(ContextoDe(*this), "SELECT * FROM VRK.PlanoAcerto WHERE Id = :Id", "Id", pPlanoAcerto_Id);
 }

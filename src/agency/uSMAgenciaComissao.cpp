@@ -8,16 +8,16 @@
 #include "agency/uAgenciaSql.h"
 #include "agency/uSMAgencia.h"
 #include "base/KaDialogs.h"
+#include "host/uContextoChamada.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
 
 using platform::Currency;
@@ -61,7 +61,7 @@ Variant TSMAgencia::ProcessarComissaoMovimento(int32_t pSeccionamento_Id, TDateT
         t.AddIndex({"Indice", kIndiceComissao, "", false});
         t.SetIndexName("Indice");
 
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL("CALL Proc_ProcessarComissao(:Seccionamento_Id, :DataFechamentoInicial, :DataFechamentoFinal);");
         if (pSeccionamento_Id != 0)
             q->ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
@@ -119,7 +119,7 @@ bool TSMAgencia::RegistrarComissaoMovimento(const Variant& ComissaoMovimento, co
         platform::MemTable linhas;
         if (!ComissaoMovimento.IsEmpty() && ComissaoMovimento.Type() == platform::VarType::Packet)
             platform::DataPacket::FromVariant(ComissaoMovimento)->LoadIntoMemTable(linhas);
-        platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+        platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
         platform::RetryTransaction(c, "RegistrarComissaoMovimento", [&](platform::Connection& conexao) {
             if (!linhas.Active() || linhas.RecordCount() == 0) throw platform::Exception("Nenhum registro encontrado.");
             platform::Query q(&conexao);
@@ -181,7 +181,7 @@ bool TSMAgencia::ExisteProcessamentoComissao(int32_t pSeccionamento_Id, TDateTim
                                              std::string& pMsg) {
     pMsg.clear();
     ExigirAdministradorDeUsuarios();
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     const double fim = platform::DateOf(pDataFinal).Value;
     for (double dia = platform::DateOf(pDataInicial).Value; dia <= fim; dia += 1) {
         const platform::TDateTime d(dia);
@@ -243,13 +243,13 @@ bool TSMAgencia::ExisteProcessamentoComissao(int32_t pSeccionamento_Id, TDateTim
 Variant TSMAgencia::ConsultarComissaoMovimento(int32_t pEmpresa_Id, int32_t pSeccionamento_Id,
                                                TDateTime DataFechamentoInicial, TDateTime DataFechamentoFinal) {
     return agencia::ComPrefixo("Erro ao consultar o extrato do fechamento de comissão: ", [&] {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(SqlConsultarComissaoMovimento(pEmpresa_Id != 0, pSeccionamento_Id != 0));
         q->ParamByName("DataIni").SetAsDate(platform::DateOf(DataFechamentoInicial));
         q->ParamByName("DataFim").SetAsDate(platform::DateOf(DataFechamentoFinal));
         if (pEmpresa_Id != 0) q->ParamByName("Empresa").SetAsInteger(pEmpresa_Id);
         if (pSeccionamento_Id != 0) q->ParamByName("Seccionamento").SetAsInteger(pSeccionamento_Id);
-        return Servidor().ResultOleVariantMasterQuery(*q);
+        return ContextoDe(*this).ResultOleVariantMasterQuery(*q);
     });
 }
 
@@ -282,7 +282,7 @@ std::string TSMAgencia::SqlConsultarComissaoMovimento(bool comEmpresa, bool comS
 Variant TSMAgencia::VerificarComissaoMovimento(int32_t pEmpresa_Id, int32_t pSeccionamento_Id,
                                                TDateTime DataFechamento) {
     return agencia::ComPrefixo("Erro ao consultar a comissão: ", [&] {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(std::string("SELECT M.Id, M.Consolidado, M.ValorComissao, IFNULL((SELECT SUM(Pg.Valor) FROM "
                               "VRK.ComissaoMovimentoPagamento Pg WHERE Pg.ComissaoMovimento_Id = M.Id), 0) AS ValorPago "
                               "FROM VRK.ComissaoMovimento M WHERE M.Consolidado = 0 AND DATE(M.DataMovimento) <= "
@@ -293,14 +293,14 @@ Variant TSMAgencia::VerificarComissaoMovimento(int32_t pEmpresa_Id, int32_t pSec
         q->ParamByName("Data").SetAsDate(platform::DateOf(DataFechamento));
         if (pEmpresa_Id > 0) q->ParamByName("Empresa").SetAsInteger(pEmpresa_Id);
         if (pSeccionamento_Id > 0) q->ParamByName("Seccionamento").SetAsInteger(pSeccionamento_Id);
-        return Servidor().ResultOleVariantMasterQuery(*q);
+        return ContextoDe(*this).ResultOleVariantMasterQuery(*q);
     });
 }
 
 void TSMAgencia::ComissaoMovimentoRegistrarValorPago(int32_t pComissaoMovimento_Id, int32_t pFechamentoParceiroItem_Id,
                                                      int32_t pUsuario_Id, Currency pComissaoValorAPagar) {
     VerificarPrincipalUsuario(pUsuario_Id);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "ComissaoMovimentoRegistrarValorPago", [&](platform::Connection& conexao) {
             platform::Query q(&conexao);
@@ -358,13 +358,13 @@ void TSMAgencia::ComissaoMovimentoRegistrarValorPago(int32_t pComissaoMovimento_
         const std::string texto = "Erro ao consolidar comissão (Fechamento Parceiro Item ID: " +
                                   std::to_string(pFechamentoParceiroItem_Id) + " Comissão Id: " +
                                   std::to_string(pComissaoMovimento_Id) + "): " + e.what();
-        Servidor().LogTXT(texto, "Comissao.log");
+        ContextoDe(*this).LogTXT(texto, "Comissao.log");
         throw platform::Exception(texto);
     }
 }
 
 Currency TSMAgencia::RetornaComissaoPagaFechamentoParceiroItem(int32_t pFechamentoParceiroItem_Id) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(
         "SELECT IFNULL(SUM(Valor), 0) FROM VRK.ComissaoMovimentoPagamento WHERE FechamentoParceiroItem_Id = :Item");
     q->ParamByName("Item").SetAsInteger(pFechamentoParceiroItem_Id);

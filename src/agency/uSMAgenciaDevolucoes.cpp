@@ -3,7 +3,7 @@
 #include "agency/uAgenciaSql.h"
 #include "agency/uFiltroFechamento.h"
 #include "agency/uSMAgencia.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/db/Query.h"
 
 using agencia::ComPrefixo;
@@ -85,13 +85,13 @@ std::string SqlDevolucoes(TFiltroFechamento& f, ListaDevolucao lista, bool agrup
     return sql;
 }
 
-Variant Devolucoes(const std::string& prefixo, ListaDevolucao lista, const std::string& agencia,
+Variant Devolucoes(TContextoChamada& ctx, const std::string& prefixo, ListaDevolucao lista, const std::string& agencia,
                    const std::string& agente, const std::string& empresa, platform::TDateTime inicio,
                    platform::TDateTime fim, bool agrupar = false) {
     VerificarAgenciaDoFechamento(agencia);
     return ComPrefixo(prefixo, [&] {
         TFiltroFechamento f(agencia, agente, empresa, inicio, fim);
-        return PacoteDoFiltro(SqlDevolucoes(f, lista, agrupar), f);
+        return PacoteDoFiltro(ctx, SqlDevolucoes(f, lista, agrupar), f);
     });
 }
 
@@ -126,30 +126,30 @@ std::string Chave(const std::string& p) {
 #define ARGS_DEV Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim
 
 Variant TSMAgencia::ListarPassagemDevolucao(FILTRO_DEV) {
-    return Devolucoes("Erro ao listar passagens devolvidas do agente: ", ListaDevolucao::Padrao, ARGS_DEV);
+    return Devolucoes(ContextoDe(*this), "Erro ao listar passagens devolvidas do agente: ", ListaDevolucao::Padrao, ARGS_DEV);
 }
 Variant TSMAgencia::ListarPassagemDevolucaoCredito(FILTRO_DEV) {
-    return Devolucoes("Erro ao listar passagens devolvidas para crédito: ", ListaDevolucao::Credito, ARGS_DEV);
+    return Devolucoes(ContextoDe(*this), "Erro ao listar passagens devolvidas para crédito: ", ListaDevolucao::Credito, ARGS_DEV);
 }
 Variant TSMAgencia::ListarPassagemDevolucaoDinheiro(FILTRO_DEV) {
-    return Devolucoes("Erro ao listar passagens devolvidas para crédito: ", ListaDevolucao::Dinheiro, ARGS_DEV);
+    return Devolucoes(ContextoDe(*this), "Erro ao listar passagens devolvidas para crédito: ", ListaDevolucao::Dinheiro, ARGS_DEV);
 }
 Variant TSMAgencia::ListarPassagemDevolucaoSCDEmitido(FILTRO_DEV) {
-    return Devolucoes("Erro ao listar passagens devolvidas scd (emitidas) do agente: ", ListaDevolucao::ScdEmitido,
+    return Devolucoes(ContextoDe(*this), "Erro ao listar passagens devolvidas scd (emitidas) do agente: ", ListaDevolucao::ScdEmitido,
                       ARGS_DEV);
 }
 Variant TSMAgencia::ListarPassagemDevolucaoSCDBaixado(FILTRO_DEV) {
-    return Devolucoes("Erro ao listar passagens devolvidas scd (baixadas) do agente: ", ListaDevolucao::ScdBaixado,
+    return Devolucoes(ContextoDe(*this), "Erro ao listar passagens devolvidas scd (baixadas) do agente: ", ListaDevolucao::ScdBaixado,
                       ARGS_DEV);
 }
 Variant TSMAgencia::ListarPassagemDevolucaoSolicitacao(FILTRO_DEV, bool eAgrupar) {
-    return Devolucoes("Erro ao listar as solicitações do agente: ", ListaDevolucao::Solicitacao, ARGS_DEV, eAgrupar);
+    return Devolucoes(ContextoDe(*this), "Erro ao listar as solicitações do agente: ", ListaDevolucao::Solicitacao, ARGS_DEV, eAgrupar);
 }
 
 Variant TSMAgencia::ListarVendaSubstituicao(FILTRO_DEV) {
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     TFiltroFechamento f(ARGS_DEV);
-    return PacoteDoFiltro(std::string("SELECT ") + kTransacaoVenda +
+    return PacoteDoFiltro(ContextoDe(*this), std::string("SELECT ") + kTransacaoVenda +
                               ", VS.ValorDiferenca, VS.ValorRestituirViaFatura, VS.ValorRestituirViaAgencia, "
                               "VS.ValorRecebido FROM VRK.VendaSubstituicao VS JOIN VRK.Venda ON Venda.Id = "
                               "VS.Venda_Id" + VendaSubst(f, "DATE(VS.DataHoraRegistro)") +
@@ -161,7 +161,7 @@ Variant TSMAgencia::ListarVendaSubstituicaoIsenta(FILTRO_DEV) {
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     TFiltroFechamento f(ARGS_DEV);
     const std::string antiga = ValorSemDesconto("Antiga", "AC"), nova = ValorSemDesconto("Nova", "NC");
-    return PacoteDoFiltro(
+    return PacoteDoFiltro(ContextoDe(*this),
         "SELECT IFNULL(SI.eDiferenca, 0) AS eDiferenca, IFNULL(SI.eMulta, 0) AS eMulta, " + Chave("Antiga") +
             " AS Passagem_Antiga, " + Chave("Nova") + " AS Passagem_Nova, " + antiga + " AS Antiga, " + nova +
             " AS Nova, " + nova + " - " + antiga +
@@ -179,7 +179,7 @@ Variant TSMAgencia::ListarVendaSubstituicaoIsenta(FILTRO_DEV) {
 Variant TSMAgencia::ListarVendaSubstituicaoRequisitada(FILTRO_DEV) {
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     TFiltroFechamento f(ARGS_DEV);
-    return PacoteDoFiltro("SELECT R.Valor FROM VRK.VendaSubstituicaoRequisitada R JOIN VRK.Venda ON Venda.Id = "
+    return PacoteDoFiltro(ContextoDe(*this), "SELECT R.Valor FROM VRK.VendaSubstituicaoRequisitada R JOIN VRK.Venda ON Venda.Id = "
                           "R.Venda_Id" + VendaSubst(f, "DATE(R.DataHoraRegistro)"),
                           f);
 }
@@ -188,7 +188,7 @@ Variant TSMAgencia::ListarRemarcacaoAgente(FILTRO_DEV) {
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     return ComPrefixo("Erro ao gerar ListarRemarcacaoAgente: ", [&] {
         TFiltroFechamento f(ARGS_DEV);
-        return PacoteDoFiltro(
+        return PacoteDoFiltro(ContextoDe(*this),
             std::string("SELECT ") + kTransacaoVenda +
                 ", P.Codigo AS Passagem_Codigo, P.Modelo AS Passagem_Modelo, TRIM(P.Serie) AS Passagem_Serie, "
                 "P.Bilhete AS Passagem_Bilhete, P.Poltrona AS Passagem_Poltrona, P.CodLin AS Passagem_Linha, "
@@ -204,12 +204,12 @@ Variant TSMAgencia::ListarRemarcacaoAgente(FILTRO_DEV) {
 }
 
 Variant TSMAgencia::ListarRemarcacaoPorVenda(int32_t pVenda_Id) {
-    return PacotePorId("SELECT * FROM VRK.VendaRemarcacao WHERE Venda_Id = :Venda_Id",
+    return PacotePorId(ContextoDe(*this), "SELECT * FROM VRK.VendaRemarcacao WHERE Venda_Id = :Venda_Id",
                        "Venda_Id", pVenda_Id);
 }
 
 Variant TSMAgencia::ListarSubstituicaoPorVenda(int32_t pVenda_Id) {
-    return PacotePorId("SELECT * FROM VRK.VendaSubstituicao WHERE Venda_Id = :Venda_Id",
+    return PacotePorId(ContextoDe(*this), "SELECT * FROM VRK.VendaSubstituicao WHERE Venda_Id = :Venda_Id",
                        "Venda_Id", pVenda_Id);
 }
 

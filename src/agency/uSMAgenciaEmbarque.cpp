@@ -11,17 +11,17 @@
 #include "agency/uAgenciaSql.h"
 #include "agency/uSMAgencia.h"
 #include "base/KaDialogs.h"
+#include "host/uContextoChamada.h"
+#include "host/uDadosReferencia.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "stock/uSMImpressos.h"
-#include "host/uDadosReferencia.h"
-#include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "stock/uSMImpressos.h"
 
 using platform::Variant;
 
@@ -100,9 +100,9 @@ void VincularParada(platform::Query& q, const TConsultaEmbarqueAgencia& d) {
     q.ParamByName("Sentido").SetAsString(Sentido(d.Horario_Sentido));
 }
 
-TParada LerParada(const TConsultaEmbarqueAgencia& d) {
+TParada LerParada(TContextoChamada& ctx, const TConsultaEmbarqueAgencia& d) {
     TParada r;
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(
         "SELECT V.Id FROM VRK.Viagem V JOIN VRK.Horario H ON H.Id = V.Horario_Id JOIN VRK.Linha L ON L.Id = "
         "H.Linha_Id WHERE" + std::string(kFiltroPartida) +
@@ -190,12 +190,13 @@ void ExigirPaiDoEmbarque(platform::Connection& c, const char* sql, int32_t id, c
 int32_t TSMAgencia::GravarEmbarque(int32_t Agencia_Id, int32_t Viagem_Id, int32_t Usuario_Id) {
     VerificarPrincipalSeccionamento(Agencia_Id);
     VerificarPrincipalUsuario(Usuario_Id);
-    ExigirPaiDoEmbarque(*Servidor().ConexaoMysqlGravacao(), "SELECT 1 FROM VRK.Seccionamento WHERE Id = :Id", Agencia_Id,
-              "Agência " + std::to_string(Agencia_Id) + " não encontrada.");
-    ExigirPaiDoEmbarque(*Servidor().ConexaoMysqlGravacao(), "SELECT 1 FROM VRK.Viagem WHERE Id = :Id", Viagem_Id,
-              "Viagem " + std::to_string(Viagem_Id) + " não encontrada.");
-    const platform::TDateTime agora = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), Agencia_Id);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    ExigirPaiDoEmbarque(*ContextoDe(*this).ConexaoMysqlGravacao(), "SELECT 1 FROM VRK.Seccionamento WHERE Id = :Id",
+                        Agencia_Id, "Agência " + std::to_string(Agencia_Id) + " não encontrada.");
+    ExigirPaiDoEmbarque(*ContextoDe(*this).ConexaoMysqlGravacao(), "SELECT 1 FROM VRK.Viagem WHERE Id = :Id", Viagem_Id,
+                        "Viagem " + std::to_string(Viagem_Id) + " não encontrada.");
+    const platform::TDateTime agora =
+        dadosreferencia::DataHoraSeccionamento(*ContextoDe(*this).ConexaoMysqlGravacao(), Agencia_Id);
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Query q(&c);
     q.SetSQL(
         "INSERT INTO VRK.Embarque (Agencia_Id, Viagem_Id, UsuarioAbertura_Id, Tipo, DataHoraAbertura) VALUES "
@@ -210,8 +211,8 @@ int32_t TSMAgencia::GravarEmbarque(int32_t Agencia_Id, int32_t Viagem_Id, int32_
 
 void TSMAgencia::FecharEmbarque(int32_t Embarque_Id, int32_t Usuario_Id) {
     VerificarPrincipalUsuario(Usuario_Id);
-    VerificarEmbarqueDoPrincipal(*Servidor().ConexaoMysqlGravacao(), kAgenciaDoEmbarque, Embarque_Id);
-    auto q = Servidor().CriarADQueryGravacao();
+    VerificarEmbarqueDoPrincipal(*ContextoDe(*this).ConexaoMysqlGravacao(), kAgenciaDoEmbarque, Embarque_Id);
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(
         "UPDATE VRK.Embarque SET UsuarioFechamento_Id = :Usuario, DataHoraFechamento = CURRENT_TIMESTAMP WHERE Id = "
         ":Id");
@@ -226,15 +227,16 @@ void TSMAgencia::GravarEmbarqueSituacao(int32_t Embarque_Id, int32_t Usuario_Id,
     if (Usuario_Id <= 0)
         throw platform::Exception("Erro ao gravar situação do embarque, o ID do usuário deve ser informado!");
     VerificarPrincipalUsuario(Usuario_Id);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("SELECT Agencia_Id FROM VRK.Embarque WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(Embarque_Id);
     q->Open();
     if (q->Eof()) throw platform::Exception("Embarque " + std::to_string(Embarque_Id) + " não encontrado.");
     const int32_t agencia = q->Fields(0).IsNull() ? 0 : q->Fields(0).AsInteger();
     q->Close();
-    VerificarEmbarqueDoPrincipal(*Servidor().ConexaoMysqlGravacao(), kAgenciaDoEmbarque, Embarque_Id);
-    const platform::TDateTime agora = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), agencia);
+    VerificarEmbarqueDoPrincipal(*ContextoDe(*this).ConexaoMysqlGravacao(), kAgenciaDoEmbarque, Embarque_Id);
+    const platform::TDateTime agora =
+        dadosreferencia::DataHoraSeccionamento(*ContextoDe(*this).ConexaoMysqlGravacao(), agencia);
     q->SetSQL(
         "INSERT INTO VRK.EmbarqueSituacao (Embarque_Id, Usuario_Id, Situacao, Obs, DataHoraRegistro) VALUES (:Embarque, "
         ":Usuario, :Situacao, 'Gerado automaticamente pelo VRK XE.', :DataHora)");
@@ -249,7 +251,7 @@ void TSMAgencia::AjustarEmbarquesBloqueados() {
     // Every passenger query runs this, so two terminals may release at once: the loser of a
     // lock conflict simply runs it again.
     platform::RetryOnLockConflict("AjustarEmbarquesBloqueados", [&] {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(
             "UPDATE VRK.EmbarqueSituacao S "
             "JOIN (SELECT Embarque_Id, MAX(Id) AS Id FROM VRK.EmbarqueSituacao WHERE Situacao = 'Bloqueado' AND "
@@ -268,7 +270,7 @@ Variant TSMAgencia::ConsultaEmbarqueAgencia(TConsultaEmbarqueAgencia& Dados) {
         // The permission to see a closed boarding is the principal's own.
         VerificarPrincipalUsuario(Dados.Usuario_Id);
         if (!VerificarPermissao(kPermissaoEmbarqueFechado, Dados.Usuario_Id)) {
-            auto q = Servidor().CriarADQueryGravacao();
+            auto q = ContextoDe(*this).CriarADQueryGravacao();
             q->SetSQL(std::string("SELECT 1 FROM VRK.Embarque E") + kPartida +
                       " JOIN VRK.Seccionamento S ON S.Id = E.Agencia_Id WHERE E.DataHoraFechamento IS NOT NULL AND" +
                       kFiltroPartida + " AND S.Codigo = :Agencia LIMIT 1");
@@ -280,8 +282,8 @@ Variant TSMAgencia::ConsultaEmbarqueAgencia(TConsultaEmbarqueAgencia& Dados) {
                 throw platform::Exception("Confirmação de embarque não disponível!\r\rEmbarque já fechado!");
         }
         AjustarEmbarquesBloqueados();
-        const TParada parada = LerParada(Dados);
-        auto q = Servidor().CriarADQueryGravacao();
+        const TParada parada = LerParada(ContextoDe(*this), Dados);
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         const std::string anterior = kPassagemAnterior;
         q->SetSQL(
             "SELECT P.Id, IF(IFNULL(P.Poltrona, '') <> '', P.Poltrona, " + SqlPoltronaDoHistorico() +
@@ -315,7 +317,7 @@ Variant TSMAgencia::ConsultaEmbarqueAgencia(TConsultaEmbarqueAgencia& Dados) {
         Opcional(*q, "DataHoraSituacao", parada.TemSituacao,
                  [&](platform::Param& p) { p.SetAsDateTime(parada.DataHora); });
         Opcional(*q, "Viagem_Id", parada.Viagem_Id > 0, [&](platform::Param& p) { p.SetAsInteger(parada.Viagem_Id); });
-        return Servidor().ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         RaiseRemoteError(e.what());
@@ -324,8 +326,8 @@ Variant TSMAgencia::ConsultaEmbarqueAgencia(TConsultaEmbarqueAgencia& Dados) {
 
 Variant TSMAgencia::ConsultaEmbarqueAgenciaBagagem(const TConsultaEmbarqueAgencia& ADados) {
     try {
-        const TParada parada = LerParada(ADados);
-        auto q = Servidor().CriarADQueryGravacao();
+        const TParada parada = LerParada(ContextoDe(*this), ADados);
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT P.Id, IF(IFNULL(P.Poltrona, '') <> '', P.Poltrona, " + SqlPoltronaDoHistorico() +
                   ") AS Poltrona, P.Empresa, P.Codigo, TRIM(P.Modelo) AS Modelo, TRIM(P.Serie) AS Serie, P.Bilhete, "
                   "P.Poltrona AS Passagem_Poltrona, TB.Descricao AS TipoBilhete_Descricao, CONCAT(SE.Codigo, ' - ', "
@@ -337,7 +339,7 @@ Variant TSMAgencia::ConsultaEmbarqueAgenciaBagagem(const TConsultaEmbarqueAgenci
         Opcional(*q, "Embarque_Id", parada.Embarque_Id > 0,
                  [&](platform::Param& p) { p.SetAsInteger(parada.Embarque_Id); });
         Opcional(*q, "Viagem_Id", parada.Viagem_Id > 0, [&](platform::Param& p) { p.SetAsInteger(parada.Viagem_Id); });
-        return Servidor().ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         RaiseRemoteError(e.what());
@@ -345,7 +347,7 @@ Variant TSMAgencia::ConsultaEmbarqueAgenciaBagagem(const TConsultaEmbarqueAgenci
 }
 
 Variant TSMAgencia::ConsultaVoucherConfigurado(TConsultaEmbarqueAgencia& Dados) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT P.Id, P.Poltrona, P.Codigo, P.Empresa, TRIM(P.Modelo) AS Modelo, TRIM(P.Serie) AS Serie, P.Bilhete, "
         "P.Viagem AS ViagemData, P.HorPart AS ViagemHora, P.Venda AS VendaData, P.Hora AS VendaHora, TB.Descricao AS "
@@ -362,12 +364,12 @@ Variant TSMAgencia::ConsultaVoucherConfigurado(TConsultaEmbarqueAgencia& Dados) 
     q->ParamByName("DataSaida").SetAsDate(platform::DateOf(Dados.Viagem_DataSaida));
     q->ParamByName("HoraSaida").SetAsString(Dados.Viagem_HoraSaida);
     q->ParamByName("Sentido").SetAsString(Sentido(Dados.Horario_Sentido));
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMAgencia::ConsultaEmbarqueAgenciaBagagemItem(int32_t iEmbarque_Id, int32_t iPassagem_Id) {
     return agencia::ComPrefixo("Erro ao consultar embarque agencia item bagagem: ", [&] {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL(
             "SELECT B.Id, B.EmbarqueItem_Id, B.Empresa, B.Serie, B.Modelo, B.Numero, UE.Nome AS EmbarqueUsuario_Nome, "
             "B.EmbarqueDataHora, UD.Nome AS DesembarqueUsuario_Nome, B.DesembarqueDataHora "
@@ -377,7 +379,7 @@ Variant TSMAgencia::ConsultaEmbarqueAgenciaBagagemItem(int32_t iEmbarque_Id, int
             "WHERE EI.Embarque_Id = :Embarque AND EI.MSGPA50_Id = :Passagem ORDER BY B.Id");
         q->ParamByName("Embarque").SetAsInteger(iEmbarque_Id);
         q->ParamByName("Passagem").SetAsInteger(iPassagem_Id);
-        return Servidor().ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     });
 }
 
@@ -385,7 +387,7 @@ bool TSMAgencia::InformarEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBaga
     if (ADados.Embarque_Id == 0) throw platform::Exception("Não existe um embarque associado ao passageiro.");
     if (ADados.Passagem_Id == 0) throw platform::Exception("Passagem não informada corretamente.");
     VerificarPrincipalUsuario(ADados.EmbarqueUsuario_Id);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     // The tag row and the marks of its old and new forms change together; the new form is
     // claimed, so one tag form hangs on one passenger only.
     return platform::RetryTransaction(c, "InformarEtiquetaEmbarqueAgencia", [&](platform::Connection& conexao) {
@@ -464,7 +466,7 @@ bool TSMAgencia::InformarEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBaga
 
 bool TSMAgencia::ExcluirEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBagagem& ADados) {
     VerificarPrincipalUsuario(ADados.EmbarqueUsuario_Id);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "ExcluirEtiquetaEmbarqueAgencia", [&](platform::Connection& conexao) {
         platform::Query q(&conexao);
         // The form freed is the one the deleted row held, whatever the caller names.
@@ -486,7 +488,7 @@ bool TSMAgencia::ExcluirEtiquetaEmbarqueAgencia(const TConsultaEmbarqueItemBagag
 }
 
 int32_t TSMAgencia::QuantidadeDeEtiquetasEmbarqueAgencia(const TConsultaEmbarqueItemBagagem& ADados) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(std::string("SELECT COUNT(B.Id) FROM VRK.EmbarqueItemBagagem B JOIN VRK.EmbarqueItem EI ON EI.Id = "
                           "B.EmbarqueItem_Id JOIN VRK.Embarque E ON E.Id = EI.Embarque_Id") +
               kPartida + " WHERE V.Confirmado = 1 AND" + kFiltroPartida);
@@ -499,7 +501,7 @@ int32_t TSMAgencia::QuantidadeDeEtiquetasEmbarqueAgencia(const TConsultaEmbarque
 Variant TSMAgencia::ConsultarDesembarqueEtiquetaBagagem(const std::string& sCodigoDesembarque,
                                                         const std::string& sEmpresa, const std::string& sModelo,
                                                         const std::string& sSerie, int32_t iNumero) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT P.Id AS Passagem_Id, EI.Embarque_Id, EI.Id AS EmbarqueItem_Id, B.Id AS EmbarqueItemBagagem_Id, "
         "P.Poltrona, P.NomePass, P.NumDoc, P.Fone, P.Codigo, TRIM(P.Modelo) AS Modelo, TRIM(P.Serie) AS Serie, "
@@ -518,15 +520,16 @@ Variant TSMAgencia::ConsultarDesembarqueEtiquetaBagagem(const std::string& sCodi
     q->ParamByName("Serie").SetAsString(sSerie);
     q->ParamByName("Numero").SetAsString(std::to_string(iNumero));
     q->ParamByName("Desembarque").SetAsString(sCodigoDesembarque);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 bool TSMAgencia::InformarEtiquetaDesembarqueAgencia(int32_t iEmbarqueItemBagagem_Id, int32_t iDesembarqueUsuario_Id,
                                                     TDateTime dDesembarqueDataHora) {
     VerificarPrincipalUsuario(iDesembarqueUsuario_Id);
-    VerificarEmbarqueDoPrincipal(*Servidor().ConexaoMysqlGravacao(), kAgenciaDoDesembarque, iEmbarqueItemBagagem_Id);
+    VerificarEmbarqueDoPrincipal(*ContextoDe(*this).ConexaoMysqlGravacao(), kAgenciaDoDesembarque,
+                                 iEmbarqueItemBagagem_Id);
     agencia::ComPrefixo("Erro ao informar etiqueta de bagagem desembarque: ", [&] {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(
             "UPDATE VRK.EmbarqueItemBagagem SET DesembarqueUsuario_Id = :Usuario, DesembarqueDataHora = :DataHora "
             "WHERE Id = :Id");
@@ -541,7 +544,7 @@ bool TSMAgencia::InformarEtiquetaDesembarqueAgencia(int32_t iEmbarqueItemBagagem
 
 Variant TSMAgencia::ListarEmbarques(int32_t pUsuario_Id, TDateTime pDataInicial, TDateTime pDataFinal) {
     try {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL(
             "SELECT EI.DataHoraEmbarque, E.Tipo, CONCAT(SU.Codigo, ' - ', SU.Nome) AS SeccionamentoUsuario, U.Nome AS "
             "Usuario, P.NomePass AS NomePassageiro, P.NumDoc AS DocumentoPassageiro, CONCAT(TB.Codigo, ' - ', "
@@ -567,11 +570,11 @@ Variant TSMAgencia::ListarEmbarques(int32_t pUsuario_Id, TDateTime pDataInicial,
             q->ParamByName("Usuario").SetAsInteger(pUsuario_Id);
         else
             q->ParamByName("Usuario").Clear(platform::FieldType::Integer);
-        return Servidor().ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         const std::string texto = std::string("Erro ao gerar lista de embarques: ") + e.what();
-        Servidor().LogServidor(texto);
+        ContextoDe(*this).LogServidor(texto);
         throw platform::Exception(texto);
     }
 }

@@ -7,7 +7,7 @@
 #include "agency/uHorarioParadas.h"
 #include "agency/uSMAgencia.h"
 #include "base/KaDialogs.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
@@ -71,8 +71,8 @@ auto ComFalha(const std::string& texto, const std::string& funcao, F&& f) -> dec
     }
 }
 
-std::unique_ptr<platform::Query> LeituraDaViagem(const std::string& sql, int32_t viagem) {
-    auto q = Servidor().CriarADQueryLeitura();
+std::unique_ptr<platform::Query> LeituraDaViagem(TContextoChamada& ctx, const std::string& sql, int32_t viagem) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName("Viagem_Id").SetAsInteger(viagem);
     q->Open();
@@ -81,12 +81,13 @@ std::unique_ptr<platform::Query> LeituraDaViagem(const std::string& sql, int32_t
 
 // The packet of a statement over the trip :Viagem_Id; a failure comes back as the
 // method's text.
-Variant PacoteDaViagem(const std::string& texto, const std::string& funcao, const std::string& sql, int32_t viagem) {
+Variant PacoteDaViagem(TContextoChamada& ctx, const std::string& texto, const std::string& funcao,
+                       const std::string& sql, int32_t viagem) {
     return ComFalha(texto, funcao, [&] {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ctx.CriarADQueryLeitura();
         q->SetSQL(sql);
         q->ParamByName("Viagem_Id").SetAsInteger(viagem);
-        return Servidor().ResultOleVariantQuery(*q);
+        return ctx.ResultOleVariantQuery(*q);
     });
 }
 
@@ -122,10 +123,11 @@ std::string MomentoLocalParada(const std::string& parada, bool saida) {
            parada + ")";
 }
 
-std::vector<Tripulante> Tripulacao(int32_t viagem) {
+std::vector<Tripulante> Tripulacao(TContextoChamada& ctx, int32_t viagem) {
     std::vector<Tripulante> lista;
     ComFalha("Erro ao consultar motoristas!", "ConsMotorista()", [&] {
-        auto q = LeituraDaViagem(
+        auto q = LeituraDaViagem(ctx,
+            
             "SELECT CASE WHEN UPPER(vm.Tipo) = 'DESLOCAMENTO' THEN 0 WHEN UPPER(vm.Tipo) = 'PONTE' THEN 1 WHEN "
             "EXISTS (SELECT 1 FROM VRK.viagemmotoristadupla dp WHERE dp.ViagemMotorista1_Id = vm.Id) THEN 1 ELSE 2 "
             "END AS Ordem, so.Codigo AS SeccCodigoOrigem, so.Nome AS SeccOrigem, sd.Codigo AS SeccCodigoDestino, "
@@ -164,9 +166,10 @@ std::vector<Tripulante> Tripulacao(int32_t viagem) {
     // of an earlier date that has already departed; its departure and arrival come from that
     // same assignment.
     ComFalha("Erro ao consultar jornada anterior do Motorista!", "getDataHoraJornadaAnterior()", [&] {
-        auto q = LeituraDaViagem(
-            "SELECT drv.Pessoa_Id, " + MomentoLocalParada("ant.ViagemItem_Id_Origem", true) +
-                " AS dataHoraOrigem, " + MomentoLocalParada("ant.ViagemItem_Id_Destino", false) +
+        auto q = LeituraDaViagem(ctx,
+            
+            "SELECT drv.Pessoa_Id, " + MomentoLocalParada("ant.ViagemItem_Id_Origem", true) + " AS dataHoraOrigem, " +
+                MomentoLocalParada("ant.ViagemItem_Id_Destino", false) +
                 " AS dataHoraDestino FROM (SELECT DISTINCT vm.Pessoa_Id_Motorista AS Pessoa_Id FROM "
                 "VRK.ViagemMotorista vm JOIN VRK.ViagemItem o ON o.Id = vm.ViagemItem_Id_Origem WHERE o.Viagem_Id = "
                 ":Viagem_Id) drv JOIN VRK.ViagemMotorista ant ON ant.Id = (SELECT x.Id FROM VRK.ViagemMotorista x "
@@ -195,7 +198,8 @@ std::vector<Tripulante> Tripulacao(int32_t viagem) {
 
     std::vector<Tripulante> cobradores;
     ComFalha("Erro ao consultar Cobrador!", "getCobrador()", [&] {
-        auto q = LeituraDaViagem(
+        auto q = LeituraDaViagem(ctx,
+            
             "SELECT s.Nome AS Seccionamento, " + Funcionario("vc.Pessoa_Id_Cobrador", "Codigo") + " AS Codigo, " +
                 Funcionario("vc.Pessoa_Id_Cobrador", "CodigoSAT") +
                 " AS CodigoSAT, (SELECT pe.NomeUsual FROM VRK.Pessoa pe WHERE pe.Id = vc.Pessoa_Id_Cobrador) AS "
@@ -433,8 +437,8 @@ private:
 
 // The length of a driving turn in minutes; a zero or negative length would never end the
 // list of turn starts.
-int64_t TurnoDeDirecao() {
-    auto q = Servidor().CriarADQueryLeitura();
+int64_t TurnoDeDirecao(TContextoChamada& ctx) {
+    auto q = ctx.CriarADQueryLeitura();
     // Seconds of the time the value reads as (NULL when it is none, negative when signed).
     q->SetSQL("SELECT TIME_TO_SEC(time(valor)) AS Turno FROM vrk.parametro where nome = :Nome");
     q->ParamByName("Nome").SetAsString("intervaloFichaMovimentacaoMotorista");
@@ -449,14 +453,14 @@ int64_t TurnoDeDirecao() {
 
 Variant TSMAgencia::ConsMotorista(int32_t pViagem_id, int32_t /*pViagemItemID_Origem*/,
                                   int32_t /*pViagemItemID_Destino*/) {
-    return PacoteTripulacao(Tripulacao(pViagem_id));
+    return PacoteTripulacao(Tripulacao(ContextoDe(*this), pViagem_id));
 }
 
 Variant TSMAgencia::ConsEscalaViagemMotorista(int32_t pViagem_id, int32_t pViagemItemID_Origem,
                                               int32_t pViagemItemID_Destino) {
     std::vector<Parada> paradas;
     {
-        auto q = LeituraDaViagem(agencia::SqlParadasViagem(), pViagem_id);
+        auto q = LeituraDaViagem(ContextoDe(*this), agencia::SqlParadasViagem(), pViagem_id);
         for (; !q->Eof(); q->Next()) {
             Parada p;
             p.id = q->FieldByName("id").AsInteger();
@@ -469,9 +473,9 @@ Variant TSMAgencia::ConsEscalaViagemMotorista(int32_t pViagem_id, int32_t pViage
         }
     }
     std::vector<Tripulante> perna;
-    for (Tripulante& t : Tripulacao(pViagem_id))
+    for (Tripulante& t : Tripulacao(ContextoDe(*this), pViagem_id))
         if (t.Origem == pViagemItemID_Origem && t.Destino == pViagemItemID_Destino) perna.push_back(std::move(t));
-    const int64_t turno = TurnoDeDirecao();
+    const int64_t turno = TurnoDeDirecao(ContextoDe(*this));
     std::vector<LinhaFicha> linhas = Ficha(std::move(paradas), std::move(perna), turno).Montar();
 
     platform::MemTable t;
@@ -497,10 +501,11 @@ Variant TSMAgencia::ConsEscalaViagemMotorista(int32_t pViagem_id, int32_t pViage
 }
 
 Variant TSMAgencia::ConsMotoristaDupla(int32_t pViagem_id) {
-    return PacoteDaViagem("Erro ao consultar motoristas!", "ConsMotoristaDupla()",
-            "SELECT CONCAT(so.Nome, ' X ', sd.Nome) AS itinerario, CONCAT(l.Codigo, ' - ', IFNULL(lo.Nome, ''), ' x ', "
-            "IFNULL(ld.Nome, '')) AS Linha, h.Sentido, GROUP_CONCAT(vm.Pessoa_Id_Motorista ORDER BY vm.Id) AS "
-            "Pessoa_id_Motorista, GROUP_CONCAT(IFNULL(" +
+    return PacoteDaViagem(ContextoDe(*this),
+        "Erro ao consultar motoristas!", "ConsMotoristaDupla()",
+        "SELECT CONCAT(so.Nome, ' X ', sd.Nome) AS itinerario, CONCAT(l.Codigo, ' - ', IFNULL(lo.Nome, ''), ' x ', "
+        "IFNULL(ld.Nome, '')) AS Linha, h.Sentido, GROUP_CONCAT(vm.Pessoa_Id_Motorista ORDER BY vm.Id) AS "
+        "Pessoa_id_Motorista, GROUP_CONCAT(IFNULL(" +
             Funcionario("vm.Pessoa_Id_Motorista", "Codigo") +
             ", '') ORDER BY vm.Id) AS Codigo, GROUP_CONCAT(IFNULL((SELECT pe.NomeUsual FROM VRK.Pessoa pe WHERE pe.Id "
             "= vm.Pessoa_Id_Motorista), '') ORDER BY vm.Id) AS Motorista, MIN(vm.Tipo) AS Tipo, MIN(vm.Alternancia) "
@@ -518,33 +523,35 @@ Variant TSMAgencia::ConsMotoristaDupla(int32_t pViagem_id) {
 }
 
 Variant TSMAgencia::ConsResumoViagem(int32_t pViagem_id) {
-    return PacoteDaViagem("Erro ao consultar viagem!", "ConsResumoViagem()",
-            "SELECT CONCAT(l.Codigo, ' - ', IFNULL(lo.Nome, ''), ' x ', IFNULL(ld.Nome, '')) AS Linha, h.Sentido, "
-            "pe.NomeUsual AS Empresa, pe.Nome AS EmpresaRazao, (SELECT e.Codigo FROM VRK.PessoaEmpresa e WHERE "
-            "e.Pessoa_Id = l.Pessoa_Id ORDER BY e.Id LIMIT 1) AS empresaCodigo, pc.Descricao AS PoderConcedente, "
-            "tv.Descricao_Empresa AS TipoVeiculo, (SELECT IFNULL(pl.PrefixoANTT, pl.Prefixo) FROM VRK.PrefixoLinha pl "
-            "JOIN VRK.VeiculoPoderConcedente vpc ON vpc.Id = pl.VeiculoPoderConcedente_Id WHERE pl.Linha_Id = l.Id "
-            "AND vpc.TipoVeiculo_Id = v.TipoVeiculo_Id AND vpc.PoderConcedente_Id <=> l.PoderConcedente_Id ORDER BY "
-            "pl.Id LIMIT 1) AS Prefixo, VRK.Func_ViagemDescricao(v.Id) AS Descricao, CONCAT(sr.Codigo, ' - ', "
-            "sr.Nome) AS SeccRef, v.Tipo, v.DataSaida, v.HoraSaida, v.MapaViagem, v.MapaEletronico, "
-            "IF(v.Intermediaria = 1, 'Sim', 'Não') AS Intermediaria FROM VRK.Viagem v JOIN VRK.Horario h ON h.Id = "
-            "v.Horario_Id JOIN VRK.Linha l ON l.Id = h.Linha_Id LEFT JOIN VRK.Seccionamento lo ON lo.Id = "
-            "l.SeccionamentoOrigem_Id LEFT JOIN VRK.Seccionamento ld ON ld.Id = l.SeccionamentoDestino_Id LEFT JOIN "
-            "VRK.Pessoa pe ON pe.Id = l.Pessoa_Id LEFT JOIN VRK.PoderConcedente pc ON pc.Id = l.PoderConcedente_Id "
-            "LEFT JOIN VRK.TipoVeiculo tv ON tv.Id = v.TipoVeiculo_Id LEFT JOIN VRK.Seccionamento sr ON sr.Id = "
-            "h.Seccionamento_Id_Referencia WHERE v.Id = :Viagem_Id",
+    return PacoteDaViagem(ContextoDe(*this),
+        "Erro ao consultar viagem!", "ConsResumoViagem()",
+        "SELECT CONCAT(l.Codigo, ' - ', IFNULL(lo.Nome, ''), ' x ', IFNULL(ld.Nome, '')) AS Linha, h.Sentido, "
+        "pe.NomeUsual AS Empresa, pe.Nome AS EmpresaRazao, (SELECT e.Codigo FROM VRK.PessoaEmpresa e WHERE "
+        "e.Pessoa_Id = l.Pessoa_Id ORDER BY e.Id LIMIT 1) AS empresaCodigo, pc.Descricao AS PoderConcedente, "
+        "tv.Descricao_Empresa AS TipoVeiculo, (SELECT IFNULL(pl.PrefixoANTT, pl.Prefixo) FROM VRK.PrefixoLinha pl "
+        "JOIN VRK.VeiculoPoderConcedente vpc ON vpc.Id = pl.VeiculoPoderConcedente_Id WHERE pl.Linha_Id = l.Id "
+        "AND vpc.TipoVeiculo_Id = v.TipoVeiculo_Id AND vpc.PoderConcedente_Id <=> l.PoderConcedente_Id ORDER BY "
+        "pl.Id LIMIT 1) AS Prefixo, VRK.Func_ViagemDescricao(v.Id) AS Descricao, CONCAT(sr.Codigo, ' - ', "
+        "sr.Nome) AS SeccRef, v.Tipo, v.DataSaida, v.HoraSaida, v.MapaViagem, v.MapaEletronico, "
+        "IF(v.Intermediaria = 1, 'Sim', 'Não') AS Intermediaria FROM VRK.Viagem v JOIN VRK.Horario h ON h.Id = "
+        "v.Horario_Id JOIN VRK.Linha l ON l.Id = h.Linha_Id LEFT JOIN VRK.Seccionamento lo ON lo.Id = "
+        "l.SeccionamentoOrigem_Id LEFT JOIN VRK.Seccionamento ld ON ld.Id = l.SeccionamentoDestino_Id LEFT JOIN "
+        "VRK.Pessoa pe ON pe.Id = l.Pessoa_Id LEFT JOIN VRK.PoderConcedente pc ON pc.Id = l.PoderConcedente_Id "
+        "LEFT JOIN VRK.TipoVeiculo tv ON tv.Id = v.TipoVeiculo_Id LEFT JOIN VRK.Seccionamento sr ON sr.Id = "
+        "h.Seccionamento_Id_Referencia WHERE v.Id = :Viagem_Id",
         pViagem_id);
 }
 
 Variant TSMAgencia::ConsVeiculo(int32_t pViagem_id) {
-    return PacoteDaViagem("Erro ao consultar veiculo!", "ConsVeiculo()",
-            "SELECT s.Nome AS Seccionamento, ve.Codigo AS Veiculo_Codigo, ve.Placa AS Veiculo_Placa, (SELECT COUNT(*) "
-            "FROM VRK.MapaPoltronaItem mpi WHERE mpi.MapaPoltrona_Id = ve.MapaPoltrona_Id) AS Veiculo_Poltronas, "
-            "ve.ArCondicionado AS Veiculo_ArCondicionado, ve.Frigobar AS Veiculo_Frigobar, ve.Sanitario AS "
-            "Veiculo_Sanitario, ve.Som AS Veiculo_Som, ve.Video AS Veiculo_Video FROM VRK.ViagemVeiculo vv JOIN "
-            "VRK.ViagemItem vi ON vi.Id = vv.ViagemItem_Id JOIN VRK.ComplementoRota cr ON cr.Id = "
-            "vi.ComplementoRota_Id JOIN VRK.Seccionamento s ON s.Id = cr.Seccionamento_Id JOIN VRK.Veiculo ve ON "
-            "ve.Id = vv.Veiculo_Id WHERE vi.Viagem_Id = :Viagem_Id AND NOT EXISTS (SELECT 1 FROM "
-            "VRK.ViagemVeiculoCancel c WHERE c.ViagemVeiculo_Id = vv.Id) ORDER BY vi.TempoTotal, vv.Id",
+    return PacoteDaViagem(ContextoDe(*this),
+        "Erro ao consultar veiculo!", "ConsVeiculo()",
+        "SELECT s.Nome AS Seccionamento, ve.Codigo AS Veiculo_Codigo, ve.Placa AS Veiculo_Placa, (SELECT COUNT(*) "
+        "FROM VRK.MapaPoltronaItem mpi WHERE mpi.MapaPoltrona_Id = ve.MapaPoltrona_Id) AS Veiculo_Poltronas, "
+        "ve.ArCondicionado AS Veiculo_ArCondicionado, ve.Frigobar AS Veiculo_Frigobar, ve.Sanitario AS "
+        "Veiculo_Sanitario, ve.Som AS Veiculo_Som, ve.Video AS Veiculo_Video FROM VRK.ViagemVeiculo vv JOIN "
+        "VRK.ViagemItem vi ON vi.Id = vv.ViagemItem_Id JOIN VRK.ComplementoRota cr ON cr.Id = "
+        "vi.ComplementoRota_Id JOIN VRK.Seccionamento s ON s.Id = cr.Seccionamento_Id JOIN VRK.Veiculo ve ON "
+        "ve.Id = vv.Veiculo_Id WHERE vi.Viagem_Id = :Viagem_Id AND NOT EXISTS (SELECT 1 FROM "
+        "VRK.ViagemVeiculoCancel c WHERE c.ViagemVeiculo_Id = vv.Id) ORDER BY vi.TempoTotal, vv.Id",
         pViagem_id);
 }

@@ -6,7 +6,7 @@
 #include "agency/uRelatorioViagem.h"
 #include "agency/uSMAgencia.h"
 #include "base/KaUtils.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
@@ -24,8 +24,8 @@ Variant TSMAgencia::RelatorioEstatisticaEncomendas(const std::string& AgenciaEmi
                                                    const std::string& Linha_Codigo, const std::string& Sentido,
                                                    const std::string& Horario, TDateTime DataSaida,
                                                    bool SomenteDestaAgencia) {
-    const rv::ViagemDeEncomendas v = rv::LerViagemDeEncomendas(AgenciaEmitente_Codigo, Linha_Codigo, Sentido, Horario,
-                                                                DataSaida, SomenteDestaAgencia);
+    const rv::ViagemDeEncomendas v = rv::LerViagemDeEncomendas(ContextoDe(*this), AgenciaEmitente_Codigo, Linha_Codigo,
+                                                               Sentido, Horario, DataSaida, SomenteDestaAgencia);
     const rv::Cabecalho& c = v.C;
 
     rv::Relatorio r({{"Encomenda", FieldType::String, 10},      {"Linha", FieldType::String, 80},
@@ -63,10 +63,10 @@ Variant TSMAgencia::RelatorioEstatisticaPassageiros(const std::string& AgenciaEm
                                                     bool SomenteNoOnibus, bool MostrarPassagemEstadual,
                                                     bool MostrarReservas) {
     VerificarAgenciaDoFechamento(AgenciaEmitente_Codigo);
-    const rv::Cabecalho c =
-        rv::LerCabecalho(AgenciaEmitente_Codigo, Linha_Codigo, Sentido, Sentido == 1 ? "Ida" : "Volta", DataSaida, true);
+    const rv::Cabecalho c = rv::LerCabecalho(ContextoDe(*this), AgenciaEmitente_Codigo, Linha_Codigo, Sentido,
+                                             Sentido == 1 ? "Ida" : "Volta", DataSaida, true);
 
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT P.CodOrig, P.CodDes, P.CodEmb, P.Desemb, P.CodAgExt, P.Modelo, P.Poltrona, P.TipoBilh, "
               "TIMESTAMP(P.Viagem, IFNULL(P.HorPart, '00:00:00')) AS Partida, " +
               std::string(rv::kEstadual) +
@@ -84,7 +84,7 @@ Variant TSMAgencia::RelatorioEstatisticaPassageiros(const std::string& AgenciaEm
     q->Open();
     if (q->Eof()) throw platform::Exception(rv::kConsultaSemDados);
     // A reservation whose departure passed at the agency leaves the sheet (unless asked for).
-    const double agora = MostrarReservas ? 0 : rv::AgoraLocalCodigo(AgenciaEmitente_Codigo).Value;
+    const double agora = MostrarReservas ? 0 : rv::AgoraLocalCodigo(ContextoDe(*this), AgenciaEmitente_Codigo).Value;
 
     rv::Relatorio r({{"Agencia", FieldType::String, 4},        {"Agencia_Nome", FieldType::String, 30},
                      {"NumeroMapa", FieldType::String, 10},    {"Carro", FieldType::String, 5},

@@ -6,15 +6,15 @@
 #include "agency/uFiltroFechamento.h"
 #include "agency/uSMAgencia.h"
 #include "base/KaDialogs.h"
+#include "host/uContextoChamada.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Text.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
 #include "sales/recording/uMovimentosVenda.h"
 
@@ -71,7 +71,7 @@ void Copiar(platform::Query& q, const char* de, platform::MemTable& t, const cha
 Variant TSMAgencia::ConsultarExtrato(TExtratoMovimentoFinanceiroDinheiro& pConsultarExtrato) {
     VerificarAgenciaDoFechamento(pConsultarExtrato.Agencia_Codigo);
     try {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL("CALL Proc_ExtratoMovimentoFinanceiroDinheiro(:Seccionamento_Codigo, :DataOperacao);");
         q->ParamByName("Seccionamento_Codigo").SetAsString(pConsultarExtrato.Agencia_Codigo);
         q->ParamByName("DataOperacao").SetAsDate(platform::DateOf(pConsultarExtrato.DataVenda));
@@ -117,7 +117,7 @@ Variant TSMAgencia::ConsultarExtrato(TExtratoMovimentoFinanceiroDinheiro& pConsu
 Variant TSMAgencia::ConsultarExtratoTransacaoKacardDinheiro(TExtratoTransacaoKacardDinheiro& pConsultarExtrato) {
     VerificarAgenciaDoFechamento(pConsultarExtrato.Agencia_Codigo);
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(
             "SELECT T.Tipo AS Transacao_Tipo, T.Id AS Transacao_Chave, "
             "COALESCE(T.DevolucaoPassagem_Id, T.Venda_Id, T.ALP_Id) AS Transacao_Registro, T.Valor AS "
@@ -204,7 +204,7 @@ Variant TSMAgencia::ConsultarExtratoTransacaoKacardDinheiro(TExtratoTransacaoKac
 
 Variant TSMAgencia::ConsultarExtratoCarteiraDigital(int32_t Pessoa_Id, int32_t Opcao) {
     try {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         std::string sql =
             "SELECT I.Id, I.CarteiraDigital_Id, I.Referencia_Id, I.Tipo, I.DataHoraRegistro, I.DataValidade, "
             "I.Utilizado, I.Valor FROM VRK.CarteiraDigitalItem I JOIN VRK.CarteiraDigital C ON C.Id = "
@@ -268,7 +268,7 @@ Variant TSMAgencia::ConsultarExtratoCarteiraDigital(int32_t Pessoa_Id, int32_t O
 }
 
 Variant TSMAgencia::ImprimirExtratoCarteiraDigital(int32_t Pessoa_Id) {
-    return PacotePorId("SELECT '1' AS Ordenacao, Pessoa.Id AS Pessoa_Id, Pessoa.Nome AS Pessoa_Nome, LPAD(C.Id, 10, '0') AS "
+    return PacotePorId(ContextoDe(*this), "SELECT '1' AS Ordenacao, Pessoa.Id AS Pessoa_Id, Pessoa.Nome AS Pessoa_Nome, LPAD(C.Id, 10, '0') AS "
         "CarteiraDigital_Id, DATE_FORMAT(I.DataHoraRegistro, '%d/%m/%Y %k:%i') AS Operacao_DataHora, "
         "UPPER(CONCAT(LPAD(IFNULL(I.Referencia_Id, 0), 10, '0'), '-', IFNULL(I.Tipo, ''))) AS Operacao_Referencia, "
         "I.Valor AS Operacao_ValorCredito, IF(I.Utilizado = 'Não', 0, I.Valor) AS Operacao_ValorDebito, "
@@ -288,7 +288,7 @@ bool TSMAgencia::ConfirmarSaqueCarteiraDigital(const Variant& cdsDados, int32_t 
     if (Usuario_Id == 0) throw platform::Exception("Usuário não informado!");
     VerificarPrincipalSeccionamento(Seccionamento_Id);
     VerificarPrincipalUsuario(Usuario_Id);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     const std::string prefixo = "Erro ao realizar o saque da carteira digital: ";
     try {
         platform::RetryTransaction(c, "ConfirmarSaqueCarteiraDigital", [&](platform::Connection& conexao) {

@@ -5,8 +5,8 @@
 #include "agency/uSMAgencia.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
@@ -37,9 +37,9 @@ struct ViagemDaLista {
     std::string Prefixo;
 };
 
-ViagemDaLista LerViagemDaLista(const OpcoesLista& o, const std::string& horaSql) {
+ViagemDaLista LerViagemDaLista(TContextoChamada& ctx, const OpcoesLista& o, const std::string& horaSql) {
     ViagemDaLista v;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ctx.CriarADQueryLeitura();
     if (!o.Nova) {
         q->SetSQL("SELECT IFNULL(pl.PrefixoANTT, pl.Prefixo) AS Prefixo FROM VRK.PrefixoLinha pl JOIN VRK.Linha l ON "
                   "l.Id = pl.Linha_Id WHERE l.Codigo = :Linha ORDER BY pl.Id LIMIT 1");
@@ -111,15 +111,15 @@ std::string SqlPassagensDaLista(const OpcoesLista& o, const rv::Cabecalho& c) {
     return sql + " ORDER BY P.Poltrona, P.NomePass";
 }
 
-Variant ListaPassageiros(const OpcoesLista& o) {
+Variant ListaPassageiros(TContextoChamada& ctx, const OpcoesLista& o) {
     VerificarAgenciaDoFechamento(o.Agencia);
     VerificarPrincipalSeccionamento(o.UsuarioSeccionamento_Id);
     const std::string horaSql = platform::FormatDateTime("hh:nn:ss", platform::StrToTime(o.Horario));
-    const rv::Cabecalho c = rv::LerCabecalho(o.Agencia, o.Linha, o.Sentido, o.Sentido == 1 ? "Ida" : "Volta",
-                                             o.DataSaida, o.Nova);
-    const ViagemDaLista viagem = LerViagemDaLista(o, horaSql);
+    const rv::Cabecalho c =
+        rv::LerCabecalho(ctx, o.Agencia, o.Linha, o.Sentido, o.Sentido == 1 ? "Ida" : "Volta", o.DataSaida, o.Nova);
+    const ViagemDaLista viagem = LerViagemDaLista(ctx, o, horaSql);
 
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(SqlPassagensDaLista(o, c));
     q->ParamByName("Linha").SetAsString(o.Linha);
     q->ParamByName("Saida").SetAsDate(o.DataSaida);
@@ -130,7 +130,7 @@ Variant ListaPassageiros(const OpcoesLista& o) {
     q->Open();
     if (q->Eof()) throw platform::Exception(rv::kConsultaSemDados);
     // A reservation stays only while its departure is still ahead at the user's agency.
-    const double agora = o.MostrarReservas ? rv::AgoraLocalId(o.UsuarioSeccionamento_Id).Value : 0;
+    const double agora = o.MostrarReservas ? rv::AgoraLocalId(ctx, o.UsuarioSeccionamento_Id).Value : 0;
 
     std::vector<rv::Relatorio::Campo> campos{
         {"Agencia", FieldType::String, 4},        {"Agencia_Nome", FieldType::String, 30},
@@ -266,8 +266,8 @@ Variant TSMAgencia::RelatorioListaEncomendas(const std::string& AgenciaEmitente_
                                              const std::string& Linha_Codigo, const std::string& Sentido,
                                              const std::string& Horario, TDateTime DataSaida,
                                              bool SomenteDestaAgencia) {
-    const rv::ViagemDeEncomendas v = rv::LerViagemDeEncomendas(AgenciaEmitente_Codigo, Linha_Codigo, Sentido, Horario,
-                                                                DataSaida, SomenteDestaAgencia);
+    const rv::ViagemDeEncomendas v = rv::LerViagemDeEncomendas(ContextoDe(*this), AgenciaEmitente_Codigo, Linha_Codigo,
+                                                               Sentido, Horario, DataSaida, SomenteDestaAgencia);
 
     rv::Relatorio r({{"Encomenda", FieldType::String, 10},        {"Linha", FieldType::String, 80},
                      {"Empresa", FieldType::String, 100},         {"DataHora", FieldType::String, 15},
@@ -324,7 +324,8 @@ Variant TSMAgencia::RelatorioListaPassageiros(
     const std::string& Motorista_Codigo, const std::string& Motorista_Nome, bool SomenteEmbarque,
     bool SomenteNoOnibus, bool MostrarReservas, bool MostrarPassagemEstadual, bool AgenciaEmitente,
     bool ImprimeTarifa, bool CodigoEmbarqueDestino, int32_t UsuarioSeccionamento_Id) {
-    return ListaPassageiros(OpcoesComuns(AgenciaEmitente_Codigo, Horario, DataSaida, Linha_Codigo, Sentido, NumeroMapa,
+    return ListaPassageiros(ContextoDe(*this),
+                            OpcoesComuns(AgenciaEmitente_Codigo, Horario, DataSaida, Linha_Codigo, Sentido, NumeroMapa,
                                          Carro, Motorista_Codigo, Motorista_Nome, SomenteEmbarque, SomenteNoOnibus,
                                          MostrarReservas, MostrarPassagemEstadual, AgenciaEmitente, ImprimeTarifa,
                                          CodigoEmbarqueDestino, UsuarioSeccionamento_Id));
@@ -345,5 +346,5 @@ Variant TSMAgencia::RelatorioListaPassageirosNew(
     o.ImprimeTelefone = ImprimeTelefone;
     o.MostrarOrigemDestino = MostrarOrigemDestino;
     o.MostrarTiposDePassagens = MostrarTiposDePassagens;
-    return ListaPassageiros(o);
+    return ListaPassageiros(ContextoDe(*this), o);
 }

@@ -6,7 +6,7 @@
 #include "agency/uAgenciaSql.h"
 #include "agency/uFiltroFechamento.h"
 #include "agency/uSMAgencia.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 
@@ -159,7 +159,7 @@ Variant TSMAgencia::ListarPassagemAgente(const std::string& Agencia_Codigo, cons
         const bool agencia = !f.Agencia("x", true).empty();
         const bool agente = !f.Agente("x").empty();
         const bool empresa = !f.Empresa("x").empty();
-        return PacoteDoFiltro(SqlListarPassagemAgente(agencia, agente, empresa, Cobrador, ApenasCanceladas), f);
+        return PacoteDoFiltro(ContextoDe(*this), SqlListarPassagemAgente(agencia, agente, empresa, Cobrador, ApenasCanceladas), f);
     });
 }
 
@@ -180,13 +180,13 @@ Variant TSMAgencia::ListarVendas(const std::string& Agencia_Codigo, const std::s
         "WHERE 1 = 1" + f.Periodo("Venda.DataRegistro") + f.Agencia("Seccionamento.Codigo", true) +
         f.Agente("PessoaFuncionario.CodigoSAT") + " AND " + itens + " > 0 "
         "ORDER BY Venda.DataRegistro, Venda.HoraRegistro";
-    return PacoteDoFiltro(sql, f);
+    return PacoteDoFiltro(ContextoDe(*this), sql, f);
 }
 
 Variant TSMAgencia::ListarPassagemVinculoAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                                 const std::string& Empresa_Codigo, TDateTime DataInicio,
                                                 TDateTime DataFim) {
-    return ListaDoFechamento(
+    return ListaDoFechamento(ContextoDe(*this),
         "Erro ao listar passagens vinculadas do agente: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
         [&](TFiltroFechamento& f) {
         auto desconto = [](const char* tipo) {
@@ -221,7 +221,7 @@ Variant TSMAgencia::ListarPassagemVinculoAgente(const std::string& Agencia_Codig
 }
 
 Variant TSMAgencia::ListarPassagemVinculoPorPassagem(int32_t pPassagem_Id) {
-    return PacotePorId("SELECT P.Codigo, P.Empresa, P.Serie, P.Modelo, P.Bilhete, CASE L.Tipo WHEN 1 THEN 'Ida e volta' WHEN 2 "
+    return PacotePorId(ContextoDe(*this), "SELECT P.Codigo, P.Empresa, P.Serie, P.Modelo, P.Bilhete, CASE L.Tipo WHEN 1 THEN 'Ida e volta' WHEN 2 "
         "THEN 'Criança' WHEN 3 THEN 'Substituição' WHEN 4 THEN 'Contingência' WHEN 5 THEN 'Ostrevan' WHEN 6 THEN "
         "'Reserva' WHEN 7 THEN 'Atendimento' WHEN 8 THEN 'Processando' WHEN 9 THEN 'Voucher outras receitas' WHEN "
         "10 THEN 'Emissão' END AS Tipo FROM VRK.PassagemVinculo L JOIN DaRod.MSGPA50 P ON P.Id = "
@@ -242,9 +242,9 @@ std::string PrimeiroTipoDeItem(std::unique_ptr<platform::Query> q, int32_t venda
     return q->Eof() ? std::string() : q->FieldByName("Tipo").AsString();
 }
 
-Variant PassagensDaVenda(const std::string& tipo, int32_t venda) {
+Variant PassagensDaVenda(TContextoChamada& ctx, const std::string& tipo, int32_t venda) {
     if (tipo.empty()) return Variant(int64_t(0));
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     const std::string id = "'" + std::to_string(venda) + "'";
     if (platform::SameText(tipo, "VendaItemBPe")) {
         q->SetSQL("CALL Proc_ConsVendaBPe2(" + id + ");");
@@ -255,19 +255,21 @@ Variant PassagensDaVenda(const std::string& tipo, int32_t venda) {
         q->Open();
     }
     if (q->Eof()) return Variant(int64_t(0));
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
 }  // namespace
 
 Variant TSMAgencia::ListarPassagensPorVenda(int32_t pVenda_id) {
-    return PassagensDaVenda(PrimeiroTipoDeItem(Servidor().CriarADQueryGravacao(), pVenda_id), pVenda_id);
+    return PassagensDaVenda(ContextoDe(*this), PrimeiroTipoDeItem(ContextoDe(*this).CriarADQueryGravacao(), pVenda_id),
+                            pVenda_id);
 }
 
 Variant TSMAgencia::ListarPassagensPorVenda_v2(int32_t pVenda_id, bool pSomenteBilhetesNormais) {
     if (pSomenteBilhetesNormais)
-        return PassagensDaVenda(PrimeiroTipoDeItem(Servidor().CriarADQueryLeitura(), pVenda_id), pVenda_id);
-    auto q = Servidor().CriarADQueryLeitura();
+        return PassagensDaVenda(ContextoDe(*this),
+                                PrimeiroTipoDeItem(ContextoDe(*this).CriarADQueryLeitura(), pVenda_id), pVenda_id);
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT P.Id AS id, P.Empresa AS empresa, P.Codigo AS codigo, P.Modelo AS modelo, P.Serie AS serie, "
         "P.Bilhete AS bilhete, P.Poltrona AS poltrona, P.Viagem AS viagem, P.HorPart AS horPart, P.NomePass AS "
@@ -281,12 +283,12 @@ Variant TSMAgencia::ListarPassagensPorVenda_v2(int32_t pVenda_id, bool pSomenteB
     q->ParamByName("Venda_Id").SetAsInteger(pVenda_id);
     q->Open();
     if (q->Eof()) return Variant(int64_t(0));
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMAgencia::ListarALPAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                     const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim) {
-    return ListaDoFechamento(
+    return ListaDoFechamento(ContextoDe(*this),
         "Erro ao listar ALP do agente: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
         [&](TFiltroFechamento& f) {
         auto planos = [](const char* ids) {
@@ -326,7 +328,7 @@ Variant TSMAgencia::ListarALPAgente(const std::string& Agencia_Codigo, const std
 
 Variant TSMAgencia::ListarALPDinheiro(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                       const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim) {
-    return ListaDoFechamento(
+    return ListaDoFechamento(ContextoDe(*this),
         "Erro ao listar ALP em dinheiro: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
         [&](TFiltroFechamento& f) {
         const std::string sql =
@@ -343,7 +345,7 @@ Variant TSMAgencia::ListarALPDinheiro(const std::string& Agencia_Codigo, const s
 
 Variant TSMAgencia::ListarDescontoAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                          const std::string& Empresa_Codigo, TDateTime DataInicio, TDateTime DataFim) {
-    return ListaDoFechamento(
+    return ListaDoFechamento(ContextoDe(*this),
         "Erro ao listar descontos do agente: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
         [&](TFiltroFechamento& f) {
         const std::string sql =
@@ -364,7 +366,7 @@ Variant TSMAgencia::ListarDescontoAgente(const std::string& Agencia_Codigo, cons
 Variant TSMAgencia::ListarEncomendaAgente(const std::string& Agencia_Codigo, const std::string& Agente_Codigo,
                                           const std::string& Empresa_Codigo, TDateTime DataInicio,
                                           TDateTime DataFim) {
-    return ListaDoFechamento(
+    return ListaDoFechamento(ContextoDe(*this),
         "Erro ao listar encomendas do agente: ", {Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim},
         [&](TFiltroFechamento& f) {
         const std::string sql =
@@ -400,11 +402,11 @@ Variant TSMAgencia::ListarOcorrenciaAgente(const std::string& Agencia_Codigo, co
             "WHERE OM.Confirmado = 1 AND OT.Tipo = :Tipo" + f.Periodo("OM.DataMovimento") +
             f.Agencia("S.Codigo", true) + f.Empresa("PE.Codigo") + f.Agente("PF.CodigoSAT") +
             " ORDER BY OM.DataMovimento, PE.Codigo";
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL(sql);
         f.Vincular(*q);
         q->ParamByName("Tipo").SetAsString(Tipo);
-        return Servidor().ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     });
 }
 
@@ -438,7 +440,7 @@ Variant TSMAgencia::ListarPassagemCobrador(const std::string& Agencia_Codigo, co
     else
         filtro = f.Periodo("P.Venda") + (Agencia_Codigo.empty() ? std::string() : f.Agencia("P.CodAgExt")) +
                  f.Agente("P.Operador", false);
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT EV.Id AS Venda_Id, EV.DataVenda AS Venda_Data, P.CodAgExt AS AgenciaEmitente, "
               "CONCAT(IFNULL(P.Operador, ''), ' - ', IFNULL(PA.Nome, '')) AS AgenteEmitente, SUM(" +
               ValorCobrador("P", "C") + ") AS ValorPago, (SELECT COUNT(*) FROM Embarcado.Passagem X WHERE "
@@ -450,11 +452,11 @@ Variant TSMAgencia::ListarPassagemCobrador(const std::string& Agencia_Codigo, co
               "'S')) GROUP BY EI.Viagem_Id, EV.Id ORDER BY MIN(P.CodAgExt), MIN(P.Operador), EI.Viagem_Id, EV.Id");
     f.Vincular(*q);
     if (Viagem_Id > 0) q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMAgencia::ListarPassagemCobradorVenda(int32_t Venda_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT EV.Id AS Venda_Id, EV.DataVenda AS Venda_Data, P.CodAgExt AS AgenciaEmitente, "
               "CONCAT(IFNULL(P.Operador, ''), ' - ', IFNULL(PA.Nome, '')) AS AgenteEmitente, P.Codigo AS "
               "Passagem_Codigo, P.Modelo AS Passagem_Modelo, TRIM(P.Serie) AS Passagem_Serie, P.Bilhete AS "
@@ -466,5 +468,5 @@ Variant TSMAgencia::ListarPassagemCobradorVenda(int32_t Venda_Id) {
               "L.Passagem_Id_Principal = P.Id AND L.Tipo IN (3, 10) ORDER BY L.Id LIMIT 1) AS PassagemEmitida" +
               kDeCobrador + "WHERE (:Venda_Id <= 0 OR EV.Id = :Venda_Id) ORDER BY P.Venda, P.Hora");
     q->ParamByName("Venda_Id").SetAsInteger(Venda_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }

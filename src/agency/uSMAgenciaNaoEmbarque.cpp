@@ -5,8 +5,8 @@
 
 #include "agency/uFiltroFechamento.h"
 #include "agency/uSMAgencia.h"
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
-#include "host/uSMContainer.h"
 #include "platform/db/Query.h"
 
 using platform::Variant;
@@ -73,15 +73,16 @@ std::string SqlNaoEmbarques(const std::string& periodo) {
            "ORDER BY E.DataHoraFechamento, Ag.Codigo, V.Id";
 }
 
-Variant PacoteNaoEmbarques(const std::string& periodo, const std::function<void(platform::Query&)>& vincular) {
-    const int32_t qtdAgencia = ParametroGlobal().AsInteger("QtdEmbarquesPendentesVRK");
-    const int32_t qtdOutros = ParametroGlobal().AsInteger("QtdEmbarquesPendentesAPP");
-    auto q = Servidor().CriarADQueryGravacao();
+Variant PacoteNaoEmbarques(TContextoChamada& ctx, const std::string& periodo,
+                           const std::function<void(platform::Query&)>& vincular) {
+    const int32_t qtdAgencia = ctx.Parametros().AsInteger("QtdEmbarquesPendentesVRK");
+    const int32_t qtdOutros = ctx.Parametros().AsInteger("QtdEmbarquesPendentesAPP");
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(SqlNaoEmbarques(periodo));
     q->ParamByName("QtdAgencia").SetAsInteger(qtdAgencia);
     q->ParamByName("QtdOutros").SetAsInteger(qtdOutros);
     vincular(*q);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
 }  // namespace
@@ -89,8 +90,9 @@ Variant PacoteNaoEmbarques(const std::string& periodo, const std::function<void(
 // Both lists span every agency: on TCP only an administrator sees them.
 Variant TSMAgencia::VerificarNaoEmbarques() {
     VerificarAgenciaDoFechamento("");
-    const int32_t minutos = ParametroGlobal().AsInteger("MinutosParaProcessarNaoEmbarque");
-    return PacoteNaoEmbarques(
+    const int32_t minutos = ContextoDe(*this).Parametros().AsInteger("MinutosParaProcessarNaoEmbarque");
+    return PacoteNaoEmbarques(ContextoDe(*this),
+        
         "AND NOW() > E.DataHoraFechamento + INTERVAL :Minutos MINUTE AND E.DataHoraFechamento >= CURDATE() - "
         "INTERVAL 1 DAY AND E.DataHoraFechamento < CURDATE() + INTERVAL 1 DAY",
         [&](platform::Query& q) { q.ParamByName("Minutos").SetAsInteger(minutos); });
@@ -99,8 +101,8 @@ Variant TSMAgencia::VerificarNaoEmbarques() {
 Variant TSMAgencia::VerificarNaoEmbarquesFiltro(TDateTime pDataInicial, TDateTime pDataFinal) {
     VerificarAgenciaDoFechamento("");
     // Read like the list without a range, though the range replaces it.
-    (void)ParametroGlobal().AsInteger("MinutosParaProcessarNaoEmbarque");
-    return PacoteNaoEmbarques(
+    (void)ContextoDe(*this).Parametros().AsInteger("MinutosParaProcessarNaoEmbarque");
+    return PacoteNaoEmbarques(ContextoDe(*this),
         "AND E.DataHoraFechamento >= :DataIni AND E.DataHoraFechamento < :DataFim + INTERVAL 1 DAY",
         [&](platform::Query& q) {
             q.ParamByName("DataIni").SetAsDate(platform::DateOf(pDataInicial));

@@ -16,14 +16,14 @@
 #include "agency/uAgenciaSql.h"
 #include "agency/uSMAgencia.h"
 #include "base/KaDialogs.h"
+#include "host/uContextoChamada.h"
 #include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
 
 using platform::Currency;
@@ -96,21 +96,21 @@ struct TFiltroParceiro {
     }
 };
 
-TFiltroParceiro FiltroParceiro(const TFechamentoParceiro& d, bool agenciaPositiva) {
+TFiltroParceiro FiltroParceiro(TContextoChamada& ctx, const TFechamentoParceiro& d, bool agenciaPositiva) {
     TFiltroParceiro f;
     f.empresa = !d.Empresa_Codigo.empty();
-    if (f.empresa) f.empresaId = EmpresaDoCodigo(*Servidor().ConexaoMysqlGravacao(), d.Empresa_Codigo);
+    if (f.empresa) f.empresaId = EmpresaDoCodigo(*ctx.ConexaoMysqlGravacao(), d.Empresa_Codigo);
     f.agencia = agenciaPositiva ? d.Seccionamento_Id > 0 : d.Seccionamento_Id != 0;
     return f;
 }
 
 // The closings of exactly the period (with `juncao`'s rows), as a packet: their ids,
 // company, agency and the agency's partner code, then `colunas`.
-Variant PacoteDoPeriodo(const std::string& prefixo, const std::string& colunas, const std::string& juncao,
-                        const std::string& ordem, const TFechamentoParceiro& pDados) {
+Variant PacoteDoPeriodo(TContextoChamada& ctx, const std::string& prefixo, const std::string& colunas,
+                        const std::string& juncao, const std::string& ordem, const TFechamentoParceiro& pDados) {
     return agencia::ComPrefixo(prefixo, [&] {
-        const TFiltroParceiro f = FiltroParceiro(pDados, false);
-        auto q = Servidor().CriarADQueryGravacao();
+        const TFiltroParceiro f = FiltroParceiro(ctx, pDados, false);
+        auto q = ctx.CriarADQueryGravacao();
         q->SetSQL("SELECT FP.Id, FP.Empresa_Id, FP.Seccionamento_Id, S.Codigo AS Seccionamento_Codigo, "
                   "S.GlobusCodigoParceiro AS Seccionamento_GlobusParceiro, " + colunas +
                   " FROM VRK.FechamentoParceiro FP JOIN VRK.Seccionamento S ON S.Id = FP.Seccionamento_Id" + juncao +
@@ -119,18 +119,20 @@ Variant PacoteDoPeriodo(const std::string& prefixo, const std::string& colunas, 
         q->ParamByName("Inicial").SetAsDate(platform::DateOf(pDados.DataFechamentoInicial));
         q->ParamByName("Final").SetAsDate(platform::DateOf(pDados.DataFechamentoFinal));
         f.Vincular(*q, pDados.Seccionamento_Id);
-        return Servidor().ResultOleVariantMasterQuery(*q);
+        return ctx.ResultOleVariantMasterQuery(*q);
     });
 }
 
 }  // namespace
 
 int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDados) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     const int32_t empresa = pDados.Empresa_Codigo.empty() ? 0 : EmpresaDoCodigo(c, pDados.Empresa_Codigo);
     if (pDados.Seccionamento_Id <= 0)
         RaiseError("Erro ao gravar o fechamento da agência! O ID da agência deve ser informado!");
     ExigirDonoOuRetaguarda(pDados.Seccionamento_Id);
+    // The closing's cash starts at nothing and each day registered next (RegistrarFechamentoParceiroItem)
+    // brings in what the agency's rows took that day: the caller's ValorEmDinheiro is not taken.
     return platform::RetryTransaction(c, "VerificarFechamentoParceiro", [&](platform::Connection& conexao) {
         platform::Query q(&conexao);
         // Two terminals verifying the same closing meet here: the second finds the first's.
@@ -156,9 +158,8 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
             const int32_t id = q.Fields(0).AsInteger();
             q.Close();
             q.SetSQL(
-                "UPDATE VRK.FechamentoParceiro SET ValorSaldoAnterior = 0, ValorEmDinheiro = :Dinheiro, ValorOcorrencia "
+                "UPDATE VRK.FechamentoParceiro SET ValorSaldoAnterior = 0, ValorEmDinheiro = 0, ValorOcorrencia "
                 "= :Ocorrencia WHERE Id = :Id");
-            q.ParamByName("Dinheiro").SetAsCurrency(Arred(pDados.ValorEmDinheiro));
             q.ParamByName("Ocorrencia").SetAsCurrency(Arred(pDados.ValorOcorrencia));
             q.ParamByName("Id").SetAsInteger(id);
             q.ExecSQL();
@@ -172,7 +173,7 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
             "INSERT INTO VRK.FechamentoParceiro (Empresa_Id, Seccionamento_Id, TipoDocumento, CodigoReceita, "
             "DataFechamentoInicial, DataFechamentoFinal, DataEmissao, DataVencimento, ValorSaldoAnterior, "
             "ValorEmDinheiro, ValorEmComissao, ValorDoBoleto, ValorOcorrencia) VALUES (:Empresa, :Seccionamento, "
-            ":TipoDocumento, :CodigoReceita, :Inicial, :Final, :Emissao, :Vencimento, 0, :Dinheiro, 0, 0, :Ocorrencia)");
+            ":TipoDocumento, :CodigoReceita, :Inicial, :Final, :Emissao, :Vencimento, 0, 0, 0, 0, :Ocorrencia)");
         if (empresa > 0)
             q.ParamByName("Empresa").SetAsInteger(empresa);
         else
@@ -184,7 +185,6 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
         q.ParamByName("Final").SetAsDate(platform::DateOf(pDados.DataFechamentoFinal));
         q.ParamByName("Emissao").SetAsDateTime(pDados.DataEmissao);
         q.ParamByName("Vencimento").SetAsDateTime(pDados.DataVencimento);
-        q.ParamByName("Dinheiro").SetAsCurrency(Arred(pDados.ValorEmDinheiro));
         q.ParamByName("Ocorrencia").SetAsCurrency(Arred(pDados.ValorOcorrencia));
         q.ExecSQL();
         return int32_t(conexao.LastInsertId());
@@ -192,7 +192,7 @@ int32_t TSMAgencia::VerificarFechamentoParceiro(const TFechamentoParceiro& pDado
 }
 
 void TSMAgencia::RegistrarFechamentoParceiroItem(const TFechamentoParceiroItem& pDados) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     // The day's cash is what the agency's rows say it took in cash that day (every agent, the
     // closing's company), as its cash closing counts it: never a figure the caller types.
     std::string agenciaCodigo, empresaCodigo;
@@ -264,7 +264,7 @@ void TSMAgencia::RegistrarFechamentoParceiroItem(const TFechamentoParceiroItem& 
 }
 
 void TSMAgencia::AtualizarFechamentoParceiroItem(const TFechamentoParceiroItem& pDados) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "AtualizarFechamentoParceiroItem", [&](platform::Connection& conexao) {
         platform::Query q(&conexao);
         q.SetSQL("SELECT F.Seccionamento_Id, I.ValorEmDinheiro, DATE_FORMAT(I.DataFechamento, '%d/%m/%Y') FROM "
@@ -292,7 +292,7 @@ void TSMAgencia::AtualizarFechamentoParceiroItem(const TFechamentoParceiroItem& 
 }
 
 void TSMAgencia::AtualizarFechamentoParceiro(const TFechamentoParceiro& pDados) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     const int32_t empresa = pDados.Empresa_Codigo.empty() ? 0 : EmpresaDoCodigo(c, pDados.Empresa_Codigo);
     ExigirDonoOuRetaguarda(pDados.Seccionamento_Id);
     platform::RetryTransaction(c, "AtualizarFechamentoParceiro", [&](platform::Connection& conexao) {
@@ -336,7 +336,7 @@ void TSMAgencia::AtualizarFechamentoParceiro(const TFechamentoParceiro& pDados) 
 }
 
 void TSMAgencia::VerificarSaldoAnteriorFechamentoParceiro(int32_t pFechamentoParceiro_Id) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "VerificarSaldoAnteriorFechamentoParceiro", [&](platform::Connection& conexao) {
         platform::Query q(&conexao);
         q.SetSQL(
@@ -427,17 +427,18 @@ void TSMAgencia::VerificarSaldoAnteriorFechamentoParceiro(int32_t pFechamentoPar
 }
 
 Variant TSMAgencia::ConsultarFechamentoParceiro(const TFechamentoParceiro& pDados) {
-    return PacoteDoPeriodo("Erro ao consultar o fechamento da agência para integração com o Globus: ",
-                           "FP.ValorEmDinheiro, FP.ValorEmComissao, FP.ValorDoBoleto, S.Pessoa_Id", "", "FP.Id",
-                           pDados);
+    return PacoteDoPeriodo(ContextoDe(*this),
+        "Erro ao consultar o fechamento da agência para integração com o Globus: ",
+        "FP.ValorEmDinheiro, FP.ValorEmComissao, FP.ValorDoBoleto, S.Pessoa_Id", "", "FP.Id", pDados);
 }
 
 Variant TSMAgencia::ConsultarFechamentoParceiroItem(const TFechamentoParceiro& pDados) {
-    return PacoteDoPeriodo("Erro ao consultar o fechamento da agência para cálculo das comissões: ",
-                           "I.Id AS FechamentoParceiroItem_Id, I.ValorOcorrencia, I.ValorEmDinheiro, I.ValorEmComissao, "
-                           "I.ValorSaldo, I.DataFechamento",
-                           " JOIN VRK.FechamentoParceiroItem I ON I.FechamentoParceiro_Id = FP.Id",
-                           "FP.Empresa_Id, FP.Seccionamento_Id, I.DataFechamento", pDados);
+    return PacoteDoPeriodo(ContextoDe(*this),
+        "Erro ao consultar o fechamento da agência para cálculo das comissões: ",
+        "I.Id AS FechamentoParceiroItem_Id, I.ValorOcorrencia, I.ValorEmDinheiro, I.ValorEmComissao, "
+        "I.ValorSaldo, I.DataFechamento",
+        " JOIN VRK.FechamentoParceiroItem I ON I.FechamentoParceiro_Id = FP.Id",
+        "FP.Empresa_Id, FP.Seccionamento_Id, I.DataFechamento", pDados);
 }
 
 Variant TSMAgencia::ConsultarFechamentoParceiroBoletoGerado(const TFechamentoParceiro& pDados) {
@@ -445,9 +446,9 @@ Variant TSMAgencia::ConsultarFechamentoParceiroBoletoGerado(const TFechamentoPar
         const double inicio = platform::DateOf(pDados.DataFechamentoInicial).Value;
         const double fim = platform::DateOf(pDados.DataFechamentoFinal).Value;
         if (inicio > fim) throw platform::Exception("o período não tem nenhum dia (início após o fim).");
-        const TFiltroParceiro f = FiltroParceiro(pDados, true);
+        const TFiltroParceiro f = FiltroParceiro(ContextoDe(*this), pDados, true);
         // A closing covers a day of the period when the two periods overlap.
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(
             "SELECT FP.Id, FP.Seccionamento_Id, S.Codigo AS Seccionamento_Codigo, S.Nome AS Seccionamento_Nome, "
             "S.GlobusCodigoParceiro AS Seccionamento_GlobusParceiro, FP.DataFechamentoInicial, FP.DataFechamentoFinal, "
@@ -459,12 +460,12 @@ Variant TSMAgencia::ConsultarFechamentoParceiroBoletoGerado(const TFechamentoPar
         q->ParamByName("Inicio").SetAsDate(platform::TDateTime(inicio));
         q->ParamByName("Fim").SetAsDate(platform::TDateTime(fim));
         f.Vincular(*q, pDados.Seccionamento_Id);
-        return Servidor().ResultOleVariantMasterQuery(*q);
+        return ContextoDe(*this).ResultOleVariantMasterQuery(*q);
     });
 }
 
 int32_t TSMAgencia::RetornarFechamentoParceiroSequencia() {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("SELECT COALESCE(MAX(NumeroDaRemessaBoleto), 0) + 1 FROM VRK.FechamentoParceiro");
     q->Open();
     return q->Fields(0).AsInteger();
@@ -472,8 +473,8 @@ int32_t TSMAgencia::RetornarFechamentoParceiroSequencia() {
 
 void TSMAgencia::AtualizarFechamentoParceiroDadosBoleto(int32_t pFechamento_Id, int32_t pNumSequencia,
                                                        const std::string& pCodigoBarras) {
-    TravarFechamentoDoDono(*Servidor().ConexaoMysqlGravacao(), pFechamento_Id);
-    auto q = Servidor().CriarADQueryGravacao();
+    TravarFechamentoDoDono(*ContextoDe(*this).ConexaoMysqlGravacao(), pFechamento_Id);
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(
         "UPDATE VRK.FechamentoParceiro SET NumeroDaRemessaBoleto = :Numero, CodigoDeBarrasBoleto = :Codigo WHERE Id = "
         ":Id");
@@ -490,18 +491,18 @@ void TSMAgencia::AtualizarFechamentoParceiroDadosBoleto(int32_t pFechamento_Id, 
 
 Variant TSMAgencia::VerificarSeccionamentoGlobusParceiro(const std::string& pAgencia_Codigo) {
     return agencia::ComPrefixo("Erro ao consultar as agências parceiras: ", [&] {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(std::string("SELECT Id, Codigo, Nome, GlobusCodigoParceiro FROM VRK.Seccionamento WHERE "
                               "GlobusCodigoParceiro IS NOT NULL") +
                   (pAgencia_Codigo.empty() ? "" : " AND Codigo = :Codigo") + " ORDER BY Id");
         if (!pAgencia_Codigo.empty()) q->ParamByName("Codigo").SetAsString(pAgencia_Codigo);
-        return Servidor().ResultOleVariantMasterQuery(*q);
+        return ContextoDe(*this).ResultOleVariantMasterQuery(*q);
     });
 }
 
 Variant TSMAgencia::ConsultarFechamentoParceiroDadosResponsavel(int32_t pPessoa_Id) {
     return agencia::ComPrefixo("Erro ao consultar os dados do responsável: ", [&] {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(
             "SELECT IFNULL(COALESCE(PJ.CNPJ, PF.CPF), '') AS CNPJCPF, IFNULL(P.Nome, '') AS Nome, "
             "IFNULL(E.Logradouro, '') AS Logradouro, IFNULL(E.Bairro, '') AS Bairro, IFNULL(E.Numero, '') AS Numero, "
@@ -512,6 +513,6 @@ Variant TSMAgencia::ConsultarFechamentoParceiroDadosResponsavel(int32_t pPessoa_
             "P.Id) LEFT JOIN VRK.Localidade L ON L.Id = E.Localidade_Id LEFT JOIN VRK.UF ON UF.Id = L.Uf_Id "
             "WHERE P.Id = :Pessoa");
         q->ParamByName("Pessoa").SetAsInteger(pPessoa_Id);
-        return Servidor().ResultOleVariantMasterQuery(*q);
+        return ContextoDe(*this).ResultOleVariantMasterQuery(*q);
     });
 }

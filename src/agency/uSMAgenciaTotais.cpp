@@ -3,7 +3,7 @@
 #include "agency/uAgenciaSql.h"
 #include "agency/uFiltroFechamento.h"
 #include "agency/uSMAgencia.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/db/Query.h"
 
 using agencia::ComPrefixo;
@@ -62,10 +62,10 @@ Currency TSMAgencia::ValorVendaEmDinheiroAgente(const std::string& Agencia_Codig
             "WHERE PA.PlanoPagto_Id = 10 AND ALP.Confirmada = 1" + f.Agencia("Seccionamento.Codigo") +
             f.Periodo("ALP.DataRegistro") + f.Agente("PessoaFuncionario.CodigoSAT") +
             f.Empresa("PessoaEmpresa.Codigo") + "), 0)";
-        return Soma(Servidor().CriarADQueryLeitura(),
-                    "SELECT CAST(" + pagamentos + " + " + planos + " + " + web + " + " + alp +
-                        " AS DECIMAL(14,2)) AS Valor",
-                    f);
+        return Soma(
+            ContextoDe(*this).CriarADQueryLeitura(),
+            "SELECT CAST(" + pagamentos + " + " + planos + " + " + web + " + " + alp + " AS DECIMAL(14,2)) AS Valor",
+            f);
     });
 }
 
@@ -83,7 +83,7 @@ Currency TSMAgencia::ValorVendaEmCreditoDigitalAgente(const std::string& Agencia
             "AND IFNULL(Venda.Sistema, '') <> 'kapassagem' AND " + kVendaValida + f.Agencia("Seccionamento.Codigo") +
             f.Periodo("Venda.DataRegistro") + f.Agente("PessoaFuncionario.CodigoSAT") +
             f.Empresa("PessoaEmpresa.Codigo");
-        return Soma(Servidor().CriarADQueryLeitura(), sql, f);
+        return Soma(ContextoDe(*this).CriarADQueryLeitura(), sql, f);
     });
 }
 
@@ -99,7 +99,7 @@ Currency TSMAgencia::ValorVendaEmCartaoKaMaisAgente(const std::string& Agencia_C
             "VRK.Venda ON Venda.Id = KP.Venda_Id" + std::string(kVendaAgencia) + "WHERE KP.Tipo <> 'money' AND " +
             kVendaValida + f.Agencia("Seccionamento.Codigo") + f.Periodo("Venda.DataRegistro") +
             f.Agente("PessoaFuncionario.CodigoSAT");
-        return Soma(Servidor().CriarADQueryLeitura(), sql, f);
+        return Soma(ContextoDe(*this).CriarADQueryLeitura(), sql, f);
     });
 }
 
@@ -116,7 +116,7 @@ Currency TSMAgencia::ValorMovimentoOcorrencia(const std::string& Agencia_Codigo,
             "LEFT JOIN VRK.PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = OM.Empresa_Id "
             "WHERE OM.Confirmado = 1" + f.Agencia("Seccionamento.Codigo") + f.Periodo("OM.DataMovimento") +
             f.Agente("PessoaFuncionario.CodigoSAT", false) + f.Empresa("PessoaEmpresa.Codigo", false);
-        return Soma(Servidor().CriarADQueryLeitura(), sql, f);
+        return Soma(ContextoDe(*this).CriarADQueryLeitura(), sql, f);
     });
 }
 
@@ -184,7 +184,7 @@ Currency TSMAgencia::ValorDevolucaoSubstituicaoAgente(const std::string& Agencia
             f.Agente("PessoaFuncionario.CodigoSAT", false) + empresaSubst + "), 0)";
         const std::string vouchers =
             "IFNULL((SELECT SUM(IFNULL(C.Valor, 0)) FROM (" + CanceladasPagasEmEspecie(f, true) + ") C), 0)";
-        return Soma(Servidor().CriarADQueryGravacao(),
+        return Soma(ContextoDe(*this).CriarADQueryGravacao(),
                     "SELECT CAST(" + devolucoes + " + " + baixasScd + " + " + substituicoes + " + " + vouchers +
                         " AS DECIMAL(14,2)) AS Valor",
                     f);
@@ -197,10 +197,10 @@ Variant TSMAgencia::ValidarValorDevolucaoSubstituicaoAgente(const std::string& A
                                                             TDateTime DataFim) {
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     TFiltroFechamento f(Agencia_Codigo, Agente_Codigo, Empresa_Codigo, DataInicio, DataFim);
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(CanceladasPagasEmEspecie(f, false));
     f.Vincular(*q);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 int32_t TSMAgencia::QuantidadePassagemSubstituidaAgente(const std::string& Agencia_Codigo,
@@ -213,7 +213,7 @@ int32_t TSMAgencia::QuantidadePassagemSubstituidaAgente(const std::string& Agenc
     const bool agencia = !f.Agencia("x", true).empty();
     const bool agente = !f.Agente("x").empty();
     const bool empresa = !f.Empresa("x").empty();
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT COUNT(DISTINCT Substituicao.Id) AS Qtd " +
               agencia::SelecaoPassagemAgente(agencia, agente, empresa, Cobrador, false,
                                              "JOIN VRK.PassagemVinculo Substituicao ON "
@@ -229,7 +229,7 @@ Variant TSMAgencia::VerificarBilhetesComAgente(const std::string& Agencia_Codigo
                                                TDateTime DataFim) {
     VerificarAgenciaDoFechamento(Agencia_Codigo);
     return ComPrefixo("Erro ao verificar bilhetes \"informatizados\" com o agente: ", [&] {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL("SELECT Codigo FROM VRK.PessoaFuncionario WHERE CodigoSAT = :Agente LIMIT 1");
         q->ParamByName("Agente").SetAsString(Agente_Codigo);
         q->Open();
@@ -257,10 +257,10 @@ Variant TSMAgencia::VerificarBilhetesComAgente(const std::string& Agencia_Codigo
             "'Cancelamento' AND BI.Produto_Id = PI.Produto_Id AND CAST(PI.Numero AS SIGNED) BETWEEN "
             "BI.NumeroInicial AND BI.NumeroFinal AND NOT EXISTS(SELECT 1 FROM VRK.EstornoBaixaEstoque EB WHERE "
             "EB.BaixaEstoque_Id = B.Id)" + f.Periodo("B.DataBaixa") + ")))";
-        auto l = Servidor().CriarADQueryLeitura();
+        auto l = ContextoDe(*this).CriarADQueryLeitura();
         l->SetSQL(sql);
         f.Vincular(*l);
         l->ParamByName("Funcionario").SetAsString(funcionario);
-        return Servidor().ResultOleVariantQuery(*l);
+        return ContextoDe(*this).ResultOleVariantQuery(*l);
     });
 }

@@ -6,17 +6,17 @@
 
 #include "agency/uHorarioParadas.h"
 #include "base/KaDialogs.h"
+#include "host/uContextoChamada.h"
+#include "host/uDadosReferencia.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "host/uDadosReferencia.h"
-#include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
 
 using platform::TDateTime;
@@ -88,8 +88,8 @@ std::string TextoFuncionario(const std::string& coluna) {
     return s;
 }
 
-std::unique_ptr<platform::Query> Leitura(const std::string& sql) {
-    auto q = Servidor().CriarADQueryLeitura();
+std::unique_ptr<platform::Query> Leitura(TContextoChamada& ctx, const std::string& sql) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     return q;
 }
@@ -101,14 +101,16 @@ void VincularParada(platform::Query& q, int32_t viagem, int32_t tempo) {
 
 // The drivers of the trip's legs whose active end stops satisfy `condicao` (on the origin
 // stop `o` and destination stop `d` against :T), in leg order.
-std::unique_ptr<platform::Query> Motoristas(int32_t viagem, int32_t tempo, const std::string& condicao) {
-    auto q = Leitura("SELECT " + TextoFuncionario("vm.Pessoa_Id_Motorista") +
-                     " AS Texto, (SELECT pfi.CPF FROM VRK.PessoaFisica pfi WHERE pfi.Pessoa_Id = "
-                     "vm.Pessoa_Id_Motorista ORDER BY pfi.Id LIMIT 1) AS CPF FROM VRK.ViagemMotorista vm "
-                     "JOIN VRK.ViagemItem o ON o.Id = vm.ViagemItem_Id_Origem AND o.Viagem_Id = :Viagem_Id AND "
-                     "o.Ativa = 1 JOIN VRK.ViagemItem d ON d.Id = vm.ViagemItem_Id_Destino AND d.Viagem_Id = "
-                     ":Viagem_Id AND d.Ativa = 1 WHERE " +
-                     condicao + " ORDER BY o.TempoTotal, d.TempoTotal, vm.Id");
+std::unique_ptr<platform::Query> Motoristas(TContextoChamada& ctx, int32_t viagem, int32_t tempo,
+                                            const std::string& condicao) {
+    auto q =
+        Leitura(ctx, "SELECT " + TextoFuncionario("vm.Pessoa_Id_Motorista") +
+                         " AS Texto, (SELECT pfi.CPF FROM VRK.PessoaFisica pfi WHERE pfi.Pessoa_Id = "
+                         "vm.Pessoa_Id_Motorista ORDER BY pfi.Id LIMIT 1) AS CPF FROM VRK.ViagemMotorista vm "
+                         "JOIN VRK.ViagemItem o ON o.Id = vm.ViagemItem_Id_Origem AND o.Viagem_Id = :Viagem_Id AND "
+                         "o.Ativa = 1 JOIN VRK.ViagemItem d ON d.Id = vm.ViagemItem_Id_Destino AND d.Viagem_Id = "
+                         ":Viagem_Id AND d.Ativa = 1 WHERE " +
+                         condicao + " ORDER BY o.TempoTotal, d.TempoTotal, vm.Id");
     VincularParada(*q, viagem, tempo);
     q->Open();
     return q;
@@ -125,18 +127,20 @@ std::string Juntar(platform::Query& q, std::string* ultimoCpf) {
 }
 
 // The conductor of the latest active stop of the trip satisfying `condicao` (on `vi`).
-std::string Cobrador(int32_t viagem, int32_t tempo, const std::string& condicao) {
-    auto q = Leitura("SELECT " + TextoFuncionario("vc.Pessoa_Id_Cobrador") +
-                     " AS Texto FROM VRK.ViagemCobrador vc JOIN VRK.ViagemItem vi ON vi.Id = vc.ViagemItem_Id AND "
-                     "vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 WHERE " +
-                     condicao + " ORDER BY vi.TempoTotal DESC, vc.Id DESC LIMIT 1");
+std::string Cobrador(TContextoChamada& ctx, int32_t viagem, int32_t tempo, const std::string& condicao) {
+    auto q =
+        Leitura(ctx, "SELECT " + TextoFuncionario("vc.Pessoa_Id_Cobrador") +
+                         " AS Texto FROM VRK.ViagemCobrador vc JOIN VRK.ViagemItem vi ON vi.Id = vc.ViagemItem_Id AND "
+                         "vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 WHERE " +
+                         condicao + " ORDER BY vi.TempoTotal DESC, vc.Id DESC LIMIT 1");
     VincularParada(*q, viagem, tempo);
     q->Open();
     return q->Eof() ? std::string() : q->FieldByName("Texto").AsString();
 }
 
-void Veiculo(int32_t viagem, int32_t tempo, std::string& codigo, std::string& placa) {
-    auto q = Leitura(
+void Veiculo(TContextoChamada& ctx, int32_t viagem, int32_t tempo, std::string& codigo, std::string& placa) {
+    auto q = Leitura(ctx,
+        
         "SELECT ve.Codigo, ve.Placa FROM VRK.ViagemVeiculo vv JOIN VRK.ViagemItem vi ON vi.Id = vv.ViagemItem_Id AND "
         "vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 JOIN VRK.Veiculo ve ON ve.Id = vv.Veiculo_Id WHERE vi.TempoTotal "
         "<= :T ORDER BY vi.TempoTotal DESC, vv.Id DESC LIMIT 1");
@@ -159,8 +163,8 @@ std::string HoraSql(TDateTime d) {
 }
 
 // The agency code of a stop, or of the stop of an entry; empty when there is none.
-std::string AgenciaDaParada(const std::string& sql, int32_t id) {
-    auto q = Servidor().CriarADQueryGravacao();
+std::string AgenciaDaParada(TContextoChamada& ctx, const std::string& sql, int32_t id) {
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL("SELECT s.Codigo FROM VRK.ViagemItem vi JOIN VRK.ComplementoRota cr ON cr.Id = vi.ComplementoRota_Id "
               "JOIN VRK.Seccionamento s ON s.Id = cr.Seccionamento_Id WHERE " +
               sql);
@@ -171,15 +175,15 @@ std::string AgenciaDaParada(const std::string& sql, int32_t id) {
 
 // On TCP an entry may be deleted only at the principal's agency. An entry whose stop names
 // no agency is refused; an id that names no entry passes (the writer finds nothing).
-void VerificarEntradaDoPrincipal(int32_t carroTransito) {
+void VerificarEntradaDoPrincipal(TContextoChamada& ctx, int32_t carroTransito) {
     platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL("SELECT 1 FROM VRK.CarroTransito WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(carroTransito);
     q->Open();
     if (q->Eof()) return;
-    const std::string codigo = AgenciaDaParada(
+    const std::string codigo = AgenciaDaParada(ctx,
         "vi.Id = (SELECT ct.ViagemItem_Id FROM VRK.CarroTransito ct WHERE ct.Id = :Id)", carroTransito);
     if (codigo.empty())
         RaiseError("Operação recusada: a digitação do carro em trânsito não tem agência que a identifique.");
@@ -188,9 +192,10 @@ void VerificarEntradaDoPrincipal(int32_t carroTransito) {
 
 // Opens a check's statement over the stop at minute :T of trip :Viagem_Id, with the
 // entry's moment (:Data, :Hora) at the agency :Codigo.
-std::unique_ptr<platform::Query> AbrirVerificacao(const std::string& sql, int32_t viagem, int32_t tempo,
-                                                  const std::string& codigo, TDateTime data, TDateTime hora) {
-    auto q = Leitura(sql);
+std::unique_ptr<platform::Query> AbrirVerificacao(TContextoChamada& ctx, const std::string& sql, int32_t viagem,
+                                                  int32_t tempo, const std::string& codigo, TDateTime data,
+                                                  TDateTime hora) {
+    auto q = Leitura(ctx, sql);
     VincularParada(*q, viagem, tempo);
     q->ParamByName("Codigo").SetAsString(codigo);
     q->ParamByName("Data").SetAsDate(platform::DateOf(data));
@@ -206,7 +211,8 @@ const char* const kDelete = "DELETE FROM CarroTransito WHERE Id = :CarroTransito
 void TSMCarroTransito::CarregarViagemItem(int32_t Viagem_Id, const std::string& Seccionamento_Codigo,
                                           int32_t& pViagemItem_Id, int32_t& pViagemItem_TempoTotal,
                                           bool& pViagemItem_Primeiro, bool& pViagemItem_Ultimo) {
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this),
+        
         "SELECT vi.Id, vi.TempoTotal, vi.Id = (SELECT f.Id FROM VRK.ViagemItem f WHERE f.Viagem_Id = :Viagem_Id ORDER "
         "BY f.TempoTotal, f.Id LIMIT 1) AS Primeiro, vi.Id = (SELECT l.Id FROM VRK.ViagemItem l WHERE l.Viagem_Id = "
         ":Viagem_Id ORDER BY l.TempoTotal DESC, l.Id DESC LIMIT 1) AS Ultimo FROM VRK.ViagemItem vi JOIN "
@@ -226,7 +232,8 @@ void TSMCarroTransito::CarregarViagemItem(int32_t Viagem_Id, const std::string& 
 TDigitacaoCarro TSMCarroTransito::CarregarDigitacao(int32_t pViagemItem_Id, bool pViagemItem_Primeiro,
                                                     bool pViagemItem_Ultimo, const std::string& ViagemIntermediaria) {
     TDigitacaoCarro d;
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this),
+        
         "SELECT TIMESTAMP(DataChegada) AS DataChegada, HoraChegada, TIMESTAMP(DataSaida) AS DataSaida, HoraSaida, "
         "PassChegada, PassEmbarque, PassSaida, Obs, MotivoAtraso, Importado FROM CarroTransito WHERE ViagemItem_Id = "
         ":Id");
@@ -266,15 +273,17 @@ TDigitacaoCarro TSMCarroTransito::CarregarPassagens(int32_t pViagem_Id, int32_t 
         s.replace(s.find("%s"), 2, col);
         return s;
     };
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this),
+        
         "SELECT IFNULL(SUM(x.Desemb = :Codigo), 0) AS Desembarque, IFNULL(SUM(x.CodEmb = :Codigo), 0) AS Embarque, "
         "IFNULL(SUM(x.TEmb < :T AND x.TDes > :T), 0) AS Passando FROM (SELECT P.CodEmb, P.Desemb, " +
-        comCodigo("CodEmb") + " AS TEmb, " + comCodigo("Desemb") +
-        " AS TDes FROM VRK.Viagem v JOIN VRK.Horario h ON h.Id = v.Horario_Id JOIN VRK.Linha l ON l.Id = h.Linha_Id "
-        "JOIN DaRod.MSGPA50 P ON P.CodLin = l.Codigo AND P.Saida = v.DataSaida AND P.HorInic = v.HoraSaida "
-        "WHERE v.Id = :Viagem_Id AND IF(P.Sentido = '1', 'Ida', 'Volta') = h.Sentido AND P.SitBilh = 'N' AND "
-        "P.Viagem IS NOT NULL AND P.HorPart IS NOT NULL AND P.Poltrona IS NOT NULL AND TRIM(P.Modelo) <> "
-        "'RESERVA') x");
+            comCodigo("CodEmb") + " AS TEmb, " + comCodigo("Desemb") +
+            " AS TDes FROM VRK.Viagem v JOIN VRK.Horario h ON h.Id = v.Horario_Id JOIN VRK.Linha l ON l.Id = "
+            "h.Linha_Id "
+            "JOIN DaRod.MSGPA50 P ON P.CodLin = l.Codigo AND P.Saida = v.DataSaida AND P.HorInic = v.HoraSaida "
+            "WHERE v.Id = :Viagem_Id AND IF(P.Sentido = '1', 'Ida', 'Volta') = h.Sentido AND P.SitBilh = 'N' AND "
+            "P.Viagem IS NOT NULL AND P.HorPart IS NOT NULL AND P.Poltrona IS NOT NULL AND TRIM(P.Modelo) <> "
+            "'RESERVA') x");
     VincularParada(*q, pViagem_Id, pViagemItem_TempoTotal);
     q->ParamByName("Codigo").SetAsString(pSeccionamento_Codigo);
     q->Open();
@@ -290,37 +299,40 @@ TDigitacaoCarro TSMCarroTransito::CarregarPassagens(int32_t pViagem_Id, int32_t 
 }
 
 std::string TSMCarroTransito::CarregarMotoristaChegada(int32_t pViagem_Id, int32_t pViagemItem_TempoTotal) {
-    auto q = Motoristas(pViagem_Id, pViagemItem_TempoTotal, "o.TempoTotal < :T AND d.TempoTotal >= :T");
+    auto q =
+        Motoristas(ContextoDe(*this), pViagem_Id, pViagemItem_TempoTotal, "o.TempoTotal < :T AND d.TempoTotal >= :T");
     return Juntar(*q, nullptr);
 }
 
 std::string TSMCarroTransito::CarregarMotoristaSaida(int32_t pViagem_Id, int32_t pViagemItem_TempoTotal,
                                                      std::string& MotoristaSaidaCPF) {
     MotoristaSaidaCPF.clear();
-    auto q = Motoristas(pViagem_Id, pViagemItem_TempoTotal, "o.TempoTotal <= :T AND d.TempoTotal > :T");
+    auto q =
+        Motoristas(ContextoDe(*this), pViagem_Id, pViagemItem_TempoTotal, "o.TempoTotal <= :T AND d.TempoTotal > :T");
     return Juntar(*q, &MotoristaSaidaCPF);
 }
 
 std::string TSMCarroTransito::CarregarCobradorChegada(int32_t pViagem_Id, int32_t pViagemItem_TempoTotal) {
-    return Cobrador(pViagem_Id, pViagemItem_TempoTotal, "vi.TempoTotal < :T");
+    return Cobrador(ContextoDe(*this), pViagem_Id, pViagemItem_TempoTotal, "vi.TempoTotal < :T");
 }
 
 std::string TSMCarroTransito::CarregarCobradorSaida(int32_t pViagem_Id, int32_t pViagemItem_TempoTotal) {
-    return Cobrador(pViagem_Id, pViagemItem_TempoTotal, "vi.TempoTotal <= :T");
+    return Cobrador(ContextoDe(*this), pViagem_Id, pViagemItem_TempoTotal, "vi.TempoTotal <= :T");
 }
 
 void TSMCarroTransito::CarregarVeiculoChegada(int32_t pViagem_Id, int32_t pViagemItem_TempoTotal,
                                               std::string& pVeiculoCodio, std::string& pVeiculoPlaca) {
-    Veiculo(pViagem_Id, pViagemItem_TempoTotal, pVeiculoCodio, pVeiculoPlaca);
+    Veiculo(ContextoDe(*this), pViagem_Id, pViagemItem_TempoTotal, pVeiculoCodio, pVeiculoPlaca);
 }
 
 void TSMCarroTransito::CarregarVeiculoSaida(int32_t pViagem_Id, int32_t pViagemItem_TempoTotal,
                                             std::string& pVeiculoCodigo, std::string& pVeiculoPlaca) {
-    Veiculo(pViagem_Id, pViagemItem_TempoTotal, pVeiculoCodigo, pVeiculoPlaca);
+    Veiculo(ContextoDe(*this), pViagem_Id, pViagemItem_TempoTotal, pVeiculoCodigo, pVeiculoPlaca);
 }
 
 std::string TSMCarroTransito::CarregarProximaParada(int32_t pViagem_Id, int32_t pViagemItem_TempoTotal) {
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this),
+        
         "SELECT s.Nome FROM VRK.ViagemItem vi JOIN VRK.ComplementoRota cr ON cr.Id = vi.ComplementoRota_Id JOIN "
         "VRK.Seccionamento s ON s.Id = cr.Seccionamento_Id WHERE vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 AND "
         "vi.TempoTotal > :T ORDER BY vi.TempoTotal, vi.Id LIMIT 1");
@@ -336,7 +348,8 @@ void TSMCarroTransito::VerificarSeccAnterior(bool VerificarDataHora, bool Verifi
                                              const std::string& MotoristaChegada) {
     // One read gives the first earlier stop still owing its entry, whether any earlier stop
     // exists, and the arrival against the latest earlier entry's departure (standard time).
-    auto q = AbrirVerificacao(
+    auto q = AbrirVerificacao(ContextoDe(*this),
+        
         "SELECT (SELECT s.Nome FROM VRK.ViagemItem vi JOIN VRK.ComplementoRota cr ON cr.Id = vi.ComplementoRota_Id "
         "JOIN VRK.Seccionamento s ON s.Id = cr.Seccionamento_Id WHERE vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 AND "
         "vi.TempoTotal < :T AND s.DigitacaoCarroRequerida = 1 AND NOT EXISTS (SELECT 1 FROM VRK.CarroTransito ct "
@@ -369,7 +382,8 @@ void TSMCarroTransito::VerificarSeccPosterior(int32_t pViagem_Id, int32_t pViage
                                               TDateTime pDataSaida, TDateTime pHoraSaida,
                                               const std::string& pSeccionamento_Codigo,
                                               const std::string& pVeiculoSaida, const std::string& pMotoristaSaida) {
-    auto q = AbrirVerificacao(
+    auto q = AbrirVerificacao(ContextoDe(*this),
+        
         "SELECT EXISTS (SELECT 1 FROM VRK.ViagemItem vi WHERE vi.Viagem_Id = :Viagem_Id AND vi.Ativa = 1 AND "
         "vi.TempoTotal > :T) AS TemPosterior, "
         "(SELECT VRK.Func_HoraPadraoSecc(cr.Seccionamento_Id, TIMESTAMP(ct.DataChegada, ct.HoraChegada)) FROM "
@@ -395,7 +409,7 @@ void TSMCarroTransito::VerificarSeccPosterior(int32_t pViagem_Id, int32_t pViage
 
 void TSMCarroTransito::VerificarAdicional(int32_t pViagem_Id, const std::string& pSeccionamento_Codigo,
                                           TDateTime DataHoraSaida, const std::string& Motivo) {
-    auto q = Leitura(agencia::SqlParadasViagem("s.Codigo = :Codigo"));
+    auto q = Leitura(ContextoDe(*this), agencia::SqlParadasViagem("s.Codigo = :Codigo"));
     q->ParamByName("Viagem_Id").SetAsInteger(pViagem_Id);
     q->ParamByName("Codigo").SetAsString(pSeccionamento_Codigo);
     q->Open();
@@ -412,7 +426,7 @@ void TSMCarroTransito::GravarDigitacao(TDigitacaoCarro& pDigitacaoCarro, const s
                                        const std::string& /*CobradorSaida*/, int32_t Usuario_Id) {
     TDigitacaoCarro& d = pDigitacaoCarro;
     const std::string agenciaDaParada =
-        AgenciaDaParada("vi.Id = :Id AND vi.Ativa = 1", d.ViagemItem_Id);
+        AgenciaDaParada(ContextoDe(*this), "vi.Id = :Id AND vi.Ativa = 1", d.ViagemItem_Id);
     if (agenciaDaParada.empty())
         RaiseErrorFmt("O seccionamento %s não pertence à viagem.", {Variant(d.Seccionamento_Codigo)});
     if (SessaoVinculadaAoPrincipal()) {
@@ -421,15 +435,16 @@ void TSMCarroTransito::GravarDigitacao(TDigitacaoCarro& pDigitacaoCarro, const s
         VerificarPrincipalUsuario(Usuario_Id);
         VerificarPrincipalSeccionamentoCodigo(d.Seccionamento_Codigo);
         VerificarPrincipalSeccionamentoCodigo(agenciaDaParada);
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT Pessoa_Id_Funcionario FROM VRK.Usuarios WHERE IdUser = :Id");
         q->ParamByName("Id").SetAsInteger(Usuario_Id);
         q->Open();
         if (q->Eof() || q->FieldByName("Pessoa_Id_Funcionario").AsInteger() != d.Pessoa_Id_Agente)
             RaiseError("Operação recusada: o agente da digitação não é o funcionário do usuário da sessão.");
     }
-    const TDateTime registro = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), d.Seccionamento_Codigo);
-    platform::Connection& db = *Servidor().ConexaoMysqlGravacao();
+    const TDateTime registro =
+        dadosreferencia::DataHoraSeccionamento(*ContextoDe(*this).ConexaoMysqlGravacao(), d.Seccionamento_Codigo);
+    platform::Connection& db = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryOnLockConflict("GravarDigitacao", [&] {
         bool existia = false;
         try {
@@ -486,8 +501,8 @@ void TSMCarroTransito::ExcluirDigitacao(const Variant& cds) {
     auto pacote = platform::DataPacket::FromVariant(cds);
     if (pacote->RowCount() == 0) RaiseError("Nenhuma digitação informada para excluir.");
     const int32_t id = pacote->Value(0, "Id").AsInteger();
-    VerificarEntradaDoPrincipal(id);
-    platform::Connection& db = *Servidor().ConexaoMysqlGravacao();
+    VerificarEntradaDoPrincipal(ContextoDe(*this), id);
+    platform::Connection& db = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(db, "ExcluirDigitacao", [&](platform::Connection& c) {
         platform::Query q(&c);
         q.SetSQL(kDelete);
@@ -499,8 +514,8 @@ void TSMCarroTransito::ExcluirDigitacao(const Variant& cds) {
 }
 
 void TSMCarroTransito::ExcluirDigitacaoPorId(int32_t CarroTransito_Id) {
-    VerificarEntradaDoPrincipal(CarroTransito_Id);
-    auto q = Servidor().CriarADQueryGravacao();
+    VerificarEntradaDoPrincipal(ContextoDe(*this), CarroTransito_Id);
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(kDelete);
     q->ParamByName("CarroTransito_Id").SetAsInteger(CarroTransito_Id);
     q->ExecSQL();

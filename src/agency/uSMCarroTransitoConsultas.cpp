@@ -2,7 +2,7 @@
 // uSMCarroTransito.h).
 #include "agency/uHorarioParadas.h"
 #include "agency/uSMCarroTransito.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/Text.h"
@@ -47,7 +47,7 @@ void FiltroData(platform::Query& q, const char* nome, const std::string& valor) 
 
 Variant TSMCarroTransito::CarregarCarroTransito(TConsultaCarroTransito& ConsultaCarroTransito) {
     const TConsultaCarroTransito& c = ConsultaCarroTransito;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "CALL Proc_ConsCarroTransito(:Seccionamento_Codigo, :DataChegadaInicial, :DataSaidaInicial, "
         ":DataRegistroInicial, :DataChegadaFinal, :DataSaidaFinal, :DataRegistroFinal, :Linha_Codigo, "
@@ -89,7 +89,7 @@ Variant TSMCarroTransito::CarregarCarroTransito(TConsultaCarroTransito& Consulta
         if (!FiltroVazio(c.DataInicial)) platform::StrToDate(platform::Trim(c.DataInicial), FormatoFiltro());
         if (!FiltroVazio(c.DataFinal)) platform::StrToDate(platform::Trim(c.DataFinal), FormatoFiltro());
     }
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 std::string TSMCarroTransito::SqlDigitacaoPendente() {
@@ -131,10 +131,10 @@ std::string TSMCarroTransito::SqlDigitacaoPendente() {
 }
 
 Variant TSMCarroTransito::ConsultarDigitacaoPendentte(int32_t pSeccionamento_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(SqlDigitacaoPendente());
     q->ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMCarroTransito::ConsultarTemposDeViagem(int32_t pViagem_Id, bool DigitacaoRequerida) {
@@ -151,14 +151,14 @@ Variant TSMCarroTransito::ConsultarTemposDeViagem(int32_t pViagem_Id, bool Digit
         "e2.Seccionamento_Id = p.Seccionamento_Id ORDER BY e2.Id DESC LIMIT 1) "
         "LEFT JOIN VRK.Usuarios ua ON ua.IdUser = e.UsuarioAbertura_Id "
         "LEFT JOIN VRK.Usuarios uf ON uf.IdUser = e.UsuarioFechamento_Id");
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName("Viagem_Id").SetAsInteger(pViagem_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMCarroTransito::MapaViagemSetText(int32_t MapaViagem_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT v.Id AS Viagem_Id, l.Codigo AS Viagem_Linha, v.DataSaida AS Viagem_DataSaida, v.HoraSaida AS "
         "Viagem_HoraSaida, VRK.Func_ViagemDescricao(v.Id) AS Viagem_Descricao, pe.NomeUsual AS Viagem_Empresa, "
@@ -167,5 +167,5 @@ Variant TSMCarroTransito::MapaViagemSetText(int32_t MapaViagem_Id) {
         "h.Linha_Id LEFT JOIN VRK.Pessoa pe ON pe.Id = l.Pessoa_Id LEFT JOIN VRK.TipoVeiculo tv ON tv.Id = "
         "v.TipoVeiculo_Id WHERE v.MapaViagem = :MapaViagem ORDER BY v.DataSaida, v.HoraSaida, v.Id");
     q->ParamByName("MapaViagem").SetAsInteger(MapaViagem_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "alp/uSMAlp.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "persons/uSMPessoa.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Text.h"
@@ -101,7 +101,7 @@ Variant TSMAlp::BuscarAtendimento(const std::string& pId, const std::string& pNu
         sql += "AND Requisitada.Nome IS NOT NULL ";
     else if (passageiro && pTipo == "Internet")
         sql += "AND Internet.Nome IS NOT NULL ";
-    auto q = VelumarServidor->CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(sql);
     q->ParamByName("Tipo").SetAsString(pTipo);
     // Any agency may serve an "Internet" ALP; for the others the destination is bound even
@@ -153,7 +153,7 @@ Variant TSMAlp::BuscarAtendimento(const std::string& pId, const std::string& pNu
 
 Variant TSMAlp::CarregarAtendimentoAlp(int32_t Alp_Id, int32_t Venda_Id, bool SomentePassagens, Variant& Passagem,
                                        Variant& Reserva) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     if (Venda_Id != 0) {
         platform::Query v(&c);
         v.SetSQL("SELECT VI.Venda_Id FROM VendaItemBPe VI JOIN AlpPassagemEmitida E ON E.MSGPA50_Id = VI.MSGPA50_Id "
@@ -209,7 +209,7 @@ Variant TSMAlp::CarregarAtendimentoAlp(int32_t Alp_Id, int32_t Venda_Id, bool So
             "WHERE Alp.Id = :Alp_Id AND Alp.Confirmada = 1 "
             "AND NOT EXISTS(SELECT 1 FROM AlpContraPartida CP WHERE CP.Alp_Id = Alp.Id)");
         q.ParamByName("Alp_Id").SetAsInteger(Alp_Id);
-        cabeca = VelumarServidor->ResultOleVariantMasterQuery(q);
+        cabeca = ContextoDe(*this).ResultOleVariantMasterQuery(q);
     }
 
     platform::Query p(&c);
@@ -252,7 +252,7 @@ Variant TSMAlp::CarregarAtendimentoAlp(int32_t Alp_Id, int32_t Venda_Id, bool So
                  "P.Id) ORDER BY P.Id"));
     p.ParamByName("Alp_Id").SetAsInteger(Alp_Id);
     p.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
-    Passagem = VelumarServidor->ResultOleVariantMasterQuery(p);
+    Passagem = ContextoDe(*this).ResultOleVariantMasterQuery(p);
 
     platform::Query r(&c);
     r.SetSQL("SELECT AR.Id, AR.MSGPA50_Id, M.Codigo, M.Modelo, M.Serie, M.Bilhete, M.Operador, M.NomePass, M.Fone, "
@@ -266,6 +266,6 @@ Variant TSMAlp::CarregarAtendimentoAlp(int32_t Alp_Id, int32_t Venda_Id, bool So
              "LEFT JOIN AlpPassagemRecurso RR ON RR.AlpPassagem_Id = P.Id LEFT JOIN Viagem V ON V.Id = P.Viagem_Id "
              "WHERE P.ALP_Id = :Alp_Id AND M.SitBilh = 'N' AND M.Modelo = '   RESERVA' ORDER BY AR.Id");
     r.ParamByName("Alp_Id").SetAsInteger(Alp_Id);
-    Reserva = VelumarServidor->ResultOleVariantMasterQuery(r);
+    Reserva = ContextoDe(*this).ResultOleVariantMasterQuery(r);
     return cabeca;
 }

@@ -7,15 +7,15 @@
 
 #include "alp/uAlpComum.h"
 #include "alp/uSMAlp.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
+#include "host/uDadosReferencia.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "stock/uSMImpressos.h"
-#include "host/uDadosReferencia.h"
 #include "sales/recording/uMovimentosVenda.h"
+#include "stock/uSMImpressos.h"
 
 using platform::Currency;
 
@@ -35,10 +35,10 @@ void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_
                                 int32_t pUsuario_Id, bool pInformatizada, TDateTime /*pDataHora*/,
                                 TImpressoPersistent& pImpresso) {
     alp::VerificarAtoDoPrincipal(pUsuario_Id, pSeccionamento_Id, pFuncionario_Id);
-    VelumarServidor->InserirLog("***** GERANDO CONTRA PARTIDA *****");
-    VelumarServidor->InserirLog("  Gerando contra partida ALP: " + std::to_string(pAlp_Id));
+    ContextoDe(*this).InserirLog("***** GERANDO CONTRA PARTIDA *****");
+    ContextoDe(*this).InserirLog("  Gerando contra partida ALP: " + std::to_string(pAlp_Id));
     const std::string id = std::to_string(pAlp_Id);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "contra partida da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, pAlp_Id);
@@ -60,9 +60,9 @@ void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_
             i.ParamByName("Alp_Id").SetAsInteger(pAlp_Id);
             i.ParamByName("Informatizada").SetAsInteger(pInformatizada ? 1 : 0);
             i.ExecSQL();
-            const int32_t contraPartida = VelumarServidor->GetLastInsertId(&cx);
-            VelumarServidor->InserirLog(std::string("Gerando Contra partida Informatizada? ") +
-                                        (pInformatizada ? "-1" : "0"));
+            const int32_t contraPartida = ContextoDe(*this).GetLastInsertId(&cx);
+            ContextoDe(*this).InserirLog(std::string("Gerando Contra partida Informatizada? ") +
+                                         (pInformatizada ? "-1" : "0"));
             if (!pInformatizada) {
                 platform::Query m(&cx);
                 m.SetSQL("INSERT INTO AlpContraPartidaManual (Usuario_Id_Confirmacao, ProdutoIndividual_Id, "
@@ -71,13 +71,13 @@ void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_
                 m.ParamByName("ProdutoIndividual_Id").SetAsInteger(pImpresso.ProdutoIndividual_Id);
                 m.ParamByName("ContraPartida_Id").SetAsInteger(contraPartida);
                 m.ExecSQL();
-                VelumarServidor->InserirLog("Marcando impresso como utilizado");
+                ContextoDe(*this).InserirLog("Marcando impresso como utilizado");
                 // The paper form is claimed: one another session used meanwhile fails the call.
                 TSMImpressos::MarcarImpressoUtilizado(cx, pImpresso.Empresa_Codigo, pImpresso.Modelo_Codigo,
                                                       pImpresso.Serie_Codigo, pImpresso.Bilhete_Numero, true);
             }
 
-            VelumarServidor->InserirLog("Gravando histórico contra partida ALP: " + id);
+            ContextoDe(*this).InserirLog("Gravando histórico contra partida ALP: " + id);
             platform::Query u(&cx);
             u.SetSQL("SELECT CONCAT(IFNULL(F.CodigoSAT, ''), ' - ', IFNULL(Pf.NomeUsual, '')) AS Funcionario, "
                      "CONCAT(S.Codigo, ' - ', S.Nome) AS Agencia FROM Usuarios U "
@@ -95,13 +95,13 @@ void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_
                      "(SELECT MIN(P1.Id) FROM AlpPassagem P1 WHERE P1.ALP_Id = :Id)) ORDER BY R.Id");
             r.ParamByName("Id").SetAsInteger(pAlp_Id);
             r.Open();
-            const std::string texto = "Operação.....: Contra partida ALP ID " + id + "\r\n" + "Data e hora..: " +
-                                      platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) +
-                                      " ( Servidor ) " + "\r\n" + "Atendimento..: " +
-                                      (pInformatizada ? "Informatizada" : "Manual") + "\r\n" +
-                                      "Seccionamento: " + agencia + "\r\n" + "Usuário......: " + funcionario + "\r\n";
+            const std::string texto =
+                "Operação.....: Contra partida ALP ID " + id + "\r\n" +
+                "Data e hora..: " + platform::DateTimeToStr(ContextoDe(*this).GetDataHoraServidor()) +
+                " ( Servidor ) " + "\r\n" + "Atendimento..: " + (pInformatizada ? "Informatizada" : "Manual") + "\r\n" +
+                "Seccionamento: " + agencia + "\r\n" + "Usuário......: " + funcionario + "\r\n";
             for (; !r.Eof(); r.Next()) dadosreferencia::GravarHistoricoPassagem(r.Fields(0).AsInteger(), texto, &cx);
-            VelumarServidor->InserirLog("Contra partida ALP: " + id + " Gerada com sucesso!");
+            ContextoDe(*this).InserirLog("Contra partida ALP: " + id + " Gerada com sucesso!");
 
             platform::Query k(&cx);
             k.SetSQL("SELECT Alp.Seccionamento_Id_AgenciaDestino, Alp.ValorDinheiro, Alp.ValorDespesa, (SELECT K.Id "
@@ -111,11 +111,12 @@ void TSMAlp::GerarContraPartida(int32_t pAlp_Id, int32_t pFuncionario_Id, int32_
             k.ParamByName("Id").SetAsInteger(pAlp_Id);
             k.Open();
             if (!k.Eof() && !k.FieldByName("Conta").IsNull() && k.FieldByName("ValorDinheiro").AsCurrency() > Currency())
-                movimentosvenda::DevolucaoCartaoKaCARD(*VelumarServidor->ConexaoMysqlGravacao(),
+                movimentosvenda::DevolucaoCartaoKaCARD(
+                    *ContextoDe(*this).ConexaoMysqlGravacao(),
                     k.FieldByName("Seccionamento_Id_AgenciaDestino").AsInteger(), 0, 0, pAlp_Id,
                     k.FieldByName("ValorDinheiro").AsCurrency() - k.FieldByName("ValorDespesa").AsCurrency());
 
-            VelumarServidor->InserirLog("Desvinculando passagem da ALP: " + id);
+            ContextoDe(*this).InserirLog("Desvinculando passagem da ALP: " + id);
             platform::Query d(&cx);
             d.SetSQL("DELETE R FROM AlpPassagemReserva R JOIN AlpPassagem P ON P.Id = R.AlpPassagem_Id WHERE P.ALP_Id "
                      "= :Id");

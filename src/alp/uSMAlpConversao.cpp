@@ -25,8 +25,6 @@
 #include "pricing/uDescontoRegra.h"
 #include "pricing/uPrecificacaoMemoria.h"
 #include "pricing/uPrecificacaoPipeline.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uConsultasVenda.h"
@@ -154,12 +152,12 @@ void SomarAdicionais(const platform::rpc::ObjectList<TTarifaAdicional>& lista, T
 // effective discount rule, halved for an elderly ALP, with ferry and tolls.
 TPrecoReserva Precificar(const TReservaAlp& r, bool idoso) {
     TServicoVerificacoes verificacoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
-    TTarifaCalculo tarifas;
-    TDescontoRegra descontos;
+    TTarifaCalculo tarifas(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
+    TDescontoRegra descontos(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
     const TDateTime data = r.TemViagem && r.Viagem.Value != 0 && verificacoes.VendaPorDataViagemVigencia(r.Viagem)
                                ? platform::DateOf(r.Viagem)
                                : platform::DateOf(r.Venda);
-    const int32_t tipoVeiculo = TEventoLinha{}.TipoVeiculo_Id(r.Categ);
+    const int32_t tipoVeiculo = TEventoLinha(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).TipoVeiculo_Id(r.Categ);
     TTarifaClass in;
     in.FLinha = r.Linha;
     in.FDataOperacao = data;
@@ -233,7 +231,7 @@ TPrecoReserva Precificar(const TReservaAlp& r, bool idoso) {
 // reservation's sale date, its own ticket as the authorised-discount ticket, its agency).
 TTarifaV1 TarifaPipeline(const TReservaAlp& r, bool paraComplemento) {
     TServicoVerificacoes verificacoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
-    TPrecificacaoPipeline precificacao;
+    TPrecificacaoPipeline precificacao(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
     TTarifaV1 t;
     t.Linha_Codigo = r.Linha;
     t.Origem_Codigo = r.CodOrig;
@@ -318,7 +316,7 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
     if (v2) {
         const TTarifaV1 t = TarifaPipeline(r, true);
         const Currency gravar = t.TarifaCalculada.TarifaGravar;
-        TEventoUF ufs;
+        TEventoUF ufs(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
         const double icms = ufs.ICMSUFEquivalencia_Seccionamento(r.CodOrig, r.CodDes);
         Currency baseTarifa = gravar;
         const Currency base = ufs.ValorReducaoBaseDeCalculoUF(r.CodOrig, r.CodDes, baseTarifa);
@@ -353,7 +351,7 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
         return;
     }
 
-    TTarifaCalculo tarifas;
+    TTarifaCalculo tarifas(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
     TTarifaDesconto_v2 t;
     t.Linha_Codigo = r.Linha;
     t.DataViagem = r.Viagem;
@@ -361,7 +359,7 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
     t.DataSaida = platform::DateOf(r.Saida);
     t.HoraSaida = r.HorInic;
     t.Categoria_Codigo = r.Categ;
-    t.TipoVeiculo_Id = TEventoLinha{}.TipoVeiculo_Id(r.Categ);
+    t.TipoVeiculo_Id = TEventoLinha(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).TipoVeiculo_Id(r.Categ);
     t.Origem_Codigo = r.CodOrig;
     t.Destino_Codigo = r.CodDes;
     t.Embarque_Codigo = r.CodEmb;
@@ -419,7 +417,7 @@ void GravarComplemento(platform::Connection& c, const TReservaAlp& r, int32_t no
 // Second version: the agency's intermediation fee on a ticket of an ALP not sold at the
 // agency, when the agency charges it on this kind of stretch.
 void CobrarIntermediacao(const TReservaAlp& r, int32_t nova, const std::string& agencia) {
-    TEventoSeccionamento agencias;
+    TEventoSeccionamento agencias(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
     if (!agencias.VerificarIntermediacaoAtiva(agencia)) return;
     const std::string tipo = agencias.VerificarIntermediacaoTipoTrecho(agencia);
     const bool mesmaUF = dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), r.CodOrig) == dadosreferencia::UF_Seccionamento(*VelumarServidor->ConexaoMysqlGravacao(), r.CodDes);
@@ -543,9 +541,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
     // The ticket copy, its toll and discount and the sale items are written through the
     // sales services on this transaction's connection; the copy reads the stretch tax and
     // the agency clock from the fares and events modules.
-    auto eventoPassagem = platform::rpc::ServerModule::Create<TSMEvento>();
-    auto tarifaPassagem = platform::rpc::ServerModule::Create<TSMTarifa>();
-    TServicoPassagem passagens(cx, conexoessessao::Leitura, eventoPassagem.get(), tarifaPassagem.get(), {});
+    TServicoPassagem passagens(cx, conexoessessao::Leitura, {});
     TServicoItens itens(cx);
     TConsultasVenda consultas;
     for (const TReservaAlp& r : reservas) {
@@ -603,7 +599,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
             throw platform::Exception(x.V2 ? "Não foi possível encontrar a passagem!" : "Passagem não encontrada no sistema.");
         const int32_t nova = id.Fields(0).AsInteger();
         if (memoria)
-            TPrecificacaoMemoria(&cx).GravarMemoriaDeCalculo(
+            TPrecificacaoMemoria(cx).GravarMemoriaDeCalculo(
                 nova, memoria->Precificacao_Id, memoria->TarifaPraticada, memoria->TarifaPrecificada,
                 memoria->MemoriaDeCalculo);
 
@@ -625,7 +621,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
         if (x.V2 && !semPreco && x.PedagioIntegrado && !platform::SameText(r.UF_Origem, r.UF_Destino)) {
             pedagioIntegrado = r.Pedagio != Currency()
                                    ? r.Pedagio
-                                   : TTarifaTributos(&cx).Func_ConsPedagio(
+                                   : TTarifaTributos(cx).Func_ConsPedagio(
                                          r.CodLin, r.Categ, r.CodOrig, r.CodDes, r.Sentido50, platform::Now());
             tarifa = r.Tarifa + pedagioIntegrado;
             pedagio = Currency();
@@ -731,7 +727,7 @@ void TSMAlp::ConverterReservas(platform::Connection& cx, const TConversaoReserva
         if (semPreco) {
             passagens.DescontoPassagem(empresa, Preencher(modelo, 10, ' '), Preencher(serie, 5, ' '), numero,
                                        agenciaVenda, vendedor, r.NomePass, r.Fone,
-                                       TEventoSeccionamento{}.Seccionamento_DataHora(agenciaVenda), true,
+                                       TEventoSeccionamento(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).Seccionamento_DataHora(agenciaVenda), true,
                                        preco.R.ToDouble(), preco.E.ToDouble(), 0, 0, 0, "");
         }
 

@@ -10,9 +10,11 @@
 #include "base/uClassHistoricoPassagem.h"
 #include "host/uContextoChamada.h"
 #include "host/uConexoesSessao.h"
+#include "host/uContextoChamada.h"
+#include "host/uDadosReferencia.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "persons/uSMPessoa.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -21,9 +23,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Module.h"
 #include "persons/uSMPessoa.h"
-#include "pricing/uSMEvento.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
-#include "host/uDadosReferencia.h"
 #include "sales/recording/uMovimentosVenda.h"
 
 using platform::Currency;
@@ -95,7 +95,7 @@ void TSMAlp::PublishDevolucao(platform::rpc::MethodTable<TSMAlp>& t) {
                 "still valid are cancelled");
 }
 
-void TSMAlp::ValidarAntesDevolucao(int32_t Alp_Id) { Validar(*VelumarServidor->ConexaoMysqlGravacao(), Alp_Id); }
+void TSMAlp::ValidarAntesDevolucao(int32_t Alp_Id) { Validar(*ContextoDe(*this).ConexaoMysqlGravacao(), Alp_Id); }
 
 bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const std::string& sSituacao,
                                  const std::string& sMotivo, TDateTime dDataOperacao, TDateTime dDataRegistro,
@@ -103,7 +103,7 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
     VerificarPrincipalSessao(Sessao);
     // The refund is recorded in the session's agent's name: it must be the user's own.
     if (Sessao.Funcionario_Id != 0) VerificarPrincipalFuncionario(Sessao.Funcionario_Id, kMsgAgenteOutroUsuario);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         return platform::RetryTransaction(c, "devolução da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, iAPL_Id);
@@ -156,7 +156,7 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
             d.ParamByName("Obs").SetAsString(sMotivo);
             d.ParamByName("Situacao").SetAsInteger(platform::StrToIntDef(sSituacao, 0));
             d.ExecSQL();
-            const int32_t devolucao = VelumarServidor->GetLastInsertId(&cx);
+            const int32_t devolucao = ContextoDe(*this).GetLastInsertId(&cx);
             // The expense is kept from what was paid back, never more than that.
             if (eCobrarValorDespesas) valor = valor > kDespesaDevolucao ? valor - kDespesaDevolucao : Currency();
             platform::Query k(&cx);
@@ -165,7 +165,8 @@ bool TSMAlp::InserirAlpDevolucao(const TSessao& Sessao, int32_t iAPL_Id, const s
             k.Open();
             if (!k.Eof()) {
                 try {
-                    movimentosvenda::DevolucaoCartaoKaCARD(*VelumarServidor->ConexaoMysqlGravacao(), agencia, devolucao, 0, iAPL_Id, valor);
+                    movimentosvenda::DevolucaoCartaoKaCARD(*ContextoDe(*this).ConexaoMysqlGravacao(), agencia,
+                                                           devolucao, 0, iAPL_Id, valor);
                 } catch (const std::exception& e) {
                     if (platform::IsLockConflict(e)) throw;
                     throw platform::Exception("Erro ao inserir devolução cartão KaCARD: " + platform::MessageOf(e));
@@ -183,7 +184,7 @@ void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_
                                             int32_t pFuncionario_Id, int32_t pSeccionamento_Id,
                                             const std::string& pComprovanteTEF, const std::string& pObs) {
     alp::VerificarAtoDoPrincipal(pUsuario_Id, pSeccionamento_Id, pFuncionario_Id);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "devolução da ALP por cancelamento TEF", [&](platform::Connection& cx) {
         alp::TravarAlp(cx, pALP_Id);
         alp::VerificarAlpExistenteDoPrincipal(cx, pALP_Id);
@@ -211,7 +212,7 @@ void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_
         platform::Query u(&cx);
         u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = 'D' WHERE Id = :Id");
         const std::string texto = "Operação.....: Cancelamento de transação TEF ( ALP ) \r\nData e hora..: " +
-                                  platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) + " ( Servidor ) " +
+                                  platform::DateTimeToStr(ContextoDe(*this).GetDataHoraServidor()) + " ( Servidor ) " +
                                   "\r\n";
         for (; !r.Eof(); r.Next()) {
             const int32_t passagem = r.Fields(0).AsInteger();
@@ -225,7 +226,7 @@ void TSMAlp::DevolucaoALPPorCancelamentoTEF(int32_t pALP_Id, int32_t pAcertoTEF_
 void TSMAlp::DevolucaoPosterior(int32_t Alp_Id, int32_t Usuario_Id, int32_t Funcionario_Id, int32_t Seccionamento_Id,
                                 const std::string& Motivo, TDateTime DataHoraSeccionamento) {
     alp::VerificarAtoDoPrincipal(Usuario_Id, Seccionamento_Id, Funcionario_Id);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     // One transaction under the ALP's lock: the checks and the refund see the same rows,
     // and a second terminal refunding the same ALP finds the first one's refund.
     platform::RetryTransaction(c, "devolução posterior da ALP", [&](platform::Connection& cx) {
@@ -263,7 +264,7 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
     // agency and employee must be the principal's.
     VerificarPrincipalSessao(pSessao);
     VerificarPrincipalCodigoSAT(pSessao.Funcionario_CodigoSAT);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "contestação da ALP", [&](platform::Connection& cx) {
             alp::TravarAlp(cx, pALP_Id);
@@ -283,11 +284,10 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
                 // passenger from; the history names the caller's agency and employee.
                 VerificarPrincipalSeccionamentoCodigo(pSessao.Seccionamento_Codigo);
                 VerificarPrincipalCodigoSAT(pSessao.Funcionario_CodigoSAT);
-                auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-                auto pessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
+                auto pessoa = platform::rpc::ServerModule::Create<TSMPessoa>(Context());
                 const TSessao nenhuma;
                 TServicoCancelamentoPassagem cancelamento(
-                    ContextoDe(*this), cx, nenhuma, TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, evento.get()),
+                    ContextoDe(*this), cx, nenhuma, TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura),
                     *pessoa);
                 for (const int32_t passagem : reservas)
                     cancelamento.CancelarReserva(
@@ -316,6 +316,6 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
     }
     // The history table lives on its own connection: written once the contest is kept, so
     // a retried or failed round leaves no line behind.
-    VelumarServidor->LogHistoricoNew("Alteração", "ALP", "Contestada", "SIM", 1, pALP_Id, pSessao.Usuario_Id);
+    ContextoDe(*this).LogHistoricoNew("Alteração", "ALP", "Contestada", "SIM", 1, pALP_Id, pSessao.Usuario_Id);
     return true;
 }

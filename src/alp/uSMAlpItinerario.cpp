@@ -289,7 +289,7 @@ void TSMAlp::GravarReservaItinerario(int32_t Alp_Id, int32_t Reserva_Id, int32_t
         // A pipeline that raises instead of answering false fails the same way.
         bool precificada = false;
         try {
-            precificada = TPrecificacaoPipeline().BuscarTarifaDescontoV1(tf, false);
+            precificada = TPrecificacaoPipeline(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).BuscarTarifaDescontoV1(tf, false);
         } catch (const std::exception& e) {
             tf.MsgErro = platform::MessageOf(e);
         }

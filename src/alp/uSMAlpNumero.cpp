@@ -11,16 +11,16 @@
 
 #include "alp/uAlpComum.h"
 #include "alp/uSMAlp.h"
+#include "host/uContextoChamada.h"
+#include "host/uDadosReferencia.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sales/changes/uNumeracaoALP.h"
-#include "host/uDadosReferencia.h"
 
 using platform::Currency;
 using platform::TDateTime;
@@ -70,7 +70,7 @@ void RegistrarVendaCartao(platform::Connection& c, int32_t Alp_Id, int32_t conta
 }  // namespace
 
 int32_t TSMAlp::GerarNumero(const std::string& AlpTipo) {
-    return TNumeracaoALP::Ler(*VelumarServidor->ConexaoMysqlGravacao(), AlpTipo);
+    return TNumeracaoALP::Ler(*ContextoDe(*this).ConexaoMysqlGravacao(), AlpTipo);
 }
 
 bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id, const std::string& sALP_Tipo,
@@ -78,7 +78,7 @@ bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id,
     // The agency named twice must be one agency, and on a terminal the principal's.
     VerificarPrincipalSeccionamento(Seccionamento_Id);
     VerificarPrincipalSeccionamentoCodigo(Seccionamento_Codigo);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     {
         platform::Query q(&c);
         q.SetSQL("SELECT Codigo FROM Seccionamento WHERE Id = :Id");
@@ -102,7 +102,8 @@ bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id,
         const bool jaConfirmada = !alp.Fields(0).IsNull() && alp.Fields(0).AsInteger() == 1 && !alp.Fields(1).IsNull();
         const int32_t numero = jaConfirmada ? alp.Fields(1).AsInteger() : numeracao.Proximo();
 
-        const TDateTime local = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Seccionamento_Id);
+        const TDateTime local =
+            dadosreferencia::DataHoraSeccionamento(*ContextoDe(*this).ConexaoMysqlGravacao(), Seccionamento_Id);
         const int32_t conta = ContaCartao(c, Seccionamento_Codigo);
         if (conta != 0 && PagaEmDinheiro(c, iALP_Id)) RegistrarVendaCartao(c, iALP_Id, conta, cValor, local);
 
@@ -123,17 +124,17 @@ bool TSMAlp::GerarNumeroEConfirmarALP(int32_t iALP_Id, int32_t Seccionamento_Id,
 }
 
 void TSMAlp::CriarDataValidadeDaALP(int32_t Alp_Id) {
-    alp::VerificarAlpDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), Alp_Id);
-    auto q = VelumarServidor->CriarADQueryLeitura();
+    alp::VerificarAlpDoPrincipal(*ContextoDe(*this).ConexaoMysqlGravacao(), Alp_Id);
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT MAX(DATE(Func_ViagemSaidaLocal(AlpPassagem.Viagem_Id, AlpPassagem.Seccionamento_Id_Origem))) "
               "AS DataViagem FROM AlpPassagem WHERE AlpPassagem.Alp_Id = :Alp_Id");
     q->ParamByName("Alp_Id").SetAsInteger(Alp_Id);
     q->Open();
     if (q->IsEmpty() || q->Fields(0).IsNull()) return;
     const TDateTime dataViagem = platform::DateOf(q->Fields(0).AsDateTime());
-    const int32_t prazo = ParametroGlobal().AsInteger("PrazoValidadeALP");
+    const int32_t prazo = ContextoDe(*this).Parametros().AsInteger("PrazoValidadeALP");
     if (double(dataViagem) - double(platform::Now()) <= double(prazo)) return;
-    auto u = VelumarServidor->CriarADQueryGravacao();
+    auto u = ContextoDe(*this).CriarADQueryGravacao();
     u->SetSQL("UPDATE Alp SET Alp.DataValidade = :DataValidade WHERE Alp.Id = :Id");
     u->ParamByName("DataValidade").SetAsDate(platform::IncDay(dataViagem, 1));
     u->ParamByName("Id").SetAsInteger(Alp_Id);
@@ -141,7 +142,7 @@ void TSMAlp::CriarDataValidadeDaALP(int32_t Alp_Id) {
 }
 
 Currency TSMAlp::CalculaDespesa(Currency Total) {
-    auto q = VelumarServidor->CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("SELECT MAX(ValorTaxa) AS Taxa FROM ALPDespesa WHERE ValorTeto <= :Total");
     q->ParamByName("Total").SetAsCurrency(Total);
     q->Open();

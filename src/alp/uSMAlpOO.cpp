@@ -2,14 +2,14 @@
 #include "alp/uSMAlpOO.h"
 
 #include "alp/uAlpComum.h"
+#include "host/uContextoChamada.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "orm/uKaORM.DaoGenerico.h"
 #include "platform/db/Query.h"
 
 TCLAlp TSMAlpOO::CarregarAlp(int32_t pId) {
     TCLAlp alp;
-    auto q = VelumarServidor->CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(orm::TGenericDao::GerarSelect(alp, "Alp.Id = :Id"));
     q->ParamByName("Id").SetAsInteger(pId);
     q->Open();
@@ -18,7 +18,7 @@ TCLAlp TSMAlpOO::CarregarAlp(int32_t pId) {
 }
 
 void TSMAlpOO::Execute(TCLAlp& pAlp) {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection* c = ContextoDe(*this).ConexaoMysqlGravacao();
     if (pAlp.Id == 0) {
         VerificarPrincipalSeccionamento(pAlp.Seccionamento_Id_AgenciaEmitente);
         VerificarPrincipalFuncionario(pAlp.Pessoa_Id_AgenteEmitente, kMsgAgenteOutroUsuario);

@@ -10,10 +10,11 @@
 #include "alp/uSMAlp.h"
 #include "base/KaNumbers.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uContextoChamada.h"
+#include "host/uDadosReferencia.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -23,13 +24,12 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Module.h"
-#include "schedules/KaGuardaPoltrona.h"
 #include "pricing/uEventoUF.h"
 #include "pricing/uPrecificacaoPipeline.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uServicoItens.h"
+#include "schedules/KaGuardaPoltrona.h"
 #include "stock/uSMImpressos.h"
-#include "host/uDadosReferencia.h"
 
 using platform::Currency;
 using platform::TDateTime;
@@ -89,7 +89,7 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
     // The tickets are issued at the attending agency, by its employee, into its sale.
     VerificarPrincipalSeccionamentoCodigo(Seccionamento_Codigo);
     VerificarPrincipalCodigoSAT(Funcionario_CodigoSAT);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     VerificarVendaDoPrincipal(c, Venda_Id);
     const std::string modelo = platform::Trim(pImpresso.Modelo_Codigo);
     const bool virtual_ = pImpresso.Modelo_Codigo.rfind("BPE", 0) == 0 || pImpresso.Modelo_Codigo == "VOUCHER";
@@ -157,14 +157,14 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
             }
 
             TServicoItens itens(cx);
-            TEventoUF ufs;
-            TPrecificacaoPipeline precificacao;
+            TEventoUF ufs(*ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura());
+            TPrecificacaoPipeline precificacao(*ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura());
             bool lidos = false;
             std::string empresaContrato, agenciaVenda, vendedor;
             const std::string tipLin = TConsultasVenda().CalcTipLin(origem, destino);
             for (int k = 1; k <= quantidade; ++k) {
                 if (!virtual_) {
-                    auto impresso = platform::rpc::ServerModule::Create<TSMImpressos>();
+                    auto impresso = platform::rpc::ServerModule::Create<TSMImpressos>(Context());
                     const auto formas = impresso->VerificarImpressoAgente(Seccionamento_Codigo, Funcionario_CodigoSAT,
                                                                           Terminal_Nome, pImpresso.Empresa_Codigo)
                                             .AsPacket();
@@ -203,7 +203,8 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
                 std::string codigo = Zeros(pImpresso.Empresa_Codigo, 5);
                 if (voucher)
                     codigo = !empresaContrato.empty() ? Zeros(empresaContrato, 5)
-                                                      : dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), agenciaVenda);
+                                                      : dadosreferencia::Empresa_CodigoVoucher(
+                                                            *ContextoDe(*this).ConexaoMysqlGravacao(), agenciaVenda);
                 // A number carries one valid ticket.
                 platform::Query livre(&cx);
                 livre.SetSQL("SELECT Id FROM DaROD.MSGPA50 WHERE Empresa = :Empresa AND Modelo = LPAD(:Modelo, 10, ' ') "
@@ -256,7 +257,7 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
                 i.ParamByName("NumDoc").SetAsString(passageiro.NumDoc);
                 i.ParamByName("Operador").SetAsString(vendedor);
                 i.ExecSQL();
-                const int32_t passagem = VelumarServidor->GetLastInsertId(&cx);
+                const int32_t passagem = ContextoDe(*this).GetLastInsertId(&cx);
                 // The link counts the seat as issued: for the pending checks, the ALP's
                 // refund and a second call here. The sale's confirmation finds it in place.
                 platform::Query emitida(&cx);
@@ -311,7 +312,7 @@ void TSMAlp::GerarVoucherRequisitada(int32_t AlpPassagem_Id, int32_t Venda_Id, c
                 const double icms = ufs.ICMSUFEquivalencia_Seccionamento(origem, destino);
                 Currency reduzida = gravar;
                 const Currency baseIcms = ufs.ValorReducaoBaseDeCalculoUF(origem, destino, reduzida);
-                const double outros = ParametroGlobal().AsFloat("OutrosTributos");
+                const double outros = ContextoDe(*this).Parametros().AsFloat("OutrosTributos");
                 platform::Query cp(&cx);
                 cp.SetSQL("INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, Viagem_Id, TarifaTipo, TarifaReal, "
                           "TarifaPromocional, DescontoValor, DescontoPercentagem, DescontoMsgPassagem, ValorTotalPago, "

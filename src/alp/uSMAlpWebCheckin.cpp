@@ -22,8 +22,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
@@ -181,12 +180,11 @@ void TServicoWebCheckin::Emitir(int32_t Alp_Id, int32_t Venda_Id, const TImpress
         const platform::TDateTime dataVenda = vendaAtendimento.DataOperacao;
         const bool bpeNaAgencia = ParametroGlobal().AsBoolean("BPeHabilitado_Seccionamento", sessao_.Seccionamento_Codigo);
 
-        auto evento = platform::rpc::ServerModule::Create<TSMEvento>();
-        auto tarifas = platform::rpc::ServerModule::Create<TSMTarifa>();
+        TServicosPrecificacao precificacao(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
         // The discount and the sale items go through the sales services on this connection.
-        TServicoPassagem passagens(cx, conexoessessao::Leitura, evento.get(), tarifas.get(), {});
+        TServicoPassagem passagens(cx, conexoessessao::Leitura, {});
         TServicoItens itens(cx);
-        const platform::TDateTime horaAgenciaVenda = evento->Seccionamento_DataHora(agenciaVenda);
+        const platform::TDateTime horaAgenciaVenda = precificacao.Seccionamento.Seccionamento_DataHora(agenciaVenda);
         int32_t posicao = 0;
         for (const TReservaWeb& r : reservas) {
             ++posicao;
@@ -304,7 +302,7 @@ void TServicoWebCheckin::Emitir(int32_t Alp_Id, int32_t Venda_Id, const TImpress
             g.ParamByName("COO").SetAsInteger(Inteiro(ADadosECF.COO) + posicao);
             g.ParamByName("Totalizador").SetAsFloat(ADadosECF.TotalizadorParcial);
             g.ParamByName("MFAdicional").SetAsString(ADadosECF.MFDAdicional);
-            g.ParamByName("Aliquota").SetAsFloat(tarifas->ICMSAgencia(sessao_.Seccionamento_Codigo));
+            g.ParamByName("Aliquota").SetAsFloat(precificacao.Tributos.ICMSAgencia(sessao_.Seccionamento_Codigo));
             g.ParamByName("Ordem").SetAsString(ADadosECF.NumeroOrdemUsuario);
             g.ParamByName("NF").SetAsInteger(ADadosECF.NF);
             g.ParamByName("Agencia").SetAsString(sessao_.Seccionamento_Codigo);

@@ -27,7 +27,7 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Transfer.h"
 #include "pricing/uDescontoRegra.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "pricing/uTarifaTributos.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
@@ -269,13 +269,12 @@ public:
 private:
     void Log(const std::string& s) { VelumarServidor->InserirLog(s); }
 
-    TSMEvento& Evento() {
-        if (!evento_) evento_ = platform::rpc::ServerModule::Create<TSMEvento>();
-        return *evento_;
-    }
+    // The pricing services on the session's connections (vehicle types, discount rules,
+    // the other-tax rate).
+    static TServicosPrecificacao Precificacao() { return TServicosPrecificacao(*conexoessessao::Gravacao(), *conexoessessao::Leitura()); }
     // The other-tax rate of the form sources (the tariff module's reading of the parameter).
     double OutrosTributos() {
-        if (!outros_) outros_ = TTarifaTributos().OutrosTributos("OutrosTributos");
+        if (!outros_) outros_ = Precificacao().Tributos.OutrosTributos("OutrosTributos");
         return *outros_;
     }
 
@@ -340,10 +339,10 @@ private:
         busca.Embarque_Codigo = Texto(q, "CodEmb");
         busca.Desembarque_Codigo = Texto(q, "Desemb");
         busca.Agencia_Codigo = Texto(q, "CodAgExt");
-        busca.TipoVeiculo_Id = Evento().TipoVeiculo_Id(Texto(q, "Categ"));
+        busca.TipoVeiculo_Id = Precificacao().Linha.TipoVeiculo_Id(Texto(q, "Categ"));
         busca.Funcionario_Id = funcionario;
         TKaDescontoRegra efetivo, limite;
-        TDescontoRegra regras;
+        TDescontoRegra regras = Precificacao().Desconto;
         busca.Tipos = bpe_ ? "dtEfetivo,dtLimite" : "dtEfetivo";
         regras.BuscarRegra("Efetivo", efetivo, busca);
         if (!bpe_) busca.Tipos = "dtLimite";
@@ -442,10 +441,10 @@ private:
         passos.DataHoraSeccionamento = [this](int32_t a) { return Reserva().DataHoraSeccionamento(a); };
         passos.SeccionamentoId = [this](const std::string& c) { return Reserva().SeccionamentoId(c); };
         return TServicoImpressao(db_, *VelumarServidor->ConexaoMysqlLeitura(),
-                                 {&Evento(), nullptr, nullptr, pessoa_.get()}, std::move(passos));
+                                 {pessoa_.get()}, std::move(passos));
     }
     TServicoApoioGravacao Reserva() {
-        return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, &Evento());
+        return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura);
     }
 
     // ---- BP-e tickets ----
@@ -594,7 +593,6 @@ private:
     bool bpe_ = false;
     std::optional<double> outros_;
     std::map<int32_t, bool> alpWeb_;
-    std::unique_ptr<TSMEvento, void (*)(platform::rpc::ServerModule*)> evento_{nullptr, nullptr};
     std::unique_ptr<TSMPessoa, void (*)(platform::rpc::ServerModule*)> pessoa_{nullptr, nullptr};
 };
 

@@ -14,6 +14,7 @@
 #include "bpe/uBPeLogEmissao.h"
 #include "bpe/uSMBPe.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uConexoesSessao.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
@@ -53,7 +54,7 @@ public:
         const TParametro& par = ParametroGlobal();
         outros_ = Currency::FromDouble(par.AsFloat("OutrosTributos"));
         icms_ = Currency::FromDouble(
-            TEventoUF{}.ICMSUFEquivalencia_Seccionamento(T("CodOrig"), T("CodDes")));
+            TEventoUF(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).ICMSUFEquivalencia_Seccionamento(T("CodOrig"), T("CodDes")));
 
         auto& id = bpe_.Identificacao;
         const int32_t ambiente = par.AsInteger("BPeTipoAmbiente");

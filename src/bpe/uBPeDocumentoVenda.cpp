@@ -15,6 +15,7 @@
 #include "bpe/uBPeParametros.h"
 #include "bpe/uSMBPe.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uConexoesSessao.h"
 #include "host/uConfigLocal.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
@@ -316,7 +317,7 @@ private:
         t.DescontoBusca.Agencia_Codigo = e_.Sessao.Seccionamento_Codigo;
         t.DescontoBusca.Funcionario_Id = e_.Sessao.Funcionario_Id;
         t.DescontoBusca.TipoVeiculo_Id = t.TipoVeiculo_Id;
-        TTarifaCalculo().BuscarTarifaDesconto(t);
+        TTarifaCalculo(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).BuscarTarifaDesconto(t);
         return t.DescontoProgressivo.Tarifa + t.Seguro + t.Adicional - t.DescontoRecurso -
                t.DescontoProgressivo.DescEfetivo;
     }
@@ -347,7 +348,7 @@ private:
     }
 
     Currency BaseTarifaria() {
-        return TTarifaTributos().ICMSBaseCalculoTarifario(
+        return TTarifaTributos(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).ICMSBaseCalculoTarifario(
             Texto("Embarque_UF"), Moeda("Tarifa"), Moeda("TaxaEmbarque"), Moeda("Seguro"), Moeda("Pedagio"),
             Moeda("Balsa"));
     }
@@ -888,7 +889,7 @@ void PreencherPassagemBPe(TSMBPe& modulo, TKaBPE& bpe, const platform::DataSet& 
     const std::string tipo = T("TipoBilhete");
     ps.PassagemId = linha.FieldByName("Id").AsInteger();
     ps.Tipo = T("Tipo");
-    ps.TipoBilhete = tipo + " - " + TEventoLinha{}.TipoBilhete_Descricao(tipo);
+    ps.TipoBilhete = tipo + " - " + TEventoLinha(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).TipoBilhete_Descricao(tipo);
     ps.AgenteEmissao = T("AgenteEmitente_Codigo") + " - " + T("AgenteEmitente_Nome");
     ps.BilheteCodigo = T("Codigo");
     ps.BilheteModelo = platform::Trim(T("Modelo"));

@@ -90,7 +90,11 @@ void TSMBPe::Publish(platform::rpc::MethodTable<TSMBPe>& t) {
         .Writes(dono, donoPassagem);
     t.Publish("BPe_ExisteInformacaoComplementar", &TSMBPe::BPe_ExisteInformacaoComplementar, {"pPassagem_Id"})
         .Reads();
-    t.Publish("BPe_GerarNumero", &TSMBPe::BPe_GerarNumero, {"MAC", "CNPJ", "Serie"}).Reads();
+    t.Publish("BPe_GerarNumero", &TSMBPe::BPe_GerarNumero, {"MAC", "CNPJ", "Serie"})
+        .Writes(rule::Owner,
+                "a terminal's first number of an issuing company takes that company's next series for the "
+                "address, which on a TCP session must be the principal terminal's own (claimed as "
+                "BPe_VerificarSerie claims it); other callers and other companies take none");
     t.Publish("BPe_AtualizarSerieNumeroBilheteBPe", &TSMBPe::BPe_AtualizarSerieNumeroBilheteBPe,
               {"iPassagem_Id", "iSerie", "iNumero"})
         .Writes(dono, "the ticket is the operator's agency's (CodAgExt or its sale's agencies); a series and "

@@ -112,7 +112,8 @@ public:
     bool BPe_LerInformacaoAdicional(int32_t pPassagem_Id, std::string& pInfoAdicionalFisco,
                                     std::string& pInfoAdicionalContribuinte);
     // The next number of the terminal's series; reserves nothing (the number is recorded
-    // when the BP-e is).
+    // when the BP-e is). A terminal's session asking for an address and issuing company
+    // without a series takes the company's next one for its own address first.
     int32_t BPe_GerarNumero(const std::string& MAC, const std::string& CNPJ, const std::string& Serie);
     // Refuses a series outside 0..999, a negative number (it would not fit 10 digits) and
     // a series and number another ticket of the same company and model already holds

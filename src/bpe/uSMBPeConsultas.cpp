@@ -3,8 +3,10 @@
 #include "base/uTipo_Sessao.h"
 #include "bpe/uSMBPe.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
+#include "host/uSerieBPeTerminal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -209,7 +211,7 @@ bool TSMBPe::EmpresaEmiteBPe(const std::string& Empresa, const std::string& Linh
                              const std::string& CodOrig) {
     std::string empresa = Empresa;
     if (platform::Trim(empresa).empty()) {
-        empresa = TEventoLinha{}.CodigoEmpresaLInha(LinhaCodigo);
+        empresa = TEventoLinha(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).CodigoEmpresaLInha(LinhaCodigo);
     }
     if (platform::SameText(UFEmbarque, "SC") && empresa != "00053") return false;
     return BPe_ConsEmpresaEmitente(empresa, CodOrig) > 0;
@@ -274,18 +276,42 @@ bool TSMBPe::VerificaEmissaoBPePassagem(const std::string& pCodigo, const std::s
 
 // ---- Numbering and the ticket's series and number -------------------------------------------
 
-int32_t TSMBPe::BPe_GerarNumero(const std::string& MAC, const std::string& CNPJ, const std::string& /*Serie*/) {
-    platform::Query s(Gravacao());
-    // The terminal's own series, lowest row first, whatever the environment.
+namespace {
+
+// The terminal's own series, lowest row first, whatever the environment; "" when none.
+std::string SerieDoEndereco(platform::Connection& c, const std::string& mac, const std::string& cnpj) {
+    platform::Query s(&c);
     s.SetSQL("SELECT Serie FROM VRK.BpeControleSerie WHERE CNPJ = :CNPJ AND MAC = :MAC ORDER BY Id LIMIT 1");
-    s.ParamByName("CNPJ").SetAsString(CNPJ);
-    s.ParamByName("MAC").SetAsString(MAC);
+    s.ParamByName("CNPJ").SetAsString(cnpj);
+    s.ParamByName("MAC").SetAsString(mac);
     s.Open();
-    if (s.Eof()) return 0;
-    platform::Query q(Gravacao());
+    return s.Eof() ? std::string() : TextoOuVazio(s.Fields(0));
+}
+
+}  // namespace
+
+// A terminal numbering its first BP-e of a company takes the company's series for its
+// address here (uSerieBPeTerminal.h), not at its start. Callers that act for no terminal,
+// and a CNPJ that issues nothing, take none: the answer is 0 as for an address without one.
+int32_t TSMBPe::BPe_GerarNumero(const std::string& MAC, const std::string& CNPJ, const std::string& /*Serie*/) {
+    platform::Connection& c = *Gravacao();
+    std::string serie = SerieDoEndereco(c, MAC, CNPJ);
+    std::string cnpj = CNPJ;
+    if (serie.empty()) {
+        cnpj = DigitsOnly(CNPJ);
+        const serie_bpe::Emissora emissora =
+            serie_bpe::SessaoDeTerminal() ? serie_bpe::EmissoraDoCNPJ(c, cnpj) : serie_bpe::Emissora{};
+        if (emissora.Id == 0) return 0;
+        serie_bpe::ValidarMAC(MAC);
+        platform::Transaction t(c);
+        serie_bpe::ReivindicarMAC(c, MAC);
+        serie = serie_bpe::TomarSerie(c, MAC, cnpj, emissora.Empresa);
+        t.Commit();
+    }
+    platform::Query q(&c);
     q.SetSQL("SELECT IFNULL(MAX(Numero + 1), 1) FROM bpehistorico WHERE CNPJ = :CNPJ AND Serie = :Serie");
-    q.ParamByName("CNPJ").SetAsString(CNPJ);
-    q.ParamByName("Serie").SetAsString(TextoOuVazio(s.Fields(0)));
+    q.ParamByName("CNPJ").SetAsString(cnpj);
+    q.ParamByName("Serie").SetAsString(serie);
     q.Open();
     return q.Fields(0).AsInteger();
 }

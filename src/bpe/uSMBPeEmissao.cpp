@@ -15,6 +15,7 @@
 #include "bpe/uBPeParametros.h"
 #include "bpe/uClassBPe.h"
 #include "bpe/uSMBPeAcesso.h"
+#include "host/uConexoesSessao.h"
 #include "host/uConfigLocal.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
@@ -248,7 +249,7 @@ bool TSMBPe::GerarEmissaoBPe(const platform::Variant& fcds_ole, const platform::
                                                      p.FieldByName("Viagem_Id").AsInteger())) {
         const bool comEmpresa = !platform::Trim(empresa).empty();
         const std::string codigo =
-            comEmpresa ? empresa : TEventoLinha{}.CodigoEmpresaLInha(p.FieldByName("Linha_Codigo").AsString());
+            comEmpresa ? empresa : TEventoLinha(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).CodigoEmpresaLInha(p.FieldByName("Linha_Codigo").AsString());
         log.Linha("Empresa código: " + codigo);
         log.Tempo();
         if (!(platform::SameText(p.FieldByName("Embarque_UF").AsString(), "SC") && codigo != "00053")) {

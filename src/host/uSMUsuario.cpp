@@ -83,8 +83,10 @@ void TSMUsuario::Publish(platform::rpc::MethodTable<TSMUsuario>& t) {
     t.Publish("BPe_VerificarSerie", &TSMUsuario::BPe_VerificarSerie, {"pUF", "pMAC", Out("Dados")})
         .Writes(rule::Owner,
                 "on a TCP session the address must be the principal terminal's own: a terminal claims one "
-                "address at its first request and keeps it (an address of another terminal, or a second one, "
-                "is refused); only the missing series rows of that address are added, never one changed");
+                "address no other terminal holds and keeps it (a second one is refused, one with another "
+                "terminal's series needs the terminal's approval); the missing series rows of that address are "
+                "added only for an approved terminal (sealed \"Ativo\" status or an administrator of users at "
+                "it), never one changed");
 }
 
 namespace {

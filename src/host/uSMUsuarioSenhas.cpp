@@ -7,6 +7,7 @@
 #include "base/KaScrambler.h"
 #include "base/KaUtils.h"
 #include "host/uPrincipal.h"
+#include "host/uSerieBPeTerminal.h"
 #include "host/uSMPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/DateTime.h"
@@ -283,82 +284,16 @@ void TSMUsuario::LogAlteracaoSenha(int32_t Usuario_Id, int32_t Usuario_Id_Altera
 
 // ---- BP-e series of a terminal ----
 
-namespace {
-
-// What the series table's MAC column holds.
-constexpr size_t kTamanhoMaximoMAC = 40;
-// The last series a company has: three digits.
-constexpr int kUltimaSerieBPe = 999;
-
-// A series row is taken for good, and a company has 999 of them: a terminal's series
-// are those of one network address, which it claims at its first request and keeps
-// (the unique key of SeccionamentoPdv.MAC gives an address to one terminal only). So
-// a session asks only for its own terminal's address, and made-up addresses take
-// nothing. Web and in-process callers are trusted. Runs inside the caller's
-// transaction, under the lock of the terminal's row.
-void VerificarMACDoTerminal(platform::Connection* conn, const std::string& mac) {
-    platform::escritas::Verificado(platform::rpc::rule::Owner);
-    if (!SessaoVinculadaAoPrincipal()) return;
-    const auto principal = PrincipalAtual();
-    if (!principal) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    if (principal->Terminal_Id == 0)
-        throw platform::Exception(
-            "Série BP-e: a sessão não pertence a um terminal; entre no sistema pelo login do terminal.");
-    platform::Query q(conn);
-    q.SetSQL("SELECT MAC FROM SeccionamentoPdv WHERE Id = :Id FOR UPDATE");
-    q.ParamByName("Id").SetAsInteger(principal->Terminal_Id);
-    q.Open();
-    if (q.IsEmpty()) throw platform::Exception("Série BP-e: o terminal da sessão não está cadastrado.");
-    const std::string registrado = q.FieldByName("MAC").IsNull() ? std::string() : q.FieldByName("MAC").AsString();
-    q.Close();
-    if (!registrado.empty()) {
-        // The column's collation folds letter case, as the series look-ups do.
-        if (!platform::SameText(registrado, mac))
-            throw platform::Exception(
-                "Série BP-e: o endereço MAC informado não é o do terminal da sessão. A troca do endereço de um "
-                "terminal é feita pela retaguarda.");
-        return;
-    }
-    q.SetSQL("SELECT Id FROM SeccionamentoPdv WHERE MAC = :MAC AND Id <> :Id LIMIT 1");
-    q.ParamByName("MAC").SetAsString(mac);
-    q.ParamByName("Id").SetAsInteger(principal->Terminal_Id);
-    q.Open();
-    const bool deOutro = !q.IsEmpty();
-    q.Close();
-    if (deOutro) throw platform::Exception("Série BP-e: o endereço MAC informado pertence a outro terminal.");
-    q.SetSQL("UPDATE SeccionamentoPdv SET MAC = :MAC WHERE Id = :Id");
-    q.ParamByName("MAC").SetAsString(mac);
-    q.ParamByName("Id").SetAsInteger(principal->Terminal_Id);
-    q.ExecSQL();
-}
-
-// The trigger numbers a new row MAX + 1 in three characters: past the last series it
-// would repeat one and fail on the unique key, so a full company is told in words.
-void VerificarSeriesDisponiveis(platform::Connection* conn, const std::string& cnpj, const std::string& empresa) {
-    platform::Query q(conn);
-    q.SetSQL(
-        "SELECT COALESCE(MAX(CAST(Serie AS UNSIGNED)), 0) FROM BpeControleSerie "
-        "WHERE CNPJ = :CNPJ AND TipoAmbiente = '2'");
-    q.ParamByName("CNPJ").SetAsString(cnpj);
-    q.Open();
-    if (q.Fields(0).AsInteger() >= kUltimaSerieBPe)
-        throw platform::Exception("Série BP-e: as " + std::to_string(kUltimaSerieBPe) +
-                                  " séries da empresa " + empresa + " (CNPJ " + cnpj +
-                                  ") já estão em uso; libere séries de terminais desativados pela retaguarda.");
-}
-
-}  // namespace
-
+// A terminal asks at its start: it claims its address and reads the series it has; the
+// series it lacks are taken here only once it is approved (uSerieBPeTerminal.h), else
+// when it first numbers a BP-e of the company, so a new computer name takes none.
 bool TSMUsuario::BPe_VerificarSerie(std::string pUF, std::string pMAC, Variant& Dados) {
     Dados = Variant();
-    if (platform::Trim(pMAC).empty()) throw platform::Exception("Série BP-e: endereço MAC do terminal não informado.");
-    if (pMAC.size() > kTamanhoMaximoMAC)
-        throw platform::Exception("Série BP-e: endereço MAC do terminal com mais de " +
-                                  std::to_string(kTamanhoMaximoMAC) + " caracteres.");
+    serie_bpe::ValidarMAC(pMAC);
     bool resultado = false;
     platform::Connection* conn = VelumarServidor->ConexaoMysqlGravacao();
     platform::Transaction t(*conn);
-    VerificarMACDoTerminal(conn, pMAC);
+    serie_bpe::ReivindicarMAC(*conn, pMAC);
 
     platform::Query empresas(conn);
     empresas.SetSQL(
@@ -371,6 +306,7 @@ bool TSMUsuario::BPe_VerificarSerie(std::string pUF, std::string pMAC, Variant& 
     empresas.ParamByName("UF").SetAsString(pUF);
     empresas.Open();
     if (empresas.RecordCount() == 0) throw platform::EAbort();
+    const bool aprovado = serie_bpe::TerminalAprovado(*conn);
 
     auto tabela = std::make_shared<platform::DataPacket>();
     for (auto [nome, tamanho] : {std::pair{"Empresa", 5}, {"Serie", 3}, {"CNPJ", 14}}) {
@@ -387,15 +323,9 @@ bool TSMUsuario::BPe_VerificarSerie(std::string pUF, std::string pMAC, Variant& 
         serie.ParamByName("MAC").SetAsString(pMAC);
         serie.ParamByName("CNPJ").SetAsString(cnpj);
         serie.Open();
-        if (serie.RecordCount() == 0) {
+        if (serie.RecordCount() == 0 && aprovado) {
             serie.Close();
-            VerificarSeriesDisponiveis(conn, cnpj, empresa);
-            platform::Query inserir(conn);
-            inserir.SetSQL("INSERT INTO bpecontroleserie (CNPJ, MAC, TipoAmbiente) VALUES (:CNPJ, :MAC, :TipoAmbiente)");
-            inserir.ParamByName("CNPJ").SetAsString(cnpj);
-            inserir.ParamByName("MAC").SetAsString(pMAC);
-            inserir.ParamByName("TipoAmbiente").SetAsString("2");
-            inserir.ExecSQL();
+            serie_bpe::TomarSerie(*conn, pMAC, cnpj, empresa);
             serie.Open();
         }
         if (serie.RecordCount() > 0) {

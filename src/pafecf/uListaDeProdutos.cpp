@@ -1,23 +1,23 @@
 // uListaDeProdutos: the product list of register P2 (see uListaDeProdutos.h).
 #include "pafecf/uListaDeProdutos.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "base/KaUtils.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uDadosReferencia.h"
 #include "host/uLogArquivo.h"
-#include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "pricing/uTarifaCalculo.h"
-#include "host/uDadosReferencia.h"
 
 namespace fs = std::filesystem;
 
@@ -106,8 +106,9 @@ const std::vector<Produto>& Produtos(TipoListaProdutos tipo) {
 
 using namespace listaprodutos;
 
-TListaDeProdutos::TListaDeProdutos(TipoListaProdutos tipo, std::string empresa, std::string uf)
-    : FTipo(tipo), FEmpresa(std::move(empresa)), FUF(Maiusculas(std::move(uf))) {
+TListaDeProdutos::TListaDeProdutos(platform::Connection& leitura, TipoListaProdutos tipo, std::string empresa,
+                                   std::string uf)
+    : FLeitura(leitura), FTipo(tipo), FEmpresa(std::move(empresa)), FUF(Maiusculas(std::move(uf))) {
     if (!CodigoSeguro(FEmpresa))
         throw platform::Exception("Código de empresa inválido para a lista de produtos: \"" + FEmpresa + "\".");
     if (FUF.empty() || !CodigoSeguro(FUF))
@@ -162,15 +163,15 @@ std::shared_ptr<platform::DataPacket> TListaDeProdutos::Ler() const {
 std::shared_ptr<platform::DataPacket> TListaDeProdutos::Construir() const {
     auto lista = std::make_shared<platform::DataPacket>(Campos(FTipo));
     const bool bpe = FTipo == TipoListaProdutos::BPe;
-    const double aliquota = dadosreferencia::AliquotaUF(*VelumarServidor->ConexaoMysqlLeitura(), FUF);
+    const double aliquota = dadosreferencia::AliquotaUF(FLeitura, FUF);
 
-    platform::Query q(Leitura());
+    platform::Query q(&FLeitura);
     q.SetSQL(SqlSecoes(FTipo));
     q.ParamByName("Empresa").SetAsString(FEmpresa);
     q.Open();
 
     // The fare service keeps nothing between look-ups, so one serves every section.
-    TTarifaCalculo tarifas;
+    TTarifaCalculo tarifas(FLeitura, FLeitura);
     TTarifaClass entrada;
     entrada.FBuscarLinhaEstadual = true;
     if (!bpe) entrada.FCategoria = "06";

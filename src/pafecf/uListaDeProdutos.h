@@ -28,7 +28,8 @@ public:
     // The company and state name the file, so they must be codes of letters and digits
     // (at most 10; the company may be empty, the state may not): anything else raises
     // before a path is built.
-    TListaDeProdutos(TipoListaProdutos tipo, std::string empresa, std::string uf);
+    // The list is built on `leitura`.
+    TListaDeProdutos(platform::Connection& leitura, TipoListaProdutos tipo, std::string empresa, std::string uf);
 
     // The list's file: instance folder + "registroP2_ECF_00071_RS.cds" and the like.
     std::string Arquivo() const;
@@ -37,7 +38,7 @@ public:
     // packet (it is then built again).
     std::shared_ptr<platform::DataPacket> Ler() const;
 
-    // The list from the database: sections on the session's read connection, fares
+    // The list from the database: sections on the read connection given, fares
     // through the fare module (a section whose look-up fails or raises has no product).
     std::shared_ptr<platform::DataPacket> Construir() const;
 
@@ -48,6 +49,7 @@ public:
     static std::string SqlSecoes(TipoListaProdutos tipo);
 
 private:
+    platform::Connection& FLeitura;
     TipoListaProdutos FTipo;
     std::string FEmpresa;
     std::string FUF;

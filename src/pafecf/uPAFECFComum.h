@@ -1,13 +1,14 @@
 // uPAFECFComum: what the files of TSMPAFECF share: the printer id by serial, a counter
-// text as an integer, and the packet of a query on the session's connection.
+// text as an integer, and the packet of a query on the connection given.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "host/uConexoesSessao.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+
+class TContextoChamada;
 
 namespace platform {
 class Connection;
@@ -15,9 +16,6 @@ class Query;
 }  // namespace platform
 
 namespace pafecf {
-
-using conexoessessao::Gravacao;
-using conexoessessao::Leitura;
 
 // The id of the printer of that serial (and point of sale, when pdv is given); 0 when none.
 int32_t IdECFItem(platform::Connection* c, const std::string& serial);
@@ -43,7 +41,7 @@ void VerificarBlocoXDoPrincipal(platform::Connection* c, int32_t blocoX);
 int32_t Contador(const std::string& texto);
 
 // The query's rows as a data packet (the query is closed).
-platform::Variant Pacote(platform::Query& q);
+platform::Variant Pacote(TContextoChamada& ctx, platform::Query& q);
 
 // Binds :DataInicial and :DataFinal as dates (the time cut off).
 void VincularPeriodo(platform::Query& q, platform::TDateTime inicial, platform::TDateTime final);
@@ -56,10 +54,10 @@ void VincularTextoOuNulo(platform::Query& q, const char* nome, const std::string
 void Mes(int32_t mes, int32_t ano, platform::TDateTime& inicial, platform::TDateTime& final);
 
 // A setting, or its default when the deployment has not set it.
-std::string Configuracao(const char* nome, const char* padrao = "");
+std::string Configuracao(TContextoChamada& ctx, const char* nome, const char* padrao = "");
 
 // The process-wide local write connection; raises when there is none.
-platform::Connection* ConexaoLocal();
+platform::Connection* ConexaoLocal(TContextoChamada& ctx);
 
 // A Bloco X row still to be sent: never sent, or its receipt says it was not generated.
 inline constexpr const char* kBlocoXPendente = "(BlocoX.Enviado = 0 OR BlocoX.ReciboFisco LIKE 'Não gerado%')";

@@ -9,7 +9,7 @@
 
 #include <map>
 
-#include "host/uConexoesSessao.h"
+#include "host/uContextoChamada.h"
 #include "pafecf/uListaDeProdutos.h"
 #include "pafecf/uPAFECFComum.h"
 #include "platform/core/Convert.h"
@@ -18,6 +18,9 @@
 #include "platform/db/Query.h"
 
 using namespace pafecf;
+
+platform::Connection* TSMPAFBPe::Gravacao() const { return ContextoDe(*this).ConexaoMysqlGravacao(); }
+platform::Connection* TSMPAFBPe::Leitura() const { return ContextoDe(*this).ConexaoMysqlLeitura(); }
 
 void TSMPAFBPe::Publish(platform::rpc::MethodTable<TSMPAFBPe>& t) {
     const auto registro = [&t](const char* nome, auto metodo) {
@@ -278,20 +281,20 @@ const std::map<std::string, Registro>& Registros() {
 
 // The query's rows as the packet; an error of the query itself passes unchanged, one of
 // the conversion comes back behind the method's prefix.
-platform::Variant PacoteComPrefixo(platform::Query& q, const std::string& prefixo) {
+platform::Variant PacoteComPrefixo(TContextoChamada& ctx, platform::Query& q, const std::string& prefixo) {
     q.Open();
     try {
-        return Pacote(q);
+        return Pacote(ctx, q);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(prefixo + e.what());
     }
 }
 
-platform::Variant Executar(const std::string& metodo, const std::string& agencia, const std::string& empresa,
-                           platform::TDateTime inicial, platform::TDateTime final) {
+platform::Variant Executar(TContextoChamada& ctx, const std::string& metodo, const std::string& agencia,
+                           const std::string& empresa, platform::TDateTime inicial, platform::TDateTime final) {
     const Registro& r = Registros().at(metodo);
-    platform::Query q(Leitura());
+    platform::Query q(ctx.ConexaoMysqlLeitura());
     q.SetSQL(r.sql);
     if (r.agencia) q.ParamByName("Agencia").SetAsString(agencia);
     q.ParamByName("Empresa_Codigo").SetAsString(empresa);
@@ -301,8 +304,8 @@ platform::Variant Executar(const std::string& metodo, const std::string& agencia
     } else {
         VincularPeriodo(q, inicial, final);
     }
-    if (r.sac) q.ParamByName("SAC").SetAsString(Configuracao("TelefoneSAC", "0800 000 0000"));
-    return PacoteComPrefixo(q, "Erro ao gerar " + metodo + ": ");
+    if (r.sac) q.ParamByName("SAC").SetAsString(Configuracao(ctx, "TelefoneSAC", "0800 000 0000"));
+    return PacoteComPrefixo(ctx, q, "Erro ao gerar " + metodo + ": ");
 }
 
 }  // namespace pafbpe
@@ -312,10 +315,10 @@ std::string TSMPAFBPe::SqlRegistro(const std::string& metodo) {
     return it == pafbpe::Registros().end() ? std::string() : it->second.sql;
 }
 
-#define VELUMAR_REGISTRO_PAFBPE(Metodo)                                                                      \
-    platform::Variant TSMPAFBPe::Metodo(const std::string& FAgencia, const std::string& FEmpresa_Codigo,    \
-                                        TDateTime FDataInicial, TDateTime FDataFinal, int32_t) {            \
-        return pafbpe::Executar(#Metodo, FAgencia, FEmpresa_Codigo, FDataInicial, FDataFinal);                     \
+#define VELUMAR_REGISTRO_PAFBPE(Metodo)                                                                           \
+    platform::Variant TSMPAFBPe::Metodo(const std::string& FAgencia, const std::string& FEmpresa_Codigo,          \
+                                        TDateTime FDataInicial, TDateTime FDataFinal, int32_t) {                  \
+        return pafbpe::Executar(ContextoDe(*this), #Metodo, FAgencia, FEmpresa_Codigo, FDataInicial, FDataFinal); \
     }
 
 VELUMAR_REGISTRO_PAFBPE(PAFBPe_A2)
@@ -341,7 +344,7 @@ platform::Variant TSMPAFBPe::CupomDeEmbarque(const std::string& FAgencia, int32_
     VincularTextoOuNulo(q, "Linha_Codigo", AFiltroLinha);
     q.ParamByName("Gratuito").SetAsBoolean(AGratuito);
     VincularPeriodo(q, FDataInicial, FDataFinal);
-    return pafbpe::PacoteComPrefixo(q, "Erro ao gerar \"Cupom de embarque\": ");
+    return pafbpe::PacoteComPrefixo(ContextoDe(*this), q, "Erro ao gerar \"Cupom de embarque\": ");
 }
 
 platform::Variant TSMPAFBPe::VendasIdentificadasPorCNPJ_CPF(const std::string& FAgencia, const std::string& FDocumento,
@@ -354,11 +357,11 @@ platform::Variant TSMPAFBPe::VendasIdentificadasPorCNPJ_CPF(const std::string& F
     q.ParamByName("Empresa").SetAsString(sEmpresa);
     VincularTextoOuNulo(q, "Documento", FDocumento);
     VincularPeriodo(q, inicial, final);
-    return pafbpe::PacoteComPrefixo(q, "Erro ao gerar \"Vendas identificadas por CNPJ / CPF\": ");
+    return pafbpe::PacoteComPrefixo(ContextoDe(*this), q, "Erro ao gerar \"Vendas identificadas por CNPJ / CPF\": ");
 }
 
 platform::Variant TSMPAFBPe::PAFBPe_P2(const std::string& pEmpresa, const std::string& pUF) {
-    const TListaDeProdutos lista(TipoListaProdutos::BPe, pEmpresa, pUF);
+    const TListaDeProdutos lista(*Leitura(), TipoListaProdutos::BPe, pEmpresa, pUF);
     auto produtos = lista.Construir();
     try {
         lista.Gravar(*produtos);

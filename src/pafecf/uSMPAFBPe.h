@@ -18,6 +18,10 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+namespace platform {
+class Connection;
+}
+
 class TSMPAFBPe : public platform::rpc::ServerModule {
 public:
     using TDateTime = platform::TDateTime;
@@ -70,4 +74,9 @@ public:
     // The register statements by method name (the benchmark fetches them bare); empty
     // when unknown.
     static std::string SqlRegistro(const std::string& metodo);
+
+private:
+    // The session's connections, from the module's context.
+    platform::Connection* Gravacao() const;
+    platform::Connection* Leitura() const;
 };

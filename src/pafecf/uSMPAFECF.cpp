@@ -3,18 +3,17 @@
 // the printed check and the agency's printers (see uSMPAFECF.h).
 #include "pafecf/uSMPAFECF.h"
 
-#include "host/uConexoesSessao.h"
+#include "host/uContextoChamada.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "stock/uSMImpressos.h"
-#include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "stock/uSMImpressos.h"
 
 namespace pafecf {
 
@@ -64,7 +63,7 @@ void VerificarBlocoXDoPrincipal(platform::Connection* c, int32_t blocoX) {
 
 int32_t Contador(const std::string& texto) { return platform::StrToInt(texto); }
 
-platform::Variant Pacote(platform::Query& q) { return VelumarServidor->ResultOleVariantQuery(q); }
+platform::Variant Pacote(TContextoChamada& ctx, platform::Query& q) { return ctx.ResultOleVariantQuery(q); }
 
 void VincularPeriodo(platform::Query& q, platform::TDateTime inicial, platform::TDateTime final) {
     q.ParamByName("DataInicial").SetAsDate(platform::DateOf(inicial));
@@ -98,6 +97,9 @@ std::string SqlTipoViagem() {
 }  // namespace pafecf
 
 using namespace pafecf;
+
+platform::Connection* TSMPAFECF::Gravacao() const { return ContextoDe(*this).ConexaoMysqlGravacao(); }
+platform::Connection* TSMPAFECF::Leitura() const { return ContextoDe(*this).ConexaoMysqlLeitura(); }
 
 void TSMPAFECF::Publish(platform::rpc::MethodTable<TSMPAFECF>& t) {
     using platform::rpc::Out;
@@ -143,16 +145,16 @@ bool TSMPAFECF::InserirDadosVendaItemECF(TKaDadosECF& ADadosECF, TMSGPA50& Passa
     platform::Connection* c = Gravacao();
     VerificarPassagemDoPrincipal(*c, Passagem.Id);
     return platform::RetryTransaction(*c, "InserirDadosVendaItemECF", [&](platform::Connection& conn) {
-        VelumarServidor->InserirLog("Carregar ECF - Confirmando vinculo Agencia: " + Passagem.Agencia +
-                                    " Empresa: " + Passagem.Empresa + " PDV: " + std::to_string(Passagem.PDV));
-        const TECF ecf = TSMImpressos::SerieECF(Passagem.Agencia, Passagem.Empresa, Passagem.PDV);
-        VelumarServidor->InserirLog("Carregar ECF - Confirmando vinculo  Numero do Bilhete: " +
-                                    std::to_string(ecf.NumeroBilhete));
+        ContextoDe(*this).InserirLog("Carregar ECF - Confirmando vinculo Agencia: " + Passagem.Agencia +
+                                     " Empresa: " + Passagem.Empresa + " PDV: " + std::to_string(Passagem.PDV));
+        const TECF ecf = TSMImpressos::SerieECF(*c, Passagem.Agencia, Passagem.Empresa, Passagem.PDV);
+        ContextoDe(*this).InserirLog("Carregar ECF - Confirmando vinculo  Numero do Bilhete: " +
+                                     std::to_string(ecf.NumeroBilhete));
 
         const int32_t ecfItem = IdECFItem(&conn, ADadosECF.NumeroFabricacaoECF);
         VerificarImpressoraDoPrincipal(&conn, ecfItem);
-        VelumarServidor->InserirLog("Carregar ECF - ECFItem_Id Id =  " + std::to_string(ecfItem) +
-                                    " Numero ECF: " + ADadosECF.NumeroFabricacaoECF);
+        ContextoDe(*this).InserirLog("Carregar ECF - ECFItem_Id Id =  " + std::to_string(ecfItem) +
+                                     " Numero ECF: " + ADadosECF.NumeroFabricacaoECF);
         platform::Query q(&conn);
         q.SetSQL("UPDATE VendaItemECF SET NumeroECF = :NumeroECF,  CRZ = :CRZ, COO = :COO, CCF = :CCF, "
                  "MFAdicional = :MFAdicional,  NumeroOrdemUsuarioECF = :NumeroOrdem,  GRG = :GRG, GNF = :GNF, "
@@ -185,9 +187,9 @@ bool TSMPAFECF::InserirDadosVendaItemECF(TKaDadosECF& ADadosECF, TMSGPA50& Passa
         u.ParamByName("Empresa").SetAsString(ecf.Empresa_Codigo);
         u.ParamByName("PDV").SetAsInteger(Passagem.PDV);
         u.ExecSQL();
-        VelumarServidor->InserirLog("Atualizando bilhetes Empresa: " + ecf.Empresa_Codigo + " PDV: " +
-                                    std::to_string(Passagem.PDV) + " Numero Bilhete: " + Passagem.Bilhete +
-                                    " Numero de Serie: " + ecf.Serial);
+        ContextoDe(*this).InserirLog("Atualizando bilhetes Empresa: " + ecf.Empresa_Codigo +
+                                     " PDV: " + std::to_string(Passagem.PDV) + " Numero Bilhete: " + Passagem.Bilhete +
+                                     " Numero de Serie: " + ecf.Serial);
         return true;
     });
 }
@@ -314,7 +316,7 @@ platform::Variant TSMPAFECF::DadosECF(const std::string& FAgencia) {
              "JOIN ECF ON ECF.Id = ECFItem.ECF_Id JOIN Seccionamento ON Seccionamento.Id = ECF.Seccionamento_Id "
              "WHERE Seccionamento.Codigo = :Agencia");
     q.ParamByName("Agencia").SetAsString(FAgencia);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::BuscarDadosECFPorSeccionamento(const std::string& FAgencia, int32_t /*FPDV*/,
@@ -326,9 +328,9 @@ platform::Variant TSMPAFECF::BuscarDadosECFPorSeccionamento(const std::string& F
     q.SetSQL(sql);
     q.ParamByName("Agencia").SetAsString(FAgencia);
     if (!ANumeroECF.empty()) q.ParamByName("Serial").SetAsString(ANumeroECF);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::ECFItemDescricao() {
-    return VelumarServidor->ResultOleVariant("SELECT * FROM ECFItemDescricao ORDER BY ID");
+    return ContextoDe(*this).ResultOleVariant("SELECT * FROM ECFItemDescricao ORDER BY ID");
 }

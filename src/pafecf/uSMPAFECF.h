@@ -28,6 +28,10 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+namespace platform {
+class Connection;
+}
+
 // The answer of InserirReducaoZ_New to the call that stored the report.
 inline constexpr const char* kMsgReducaoZAguardandoEnvio =
     "Arquivo com Informações da Redução Z do PAF-ECF aguardando envio...";
@@ -187,4 +191,7 @@ private:
     static void PublishBlocoX(platform::rpc::MethodTable<TSMPAFECF>& t);
     static void PublishRelatorios(platform::rpc::MethodTable<TSMPAFECF>& t);
     bool GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova);
+    // The session's connections, from the module's context.
+    platform::Connection* Gravacao() const;
+    platform::Connection* Leitura() const;
 };

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uLogArquivo.h"
-#include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "pafecf/uSMPAFECF.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
-#include "platform/db/Query.h"
 #include "platform/db/EscritasVistas.h"
+#include "platform/db/Query.h"
 #include "platform/rpc/Module.h"
 
 using namespace pafecf;
@@ -51,12 +51,12 @@ const char* const kLinhaBlocoX =
     "LEFT JOIN ECFItemReducaoZ ON ECFItemReducaoZ.Id = BlocoX.ECFItemReducaoZ_Id ";
 
 
-platform::Variant Itens(platform::Connection* c, int32_t ecfItem, platform::TDateTime data) {
+platform::Variant Itens(TContextoChamada& ctx, platform::Connection* c, int32_t ecfItem, platform::TDateTime data) {
     platform::Query q(c);
     q.SetSQL(SqlItensBlocoX());
     q.ParamByName("ECFItem_Id").SetAsInteger(ecfItem);
     q.ParamByName("Data").SetAsDate(platform::DateOf(data));
-    return Pacote(q);
+    return Pacote(ctx, q);
 }
 
 bool Enviado(platform::Connection* c, int32_t id, const std::string& recibo) {
@@ -73,8 +73,8 @@ bool Enviado(platform::Connection* c, int32_t id, const std::string& recibo) {
 
 }  // namespace
 
-platform::Connection* pafecf::ConexaoLocal() {
-    platform::Connection* c = VelumarServidor->ConexaoMysqlGravacaoLocal();
+platform::Connection* pafecf::ConexaoLocal(TContextoChamada& ctx) {
+    platform::Connection* c = ctx.ConexaoMysqlGravacaoLocal();
     if (!c) throw platform::Exception("Conexão local de gravação indisponível");
     return c;
 }
@@ -98,23 +98,23 @@ platform::Variant TSMPAFECF::BlocoX(const std::string& pNumeroSerieECF, int32_t 
     platform::Query q(c);
     q.SetSQL(std::string(kLinhaBlocoX) + "WHERE blocox.ECFItem_Id = :ECFItem_Id   AND BlocoX.Enviado = 0");
     q.ParamByName("ECFItem_Id").SetAsInteger(ecf);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::BlocoXLocal(const std::string& /*pNumeroSerieECF*/, int32_t /*iPDV*/,
                                          int32_t pBlocoX_Id) {
-    platform::Query q(ConexaoLocal());
+    platform::Query q(ConexaoLocal(ContextoDe(*this)));
     q.SetSQL(std::string(kLinhaBlocoX) + "WHERE blocox.Id = :Id AND " + kBlocoXPendente);
     q.ParamByName("Id").SetAsInteger(pBlocoX_Id);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::BlocoXItens(int32_t pECFItem_Id, TDateTime pDataEmissao) {
-    return Itens(Gravacao(), pECFItem_Id, pDataEmissao);
+    return Itens(ContextoDe(*this), Gravacao(), pECFItem_Id, pDataEmissao);
 }
 
 platform::Variant TSMPAFECF::BlocoXItensLocal(int32_t pECFItem_Id, TDateTime pDataEmissao) {
-    return Itens(ConexaoLocal(), pECFItem_Id, pDataEmissao);
+    return Itens(ContextoDe(*this), ConexaoLocal(ContextoDe(*this)), pECFItem_Id, pDataEmissao);
 }
 
 bool TSMPAFECF::BlocoXEnviado(int32_t pId, const std::string& pRecibo) {
@@ -123,8 +123,8 @@ bool TSMPAFECF::BlocoXEnviado(int32_t pId, const std::string& pRecibo) {
 }
 
 bool TSMPAFECF::BlocoXEnviadoLocal(int32_t pId, const std::string& pRecibo) {
-    VerificarBlocoXDoPrincipal(ConexaoLocal(), pId);
-    return Enviado(ConexaoLocal(), pId, pRecibo);
+    VerificarBlocoXDoPrincipal(ConexaoLocal(ContextoDe(*this)), pId);
+    return Enviado(ConexaoLocal(ContextoDe(*this)), pId, pRecibo);
 }
 
 std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoX(const std::string&, int32_t) {

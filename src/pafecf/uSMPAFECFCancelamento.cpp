@@ -1,21 +1,20 @@
 // uSMPAFECF (cancellations): a coupon cancelled on the printer cancels its ticket and the
 // ticket it is linked to, with the cancelling counters and history lines (see uSMPAFECF.h).
-#include "host/uConexoesSessao.h"
+#include "host/uContextoChamada.h"
+#include "host/uDadosReferencia.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "pafecf/uSMPAFECF.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "sales/changes/uServicoCancelamento.h"
-#include "host/uDadosReferencia.h"
-#include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "sales/changes/uServicoCancelamento.h"
 
 using namespace pafecf;
 
@@ -43,13 +42,13 @@ namespace {
 
 const char* const kCRLF = "\r\n";
 
-std::string DataHoraServidor() {
-    return platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", VelumarServidor->GetDataHoraServidor());
+std::string DataHoraServidor(TContextoChamada& ctx) {
+    return platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", ctx.GetDataHoraServidor());
 }
 
 // The lines every history entry of a cancellation by a session starts with.
-std::string Cabecalho(const std::string& operacao, const TSessao& s) {
-    return "Operação.....: " + operacao + kCRLF + "Data e hora..: " + DataHoraServidor() + " ( Servidor ) " + kCRLF +
+std::string Cabecalho(TContextoChamada& ctx, const std::string& operacao, const TSessao& s) {
+    return "Operação.....: " + operacao + kCRLF + "Data e hora..: " + DataHoraServidor(ctx) + " ( Servidor ) " + kCRLF +
            "Seccionamento: " + s.Seccionamento_Codigo + " - " + s.Seccionamento_Nome + kCRLF +
            "Usuário......: " + s.Funcionario_CodigoSAT + " - " + s.Funcionario_NomeUsual + kCRLF;
 }
@@ -135,7 +134,7 @@ bool TSMPAFECF::InserirCancelamento(const TKaDadosECF& ADados, const TSessao& Se
             u.ParamByName("Id").SetAsInteger(item);
             u.ExecSQL();
 
-            const std::string h1 = Cabecalho("CANCELAMENTO CUPOM FISCAL", Sessao) +
+            const std::string h1 = Cabecalho(ContextoDe(*this), "CANCELAMENTO CUPOM FISCAL", Sessao) +
                                    "COO cancelado: " + ADados.COOCancelado + kCRLF +
                                    "CCF cancelado: " + ADados.CCFCancelado;
             CancelarPassagem(conn, passagem);
@@ -198,9 +197,9 @@ bool TSMPAFECF::CancelarBilheteECF(int32_t pPassagem_Id, std::string& pEmpresa, 
         if (principal > 0 && CancelarPassagem(conn, principal)) {
             dadosreferencia::GravarHistoricoPassagem(
                 principal,
-                std::string("Operação.....: Cancelamento de passagem vinculada ECF") + kCRLF + "Data e hora..: " +
-                    DataHoraServidor() + " ( Servidor ) " + kCRLF + "Passagem Id  : " + std::to_string(pPassagem_Id) +
-                    kCRLF,
+                std::string("Operação.....: Cancelamento de passagem vinculada ECF") + kCRLF +
+                    "Data e hora..: " + DataHoraServidor(ContextoDe(*this)) + " ( Servidor ) " + kCRLF +
+                    "Passagem Id  : " + std::to_string(pPassagem_Id) + kCRLF,
                 &conn);
         }
         res.ok = true;
@@ -249,12 +248,12 @@ bool TSMPAFECF::CancelarBilheteECFCOO(const std::string& sCOO, const std::string
                                        kCRLF;
         CancelarPassagem(conn, passagem);
         dadosreferencia::GravarHistoricoPassagem(
-            passagem, Cabecalho("Cancelamento de passagem ECF", pSessao) + contadores, &conn);
+            passagem, Cabecalho(ContextoDe(*this), "Cancelamento de passagem ECF", pSessao) + contadores, &conn);
         const int32_t principal = PassagemPrincipal(conn, passagem, "AND PassagemVinculo.Tipo IN (10,3)");
         if (principal > 0 && CancelarPassagem(conn, principal)) {
             dadosreferencia::GravarHistoricoPassagem(
                 principal,
-                Cabecalho("Cancelamento de passagem vinculada ECF", pSessao) + contadores +
+                Cabecalho(ContextoDe(*this), "Cancelamento de passagem vinculada ECF", pSessao) + contadores +
                     "Passagem Id  : " + std::to_string(passagem) + kCRLF,
                 &conn);
         }

@@ -2,15 +2,14 @@
 // the P2 flag and the report look-ups (see uSMPAFECF.h).
 #include <cmath>
 
-#include "host/uConexoesSessao.h"
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
-#include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "pafecf/uSMPAFECF.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
 
 using namespace pafecf;
@@ -82,10 +81,10 @@ void InserirBlocoX(platform::Connection& c, int32_t ecf, int32_t reducaoZ, platf
 
 }  // namespace
 
-std::string pafecf::Configuracao(const char* nome, const char* padrao) {
+std::string pafecf::Configuracao(TContextoChamada& ctx, const char* nome, const char* padrao) {
     std::string v;
     try {
-        v = ParametroGlobal().AsString(nome);
+        v = ctx.Parametros().AsString(nome);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
     }
@@ -98,13 +97,15 @@ std::string pafecf::Configuracao(const char* nome, const char* padrao) {
 bool TSMPAFECF::GravarReducaoZ(const TKaDadosECF& ADados, bool versaoNova) {
     TDadosBlocoX d;
     if (versaoNova) {
-        d = {"02.05", "3.0", Configuracao("BlocoXEstabelecimentoIE_New"), Configuracao("BlocoXEstabelecimentoCNPJ_New")};
+        d = {"02.05", "3.0", Configuracao(ContextoDe(*this), "BlocoXEstabelecimentoIE_New"),
+             Configuracao(ContextoDe(*this), "BlocoXEstabelecimentoCNPJ_New")};
     } else {
-        d = {"02.06", "3.1", Configuracao("BlocoXEstabelecimentoIE"), Configuracao("BlocoXEstabelecimentoCNPJ")};
+        d = {"02.06", "3.1", Configuracao(ContextoDe(*this), "BlocoXEstabelecimentoIE"),
+             Configuracao(ContextoDe(*this), "BlocoXEstabelecimentoCNPJ")};
     }
-    d.Caminho = Configuracao("BlocoXCertificadoCaminho", "C:\\ostrevan.pfx");
-    d.NumeroSerie = Configuracao("BlocoXCertificadoNumeroSerie");
-    d.Credenciamento = Configuracao("BlocoXNumeroCredenciamento");
+    d.Caminho = Configuracao(ContextoDe(*this), "BlocoXCertificadoCaminho", "C:\\ostrevan.pfx");
+    d.NumeroSerie = Configuracao(ContextoDe(*this), "BlocoXCertificadoNumeroSerie");
+    d.Credenciamento = Configuracao(ContextoDe(*this), "BlocoXNumeroCredenciamento");
     platform::Connection* c = Gravacao();
     return platform::RetryTransaction(*c, "InserirReducaoZ", [&](platform::Connection& conn) {
         const int32_t ecf = IdECFItemPDV(&conn, ADados.NumeroFabricacaoECF, ADados.PDV);
@@ -193,7 +194,7 @@ platform::Variant TSMPAFECF::DadosECFReducaoZ(const std::string& FAgencia, TDate
              "ORDER BY ECFItemReducaoZ.ECFItem_Id, ECFItemReducaoZ.DataMovimento");
     q.ParamByName("Agencia").SetAsString(FAgencia);
     VincularPeriodo(q, ADataInicial, ADataFinal);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::DadosUltimaReducaoZ(const std::string& AAGencia, const std::string& ANumeroECF,
@@ -209,7 +210,7 @@ platform::Variant TSMPAFECF::DadosUltimaReducaoZ(const std::string& AAGencia, co
     q.ParamByName("PDV").SetAsInteger(pPDV);
     if (ANumeroECF.empty()) q.ParamByName("ECF").Clear(platform::FieldType::String);
     else q.ParamByName("ECF").SetAsString(ANumeroECF);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::TDateTime TSMPAFECF::DataHoraUltimaReducaoZ(const std::string& pNumeroSerieECF) {
@@ -256,7 +257,7 @@ platform::Variant TSMPAFECF::DetalheReducaoZ(const std::string& FSigla, TDateTim
     q.ParamByName("UF").SetAsString(FSigla);
     VincularPeriodo(q, FDataInicial, FDataFinal);
     VincularSerial(q, ANumeroECF);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::RelacaoReducaoZ(const std::string& FUF, TDateTime FDataInicial, TDateTime FDataFinal,
@@ -273,7 +274,7 @@ platform::Variant TSMPAFECF::RelacaoReducaoZ(const std::string& FUF, TDateTime F
     q.ParamByName("UF").SetAsString(FUF);
     VincularPeriodo(q, FDataInicial, FDataFinal);
     VincularSerial(q, ANumeroECF);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::RelatorioReducaoZ(int32_t pECF_Id, TDateTime pDataIni, TDateTime pDataFim) {
@@ -285,7 +286,7 @@ platform::Variant TSMPAFECF::RelatorioReducaoZ(int32_t pECF_Id, TDateTime pDataI
              "AND ECFItemReducaoZ.DataMovimento BETWEEN :DataInicial AND :DataFinal");
     q.ParamByName("ECF").SetAsInteger(pECF_Id);
     VincularPeriodo(q, pDataIni, pDataFim);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::RegistroR03_ReducaoZ(TDateTime ADataInicial, TDateTime ADataFinal,
@@ -298,5 +299,5 @@ platform::Variant TSMPAFECF::RegistroR03_ReducaoZ(TDateTime ADataInicial, TDateT
              "GROUP BY ECFItem_RG.DataRegistro ORDER BY ECFItem.Id");
     q.ParamByName("Agencia").SetAsString(AAGencia);
     VincularPeriodo(q, ADataInicial, ADataFinal);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }

@@ -13,8 +13,7 @@
 // without insurance still reaches the total.
 #include <map>
 
-#include "host/uConexoesSessao.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "pafecf/uPAFECFComum.h"
 #include "pafecf/uSMPAFECF.h"
 #include "platform/core/Convert.h"
@@ -247,14 +246,13 @@ const std::map<std::string, std::string>& Registros() {
 enum class Conexao { Leitura, Gravacao };
 
 // Runs the register's statement with the place (:Agencia or :UF) and the period bound.
-platform::Variant Executar(const char* metodo, const char* nomeLugar, const std::string& lugar,
-                           platform::TDateTime inicial, platform::TDateTime final,
-                           Conexao conexao = Conexao::Leitura) {
-    platform::Query q(conexao == Conexao::Leitura ? Leitura() : Gravacao());
+platform::Variant Executar(TContextoChamada& ctx, const char* metodo, const char* nomeLugar, const std::string& lugar,
+                           platform::TDateTime inicial, platform::TDateTime final, Conexao conexao = Conexao::Leitura) {
+    platform::Query q(conexao == Conexao::Leitura ? ctx.ConexaoMysqlLeitura() : ctx.ConexaoMysqlGravacao());
     q.SetSQL(Registros().at(metodo));
     q.ParamByName(nomeLugar).SetAsString(lugar);
     VincularPeriodo(q, inicial, final);
-    return Pacote(q);
+    return Pacote(ctx, q);
 }
 
 }  // namespace
@@ -266,11 +264,11 @@ std::string TSMPAFECF::SqlRegistro(const std::string& metodo) {
 
 #define VELUMAR_REGISTRO_AGENCIA(Metodo)                                                                   \
     platform::Variant TSMPAFECF::Metodo(const std::string& FAgencia, TDateTime inicial, TDateTime final) { \
-        return Executar(#Metodo, "Agencia", FAgencia, inicial, final);                                    \
+        return Executar(ContextoDe(*this), #Metodo, "Agencia", FAgencia, inicial, final);                  \
     }
 #define VELUMAR_REGISTRO_UF(Metodo)                                                                   \
     platform::Variant TSMPAFECF::Metodo(const std::string& FUF, TDateTime inicial, TDateTime final) { \
-        return Executar(#Metodo, "UF", FUF, inicial, final);                                         \
+        return Executar(ContextoDe(*this), #Metodo, "UF", FUF, inicial, final);                       \
     }
 
 VELUMAR_REGISTRO_AGENCIA(Convenio60A)
@@ -300,23 +298,23 @@ platform::Variant TSMPAFECF::Convenio60R(const std::string& FAgencia, int32_t FM
     VincularPeriodo(q, inicial, final);
     q.ParamByName("Mes").SetAsInteger(FMes);
     q.ParamByName("Ano").SetAsInteger(FAno);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::RegistroD290_AtoCotepe(TDateTime ADataInicial, TDateTime ADataFinal,
                                                     const std::string& AAGencia) {
-    return Executar("RegistroD290_AtoCotepe", "Agencia", AAGencia, ADataInicial, ADataFinal);
+    return Executar(ContextoDe(*this), "RegistroD290_AtoCotepe", "Agencia", AAGencia, ADataInicial, ADataFinal);
 }
 
 platform::Variant TSMPAFECF::ICMS_UFsAtendidas() {
     platform::Query q(Gravacao());
     q.SetSQL("SELECT ICMSSaida AS ICMS FROM UF WHERE Sigla IN (\"RS\",\"SC\",\"PR\",\"SP\",\"GO\",\"MG\",\"ES\",\"DF\","
              "\"MS\",\"MT\",\"RO\",\"AC\",\"AM\",\"RR\") AND Pais_Id = 1 ORDER BY Sigla");
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::ImprimirIdaeVoltaPorSeccionamento(const std::string& FAgencia, TDateTime FDataInicial,
                                                                TDateTime FDataFinal) {
-    return Executar("ImprimirIdaeVoltaPorSeccionamento", "Agencia", FAgencia, FDataInicial, FDataFinal,
-                    Conexao::Gravacao);
+    return Executar(ContextoDe(*this), "ImprimirIdaeVoltaPorSeccionamento", "Agencia", FAgencia, FDataInicial,
+                    FDataFinal, Conexao::Gravacao);
 }

@@ -8,11 +8,10 @@
 #include <functional>
 #include <map>
 
-#include "host/uConexoesSessao.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
+#include "pafecf/uListaDeProdutos.h"
 #include "pafecf/uPAFECFComum.h"
 #include "pafecf/uSMPAFECF.h"
-#include "pafecf/uListaDeProdutos.h"
 #include "platform/db/Query.h"
 
 using namespace pafecf;
@@ -180,14 +179,14 @@ const std::map<std::string, Relatorio>& Relatorios() {
 }
 
 // The report's statement with the printer condition when a printer is named.
-platform::Variant Executar(const char* metodo, const std::string& agencia, platform::TDateTime inicial,
-                           platform::TDateTime final, const std::string& numeroECF,
+platform::Variant Executar(TContextoChamada& ctx, const char* metodo, const std::string& agencia,
+                           platform::TDateTime inicial, platform::TDateTime final, const std::string& numeroECF,
                            const std::function<void(platform::Query&)>& outros = {}) {
     const Relatorio& r = Relatorios().at(metodo);
     std::string sql = r.sql;
     const bool filtra = r.filtroECF && !numeroECF.empty();
     if (const auto at = sql.find(kECF); at != std::string::npos) sql.replace(at, kECF.size(), filtra ? r.filtroECF : "");
-    platform::Query q(r.conexao == Con::Leitura ? Leitura() : Gravacao());
+    platform::Query q(r.conexao == Con::Leitura ? ctx.ConexaoMysqlLeitura() : ctx.ConexaoMysqlGravacao());
     q.SetSQL(sql);
     q.ParamByName("Agencia").SetAsString(agencia);
     if (r.meiaNoite) {
@@ -198,7 +197,7 @@ platform::Variant Executar(const char* metodo, const std::string& agencia, platf
     }
     if (filtra) q.ParamByName("NumeroECF").SetAsString(numeroECF);
     if (outros) outros(q);
-    return Pacote(q);
+    return Pacote(ctx, q);
 }
 
 }  // namespace pafecf::relatorios
@@ -230,14 +229,14 @@ platform::Variant TSMPAFECF::ManifestoFiscalDeViagem(const std::string& FAgencia
         q.Open();
         if (!q.Eof() && !q.Fields(0).IsNull()) empresa = q.Fields(0).AsString();
     }
-    return rel::Executar("ManifestoFiscalDeViagem", FAgencia, FDataInicial, FDataFinal, ANumeroECF,
+    return rel::Executar(ContextoDe(*this), "ManifestoFiscalDeViagem", FAgencia, FDataInicial, FDataFinal, ANumeroECF,
                          [&](platform::Query& q) { q.ParamByName("Empresa_Codigo").SetAsString(empresa); });
 }
 
-#define VELUMAR_RELATORIO_PDV(Metodo)                                                                          \
-    platform::Variant TSMPAFECF::Metodo(const std::string& FAgencia, int32_t, TDateTime FDataInicial,          \
-                                        TDateTime FDataFinal, const std::string& ANumeroECF) {                 \
-        return rel::Executar(#Metodo, FAgencia, FDataInicial, FDataFinal, ANumeroECF);                        \
+#define VELUMAR_RELATORIO_PDV(Metodo)                                                                     \
+    platform::Variant TSMPAFECF::Metodo(const std::string& FAgencia, int32_t, TDateTime FDataInicial,     \
+                                        TDateTime FDataFinal, const std::string& ANumeroECF) {            \
+        return rel::Executar(ContextoDe(*this), #Metodo, FAgencia, FDataInicial, FDataFinal, ANumeroECF); \
     }
 
 VELUMAR_RELATORIO_PDV(ManifestoFiscalDeViagemPorViagem)
@@ -257,17 +256,18 @@ platform::Variant TSMPAFECF::CupomDeEmbarque(const std::string& FAgencia, int32_
     VincularTextoOuNulo(q, "NumeroECF", ANumeroECF);
     q.ParamByName("Gratuidade").SetAsBoolean(AGratuito);
     q.ParamByName("PDV").SetAsInteger(FPDV);
-    return Pacote(q);
+    return Pacote(ContextoDe(*this), q);
 }
 
 platform::Variant TSMPAFECF::CupomEmbarquePorECF(const std::string& FAgencia, TDateTime FDataInicial,
                                                  TDateTime FDataFinal, const std::string& ANumeroECF) {
-    return rel::Executar("CupomEmbarquePorECF", FAgencia, FDataInicial, FDataFinal, ANumeroECF);
+    return rel::Executar(ContextoDe(*this), "CupomEmbarquePorECF", FAgencia, FDataInicial, FDataFinal, ANumeroECF);
 }
 
 platform::Variant TSMPAFECF::RetornarU2_VendaManual_Confirmacao(const std::string& FAgencia, TDateTime FDataInicial,
                                                                 TDateTime FDataFinal) {
-    return rel::Executar("RetornarU2_VendaManual_Confirmacao", FAgencia, FDataInicial, FDataFinal, "");
+    return rel::Executar(ContextoDe(*this), "RetornarU2_VendaManual_Confirmacao", FAgencia, FDataInicial, FDataFinal,
+                         "");
 }
 
 platform::Variant TSMPAFECF::VendasIdentificadasPorCNPJ_CPF(const std::string& FAgencia,
@@ -275,13 +275,12 @@ platform::Variant TSMPAFECF::VendasIdentificadasPorCNPJ_CPF(const std::string& F
                                                             int32_t FAno) {
     platform::TDateTime inicial, final;
     Mes(FMes, FAno, inicial, final);
-    return rel::Executar("VendasIdentificadasPorCNPJ_CPF", FAgencia, inicial, final, "", [&](platform::Query& q) {
-        VincularTextoOuNulo(q, "Documento", FDocumento);
-    });
+    return rel::Executar(ContextoDe(*this), "VendasIdentificadasPorCNPJ_CPF", FAgencia, inicial, final, "",
+                         [&](platform::Query& q) { VincularTextoOuNulo(q, "Documento", FDocumento); });
 }
 
 platform::Variant TSMPAFECF::RegistrosP2_ListaDeProdutos(const std::string& pEmpresa, const std::string& pUF) {
-    const TListaDeProdutos lista(TipoListaProdutos::ECF, pEmpresa, pUF);
+    const TListaDeProdutos lista(*Leitura(), TipoListaProdutos::ECF, pEmpresa, pUF);
     if (auto salva = lista.Ler()) return std::shared_ptr<const platform::DataPacket>(std::move(salva));
     auto nova = lista.Construir();
     lista.Gravar(*nova);

@@ -8,16 +8,16 @@
 #include "base/KaUtils.h"
 #include "fiscal/KaBlocoX.h"
 #include "host/uConfigLocal.h"
+#include "host/uContextoChamada.h"
 #include "host/uLogArquivo.h"
 #include "host/uParametro.h"
-#include "host/uSMContainer.h"
 #include "pafecf/uPAFECFComum.h"
 #include "pafecf/uSMPAFECF.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
+#include "platform/db/EscritasVistas.h"
 #include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
-#include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
 
 using namespace pafecf;
@@ -125,12 +125,12 @@ void PreencherTotalizadoresBlocoX(TKaBlocoX_ReducaoZ& rz, platform::Query& itens
 std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string& /*ANumeroSerieECF*/,
                                                                int32_t /*APDV*/, int32_t AId) {
     // Another agency's day is never sent to the tax service under this session.
-    VerificarBlocoXDoPrincipal(ConexaoLocal(), AId);
+    VerificarBlocoXDoPrincipal(ConexaoLocal(ContextoDe(*this)), AId);
     // One transmission of a row at a time, on the session's connection: a second one waits
     // for the first and then finds the row sent.
     platform::NamedLock trava(*Gravacao(), "velumar_blocox_" + std::to_string(AId), kEsperaTransmissaoSegundos,
                               "Outra sessão está transmitindo esta Redução Z; tente novamente.");
-    platform::Connection* c = ConexaoLocal();
+    platform::Connection* c = ConexaoLocal(ContextoDe(*this));
     platform::Query linha(c);
     linha.SetSQL(std::string("SELECT BlocoX.Id AS BlocoX_Id, BlocoX.ECFItem_Id, BlocoX.PAFECF_Versao, "
                              "BlocoX.PAFECF_NumeroCredenciamento, BlocoX.PAFECF_NomeComercial, "
@@ -151,7 +151,7 @@ std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string
     auto campo = [&](const char* nome) { return linha.FieldByName(nome).AsString(); };
 
     // The password is the settings' alone: it is never written to a row or a log.
-    const std::string senha = ParametroGlobal().AsString("SenhaCertificadoOstrevan");
+    const std::string senha = ContextoDe(*this).Parametros().AsString("SenhaCertificadoOstrevan");
 
     TKaBlocoX bx;
     auto& cfg = bx.Configuracoes;
@@ -159,12 +159,12 @@ std::string TSMPAFECF::GerarEEnviarAoFiscoReducaoZ_BlocoXLocal(const std::string
     cfg.Certificados.ArquivoPFX = ExeFolder() + "ostrevan.pfx";
     cfg.Certificados.Senha = senha;
     cfg.WebServices.Ambiente = ConfigLocal().GetBlocoXHomologacao() ? taHomologacao : taProducao;
-    cfg.WebServices.URLProducao = Configuracao("BlocoXURLProducao");
-    cfg.WebServices.URLHomologacao = Configuracao("BlocoXURLHomologacao");
+    cfg.WebServices.URLProducao = Configuracao(ContextoDe(*this), "BlocoXURLProducao");
+    cfg.WebServices.URLHomologacao = Configuracao(ContextoDe(*this), "BlocoXURLHomologacao");
     cfg.Arquivos.PastaLog = ExeFolder();
 
-    bx.Estabelecimento.Ie = Configuracao("BlocoXEstabelecimentoIE_New");
-    bx.Estabelecimento.Cnpj = Configuracao("BlocoXEstabelecimentoCNPJ_New");
+    bx.Estabelecimento.Ie = Configuracao(ContextoDe(*this), "BlocoXEstabelecimentoIE_New");
+    bx.Estabelecimento.Cnpj = Configuracao(ContextoDe(*this), "BlocoXEstabelecimentoCNPJ_New");
 
     bx.PafECF.Versao = campo("PAFECF_Versao");
     bx.PafECF.NumeroCredenciamento = campo("PAFECF_NumeroCredenciamento");

@@ -23,9 +23,11 @@ std::string TraduzirTipo(const std::string& Tipo);
 std::string MascararNumeroCartao(const std::string& Numero);
 // Money as the logs and notices show it ("1.234,56").
 std::string Dinheiro(platform::Currency v);
-// A VendaPagamento row (with the paying company when given); its new id.
+// A VendaPagamento row (with the paying company when given, and the change handed back over
+// a cash payment); its new id. The writers bound Valor first (limitepagamento::Limitar).
 int32_t InserirVendaPagamento(platform::Connection& c, int32_t Venda_Id, const std::string& Tipo,
-                              platform::Currency Valor, std::optional<int32_t> Empresa_Id);
+                              platform::Currency Valor, std::optional<int32_t> Empresa_Id,
+                              platform::Currency Troco = platform::Currency());
 // The agency's active card-programme account with the highest id (0 without one).
 int32_t ContaCartaoAgencia(platform::Connection& c, int32_t Agencia_Id);
 void InserirTransacaoCartao(platform::Connection& c, int32_t Venda_Id, int32_t Conta_Id, int32_t Agencia_Id,

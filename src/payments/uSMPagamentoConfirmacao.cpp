@@ -1,6 +1,7 @@
 // uSMPagamentoConfirmacao: closing a paid sale (ConfirmarVendaPagamento_Id,
 // ConfirmarPagamento and ConfirmarVenda are one routine) and the rounding residue. See
 // the header.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uContextoChamada.h"
@@ -20,6 +22,7 @@
 #include "platform/db/Transaction.h"
 #include "pricing/uEventoSeccionamento.h"
 #include "pricing/uEventoUF.h"
+#include "sales/recording/uLimitePagamento.h"
 #include "sales/recording/uMovimentosVenda.h"
 #include "sales/uVendasTransacao.h"
 #include "platform/db/EscritasVistas.h"
@@ -43,27 +46,73 @@ struct TRateio {
     Currency Valor;
 };
 
-// What the sale's payments hold and what surcharges already took from them.
-void ExigirAcrescimoCoberto(platform::Connection& c, int32_t Venda_Id, Currency acrescimo) {
-    platform::escritas::Verificado(platform::rpc::rule::State);
+// The change the sale's standing cash rows handed back, newest first: (row, change, paid).
+struct TTrocoRegistrado {
+    int32_t Id = 0;
+    Currency Troco, Valor;
+};
+std::vector<TTrocoRegistrado> TrocosDaVenda(platform::Connection& c, int32_t Venda_Id) {
     platform::Query q(&c);
-    // What the payments hold beyond what the standing tickets cost and the earlier
-    // surcharges: a surcharge only names money already paid, never creates it.
-    q.SetSQL(std::string("SELECT (SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) AS Pago, "
-             "(SELECT COALESCE(SUM(Valor), 0) FROM VendaPagamentoAcrescimo WHERE Venda_Id = :Venda) AS Acrescido, "
-             "(SELECT COALESCE(SUM(") + movimentosvenda::kValorPagoPassagem + "), 0) FROM DaROD.MSGPA50 P JOIN (SELECT "
-             "MSGPA50_Id FROM VendaItemBPe WHERE Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItem WHERE "
-             "Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItemECF WHERE Venda_Id = :Venda) V ON V.MSGPA50_Id = "
-             "P.Id WHERE IFNULL(P.SitBilh, '') NOT IN ('C', 'D')) AS Passagens");
+    q.SetSQL("SELECT G.Id, IFNULL(G.Troco, 0) AS Troco, IFNULL(G.Valor, 0) AS Valor FROM VendaPagamento G "
+             "WHERE G.Venda_Id = :Venda AND G.Tipo = 'Dinheiro' AND NOT EXISTS (SELECT 1 FROM VendaPagamentoSituacao S "
+             "WHERE S.VendaPagamento_Id = G.Id AND S.Situacao = 'Cancelado') ORDER BY G.Id DESC FOR UPDATE");
     q.ParamByName("Venda").SetAsInteger(Venda_Id);
     q.Open();
-    const Currency livre = q.FieldByName("Pago").AsCurrency() - q.FieldByName("Acrescido").AsCurrency() -
-                           q.FieldByName("Passagens").AsCurrency();
+    std::vector<TTrocoRegistrado> r;
+    for (; !q.Eof(); q.Next())
+        r.push_back({q.Fields(0).AsInteger(), q.Fields(1).AsCurrency(), q.Fields(2).AsCurrency()});
+    return r;
+}
+// Moves `valor` between what a cash row paid and the change it handed back (a positive
+// amount from change to paid).
+void MoverTroco(platform::Connection& c, int32_t pagamento, Currency valor) {
+    platform::Query q(&c);
+    q.SetSQL("UPDATE VendaPagamento SET Valor = IFNULL(Valor, 0) + :V, Troco = NULLIF(IFNULL(Troco, 0) - :V, 0) "
+             "WHERE Id = :Id");
+    q.ParamByName("V").SetAsCurrency(valor);
+    q.ParamByName("Id").SetAsInteger(pagamento);
+    q.ExecSQL();
+}
+
+// A surcharge only names money already handed over, never creates it: what the payments
+// hold beyond what the sale owes, and then the change its cash rows handed back, which the
+// surcharge keeps in the drawer (the change becomes paid).
+void CobrirAcrescimo(platform::Connection& c, int32_t Venda_Id, Currency acrescimo) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
+    const Currency alem = limitepagamento::ValorPago(c, Venda_Id) - limitepagamento::ValorDevido(c, Venda_Id);
+    const std::vector<TTrocoRegistrado> trocos = TrocosDaVenda(c, Venda_Id);
+    Currency troco;
+    for (const TTrocoRegistrado& t : trocos) troco += t.Troco;
+    const Currency livre = (alem < Currency() ? Currency() : alem) + troco;
     if (acrescimo > livre)
         throw platform::Exception("Acréscimo de R$ " + pagamento::Dinheiro(acrescimo) +
                                   " maior que o que os pagamentos da venda têm além das passagens e dos acréscimos "
-                                  "anteriores (R$ " +
-                                  pagamento::Dinheiro(livre < Currency() ? Currency() : livre) + ").");
+                                  "anteriores (R$ " + pagamento::Dinheiro(livre) + ").");
+    Currency falta = acrescimo - (alem < Currency() ? Currency() : alem);
+    for (const TTrocoRegistrado& t : trocos) {
+        if (!(falta > Currency())) break;
+        const Currency parte = std::min(falta, t.Troco);
+        if (parte > Currency()) MoverTroco(c, t.Id, parte);
+        falta -= parte;
+    }
+}
+
+// After the closing, what the sale took never exceeds what it owes: a discount that left the
+// payments above the sale's value hands the excess back as change of its cash rows; beyond
+// them the closing is refused.
+void LimitarPagosAoDevido(platform::Connection& c, int32_t Venda_Id) {
+    platform::escritas::Verificado(platform::rpc::rule::State);
+    Currency excesso = limitepagamento::ValorPago(c, Venda_Id) - limitepagamento::ValorDevido(c, Venda_Id);
+    if (!(excesso > Currency())) return;
+    for (const TTrocoRegistrado& t : TrocosDaVenda(c, Venda_Id)) {
+        const Currency parte = std::min(excesso, t.Valor);
+        if (parte > Currency()) MoverTroco(c, t.Id, -parte);
+        excesso -= parte;
+        if (!(excesso > Currency())) return;
+    }
+    throw platform::Exception(std::string(limitepagamento::kMsgExcede) + " Os pagamentos da venda " +
+                              std::to_string(Venda_Id) + " passariam do seu valor em R$ " +
+                              pagamento::Dinheiro(excesso) + ".");
 }
 
 std::vector<TRateio> RatearTotal(platform::Connection& c, int32_t Venda_Id, Currency valor, bool multiEmpresa,
@@ -158,6 +207,8 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
                 }
                 Ratear(c, Venda_Id, ValorDesconto, DescontoPercentual, ValorAcrescimo, MultiEmpresa, EmpresaCodigo,
                        DescontoMsg);
+                // A discount is the only part of a closing that lowers what the sale owes.
+                if (ValorAcrescimo == Currency() && ValorDesconto != Currency()) LimitarPagosAoDevido(c, Venda_Id);
                 AplicarResiduoPagamento(Venda_Id);
             }
             MoverEntradasDoCaixa(c, noCaixa);
@@ -174,7 +225,7 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
     if (ValorDesconto < Currency()) throw platform::Exception("O desconto não pode ser negativo.");
     if (ValorAcrescimo != Currency()) {
         // A surcharge is what the payments hold beyond the tickets: never more.
-        ExigirAcrescimoCoberto(c, Venda_Id, ValorAcrescimo);
+        CobrirAcrescimo(c, Venda_Id, ValorAcrescimo);
         // A surcharge excludes the discount.
         for (const TRateio& r : RatearTotal(c, Venda_Id, ValorAcrescimo, MultiEmpresa, EmpresaCodigo)) {
             platform::Query q(&c);
@@ -237,11 +288,11 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
         u.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
         u.ExecSQL();
 
-        const std::string uf = TEventoSeccionamento{}.Seccionamento_UF(origem);
+        const std::string uf = TEventoSeccionamento(*ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura()).Seccionamento_UF(origem);
         bool ufTotal = false;
         for (const std::string& s : ufsTotal) ufTotal = ufTotal || platform::SameText(platform::Trim(s), uf);
         Currency base = ufTotal ? total - r.Valor : tarifa - r.Valor;
-        TEventoUF ufs;
+        TEventoUF ufs(*ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura());
         Currency reduzida = ufs.ValorReducaoBaseDeCalculoUF(origem, destino, base);
         const double aliquota = ufs.ICMSUFEquivalencia_Seccionamento(origem, destino);
         const Currency icms = Centavos((long double)reduzida.ToDouble() * aliquota / 100.0L);
@@ -258,6 +309,16 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
         u.ParamByName("Pago").SetAsCurrency(pago - r.Valor);
         u.ParamByName("ICMS").SetAsCurrency(icms);
         u.ParamByName("Outros").SetAsCurrency(outrosValor);
+        u.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
+        u.ExecSQL();
+
+        // A voucher issued beside a printed-form or fiscal-printer ticket stands for it: the
+        // ticket, which holds the sale's money and its cash entry, takes the same discount.
+        u.SetSQL("UPDATE DaROD.MSGPA50 AS T JOIN PassagemVinculo AS X ON X.Passagem_Id_Vinculada = T.Id AND X.Tipo = 10 "
+                 "LEFT JOIN DaROD.MSGPA50Complemento AS C ON C.MSGPA50_Id = T.Id SET T.Tarifa = IFNULL(T.Tarifa, 0) - "
+                 ":Desconto, C.DescontoValor = IFNULL(C.DescontoValor, 0) + :Desconto, C.ValorTotalPago = "
+                 "IFNULL(C.ValorTotalPago, 0) - :Desconto WHERE X.Passagem_Id_Principal = :Passagem");
+        u.ParamByName("Desconto").SetAsCurrency(r.Valor);
         u.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
         u.ExecSQL();
     }

@@ -6,6 +6,7 @@
 // taken after the wait, sees what the first wrote.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
@@ -20,6 +21,7 @@
 #include "host/uDadosReferencia.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uLimitePagamento.h"
 
 namespace {
 
@@ -132,20 +134,28 @@ bool TSMPagamento::PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std
             const TAgenciaVenda agencia = TravarVendaPagamento(c, iVenda_Id);
             VerificarVendaDoPrincipal(c, iVenda_Id);
             ExigirPassagemNaVenda(c, iVenda_Id);
-            pagamento::InserirVendaPagamento(c, iVenda_Id, "Dinheiro", cValor, iEmpresa_Id);
+            // The cash handed over pays what the sale still owes; the rest is change.
+            const limitepagamento::TParcela parcela = limitepagamento::Limitar(c, iVenda_Id, cValor, true);
+            pagamento::InserirVendaPagamento(c, iVenda_Id, "Dinheiro", parcela.Pago, iEmpresa_Id, parcela.Troco);
             const int32_t conta = pagamento::ContaCartaoAgencia(c, agencia.Id);
             if (conta != 0)
-                InserirTransacao(c, "Venda", conta, iVenda_Id, cValor, "Inclusão manual detalhes da passagem");
+                InserirTransacao(c, "Venda", conta, iVenda_Id, parcela.Pago, "Inclusão manual detalhes da passagem");
             const std::string venda = std::to_string(iVenda_Id);
-            const std::string valor = pagamento::Dinheiro(cValor);
+            const std::string valor = pagamento::Dinheiro(parcela.Pago);
+            const std::string troco = parcela.Troco > Currency()
+                                          ? "\r\nTroco................: " + pagamento::Dinheiro(parcela.Troco)
+                                          : std::string();
             ContextoDe(*this).LogBanco("Velumar", "Inclusão manual de forma de pagamento",
                                       "Inclusão de pagamento: \r\nNúmero da Venda......: " + venda +
-                                          "\r\nTipo de pagamento....: Dinheiro \r\nValor do pagamento...: " + valor,
+                                          "\r\nTipo de pagamento....: Dinheiro \r\nValor do pagamento...: " + valor +
+                                          troco,
                                       "", 0, iUsuario_Id);
-            pagamento::EnviarAvisoFinanceiro("Inclusão Pagto Venda N° ( " + venda + ")",
-                                             {"Inclusão manual de forma de pagamento", "",
-                                              "Venda N°.............: " + venda, "Tipo de pagamento....: Dinheiro",
-                                              "Valor do pagamento...: " + valor, pagamento::LinhaUsuario(iUsuario_Id)});
+            std::vector<std::string> linhas{"Inclusão manual de forma de pagamento", "",
+                                            "Venda N°.............: " + venda, "Tipo de pagamento....: Dinheiro",
+                                            "Valor do pagamento...: " + valor};
+            if (parcela.Troco > Currency()) linhas.push_back("Troco................: " + pagamento::Dinheiro(parcela.Troco));
+            linhas.push_back(pagamento::LinhaUsuario(iUsuario_Id));
+            pagamento::EnviarAvisoFinanceiro("Inclusão Pagto Venda N° ( " + venda + ")", linhas);
         });
         return true;
     } catch (const std::exception& e) {

@@ -17,11 +17,13 @@
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uLimitePagamento.h"
 
 namespace {
 
@@ -31,8 +33,9 @@ using pagamento::TraduzirTipo;
 
 bool TipoTEF(TTipoPagamento t) { return t == tpDebito || t == tpCredito || t == tpPIX; }
 
-// The payment row of the settlement already recorded: the sale's, of this type, value,
-// agency and day, of this company (when the mode has one) and, with a credit, paid by it.
+// The payment row of the settlement already recorded: the sale's, of this type, value
+// (for cash, the cash handed over: what it paid and the change), agency and day, of this
+// company (when the mode has one) and, with a credit, paid by it.
 int32_t PagamentoExistente(platform::Connection& c, const TVendaPagamentoEmpresa& e, const std::string& tipo,
                            Currency valor, bool empresa, std::optional<int32_t> credito, bool comData = true) {
     platform::escritas::Verificado(platform::rpc::rule::State);
@@ -40,7 +43,8 @@ int32_t PagamentoExistente(platform::Connection& c, const TVendaPagamentoEmpresa
     std::string sql =
         "SELECT VendaPagamento.Id FROM VendaPagamento JOIN Venda ON Venda.Id = VendaPagamento.Venda_Id "
         "JOIN Seccionamento ON Seccionamento.Id = Venda.Seccionamento_Id "
-        "WHERE VendaPagamento.Venda_Id = :Venda_Id AND VendaPagamento.Tipo = :Tipo AND VendaPagamento.Valor = :Valor "
+        "WHERE VendaPagamento.Venda_Id = :Venda_Id AND VendaPagamento.Tipo = :Tipo "
+        "AND VendaPagamento.Valor + IFNULL(VendaPagamento.Troco, 0) = :Valor "
         "AND Seccionamento.Codigo = :Agencia_Codigo";
     if (comData) sql += " AND DATE(VendaPagamento.DataHoraRegistro) = :Data";
     if (empresa) sql += " AND VendaPagamento.PessoaEmpresa_Id = :Empresa_Id";
@@ -151,6 +155,15 @@ std::optional<Currency> CreditoNomeadoDisponivel(platform::Connection& c, const 
     return q.FieldByName("Valor").IsNull() ? Currency() : q.FieldByName("Valor").AsCurrency();
 }
 
+// What a recorded payment paid.
+Currency ValorPagoDoRegistro(platform::Connection& c, int32_t id) {
+    platform::Query q(&c);
+    q.SetSQL("SELECT Valor FROM VendaPagamento WHERE Id = :Id");
+    q.ParamByName("Id").SetAsInteger(id);
+    q.Open();
+    return q.Eof() || q.Fields(0).IsNull() ? Currency() : q.Fields(0).AsCurrency();
+}
+
 }  // namespace
 
 bool TSMPagamento::GerarPagamento_EmpresaV2(const boost::json::array& pPagamento, int32_t& Resultado) {
@@ -215,13 +228,18 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
             ExigirPassagemNaVenda(c, v);
         }
 
+        // Each new row pays at most what its sale still owes (limitepagamento::Limitar), so the
+        // other forms are written first and the cash, whose excess is change, last.
+        const int32_t vendaRateio = elementos.back().Venda_Id;
+        std::stable_partition(elementos.begin(), elementos.end(),
+                              [](const TVendaPagamentoEmpresa& e) { return e.TipoPagamento != tpDinheiro; });
+
         bool dinheiroFeito = false;
         bool cartaoFeito = false;
+        Currency pagoDinheiro;  // what the call's cash row paid, its change apart
         Currency totalCarteira;  // per call (_Empresa and the plain member)
         std::map<std::pair<int32_t, int32_t>, Currency> carteiraAnterior;  // (sale, passenger): already recorded
-        int32_t vendaRateio = 0;
         for (TVendaPagamentoEmpresa& e : elementos) {
-            vendaRateio = e.Venda_Id;
             const TAgenciaVenda& agencia = agencias[e.Venda_Id];
             e.Agencia_Codigo = agencia.Codigo;
             e.Agencia_Id = agencia.Id;
@@ -261,6 +279,8 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                 // A wallet that cannot pay what the point of sale took from it leaves the
                 // sale unpaid: refused, nothing written.
                 if (creditos.empty() || disponivel < falta) throw platform::Exception(semCredito);
+                // What the wallet still pays is bounded once, whatever number of credits pay it.
+                limitepagamento::Limitar(c, e.Venda_Id, falta, false);
                 Currency acumulado;
                 for (const TCreditoDigital& cr : creditos) {
                     acumulado += cr.Valor;
@@ -299,6 +319,7 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                                                   " tem R$ " + Dinheiro(*disponivel) + " disponível e não paga R$ " +
                                                   Dinheiro(parte) + ".");
                     saldo = *disponivel - parte;
+                    limitepagamento::Limitar(c, e.Venda_Id, parte, false);
                     id = pagamento::InserirVendaPagamento(c, e.Venda_Id, tipo, parte,
                                                           empresa ? std::optional<int32_t>(e.Empresa_Id) : std::nullopt);
                 }
@@ -311,10 +332,15 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                     // kept as it is.
                     int32_t id = PagamentoExistente(c, e, tipo, totalDinheiro, empresa, std::nullopt,
                                                     modo == TModoRegistro::Simples);
-                    if (id == 0)
-                        id = pagamento::InserirVendaPagamento(c, e.Venda_Id, tipo, totalDinheiro,
-                                                              empresa ? std::optional<int32_t>(e.Empresa_Id)
-                                                                      : std::nullopt);
+                    if (id == 0) {
+                        // Change is kept on a row the books read as cash: one whose type says so.
+                        const limitepagamento::TParcela parcela = limitepagamento::Limitar(
+                            c, e.Venda_Id, totalDinheiro, platform::SameText(platform::Trim(tipo), "Dinheiro"));
+                        id = pagamento::InserirVendaPagamento(
+                            c, e.Venda_Id, tipo, parcela.Pago,
+                            empresa ? std::optional<int32_t>(e.Empresa_Id) : std::nullopt, parcela.Troco);
+                    }
+                    pagoDinheiro = ValorPagoDoRegistro(c, id);
                     e.Id = id;
                     dinheiroFeito = true;
                     ContextoDe(*this).InserirLog("VendaPagamento - " + std::to_string(id) +
@@ -329,6 +355,7 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                         GravarLogTEF("Venda_Id: " + std::to_string(e.Venda_Id) + " Tipo de pagamento: " + tipo +
                                      " Valor: " + Dinheiro(e.Valor));
                     }
+                    limitepagamento::Limitar(c, e.Venda_Id, e.Valor, false);
                     id = pagamento::InserirVendaPagamento(c, e.Venda_Id, tipo, e.Valor,
                                                           empresa ? std::optional<int32_t>(e.Empresa_Id) : std::nullopt);
                 } else if (tef) {
@@ -406,11 +433,11 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                     v.SetSQL("SELECT Id FROM VendaTransacaoCartao WHERE Venda_Id = :Venda_Id AND Valor = :Valor "
                              "AND Tipo = 'Venda' AND SeccionamentoCartaoKacard_Id = :Conta LIMIT 1");
                     v.ParamByName("Venda_Id").SetAsInteger(e.Venda_Id);
-                    v.ParamByName("Valor").SetAsCurrency(totalDinheiro);
+                    v.ParamByName("Valor").SetAsCurrency(pagoDinheiro);
                     v.ParamByName("Conta").SetAsInteger(conta);
                     v.Open();
                     if (v.Eof())
-                        pagamento::InserirTransacaoCartao(c, e.Venda_Id, conta, agenciaConta, totalDinheiro, "Venda");
+                        pagamento::InserirTransacaoCartao(c, e.Venda_Id, conta, agenciaConta, pagoDinheiro, "Venda");
                     cartaoFeito = true;
                 }
             }

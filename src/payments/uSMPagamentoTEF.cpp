@@ -7,6 +7,7 @@
 
 #include "base/KaUtils.h"
 #include "base/uTipo_Email.h"
+#include "host/uConexoesSessao.h"
 #include "host/uLog.h"
 #include "host/uLogArquivo.h"
 #include "host/uParametro.h"
@@ -28,6 +29,7 @@
 #include "host/uDadosReferencia.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
+#include "sales/recording/uLimitePagamento.h"
 
 namespace pagamento {
 
@@ -42,15 +44,14 @@ std::string MascararNumeroCartao(const std::string& Numero) { return TServicoAce
 std::string Dinheiro(platform::Currency v) { return platform::FormatCurr("#,##0.00", v); }
 
 int32_t InserirVendaPagamento(platform::Connection& c, int32_t Venda_Id, const std::string& Tipo,
-                              platform::Currency Valor, std::optional<int32_t> Empresa_Id) {
+                              platform::Currency Valor, std::optional<int32_t> Empresa_Id, platform::Currency Troco) {
     platform::Query q(&c);
-    if (Empresa_Id) {
-        q.SetSQL("INSERT INTO VendaPagamento (Venda_Id, Tipo, Valor, PessoaEmpresa_Id) "
-                 "VALUES (:Venda_Id, :Tipo, :Valor, :PessoaEmpresa_Id)");
-        q.ParamByName("PessoaEmpresa_Id").SetAsInteger(*Empresa_Id);
-    } else {
-        q.SetSQL("INSERT INTO VendaPagamento (Venda_Id, Tipo, Valor) VALUES (:Venda_Id, :Tipo, :Valor)");
-    }
+    q.SetSQL("INSERT INTO VendaPagamento (Venda_Id, Tipo, Valor, PessoaEmpresa_Id, Troco) "
+             "VALUES (:Venda_Id, :Tipo, :Valor, :PessoaEmpresa_Id, :Troco)");
+    if (Empresa_Id) q.ParamByName("PessoaEmpresa_Id").SetAsInteger(*Empresa_Id);
+    else q.ParamByName("PessoaEmpresa_Id").Clear(platform::FieldType::Integer);
+    if (Troco > platform::Currency()) q.ParamByName("Troco").SetAsCurrency(Troco);
+    else q.ParamByName("Troco").Clear(platform::FieldType::Currency);
     q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
     q.ParamByName("Tipo").SetAsString(Tipo);
     q.ParamByName("Valor").SetAsCurrency(Valor);
@@ -90,7 +91,7 @@ void EnviarAvisoFinanceiro(const std::string& Assunto, const std::vector<std::st
     email.Mensagem.AppendLine();
     email.Mensagem.AppendLine();
     email.Mensagem.Append("E-mail gerado automaticamente pelo \"Velumar\"");
-    TEventoSeccionamento().EnviarEmail(email);
+    TEventoSeccionamento(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).EnviarEmail(email);
 }
 
 std::string LinhaUsuario(int32_t Usuario_Id) {
@@ -305,6 +306,7 @@ void TSMPagamento::GravarTEF(TVendaPagamentoEmpresa& p, TModoTEF modo) {
             GravarTEFTerminalEmpresa(c, p);
         } else {
             p.Tipo = TraduzirTipo(p.Tipo);
+            if (!p.VendaPagamentoItem.eCancelamento) limitepagamento::Limitar(c, p.Venda_Id, p.Valor, false);
             GravarLogTEF("Inserindo VendaPagamento");
             p.Id = pagamento::InserirVendaPagamento(c, p.Venda_Id, p.Tipo, p.Valor, std::nullopt);
             GravarLogTEF("Tipo de pagamento: " + p.Tipo);
@@ -421,6 +423,8 @@ void TSMPagamento::GravarTEFTerminalEmpresa(platform::Connection& c, TVendaPagam
     }
 
     GravarLogTEF("Nenhuma transação com os mesmos dados encontrada.");
+    // A report sent again was answered above; a new one pays at most what the sale owes.
+    if (!i.eCancelamento) limitepagamento::Limitar(c, p.Venda_Id, p.Valor, false);
     try {
         p.Id = pagamento::InserirVendaPagamento(c, p.Venda_Id, tipo, p.Valor, p.Empresa_Id);
     } catch (const std::exception& e) {
@@ -474,7 +478,27 @@ void TSMPagamento::GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpre
         return q.Eof() ? 0 : q.FieldByName("Id").AsInteger();
     };
 
+    // The same-day cash payment this card payment replaces (removed below).
+    int32_t dinheiro = 0;
+    {
+        platform::Query q(&c);
+        q.SetSQL("SELECT VendaPagamento.Id FROM VendaPagamento JOIN Venda ON Venda.Id = VendaPagamento.Venda_Id "
+                 "WHERE VendaPagamento.Venda_Id = :Venda_Id AND VendaPagamento.Tipo = 'Dinheiro' "
+                 "AND VendaPagamento.Valor = :Valor AND Venda.Seccionamento_Id = :Agencia_Id "
+                 "AND DATE(VendaPagamento.DataHoraRegistro) = :DataRegistro" + filtroEmpresa +
+                 " ORDER BY VendaPagamento.Id LIMIT 1");
+        q.ParamByName("Venda_Id").SetAsInteger(p.Venda_Id);
+        q.ParamByName("Valor").SetAsCurrency(p.Valor);
+        q.ParamByName("Agencia_Id").SetAsInteger(p.Agencia_Id);
+        q.ParamByName("DataRegistro").SetAsDate(dataRegistro);
+        if (empresa) q.ParamByName("PessoaEmpresa_Id").SetAsInteger(p.Empresa_Id);
+        q.Open();
+        if (!q.Eof()) dinheiro = q.FieldByName("Id").AsInteger();
+    }
+
     p.Id = pagamentoDoDia(p.Tipo);
+    // A new card pays at most what the sale owes, less nothing when it replaces that much cash.
+    if (p.Id == 0 && !i.eCancelamento && dinheiro == 0) limitepagamento::Limitar(c, p.Venda_Id, p.Valor, false);
     if (p.Id == 0)
         p.Id = pagamento::InserirVendaPagamento(c, p.Venda_Id, p.Tipo, p.Valor,
                                                 empresa ? std::optional<int32_t>(p.Empresa_Id) : std::nullopt);
@@ -506,38 +530,22 @@ void TSMPagamento::GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpre
     }
     InserirSituacao(c, p.Id, Situacao(i.eCancelamento));
 
-    // The same-day cash payment this card payment replaces.
-    {
-        platform::Query q(&c);
-        q.SetSQL("SELECT VendaPagamento.Id FROM VendaPagamento JOIN Venda ON Venda.Id = VendaPagamento.Venda_Id "
-                 "WHERE VendaPagamento.Venda_Id = :Venda_Id AND VendaPagamento.Tipo = 'Dinheiro' "
-                 "AND VendaPagamento.Valor = :Valor AND Venda.Seccionamento_Id = :Agencia_Id "
-                 "AND DATE(VendaPagamento.DataHoraRegistro) = :DataRegistro" + filtroEmpresa +
-                 " ORDER BY VendaPagamento.Id LIMIT 1");
-        q.ParamByName("Venda_Id").SetAsInteger(p.Venda_Id);
-        q.ParamByName("Valor").SetAsCurrency(p.Valor);
-        q.ParamByName("Agencia_Id").SetAsInteger(p.Agencia_Id);
-        q.ParamByName("DataRegistro").SetAsDate(dataRegistro);
-        if (empresa) q.ParamByName("PessoaEmpresa_Id").SetAsInteger(p.Empresa_Id);
-        q.Open();
-        if (!q.Eof()) {
-            const int32_t dinheiro = q.FieldByName("Id").AsInteger();
-            const int32_t conta = pagamento::ContaCartaoAgencia(c, p.Agencia_Id);
-            if (conta != 0) {
-                platform::Query v(&c);
-                v.SetSQL("SELECT Id FROM VendaTransacaoCartao WHERE Venda_Id = :Venda_Id AND Valor = :Valor "
-                         "AND Tipo = 'Venda' AND SeccionamentoCartaoKacard_Id = :Conta LIMIT 1");
-                v.ParamByName("Venda_Id").SetAsInteger(p.Venda_Id);
-                v.ParamByName("Valor").SetAsCurrency(p.Valor);
-                v.ParamByName("Conta").SetAsInteger(conta);
-                v.Open();
-                if (!v.Eof()) pagamento::InserirTransacaoCartao(c, p.Venda_Id, conta, p.Agencia_Id, p.Valor, "Devolução");
-            }
-            platform::Query d(&c);
-            d.SetSQL("DELETE FROM VendaPagamento WHERE Id = :Id");
-            d.ParamByName("Id").SetAsInteger(dinheiro);
-            d.ExecSQL();
+    if (dinheiro != 0) {
+        const int32_t conta = pagamento::ContaCartaoAgencia(c, p.Agencia_Id);
+        if (conta != 0) {
+            platform::Query v(&c);
+            v.SetSQL("SELECT Id FROM VendaTransacaoCartao WHERE Venda_Id = :Venda_Id AND Valor = :Valor "
+                     "AND Tipo = 'Venda' AND SeccionamentoCartaoKacard_Id = :Conta LIMIT 1");
+            v.ParamByName("Venda_Id").SetAsInteger(p.Venda_Id);
+            v.ParamByName("Valor").SetAsCurrency(p.Valor);
+            v.ParamByName("Conta").SetAsInteger(conta);
+            v.Open();
+            if (!v.Eof()) pagamento::InserirTransacaoCartao(c, p.Venda_Id, conta, p.Agencia_Id, p.Valor, "Devolução");
         }
+        platform::Query d(&c);
+        d.SetSQL("DELETE FROM VendaPagamento WHERE Id = :Id");
+        d.ParamByName("Id").SetAsInteger(dinheiro);
+        d.ExecSQL();
     }
 
     const std::string valor = Dinheiro(p.Valor);

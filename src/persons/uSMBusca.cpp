@@ -1,5 +1,6 @@
 // uSMBusca: the search module (see uSMBusca.h): a search statement's limited run on the read
 // connection, and the person's change history. The statement check is in uSMBuscaConsulta.cpp.
+#include "host/uContextoChamada.h"
 #include "persons/uSMBusca.h"
 
 #include <chrono>
@@ -171,7 +172,7 @@ Variant TSMBusca::Buscar(const std::string& sql) {
     // Without a packet a value did not fit its field: the packet routine raises (and logs)
     // that, from the open query, as it always has.
     Variant resultado = pacote ? Variant(std::shared_ptr<const platform::DataPacket>(std::move(pacote)))
-                               : Servidor().ResultOleVariantQuery(q);
+                               : ContextoDe(*this).ResultOleVariantQuery(q);
     q.Close();
     tr.Commit();
     return resultado;
@@ -179,7 +180,7 @@ Variant TSMBusca::Buscar(const std::string& sql) {
 
 Variant TSMBusca::ConsultarHistoricoPessoa(const std::string& CPF_CNPJ) {
     const std::string cpf = FormatCPF(DigitsOnly(CPF_CNPJ));
-    auto f = Servidor().CriarADQueryLeitura();
+    auto f = ContextoDe(*this).CriarADQueryLeitura();
     f->SetSQL("SELECT Id AS PessoaFisica_Id, Pessoa_Id   FROM PessoaFisica   WHERE PessoaFisica.CPF = :CPF");
     f->ParamByName("CPF").SetAsString(cpf);
     f->Open();
@@ -188,7 +189,7 @@ Variant TSMBusca::ConsultarHistoricoPessoa(const std::string& CPF_CNPJ) {
     const int32_t fisica = achou ? f->FieldByName("PessoaFisica_Id").AsInteger() : 0;
 
     auto historico = [&](const char* entidade, int32_t chave) {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL(std::string("SELECT   Usuarios.Nome AS Usuario,   Historico.DataOperacao,   Historico.HoraOperacao,   "
                               "Historico.Operacao FROM   Historico.Historico   JOIN Vrk.Usuarios ON Usuarios.IdUser = "
                               "Historico.Usuario WHERE   Historico.Entidade = \"") +
@@ -208,5 +209,5 @@ Variant TSMBusca::ConsultarHistoricoPessoa(const std::string& CPF_CNPJ) {
     const double dp = momento(*nivelPessoa, "DataOperacao"), df = momento(*nivelFisica, "DataOperacao");
     bool fisicaMaisNova = df > dp;
     if (df == dp) fisicaMaisNova = momento(*nivelFisica, "HoraOperacao") > momento(*nivelPessoa, "HoraOperacao");
-    return Servidor().ResultOleVariantQuery(fisicaMaisNova ? *nivelFisica : *nivelPessoa);
+    return ContextoDe(*this).ResultOleVariantQuery(fisicaMaisNova ? *nivelFisica : *nivelPessoa);
 }

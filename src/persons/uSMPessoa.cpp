@@ -1,5 +1,6 @@
 // uSMPessoa: the person module's method table, its creation and destruction, and the
 // session's last inserted person (see uSMPessoa.h for the other files of the class).
+#include "host/uContextoChamada.h"
 #include "persons/uSMPessoa.h"
 
 #include <cstdint>
@@ -53,12 +54,14 @@ int32_t PessoaFisicaDosDependentes(const platform::Variant& ownerData) {
 }  // namespace
 
 void TSMPessoa::OnCreate() {
+    // The provider's steps run in later calls of this session, on the module's context.
+    TContextoChamadaPtr ctx = ContextoPartilhadoDe(*this);
     FUltimaPessoa_Id = 0;
     // dspDependente: the PessoaDependente rows of one physical person (OwnerData); rows
     // are written back located by their key.
     TDefinicaoProvedor dependentes;
-    dependentes.Consulta = [this](const Variant&) {
-        auto q = Servidor().CriarADQueryGravacao();
+    dependentes.Consulta = [this, ctx](const Variant&) {
+        auto q = ctx->CriarADQueryGravacao();
         q->SetSQL(" SELECT * FROM PessoaDependente WHERE PessoaFisica_Id = :PessoaFisica_Id");
         q->ParamByName("PessoaFisica_Id").SetAsInteger(FDependentes_PessoaFisica_Id);
         return q;
@@ -70,14 +73,14 @@ void TSMPessoa::OnCreate() {
     // A dependant belongs to its physical person's record, which a terminal edits only when
     // it is a customer's: the row as stored (located by its key) and the person it is moved
     // to are both judged.
-    dependentes.AntesDoRegistro = [](TRegistroProvedor& r) {
-        auto julgar = [](const char* sql, const Variant& chave) {
+    dependentes.AntesDoRegistro = [ctx](TRegistroProvedor& r) {
+        auto julgar = [ctx](const char* sql, const Variant& chave) {
             if (chave.IsNull() || chave.IsEmpty()) return;
-            auto q = Servidor().CriarADQueryGravacao();
+            auto q = ctx->CriarADQueryGravacao();
             q->SetSQL(sql);
             q->ParamByName("Id").SetAsInteger(int32_t(chave.AsInteger()));
             q->Open();
-            if (!q->IsEmpty() && !q->Fields(0).IsNull()) pessoa::ExigirCadastroDeCliente(q->Fields(0).AsInteger());
+            if (!q->IsEmpty() && !q->Fields(0).IsNull()) pessoa::ExigirCadastroDeCliente(*ctx, q->Fields(0).AsInteger());
         };
         if (r.Tipo() != platform::RowState::Inserted && r.TemCampo("Id"))
             julgar("SELECT PessoaFisica.Pessoa_Id FROM PessoaDependente JOIN PessoaFisica ON PessoaFisica.Id = "

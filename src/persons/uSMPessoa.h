@@ -2,8 +2,8 @@
 // update customers, their addresses and benefit registrations (elderly, young, student),
 // score every registration change, and look customers up by document or id. One instance
 // per client session; other modules create a private one on the caller's session with
-// ServerModule::Create<TSMPessoa>() for the look-ups (Pessoa_Id, Funcionario_Id,
-// CarregarContaReembolso). Creation and destruction are handlers, never remote methods.
+// their context (ServerModule::Create<TSMPessoa>, host/uContextoChamada.h) for the
+// look-ups (Pessoa_Id, Funcionario_Id, CarregarContaReembolso). Creation and destruction are handlers, never remote methods.
 //
 // The last person inserted by InserirAtualizarPessoa belongs to the session's instance
 // (FUltimaPessoa_Id): the detail writers take a Pessoa_Id of 0 to mean it, so one

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "platform/db/Transaction.h"
 #include "base/KaUtils.h"
 #include "host/uLimites.h"
@@ -52,10 +53,11 @@ void TSMPessoa::PublishBeneficio(platform::rpc::MethodTable<TSMPessoa>& t) {
                 "this session inserted last), a named person following the customer rule: on a terminal "
                 "never an employee's, a user's, an agency's, a company's or a supplier's record");
     t.Publish("InserirAtualizarDadosEstudante", &TSMPessoa::InserirAtualizarDadosEstudante, {"pDados"})
-        .Writes(rule::Owner,
+        .Writes(rule::Owner | rule::Permission,
                 "the user signing is the principal's; an existing person it rewrites follows the customer "
                 "rule: on a terminal never an employee's, a user's, an agency's, a company's or a "
-                "supplier's record");
+                "supplier's record, and replacing a stored CPF or RG takes the user administration "
+                "permission");
     t.Publish("InserirAtualizarDadosEstudante_New", &TSMPessoa::InserirAtualizarDadosEstudante_New, {"Pessoa"})
         .Writes(rule::Owner,
                 "the student record of the person named, who follows the customer rule: on a terminal "
@@ -99,8 +101,8 @@ bool MesmaSituacao(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool TemLinha(const char* sql, int32_t pessoa) {
-    auto q = Servidor().CriarADQueryGravacao();
+bool TemLinha(const TContextoChamada& ctx, const char* sql, int32_t pessoa) {
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(sql);
     q->ParamByName("Pessoa_Id").SetAsInteger(pessoa);
     q->Open();
@@ -108,9 +110,9 @@ bool TemLinha(const char* sql, int32_t pessoa) {
 }
 
 // The first situation of a new registration: the one given, "Pendente" when blank.
-void PrimeiraSituacao(const char* tabela, const char* chave, int32_t registro, int32_t Usuario_Id,
+void PrimeiraSituacao(const TContextoChamada& ctx, const char* tabela, const char* chave, int32_t registro, int32_t Usuario_Id,
                       const std::string& Situacao) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(std::string("INSERT INTO ") + tabela + " (Usuario_Id, " + chave + ", Situacao) VALUES (:Usuario_Id, :" +
               chave + ", :Situacao)");
     q->ParamByName("Usuario_Id").SetAsInteger(Usuario_Id);
@@ -148,11 +150,11 @@ void BindIdoso(platform::Query& q, const DadosIdoso& d) {
 }  // namespace
 
 // Shared by both elderly writers: situacao is null for the first version.
-static bool GravarIdoso(int32_t pessoa, bool existe, int32_t Usuario_Id, const DadosIdoso& d,
+static bool GravarIdoso(const TContextoChamada& ctx, int32_t pessoa, bool existe, int32_t Usuario_Id, const DadosIdoso& d,
                         const std::string* situacao) {
     try {
-        platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
-        auto q = Servidor().CriarADQueryGravacao();
+        platform::Transaction tr(*ctx.ConexaoMysqlGravacao());
+        auto q = ctx.CriarADQueryGravacao();
         if (existe) {
             q->SetSQL(
                 "UPDATE PessoaIdoso SET Renda = :Renda, NumeroDocumento = :NumeroDocumento,  TipoDocumento = "
@@ -170,8 +172,8 @@ static bool GravarIdoso(int32_t pessoa, bool existe, int32_t Usuario_Id, const D
             q->ParamByName("Pessoa_Id").SetAsInteger(pessoa);
             q->ExecSQL();
             if (situacao) {
-                const int32_t id = Servidor().GetLastInsertId(Servidor().ConexaoMysqlGravacao());
-                PrimeiraSituacao("PessoaIdosoSituacao", "PessoaIdoso_Id", id, Usuario_Id, *situacao);
+                const int32_t id = ctx.GetLastInsertId(ctx.ConexaoMysqlGravacao());
+                PrimeiraSituacao(ctx, "PessoaIdosoSituacao", "PessoaIdoso_Id", id, Usuario_Id, *situacao);
             }
         }
         tr.Commit();
@@ -185,11 +187,11 @@ bool TSMPessoa::InserirAtualizarPessoaIdoso(int32_t Pessoa_Id, double Renda, con
                                             const std::string& NumeroDocumento, const std::string& TipoDocumento,
                                             const std::string& OrgaoEmissor, const std::string& Instituicao,
                                             int32_t EmiteGratuito, TDateTime Vencimento, const std::string& Tipo) {
-    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(ContextoDe(*this), Pessoa_Id);
     const bool existe =
-        Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaIdoso WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
+        Pessoa_Id != 0 && TemLinha(ContextoDe(*this), "SELECT Pessoa_Id AS Id FROM PessoaIdoso WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
     if (Pessoa_Id == 0 && FUltimaPessoa_Id == 0) return false;
-    return GravarIdoso(PessoaDoEscritor(Pessoa_Id), existe, 0,
+    return GravarIdoso(ContextoDe(*this), PessoaDoEscritor(Pessoa_Id), existe, 0,
                        {Renda, NumeroDocumento, TipoDocumento, OrgaoEmissor, Instituicao, EmiteGratuito, Vencimento,
                         Tipo},
                        nullptr);
@@ -201,22 +203,22 @@ bool TSMPessoa::InserirAtualizarPessoaIdosoV2(int32_t Pessoa_Id, int32_t Usuario
                                               const std::string& Instituicao, int32_t EmiteGratuito,
                                               TDateTime Vencimento, const std::string& Tipo,
                                               const std::string& Situacao) {
-    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(ContextoDe(*this), Pessoa_Id);
     VerificarPrincipalUsuario(Usuario_Id);
     const bool existe =
-        Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaIdoso WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
+        Pessoa_Id != 0 && TemLinha(ContextoDe(*this), "SELECT Pessoa_Id AS Id FROM PessoaIdoso WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
     if (Pessoa_Id == 0 && FUltimaPessoa_Id == 0) return false;
-    return GravarIdoso(PessoaDoEscritor(Pessoa_Id), existe, Usuario_Id,
+    return GravarIdoso(ContextoDe(*this), PessoaDoEscritor(Pessoa_Id), existe, Usuario_Id,
                        {Renda, NumeroDocumento, TipoDocumento, OrgaoEmissor, Instituicao, EmiteGratuito, Vencimento,
                         Tipo},
                        &Situacao);
 }
 
-static bool GravarJovem(int32_t pessoa, bool existe, int32_t Usuario_Id, const std::string& NISNumero,
+static bool GravarJovem(const TContextoChamada& ctx, int32_t pessoa, bool existe, int32_t Usuario_Id, const std::string& NISNumero,
                         TDateTime DataEmissao, TDateTime DataVencto, const std::string* situacao) {
     try {
-        platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
-        auto q = Servidor().CriarADQueryGravacao();
+        platform::Transaction tr(*ctx.ConexaoMysqlGravacao());
+        auto q = ctx.CriarADQueryGravacao();
         if (existe)
             q->SetSQL(
                 "UPDATE PessoaJovem SET NISNumero = :NISNumero,  DataEmissao = :DataEmissao,  DataVencto = "
@@ -232,8 +234,8 @@ static bool GravarJovem(int32_t pessoa, bool existe, int32_t Usuario_Id, const s
         q->ParamByName("DataVencto").SetAsDate(DataVencto);
         q->ExecSQL();
         if (!existe && situacao) {
-            const int32_t id = Servidor().GetLastInsertId(Servidor().ConexaoMysqlGravacao());
-            PrimeiraSituacao("PessoaJovemSituacao", "PessoaJovem_Id", id, Usuario_Id, *situacao);
+            const int32_t id = ctx.GetLastInsertId(ctx.ConexaoMysqlGravacao());
+            PrimeiraSituacao(ctx, "PessoaJovemSituacao", "PessoaJovem_Id", id, Usuario_Id, *situacao);
         }
         tr.Commit();
         return true;
@@ -244,22 +246,22 @@ static bool GravarJovem(int32_t pessoa, bool existe, int32_t Usuario_Id, const s
 
 bool TSMPessoa::InserirAtualizarPessoaJovem(int32_t Pessoa_Id, const std::string& NISNumero, TDateTime DataEmissao,
                                             TDateTime DataVencto) {
-    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(ContextoDe(*this), Pessoa_Id);
     const bool existe =
-        Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaJovem WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
+        Pessoa_Id != 0 && TemLinha(ContextoDe(*this), "SELECT Pessoa_Id AS Id FROM PessoaJovem WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
     if (Pessoa_Id == 0 && FUltimaPessoa_Id == 0) return false;
-    return GravarJovem(PessoaDoEscritor(Pessoa_Id), existe, 0, NISNumero, DataEmissao, DataVencto, nullptr);
+    return GravarJovem(ContextoDe(*this), PessoaDoEscritor(Pessoa_Id), existe, 0, NISNumero, DataEmissao, DataVencto, nullptr);
 }
 
 bool TSMPessoa::InserirAtualizarPessoaJovemV2(int32_t Pessoa_Id, int32_t Usuario_Id, const std::string& NISNumero,
                                               TDateTime DataEmissao, TDateTime DataVencto,
                                               const std::string& Situacao) {
-    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(ContextoDe(*this), Pessoa_Id);
     VerificarPrincipalUsuario(Usuario_Id);
     const bool existe =
-        Pessoa_Id != 0 && TemLinha("SELECT Pessoa_Id AS Id FROM PessoaJovem WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
+        Pessoa_Id != 0 && TemLinha(ContextoDe(*this), "SELECT Pessoa_Id AS Id FROM PessoaJovem WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
     if (Pessoa_Id == 0 && FUltimaPessoa_Id == 0) return false;
-    return GravarJovem(PessoaDoEscritor(Pessoa_Id), existe, Usuario_Id, NISNumero, DataEmissao, DataVencto,
+    return GravarJovem(ContextoDe(*this), PessoaDoEscritor(Pessoa_Id), existe, Usuario_Id, NISNumero, DataEmissao, DataVencto,
                        &Situacao);
 }
 
@@ -268,15 +270,16 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
     if (!p || p->RowCount() == 0) throw platform::Exception("Dados do estudante não informados.");
     auto v = [&](const char* campo) -> const Variant& { return p->Value(0, campo); };
     VerificarPrincipalUsuario(v("Usuario_Id").AsInteger());
-    if (v("Id").AsInteger() != 0) pessoa::ExigirCadastroDeCliente(v("Id").AsInteger());
+    if (v("Id").AsInteger() != 0) pessoa::ExigirCadastroDeCliente(ContextoDe(*this), v("Id").AsInteger());
+    pessoa::ExigirPermissaoTrocaDocumento(ContextoDe(*this), v("Id").AsInteger(), v("CPF_CNPJ").AsString(), v("RG_IE").AsString());
     try {
-        platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
+        platform::Connection* conn = ContextoDe(*this).ConexaoMysqlGravacao();
         platform::Transaction tr(*conn);
         int32_t id = v("Id").AsInteger();
         const std::string nome = v("Nome").AsString();
         const std::string nomeUsual = v("NomeUsual").AsString().empty() ? nome : v("NomeUsual").AsString();
-        auto q = Servidor().CriarADQueryGravacao();
-        if (!TemLinha("SELECT Id FROM Pessoa WHERE Id = :Pessoa_Id", id)) {
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
+        if (!TemLinha(ContextoDe(*this), "SELECT Id FROM Pessoa WHERE Id = :Pessoa_Id", id)) {
             q->SetSQL(
                 "INSERT INTO Pessoa (Nome, NomeUsual, Telefone1, Tipo, eCliente) VALUES  (:Nome, :NomeUsual, "
                 ":Telefone1, :Tipo, 0)");
@@ -285,7 +288,7 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
             q->ParamByName("Telefone1").SetAsString(v("Telefone").AsString());
             q->ParamByName("Tipo").SetAsString(v("Tipo").AsString());
             q->ExecSQL();
-            id = Servidor().GetLastInsertId(conn);
+            id = ContextoDe(*this).GetLastInsertId(conn);
         } else {
             q->SetSQL(
                 "UPDATE Pessoa SET Nome = :Nome, NomeUsual = :NomeUsual, Telefone1 = :Telefone,   Tipo = :Tipo, "
@@ -299,7 +302,7 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
             q->ExecSQL();
         }
 
-        auto s = Servidor().CriarADQueryGravacao();
+        auto s = ContextoDe(*this).CriarADQueryGravacao();
         s->SetSQL(
             "INSERT INTO PessoaSituacao (Usuario_Id, Pessoa_Id, Situacao, Obs, DataSituacao, HoraSituacao) VALUES "
             "(:Usuario_Id, :Pessoa_Id, \"Normal\", \"Cadastro simplificado\", CURRENT_DATE, CURRENT_TIME)");
@@ -316,9 +319,11 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
             v("DataVencimento").IsEmpty() ? TDateTime() : v("DataVencimento").AsDateTime();
         InserirAtualizarDadosEstudante_New(estudante);
 
-        const bool temFisica = TemLinha("SELECT Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", id);
-        auto f = Servidor().CriarADQueryGravacao();
-        f->SetSQL(temFisica ? "UPDATE PessoaFisica SET CPF = :CPF, RG = :RG,   DataNascimento = :DataNascimento, "
+        const bool temFisica = TemLinha(ContextoDe(*this), "SELECT Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", id);
+        auto f = ContextoDe(*this).CriarADQueryGravacao();
+        // What the form leaves blank stays as the record has it.
+        f->SetSQL(temFisica ? "UPDATE PessoaFisica SET CPF = COALESCE(NULLIF(:CPF, ''), CPF), RG = COALESCE(:RG, RG), "
+                              "DataNascimento = COALESCE(:DataNascimento, DataNascimento), "
                               "Sexo = :Sexo  WHERE Pessoa_Id = :Pessoa_Id"
                             : "INSERT INTO PessoaFisica (Pessoa_Id, CPF, RG, DataNascimento, Sexo) VALUES "
                               "(:Pessoa_Id, :CPF, :RG, :DataNascimento, :Sexo)");
@@ -331,8 +336,8 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
         f->ExecSQL();
 
         const bool temEndereco =
-            TemLinha("SELECT Id FROM PessoaEndereco WHERE Pessoa_Id = :Pessoa_Id AND Tipo = \"Residencial\"", id);
-        auto e = Servidor().CriarADQueryGravacao();
+            TemLinha(ContextoDe(*this), "SELECT Id FROM PessoaEndereco WHERE Pessoa_Id = :Pessoa_Id AND Tipo = \"Residencial\"", id);
+        auto e = ContextoDe(*this).CriarADQueryGravacao();
         e->SetSQL(temEndereco
                       ? "UPDATE PessoaEndereco SET Localidade_Id = :Localidade_Id, Numero = :Numero, Complemento = "
                         ":Complemento, CaixaPostal = :CaixaPostal, Logradouro = :Logradouro, Bairro = :Bairro, CEP = "
@@ -357,17 +362,17 @@ bool TSMPessoa::InserirAtualizarDadosEstudante(const Variant& pDados) {
 }
 
 void TSMPessoa::InserirAtualizarDadosEstudante_New(const TPessoaPassageiro& Pessoa) {
-    pessoa::ExigirCadastroDeCliente(Pessoa.Id);
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), Pessoa.Id);
     int32_t id = 0;
     {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT * FROM PessoaEstudante WHERE Pessoa_Id = :Pessoa_Id");
         q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa.Id);
         q->Open();
         if (!q->IsEmpty()) id = q->FieldByName("Id").AsInteger();
     }
     const TPessoaEstudante& e = Pessoa.Estudante;
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     if (id == 0) {
         q->SetSQL(
             "INSERT INTO PessoaEstudante (EntidadeEstudantil_Id, Pessoa_Id, CIENumero, DataEmissao, DataVencto) "
@@ -389,11 +394,11 @@ void TSMPessoa::InserirAtualizarDadosEstudante_New(const TPessoaPassageiro& Pess
 namespace {
 
 // Appends a situation to a registration's history unless it is already the latest.
-void GravarSituacao(const char* tabela, const char* chave, int32_t registro, int32_t Usuario_Id,
+void GravarSituacao(const TContextoChamada& ctx, const char* tabela, const char* chave, int32_t registro, int32_t Usuario_Id,
                     const std::string& Situacao, const std::string& Obs, const std::string& erro) {
     std::string ultima;
     {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ctx.CriarADQueryGravacao();
         q->SetSQL(std::string("SELECT Situacao FROM ") + tabela + " WHERE " + chave + " = :" + chave +
                   " ORDER BY Id DESC LIMIT 1");
         q->ParamByName(chave).SetAsInteger(registro);
@@ -402,7 +407,7 @@ void GravarSituacao(const char* tabela, const char* chave, int32_t registro, int
     }
     if (MesmaSituacao(ultima, Situacao)) return;
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ctx.CriarADQueryGravacao();
         q->SetSQL(std::string("INSERT INTO ") + tabela + " (" + chave + ", Situacao, Obs, Usuario_Id) VALUES (:" +
                   chave + ", :Situacao, :Obs, :Usuario_Id)");
         q->ParamByName(chave).SetAsInteger(registro);
@@ -415,8 +420,8 @@ void GravarSituacao(const char* tabela, const char* chave, int32_t registro, int
     }
 }
 
-int32_t Registro(const char* sql, int32_t pessoa) {
-    auto q = Servidor().CriarADQueryGravacao();
+int32_t Registro(const TContextoChamada& ctx, const char* sql, int32_t pessoa) {
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(sql);
     q->ParamByName("Pessoa_Id").SetAsInteger(pessoa);
     q->Open();
@@ -430,20 +435,20 @@ int32_t Registro(const char* sql, int32_t pessoa) {
 void TSMPessoa::GravarPessoaIdosoSituacao(int32_t pPessoa_Id, int32_t pUsuario_Id, const std::string& pSituacao,
                                           const std::string& pObs) {
     VerificarPrincipalUsuario(pUsuario_Id);
-    pessoa::ExigirCadastroDeCliente(pPessoa_Id);
-    const int32_t id = Registro("SELECT    PessoaIdoso.Id FROM PessoaIdoso WHERE PessoaIdoso.Pessoa_Id = :Pessoa_Id",
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), pPessoa_Id);
+    const int32_t id = Registro(ContextoDe(*this), "SELECT    PessoaIdoso.Id FROM PessoaIdoso WHERE PessoaIdoso.Pessoa_Id = :Pessoa_Id",
                                 pPessoa_Id);
-    GravarSituacao("PessoaIdosoSituacao", "PessoaIdoso_Id", id, pUsuario_Id, pSituacao, pObs,
+    GravarSituacao(ContextoDe(*this), "PessoaIdosoSituacao", "PessoaIdoso_Id", id, pUsuario_Id, pSituacao, pObs,
                    "Problemas ao inserir pessoa idoso situação: ");
 }
 
 void TSMPessoa::GravarPessoaJovemSituacao(int32_t pPessoa_Id, int32_t pUsuario_Id, const std::string& pSituacao,
                                           const std::string& pObs) {
     VerificarPrincipalUsuario(pUsuario_Id);
-    pessoa::ExigirCadastroDeCliente(pPessoa_Id);
-    const int32_t id = Registro("SELECT    PessoaJovem.Id FROM PessoaJovem WHERE PessoaJovem.Pessoa_Id = :Pessoa_Id",
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), pPessoa_Id);
+    const int32_t id = Registro(ContextoDe(*this), "SELECT    PessoaJovem.Id FROM PessoaJovem WHERE PessoaJovem.Pessoa_Id = :Pessoa_Id",
                                 pPessoa_Id);
-    GravarSituacao("PessoaJovemSituacao", "PessoaJovem_Id", id, pUsuario_Id, pSituacao, pObs,
+    GravarSituacao(ContextoDe(*this), "PessoaJovemSituacao", "PessoaJovem_Id", id, pUsuario_Id, pSituacao, pObs,
                    "Problemas ao inserir pessoa jovem situação: ");
 }
 
@@ -451,7 +456,7 @@ void TSMPessoa::IncluirSituacao(int32_t Id, int32_t Usuario_Id, const std::strin
     VerificarPrincipalUsuario(Usuario_Id);
     std::string ultima;
     {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT Situacao FROM PessoaPasseSituacao WHERE PessoaPasse_Id = :PessoaPasse_Id ORDER BY Id DESC "
                   "LIMIT 1");
         q->ParamByName("PessoaPasse_Id").SetAsInteger(Id);
@@ -460,7 +465,7 @@ void TSMPessoa::IncluirSituacao(int32_t Id, int32_t Usuario_Id, const std::strin
     }
     if (MesmaSituacao(ultima, Situacao)) return;
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(
             "INSERT INTO PessoaPasseSituacao(PessoaPasse_Id, Situacao, Obs, DataOperacao, HoraOperacao, Usuario_Id) "
             "VALUES(:PessoaPasse_Id, :Situacao, :Obs, CURRENT_DATE, CURRENT_TIME, :Usuario_Id)");
@@ -477,7 +482,7 @@ void TSMPessoa::IncluirSituacao(int32_t Id, int32_t Usuario_Id, const std::strin
 void TSMPessoa::InserePessoaPasseAcompanhante(int32_t iPessoaPasse_Id, const std::string& sAcompanhanteNome,
                                               const std::string& sAcompanhanteDocumento) {
     platform::escritas::Verificado(platform::rpc::rule::Owner);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Transaction t(c);
     platform::Query q(&c);
     const std::optional<platform::rpc::Principal> principal = PrincipalAtual();
@@ -527,7 +532,7 @@ std::string TSMPessoa::GerarNumeroPasse(const std::string& Empresa, const std::s
         padrao += c;
     }
     padrao += '%';
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT   MAX(Bilhete) AS Ultimo FROM DaRod.MSGPA50 WHERE Codigo = :Empresa_Codigo   AND Modelo = "
         ":Bilhete_Modelo   AND Serie  = :Bilhete_Serie   AND Bilhete LIKE :Prefixo ESCAPE '!'");

@@ -6,6 +6,7 @@
 // join its transaction. Every caller value is bound.
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "persons/uRegrasEscrita.h"
 #include "platform/db/Transaction.h"
 #include "base/KaNumbers.h"
@@ -103,8 +104,8 @@ void TSMPessoa::PublishCadastro(platform::rpc::MethodTable<TSMPessoa>& t) {
 
 namespace {
 
-bool Existe(const std::string& sql, int32_t id, const char* param = "Pessoa_Id") {
-    auto q = Servidor().CriarADQueryGravacao();
+bool Existe(const TContextoChamada& ctx, const std::string& sql, int32_t id, const char* param = "Pessoa_Id") {
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(sql);
     q->ParamByName(param).SetAsInteger(id);
     q->Open();
@@ -130,9 +131,9 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
     platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (SessaoVinculadaAoPrincipal() && (eEmpresa != 0 || eFornecedor != 0 || eFuncionario != 0 || eUsuario != 0))
         throw platform::Exception(pessoa::kMsgSomenteCadastroDeCliente);
-    const bool existe = Existe("SELECT Id FROM Pessoa WHERE Id = :Id", Id, "Id");
-    if (existe) pessoa::ExigirCadastroDeCliente(Id);
-    auto q = Servidor().CriarADQueryGravacao();
+    const bool existe = Existe(ContextoDe(*this), "SELECT Id FROM Pessoa WHERE Id = :Id", Id, "Id");
+    if (existe) pessoa::ExigirCadastroDeCliente(ContextoDe(*this), Id);
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     auto bind = [&] {
         q->ParamByName("Nome").SetAsString(Nome);
         q->ParamByName("NomeUsual").SetAsString(NomeUsual);
@@ -175,7 +176,7 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
         bind();
         q->ExecSQL();
         // The id this connection inserted: the table's highest id may be another session's.
-        const int32_t novo = Servidor().GetLastInsertId(Servidor().ConexaoMysqlGravacao());
+        const int32_t novo = ContextoDe(*this).GetLastInsertId(ContextoDe(*this).ConexaoMysqlGravacao());
         Id = novo;
         FUltimaPessoa_Id = novo;
         return true;
@@ -187,14 +188,14 @@ bool TSMPessoa::InserirAtualizarPessoa(int32_t& Id, const std::string& Nome, con
 bool TSMPessoa::InserirAtualizarPessoaFisica(const std::string& /*Nome*/, const std::string& CPF,
                                              const std::string& RG, TDateTime DataNascimento,
                                              const std::string& Sexo, int32_t Pessoa_Id) {
-    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(ContextoDe(*this), Pessoa_Id);
     // Only the RG is rewritten of the documents (the CPF names the record).
-    pessoa::ExigirPermissaoTrocaDocumento(Pessoa_Id, "", RG);
+    pessoa::ExigirPermissaoTrocaDocumento(ContextoDe(*this), Pessoa_Id, "", RG);
     const bool existe =
         Pessoa_Id != 0 &&
-        Existe("SELECT Pessoa_Id AS Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
+        Existe(ContextoDe(*this), "SELECT Pessoa_Id AS Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         if (existe) {
             q->SetSQL(
                 "UPDATE PessoaFisica SET RG = COALESCE(:RG, RG), DataNascimento = COALESCE(:DataNascimento, "
@@ -238,7 +239,7 @@ bool TSMPessoa::InserirAtualizarPessoaFisicaDlg(const std::string& /*Nome*/, con
     const std::string cpf = FormatCPF(CPF);
     bool existe;
     {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT Pessoa_Id AS Id FROM PessoaFisica WHERE CPF = :CPF");
         q->ParamByName("CPF").SetAsString(cpf);
         q->Open();
@@ -246,12 +247,12 @@ bool TSMPessoa::InserirAtualizarPessoaFisicaDlg(const std::string& /*Nome*/, con
         platform::escritas::Verificado(platform::rpc::rule::Permission);  // a new row replaces no document
         for (; !q->Eof(); q->Next()) {
             if (q->Fields(0).IsNull()) continue;
-            pessoa::ExigirCadastroDeCliente(q->Fields(0).AsInteger());
-            pessoa::ExigirPermissaoTrocaDocumento(q->Fields(0).AsInteger(), "", RG);
+            pessoa::ExigirCadastroDeCliente(ContextoDe(*this), q->Fields(0).AsInteger());
+            pessoa::ExigirPermissaoTrocaDocumento(ContextoDe(*this), q->Fields(0).AsInteger(), "", RG);
         }
     }
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         if (existe) {
             q->SetSQL("UPDATE PessoaFisica SET RG = :RG  WHERE CPF = :CPF");
             q->ParamByName("RG").SetAsString(RG);
@@ -272,12 +273,12 @@ bool TSMPessoa::InserirAtualizarPessoaFisicaDlg(const std::string& /*Nome*/, con
 }
 
 bool TSMPessoa::InserirAtualizarPessoaJuridica(int32_t Pessoa_Id, const std::string& CNPJ, const std::string& IE) {
-    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(ContextoDe(*this), Pessoa_Id);
     try {
         const bool existe =
             Pessoa_Id != 0 &&
-            Existe("SELECT Pessoa_Id AS Id FROM PessoaJuridica WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
-        auto q = Servidor().CriarADQueryGravacao();
+            Existe(ContextoDe(*this), "SELECT Pessoa_Id AS Id FROM PessoaJuridica WHERE Pessoa_Id = :Pessoa_Id", Pessoa_Id);
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         if (existe) {
             q->SetSQL("UPDATE PessoaJuridica SET InscricaoEstadual = :IE  WHERE Pessoa_Id = :Pessoa_Id");
             q->ParamByName("IE").SetAsString(IE);
@@ -304,7 +305,7 @@ bool TSMPessoa::InserirAtualizarPessoaEndereco(int32_t Pessoa_Id, const std::str
                                                const std::string& Complemento, const std::string& Logradouro_Nome,
                                                const std::string& Bairro_Nome, const std::string& CEP,
                                                const std::string& Tipo) {
-    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(ContextoDe(*this), Pessoa_Id);
     auto ids = [&](platform::Query& q) {
         InteiroOuNulo(q.ParamByName("LocalidadeCEP_Id"), LocalidadeCEP_Id);
         InteiroOuNulo(q.ParamByName("UnidadeOperacionalCEP_Id"), UnidadeOperacionalCEP_Id);
@@ -324,7 +325,7 @@ bool TSMPessoa::InserirAtualizarPessoaEndereco(int32_t Pessoa_Id, const std::str
         ":Bairro, :CEP, :Tipo)";
     if (Pessoa_Id == 0) {
         try {
-            auto q = Servidor().CriarADQueryGravacao();
+            auto q = ContextoDe(*this).CriarADQueryGravacao();
             q->SetSQL(insercao);
             ids(*q);
             q->ParamByName("Pessoa_Id").SetAsInteger(PessoaDoEscritor(0));
@@ -342,14 +343,14 @@ bool TSMPessoa::InserirAtualizarPessoaEndereco(int32_t Pessoa_Id, const std::str
     }
     bool existe;
     {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT Pessoa_Id AS Id FROM PessoaEndereco WHERE Pessoa_Id = :Pessoa_Id AND Tipo = :Tipo");
         q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
         q->ParamByName("Tipo").SetAsString(Tipo);
         q->Open();
         existe = !q->IsEmpty();
     }
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     if (existe) {
         try {
             q->SetSQL(
@@ -392,12 +393,12 @@ bool TSMPessoa::InserirAtualizarPessoaEndereco(int32_t Pessoa_Id, const std::str
 
 bool TSMPessoa::InserirAtualizarPessoaEndereco_New(const TPessoaPassageiro& Pessoa, const std::string& Tipo) {
     if (Pessoa.Id == 0) return false;
-    pessoa::ExigirCadastroDeCliente(Pessoa.Id);
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), Pessoa.Id);
     const TPessoaEndereco& e = Pessoa.Endereco;
     bool existe;
     std::string numero, complemento, logradouro, bairro, cep;
     {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(
             "SELECT Pessoa_Id AS Id, Numero, Complemento, Logradouro, Bairro, CEP FROM PessoaEndereco  WHERE "
             "Pessoa_Id = :Pessoa_Id AND Tipo = :Tipo ORDER BY ID DESC LIMIT 1");
@@ -413,7 +414,7 @@ bool TSMPessoa::InserirAtualizarPessoaEndereco_New(const TPessoaPassageiro& Pess
             cep = q->FieldByName("CEP").AsString();
         }
     }
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     if (existe) {
         // An empty field of the request never clears a stored value.
         auto valor = [&](const char* nome, const std::string& novo, const std::string& guardado) {
@@ -461,7 +462,7 @@ void TSMPessoa::InformarCliente(int32_t Pessoa_Id, std::string& Nome, std::strin
     Nome.clear();
     Telefone.clear();
     Documento.clear();
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT   Pessoa.Id, Pessoa.Nome, Pessoa.Telefone1,   IFNULL(PessoaFisica.CPF, PessoaJuridica.CNPJ) AS "
         "Documento,   PessoaFisica.RG AS PessoaRG FROM Pessoa LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = "
@@ -476,7 +477,7 @@ void TSMPessoa::InformarCliente(int32_t Pessoa_Id, std::string& Nome, std::strin
 }
 
 int32_t TSMPessoa::Funcionario_Id(const std::string& Funcionario_Codigo) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT Pessoa_Id FROM PessoaFuncionario WHERE CodigoSAT = :CodigoSAT");
     q->ParamByName("CodigoSAT").SetAsString(Funcionario_Codigo);
     q->Open();
@@ -484,9 +485,9 @@ int32_t TSMPessoa::Funcionario_Id(const std::string& Funcionario_Codigo) {
 }
 
 void TSMPessoa::AtualizarClienteVenda(int32_t Pessoa_Id, int32_t Venda_Id) {
-    VerificarVendaDoPrincipal(*Servidor().ConexaoMysqlGravacao(), Venda_Id);
-    pessoa::ExigirCadastroDeCliente(Pessoa_Id);
-    auto q = Servidor().CriarADQueryGravacao();
+    VerificarVendaDoPrincipal(*ContextoDe(*this).ConexaoMysqlGravacao(), Venda_Id);
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), Pessoa_Id);
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("UPDATE Venda SET Pessoa_Id_Cliente = :Pessoa_Id WHERE Id = :Venda_Id");
     q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
     q->ParamByName("Venda_Id").SetAsInteger(Venda_Id);
@@ -494,15 +495,15 @@ void TSMPessoa::AtualizarClienteVenda(int32_t Pessoa_Id, int32_t Venda_Id) {
 }
 
 void TSMPessoa::AtualizarPessoaEmail(int32_t pPessoa_Id, const std::string& pEmail) {
-    pessoa::ExigirCadastroDeCliente(pPessoa_Id);
-    auto q = Servidor().CriarADQueryGravacao();
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), pPessoa_Id);
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("SELECT eMailWeb, IF(AtivoWeb = 1, 1, 0) AS AtivoWeb FROM Pessoa WHERE Id = :Pessoa_Id");
     q->ParamByName("Pessoa_Id").SetAsInteger(pPessoa_Id);
     q->Open();
     // A web account's e-mail, or any e-mail already stored (an empty text included), stays.
     platform::escritas::Verificado(platform::rpc::rule::State);
     if (q->IsEmpty() || !q->FieldByName("eMailWeb").IsNull() || q->FieldByName("AtivoWeb").AsInteger() != 0) return;
-    auto u = Servidor().CriarADQueryGravacao();
+    auto u = ContextoDe(*this).CriarADQueryGravacao();
     u->SetSQL("UPDATE Pessoa SET eMailWeb = :Email WHERE Id = :Pessoa_Id");
     u->ParamByName("Email").SetAsString(pEmail);
     u->ParamByName("Pessoa_Id").SetAsInteger(pPessoa_Id);
@@ -510,8 +511,8 @@ void TSMPessoa::AtualizarPessoaEmail(int32_t pPessoa_Id, const std::string& pEma
 }
 
 void TSMPessoa::AtualizarPessoaTelefone(int32_t pPessoa_Id, const std::string& pTelefone) {
-    pessoa::ExigirCadastroDeCliente(pPessoa_Id);
-    auto q = Servidor().CriarADQueryGravacao();
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), pPessoa_Id);
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("UPDATE Pessoa SET Telefone3 = :Celular WHERE Id = :Pessoa_Id");
     q->ParamByName("Celular").SetAsString(pTelefone);
     q->ParamByName("Pessoa_Id").SetAsInteger(pPessoa_Id);
@@ -521,12 +522,12 @@ void TSMPessoa::AtualizarPessoaTelefone(int32_t pPessoa_Id, const std::string& p
 void TSMPessoa::InserirPessoaPassageiro(const TPessoaPassageiro& Passageiro) {
     VerificarPrincipalUsuario(Passageiro.Usuario_Id);
     VerificarPrincipalSeccionamento(Passageiro.Agencia_Id);
-    platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
+    platform::Connection* conn = ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Transaction tr(*conn);
     int32_t id = 0;
-    auto q = Servidor().CriarADQueryGravacao();
-    if (Passageiro.Id != 0 && Existe("SELECT Id FROM Pessoa WHERE Id = :Id", Passageiro.Id, "Id")) {
-        pessoa::ExigirCadastroDeCliente(Passageiro.Id);
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
+    if (Passageiro.Id != 0 && Existe(ContextoDe(*this), "SELECT Id FROM Pessoa WHERE Id = :Id", Passageiro.Id, "Id")) {
+        pessoa::ExigirCadastroDeCliente(ContextoDe(*this), Passageiro.Id);
         q->SetSQL(" UPDATE Pessoa SET Nome = :Nome, NomeUsual = :NomeUsual, Telefone1 = :Tel1  WHERE Id = :Id ");
         q->ParamByName("Nome").SetAsString(Passageiro.Nome);
         q->ParamByName("NomeUsual").SetAsString(Passageiro.NomeUsual);
@@ -545,19 +546,19 @@ void TSMPessoa::InserirPessoaPassageiro(const TPessoaPassageiro& Passageiro) {
         q->ParamByName("Tipo").SetAsString(Passageiro.Tipo);
         q->ParamByName("eCliente").SetAsInteger(Passageiro.eCliente);
         q->ExecSQL();
-        id = Servidor().GetLastInsertId(conn);
+        id = ContextoDe(*this).GetLastInsertId(conn);
     }
     // A person who already has a physical-person row keeps it: a second row would make
     // the look-ups by person answer twice.
-    if (!Existe("SELECT Pessoa_Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", id)) {
-        auto f = Servidor().CriarADQueryGravacao();
+    if (!Existe(ContextoDe(*this), "SELECT Pessoa_Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id", id)) {
+        auto f = ContextoDe(*this).CriarADQueryGravacao();
         f->SetSQL(" INSERT INTO PessoaFisica (Pessoa_Id, CPF, RG) VALUES   (:Pessoa_Id, :CPF, :RG) ");
         f->ParamByName("Pessoa_Id").SetAsInteger(id);
         f->ParamByName("CPF").SetAsString(Passageiro.CPF_CNPJ);
         f->ParamByName("RG").SetAsString(Passageiro.RG_IE);
         f->ExecSQL();
     }
-    auto s = Servidor().CriarADQueryGravacao();
+    auto s = ContextoDe(*this).CriarADQueryGravacao();
     s->SetSQL(
         "  INSERT INTO PessoaSituacao (Usuario_Id, Pessoa_Id, Situacao, DataSituacao, HoraSituacao, Obs) VALUES "
         "(:Usuario_Id, :Pessoa_Id, :Situacao, CURRENT_DATE, CURRENT_TIME, :Obs) ");
@@ -573,9 +574,9 @@ bool TSMPessoa::InserirPessoaSituacao(int32_t Usuario_Id, int32_t Pessoa_Id, con
                                       const std::string& Situacao, TDateTime DataSituacao, TDateTime HoraSituacao,
                                       const std::string& Obs) {
     VerificarPrincipalUsuario(Usuario_Id);
-    pessoa::ExigirCadastroDeClienteNomeado(Pessoa_Id);
+    pessoa::ExigirCadastroDeClienteNomeado(ContextoDe(*this), Pessoa_Id);
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(
             "  INSERT INTO PessoaSituacao (Usuario_Id, Pessoa_Id, Situacao, DataSituacao, HoraSituacao, Obs) VALUES "
             "(:Usuario_Id, :Pessoa_Id, :Situacao, :DataSituacao, :HoraSituacao, :Obs) ");
@@ -596,10 +597,10 @@ void TSMPessoa::InserirPontuacaoCadastroCliente(const TPessoaPassageiro& Cliente
     const size_t campo = cds.FieldIndexOf("Campo");
     const size_t acao = cds.FieldIndexOf("Acao");
     const size_t preenchido = cds.FieldIndexOf("Preenchido");
-    platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
+    platform::Connection* conn = ContextoDe(*this).ConexaoMysqlGravacao();
     // The event and its items go together: an item that fails leaves no event behind.
     platform::Transaction tr(*conn);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(
         "INSERT INTO CadastroClientePontuacao (Agente_Id, Agencia_Id,  Cliente_Id, Evento) VALUES  (:Agente_Id, "
         ":Agencia_Id, :Cliente_Id, :Evento)");
@@ -608,8 +609,8 @@ void TSMPessoa::InserirPontuacaoCadastroCliente(const TPessoaPassageiro& Cliente
     InteiroOuNulo(q->ParamByName("Cliente_Id"), Cliente.Id);
     q->ParamByName("Evento").SetAsString(Cliente.TipoCadastro);
     q->ExecSQL();
-    const int32_t evento = Servidor().GetLastInsertId(conn);
-    auto i = Servidor().CriarADQueryGravacao();
+    const int32_t evento = ContextoDe(*this).GetLastInsertId(conn);
+    auto i = ContextoDe(*this).CriarADQueryGravacao();
     i->SetSQL(
         "INSERT INTO CadastroClientePontuacaoItem (CadastroClientePontuacao_Id, Campo, Acao, Preenchido) VALUES "
         "(:CadastroClientePontuacao_Id, :Campo, :Acao, :Preenchido)");
@@ -634,7 +635,7 @@ void TSMPessoa::InserirPontuacaoCadastroClienteRemoto(const TPessoaPassageiro& C
 void TSMPessoa::LogSistemaLGPD(int32_t Pessoa_Id, const std::string& Sistema, const std::string& Operacao,
                                const std::string& Texto, const TSessao& Sessao) {
     VerificarPrincipalSessao(Sessao);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(
         "INSERT INTO LogSistemaLGPD(Pessoa_Id, Usuario_Id, Seccionamento_Id, Sistema, Operacao, Texto) "
         "VALUES(:Pessoa_Id, :Usuario_Id, :Seccionamento_Id, :Sistema, :Operacao, :Texto)");
@@ -649,10 +650,10 @@ void TSMPessoa::LogSistemaLGPD(int32_t Pessoa_Id, const std::string& Sistema, co
 }
 
 void TSMPessoa::InserirGenero(int32_t Pessoa_Id) {
-    pessoa::ExigirCadastroDeCliente(Pessoa_Id);
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), Pessoa_Id);
     std::string nome;
     {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT SUBSTRING_INDEX(Nome,\" \", 1) AS Nome FROM Pessoa WHERE Id = :Id");
         q->ParamByName("Id").SetAsInteger(Pessoa_Id);
         q->Open();
@@ -661,7 +662,7 @@ void TSMPessoa::InserirGenero(int32_t Pessoa_Id) {
     }
     std::string genero;
     {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT Genero FROM PessoaNomeGenero WHERE Nome = :Nome ORDER BY Cadastros DESC LIMIT 1");
         q->ParamByName("Nome").SetAsString(nome);
         q->Open();
@@ -669,13 +670,13 @@ void TSMPessoa::InserirGenero(int32_t Pessoa_Id) {
     }
     if (genero.empty()) return;
     // The person's sex and the name statistics learn together.
-    platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
-    auto u = Servidor().CriarADQueryGravacao();
+    platform::Transaction tr(*ContextoDe(*this).ConexaoMysqlGravacao());
+    auto u = ContextoDe(*this).CriarADQueryGravacao();
     u->SetSQL("UPDATE PessoaFisica SET Sexo = :Genero WHERE Pessoa_Id = :Pessoa_Id");
     u->ParamByName("Genero").SetAsString(genero);
     u->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
     u->ExecSQL();
-    auto c = Servidor().CriarADQueryGravacao();
+    auto c = ContextoDe(*this).CriarADQueryGravacao();
     c->SetSQL("UPDATE PessoaNomeGenero SET Cadastros = Cadastros + 1 WHERE Nome = :Nome AND Genero = :Genero");
     c->ParamByName("Nome").SetAsString(nome);
     c->ParamByName("Genero").SetAsString(genero);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "host/uContextoChamada.h"
+#include "host/uDadosPessoais.h"
 #include "host/uSMContainer.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -35,29 +37,25 @@ inline constexpr const char* kMsgClienteDeOutroSeccionamento =
 
 // On a TCP session: raises kMsgSomenteCadastroDeCliente when the person is an employee,
 // a user, an agency, a company or a supplier (uSMPessoaDono.cpp).
-void ExigirCadastroDeCliente(int32_t Pessoa_Id);
+void ExigirCadastroDeCliente(const TContextoChamada& ctx, int32_t Pessoa_Id);
 // The same for a person named by id; 0 names the record this session inserted last, its
 // own, which needs no check (the call is marked as checked all the same).
-void ExigirCadastroDeClienteNomeado(int32_t Pessoa_Id);
+void ExigirCadastroDeClienteNomeado(const TContextoChamada& ctx, int32_t Pessoa_Id);
 // On a TCP session: raises kMsgClienteDeOutroSeccionamento unless the person is the
 // customer of a sale recorded by, or requested from, the principal's agency.
-void ExigirClienteDoSeccionamento(int32_t Pessoa_Id);
+void ExigirClienteDoSeccionamento(const TContextoChamada& ctx, int32_t Pessoa_Id);
 inline constexpr const char* kMsgDocumentoSomenteAdministrador =
     "Acesso negado: a troca do CPF ou do documento de identidade de um cliente é permitida somente a "
     "administradores de usuários.";
-inline constexpr const char* kMsgDadosRestritos =
-    "Acesso negado: documentos, endereço e dados bancários do cliente só são lidos pelo administrador de "
-    "usuários ou na devolução de passagem do cliente nesta agência.";
+// The reading rule of a customer's restricted data is the host's (host/uDadosPessoais.h).
+using ::kMsgDadosRestritos;
 // A customer's identity documents are the back office's to change: on a TCP session,
 // replacing a stored CPF or RG of the person by another one needs the user administration
 // permission (kMsgDocumentoSomenteAdministrador otherwise). Filling one the record lacks,
 // or sending the same or none, needs nothing. Marks the permission check on every call.
-void ExigirPermissaoTrocaDocumento(int32_t Pessoa_Id, const std::string& CPF, const std::string& RG);
-// Full documents, address, web e-mail, bank account and PIX key of a person: on a TCP
-// session only for the user administration permission or for a customer of a sale
-// recorded by, or requested from, the principal's agency (the refund at the counter that
-// sold it); kMsgDadosRestritos otherwise. Web and in-process callers pass.
-void ExigirLeituraDadosRestritos(int32_t Pessoa_Id);
+void ExigirPermissaoTrocaDocumento(const TContextoChamada& ctx, int32_t Pessoa_Id, const std::string& CPF, const std::string& RG);
+using ::ExigirLeituraDadosRestritos;
+using ::PodeLerDadosRestritos;
 // Whether the free pass may be used at the agency of that code: a digital pass anywhere;
 // one that lists agencies of the agency's state only at those; otherwise where it lists
 // the agency's state. Runs on the query given (its connection); nullopt when no pass has

@@ -4,11 +4,13 @@
 // block and the residential address. Nothing here writes. Every document, id and name a
 // caller sends is bound; the one column name a caller chooses (VerificaPreferenciaEmail)
 // is one of the table's four flags or refused. What a counter sale needs to find and fill
-// a passenger (name, document number, phone) answers every agency; full documents,
-// address, web e-mail and the refund account answer the user administrator, or the agency
-// that sold to the customer (pessoa::ExigirLeituraDadosRestritos).
+// a passenger (name, document number, phone) answers every agency; full documents, birth
+// date, address, web e-mail and the refund account answer the user administrator, or the
+// agency that sold to the customer (host/uDadosPessoais.h): a reader that answers nothing
+// else refuses, the student look-up leaves those columns empty.
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
 #include "persons/uSMPessoa.h"
@@ -46,20 +48,20 @@ namespace {
 
 // A packet of a statement with one text or integer parameter, on the read connection
 // unless the write connection is asked for (look-ups that must see this session's writes).
-Variant Pacote(const std::string& sql, const std::string& nome, const std::string& valor, bool gravacao = false) {
-    auto q = gravacao ? Servidor().CriarADQueryGravacao() : Servidor().CriarADQueryLeitura();
+Variant Pacote(const TContextoChamada& ctx, const std::string& sql, const std::string& nome, const std::string& valor, bool gravacao = false) {
+    auto q = gravacao ? ctx.CriarADQueryGravacao() : ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName(nome).SetAsString(valor);
     q->Open();
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
-Variant Pacote(const std::string& sql, const std::string& nome, int32_t valor, bool gravacao = false) {
-    auto q = gravacao ? Servidor().CriarADQueryGravacao() : Servidor().CriarADQueryLeitura();
+Variant Pacote(const TContextoChamada& ctx, const std::string& sql, const std::string& nome, int32_t valor, bool gravacao = false) {
+    auto q = gravacao ? ctx.CriarADQueryGravacao() : ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName(nome).SetAsInteger(valor);
     q->Open();
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
 const char* const kResidencia =
@@ -70,7 +72,7 @@ const char* const kResidencia =
 
 int32_t TSMPessoa::Pessoa_Id(const std::string& CPF_CNPJ) {
     const std::string doc = FormatCPFCNPJ(CPF_CNPJ);
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     // A masked CPF has 14 characters; anything else is searched as a CNPJ.
     if (platform::CharLength(doc) == 14)
         q->SetSQL(
@@ -86,7 +88,7 @@ int32_t TSMPessoa::Pessoa_Id(const std::string& CPF_CNPJ) {
 }
 
 bool TSMPessoa::ClienteBloqueado(int32_t Pessoa_Id, std::string& Nome) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT   Negativacao.Pessoa_Id,   Pessoa.Nome AS pessoa_Nome,   CASE     WHEN (EXISTS(SELECT Id FROM "
         "NegativacaoCancel WHERE NegativacaoCancel.Negativacao_Id = Negativacao.Id)) THEN \"CANCELADA\"     WHEN "
@@ -111,7 +113,7 @@ Variant TSMPessoa::CPF_CNPJ_SetText(const std::string& NumDoc, bool ValidarClien
         sql += "  JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id WHERE PessoaFisica.CPF = :NumDoc";
     else
         sql += "  JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id WHERE PessoaJuridica.CNPJ = :NumDoc";
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName("NumDoc").SetAsString(NumDoc);
     q->Open();
@@ -121,11 +123,11 @@ Variant TSMPessoa::CPF_CNPJ_SetText(const std::string& NumDoc, bool ValidarClien
             throw platform::Exception("O cliente " + nome +
                                       " \\r está com pendências com a empresa, verifique na conferência.");
     }
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMPessoa::NumDocSetText(const std::string& NumDoc) {
-    return Pacote(std::string(
+    return Pacote(ContextoDe(*this), std::string(
                       "SELECT   Pessoa.Id,   Pessoa.Nome,   Pessoa.Telefone1 AS Telefone,   Pessoa.Telefone3 AS "
                       "Celular,   Pessoa.EmailWeb AS Email,   PessoaFisica.Sexo,   PessoaFisica.DataNascimento,   "
                       "PessoaFisica.RG,   PessoaEndereco.Localidade_Id,   Localidade.Nome AS Localidade_Descricao,   "
@@ -150,7 +152,7 @@ Variant TSMPessoa::NumDocSetText(const std::string& NumDoc) {
 }
 
 Variant TSMPessoa::PessoaDependente(const std::string& NumDoc) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(std::string(
                   "SELECT   Pessoa.Id AS Id,   Pessoa.Nome,   \"Titular\" AS Tipo,   PessoaFisica.RG,   "
                   "Pessoa.Telefone1 AS Telefone,   Pessoa.Telefone3 AS Celular,   Pessoa.EmailWeb AS Email,   "
@@ -170,18 +172,18 @@ Variant TSMPessoa::PessoaDependente(const std::string& NumDoc) {
     q->ParamByName("NumDoc1").SetAsString(NumDoc);
     q->ParamByName("NumDoc2").SetAsString(NumDoc);
     q->Open();
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMPessoa::DadosPassageiro(int32_t Id) {
-    return Pacote(
+    return Pacote(ContextoDe(*this), 
         "SELECT Pessoa.Id, Pessoa.Nome, Pessoa.Telefone1, PessoaFisica.CPF, PessoaFisica.RG FROM Pessoa JOIN "
         "PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id WHERE Pessoa.Id = :Id",
         "Id", Id);
 }
 
 Variant TSMPessoa::ConsultaPassageiro(int32_t pPessoa_Id) {
-    return Pacote(
+    return Pacote(ContextoDe(*this), 
         "SELECT   Passageiro.Id,   Passageiro.Pessoa_Id,   Passageiro.Nome,   Passageiro.DocumentoTipo,   "
         "Passageiro.DocumentoNumero,   Passageiro.CPF,   Passageiro.Telefone,   Passageiro.Sexo,   "
         "Passageiro.GrauRelacionamento,   IF(Passageiro.Brasileiro = 1, \"Sim\", \"Não\") AS Brasileiro,   "
@@ -194,7 +196,7 @@ Variant TSMPessoa::ConsultaPessoaSituacao(const std::string& NumDoc) {
     int32_t pessoa = 0;
     bool achou = false;
     {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL(
             "SELECT Pessoa_Id   FROM PessoaFisica   WHERE PessoaFisica.CPF = :CPF UNION SELECT Pessoa_Id   FROM "
             "PessoaJuridica   WHERE PessoaJuridica.CNPJ = :CNPJ");
@@ -206,7 +208,7 @@ Variant TSMPessoa::ConsultaPessoaSituacao(const std::string& NumDoc) {
             pessoa = q->Fields(0).AsInteger();
         }
     }
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT   Usuarios.Nome AS Usuario,   PessoaSituacao.DataSituacao AS DataOperacao,   "
         "PessoaSituacao.HoraSituacao AS HoraOperacao,   PessoaSituacao.Obs AS Operacao FROM   PessoaSituacao   JOIN "
@@ -216,11 +218,11 @@ Variant TSMPessoa::ConsultaPessoaSituacao(const std::string& NumDoc) {
     if (achou) q->ParamByName("Pessoa_Id").SetAsInteger(pessoa);
     else q->ParamByName("Pessoa_Id").Clear(platform::FieldType::Integer);
     q->Open();
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMPessoa::CarregarPessoaIdosoSituacao(int32_t pPessoa_Id) {
-    return Pacote(
+    return Pacote(ContextoDe(*this), 
         "SELECT    PessoaIdosoSituacao.Situacao,   Usuarios.Nome As Usuario,   PessoaIdosoSituacao.DataHoraRegistro,   "
         "PessoaIdosoSituacao.Obs FROM PessoaIdosoSituacao JOIN PessoaIdoso ON PessoaIdoso.Id = "
         "PessoaIdosoSituacao.PessoaIdoso_Id JOIN Usuarios ON Usuarios.IdUser = PessoaIdosoSituacao.Usuario_Id WHERE "
@@ -229,7 +231,7 @@ Variant TSMPessoa::CarregarPessoaIdosoSituacao(int32_t pPessoa_Id) {
 }
 
 Variant TSMPessoa::CarregarPessoaJovemSituacao(int32_t pPessoa_Id) {
-    return Pacote(
+    return Pacote(ContextoDe(*this), 
         "SELECT    PessoaJovemSituacao.Situacao,   Usuarios.Nome As Usuario,   PessoaJovemSituacao.DataHoraRegistro,   "
         "PessoaJovemSituacao.Obs FROM PessoaJovemSituacao JOIN PessoaJovem ON PessoaJovem.Id = "
         "PessoaJovemSituacao.PessoaJovem_Id JOIN Usuarios ON Usuarios.IdUser = PessoaJovemSituacao.Usuario_Id WHERE "
@@ -237,12 +239,21 @@ Variant TSMPessoa::CarregarPessoaJovemSituacao(int32_t pPessoa_Id) {
         "Pessoa_Id", pPessoa_Id, true);
 }
 
+// Name, documents, phone and the student card answer every agency (the counter fills a
+// student's ticket with them); birth date and address only those who may read them, for
+// every holder of the CPF.
 Variant TSMPessoa::CarregarDadosEstudanteDlg(const std::string& pCPF, const std::string& pTipo) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
+    bool livre = true;
+    q->SetSQL("SELECT Pessoa_Id FROM PessoaFisica WHERE CPF = :CPF");
+    q->ParamByName("CPF").SetAsString(pCPF);
+    q->Open();
+    for (q->First(); livre && !q->Eof(); q->Next()) livre = pessoa::PodeLerDadosRestritos(q->Fields(0).AsInteger());
+    q->Close();
     q->SetSQL(
         "SELECT   Pessoa.Id AS Pessoa_Id,   PessoaFisica.CPF AS CPF,   PessoaFisica.RG,   PessoaFisica.Sexo,   "
         "Pessoa.Nome,   Pessoa.NomeUsual,   Pessoa.Telefone1 AS Telefone,   Pessoa.Tipo,   "
-        "PessoaFisica.DataNascimento,   PessoaEstudante.CIENumero,   PessoaEstudante.DataEmissao,   "
+        "IF(:Livre, PessoaFisica.DataNascimento, NULL) AS DataNascimento,   PessoaEstudante.CIENumero,   PessoaEstudante.DataEmissao,   "
         "PessoaEstudante.DataVencto,   LocalidadeCEP.CEP AS Localidade_CEP,   LocalidadeLogradouro.CEP AS "
         "Logradouro_CEP,   PessoaEndereco.Localidade_Id,   PessoaEndereco.LocalidadeBairro_Id,   "
         "PessoaEndereco.LocalidadeLogradouro_Id,   PessoaEndereco.Numero,   PessoaEndereco.Logradouro,   "
@@ -253,18 +264,20 @@ Variant TSMPessoa::CarregarDadosEstudanteDlg(const std::string& pCPF, const std:
         "PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id LEFT JOIN PessoaEstudante ON PessoaEstudante.Pessoa_Id = "
         "Pessoa.Id LEFT JOIN EntidadeEstudantil ON EntidadeEstudantil.Id = PessoaEstudante.EntidadeEstudantil_Id "
         "LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = :TipoEndereco "
+        "AND :Livre "
         "LEFT JOIN LocalidadeCEP ON LocalidadeCEP.Id = PessoaEndereco.LocalidadeCEP_Id LEFT JOIN "
         "LocalidadeLogradouro ON LocalidadeLogradouro.Id = PessoaEndereco.LocalidadeLogradouro_Id WHERE "
         "PessoaFisica.CPF = :CPF_CNPJ ");
     q->ParamByName("TipoEndereco").SetAsString(pTipo);
     q->ParamByName("CPF_CNPJ").SetAsString(pCPF);
+    q->ParamByName("Livre").SetAsInteger(livre ? 1 : 0);
     q->Open();
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMPessoa::CarregarContaReembolso(int32_t pPessoa_Id) {
     pessoa::ExigirLeituraDadosRestritos(pPessoa_Id);
-    return Pacote(
+    return Pacote(ContextoDe(*this), 
         "SELECT    ContaReembolso.Id AS ContaReembolso_Id,   ContaReembolso.TipoReembolso AS "
         "TipoReembolso_Descricao,   IF(ContaReembolso.TipoReembolso = \"PIX\", 0, 1) AS TipoReembolso,   CASE "
         "ContaReembolso.TipoChave WHEN \"CPF\" THEN 0 WHEN \"CNPJ\" THEN 1 WHEN \"Telefone\" THEN 2 WHEN "
@@ -279,7 +292,7 @@ Variant TSMPessoa::CarregarContaReembolso(int32_t pPessoa_Id) {
 }
 
 Variant TSMPessoa::CarregarPessoaEmailPreferencia(int32_t iPessoa_Id) {
-    return Pacote(
+    return Pacote(ContextoDe(*this), 
         "SELECT Id,   Pessoa_Id,   IF(EmailTransacional = 1, 1, 0) AS EmailTransacional,   IF(EmailNovidades = 1, "
         "1, 0) AS EmailNovidades,   IF(EmailCarrinhoAbandonado = 1, 1, 0) AS EmailCarrinhoAbandonado,   "
         "IF(EmailNPS = 1, 1,0) AS EmailNPS FROM PessoaEmailPreferencia   WHERE Pessoa_Id = :Pessoa_Id ORDER BY ID "
@@ -289,7 +302,7 @@ Variant TSMPessoa::CarregarPessoaEmailPreferencia(int32_t iPessoa_Id) {
 
 Variant TSMPessoa::CarregarPessoaAntiFraude(int32_t pPessoa_Id) {
     pessoa::ExigirLeituraDadosRestritos(pPessoa_Id);
-    return Pacote(
+    return Pacote(ContextoDe(*this), 
         "SELECT   Pessoa.Id,   Pessoa.Tipo,   Pessoa.Nome AS NomeTitular,   Pessoa.Telefone1 AS Telefone,   "
         "Pessoa.Telefone3 AS Celular,   PessoaFisica.DataNascimento,   PessoaFisica.CPF,   PessoaFisica.RG,   "
         "PessoaEndereco.Localidade_Id,   Localidade.Nome AS Localidade_Nome,   UF.Sigla AS UF_Sigla,   Pais.Nome AS "
@@ -306,12 +319,12 @@ Variant TSMPessoa::CarregarPessoaAntiFraude(int32_t pPessoa_Id) {
 void TSMPessoa::CarregarDadosClienteLinkPagamento(int32_t iPessoa_Id, std::string& Nome, std::string& CPF_CNPJ,
                                                   std::string& Telefone, std::string& Email) {
     // The contacts go into a payment link of the operator's own sale to this customer.
-    pessoa::ExigirClienteDoSeccionamento(iPessoa_Id);
+    pessoa::ExigirClienteDoSeccionamento(ContextoDe(*this), iPessoa_Id);
     Nome.clear();
     CPF_CNPJ.clear();
     Telefone.clear();
     Email.clear();
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT   Pessoa.Id, Pessoa.Nome, Pessoa.EmailWeb AS Email,     IF(Pessoa.Telefone1 <> \"\", "
         "Pessoa.Telefone1,     IF(Pessoa.Telefone2 <> \"\", Pessoa.Telefone2,     IF(Pessoa.Telefone3 <> \"\", "
@@ -328,7 +341,7 @@ void TSMPessoa::CarregarDadosClienteLinkPagamento(int32_t iPessoa_Id, std::strin
 }
 
 std::string TSMPessoa::CarregarGenero(const std::string& pNome) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("SELECT Genero FROM PessoaNomeGenero WHERE Nome = :Nome ORDER BY Cadastros DESC LIMIT 1");
     q->ParamByName("Nome").SetAsString(pNome);
     q->Open();
@@ -336,7 +349,7 @@ std::string TSMPessoa::CarregarGenero(const std::string& pNome) {
 }
 
 void TSMPessoa::CarregarPesoCampos(TCadastroClientePontuacaoPeso& Peso) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->Open("SELECT * FROM CadastroClientePontuacaoPeso");
     struct Campo {
         const char* nome;
@@ -368,7 +381,7 @@ bool TSMPessoa::VerificaPreferenciaEmail(int32_t pPessoa_Id, const std::string& 
     for (const char* c : kColunas)
         if (platform::SameText(pTipoEmail, c)) coluna = c;
     if (!coluna) throw platform::Exception("Tipo de e-mail inválido: " + pTipoEmail);
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(std::string("SELECT PessoaEmailPreferencia.") + coluna +
               " FROM PessoaEmailPreferencia WHERE PessoaEmailPreferencia.Pessoa_Id = :pPessoa_Id");
     q->ParamByName("pPessoa_Id").SetAsInteger(pPessoa_Id);
@@ -377,7 +390,7 @@ bool TSMPessoa::VerificaPreferenciaEmail(int32_t pPessoa_Id, const std::string& 
 }
 
 bool TSMPessoa::VerificarClienteListaBranca(int32_t pCliente_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT Pessoa.IgnorarAntifraude FROM Pessoa WHERE IgnorarAntifraude   AND Pessoa.Id = :Cliente_Id");
     q->ParamByName("Cliente_Id").SetAsInteger(pCliente_Id);
     q->Open();
@@ -385,7 +398,7 @@ bool TSMPessoa::VerificarClienteListaBranca(int32_t pCliente_Id) {
 }
 
 bool TSMPessoa::VerificaEnderecoResidencial(int32_t pCliente_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT    PessoaEndereco.Localidade_Id,    PessoaEndereco.CEP,    PessoaEndereco.Logradouro,    "
         "PessoaEndereco.Bairro FROM PessoaEndereco  WHERE PessoaEndereco.Pessoa_Id = :Cliente_Id    AND "

@@ -4,12 +4,14 @@
 // company's or a supplier's record) and, for a customer's contact data, a sale of the
 // operator's agency to that customer. A customer's identity documents are changed, and
 // their full documents, address and bank data read, by the user administration
-// permission (or, for the reading, at the agency that sold to the customer). Web and
-// in-process callers pass.
+// permission (the reading rule is host/uDadosPessoais.h). Web and in-process callers
+// pass.
 #include <optional>
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "base/KaUtils.h"
+#include "host/uDadosPessoais.h"
 #include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoaComum.h"
@@ -19,39 +21,20 @@
 
 namespace pessoa {
 
-namespace {
 
-// The caller holds the user administration permission: customer records have no
-// permission of their own, and this is the one that administers people's access.
-bool AdministradorDeClientes(const platform::rpc::Principal& p) {
-    return UsuarioPossuiPermissao(p.Usuario_Id, kObjAdministrarUsuarios);
-}
-
-bool ClienteDaAgencia(int32_t Pessoa_Id, int32_t Agencia_Id) {
-    auto q = Servidor().CriarADQueryGravacao();
-    q->SetSQL("SELECT 1 FROM Venda WHERE Pessoa_Id_Cliente = :Pessoa_Id AND (Seccionamento_Id = :Agencia "
-              "OR Seccionamento_Id_Solicitante = :Agencia) LIMIT 1");
-    q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
-    q->ParamByName("Agencia").SetAsInteger(Agencia_Id);
-    q->Open();
-    return !q->IsEmpty();
-}
-
-}  // namespace
-
-void ExigirCadastroDeClienteNomeado(int32_t Pessoa_Id) {
+void ExigirCadastroDeClienteNomeado(const TContextoChamada& ctx, int32_t Pessoa_Id) {
     if (Pessoa_Id != 0) {
-        ExigirCadastroDeCliente(Pessoa_Id);
+        ExigirCadastroDeCliente(ctx, Pessoa_Id);
         return;
     }
     platform::escritas::Verificado(platform::rpc::rule::Owner);
 }
 
-void ExigirCadastroDeCliente(int32_t Pessoa_Id) {
+void ExigirCadastroDeCliente(const TContextoChamada& ctx, int32_t Pessoa_Id) {
     platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     if (!PrincipalAtual()) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(
         "SELECT 1 FROM Pessoa WHERE Id = :Pessoa_Id AND (IFNULL(eFuncionario, 0) <> 0 OR IFNULL(eUsuario, 0) <> 0 "
         "OR IFNULL(eAgencia, 0) <> 0 OR IFNULL(eEmpresa, 0) <> 0 OR IFNULL(eFornecedor, 0) <> 0 "
@@ -63,7 +46,7 @@ void ExigirCadastroDeCliente(int32_t Pessoa_Id) {
     if (!q->IsEmpty()) throw platform::Exception(kMsgSomenteCadastroDeCliente);
 }
 
-void ExigirClienteDoSeccionamento(int32_t Pessoa_Id) {
+void ExigirClienteDoSeccionamento(const TContextoChamada& ctx, int32_t Pessoa_Id) {
     platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     const std::optional<platform::rpc::Principal> p = PrincipalAtual();
@@ -72,12 +55,12 @@ void ExigirClienteDoSeccionamento(int32_t Pessoa_Id) {
 }
 
 
-void ExigirPermissaoTrocaDocumento(int32_t Pessoa_Id, const std::string& CPF, const std::string& RG) {
+void ExigirPermissaoTrocaDocumento(const TContextoChamada& ctx, int32_t Pessoa_Id, const std::string& CPF, const std::string& RG) {
     platform::escritas::Verificado(platform::rpc::rule::Permission);
     if (!SessaoVinculadaAoPrincipal() || Pessoa_Id == 0) return;
     const std::optional<platform::rpc::Principal> p = PrincipalAtual();
     if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL("SELECT CPF, RG FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id");
     q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
     q->Open();
@@ -93,12 +76,5 @@ void ExigirPermissaoTrocaDocumento(int32_t Pessoa_Id, const std::string& CPF, co
         throw platform::Exception(kMsgDocumentoSomenteAdministrador);
 }
 
-void ExigirLeituraDadosRestritos(int32_t Pessoa_Id) {
-    if (!SessaoVinculadaAoPrincipal()) return;
-    const std::optional<platform::rpc::Principal> p = PrincipalAtual();
-    if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
-    if (AdministradorDeClientes(*p) || ClienteDaAgencia(Pessoa_Id, p->Seccionamento_Id)) return;
-    throw platform::Exception(kMsgDadosRestritos);
-}
 
 }  // namespace pessoa

@@ -9,6 +9,7 @@
 
 #include <boost/json.hpp>
 
+#include "host/uContextoChamada.h"
 #include "base/KaUtils.h"
 #include "host/uConfigLocal.h"
 #include "host/uParametro.h"
@@ -82,8 +83,8 @@ constexpr const char* kExclusaoDepoisDaFisica[] = {
     "IgnorarAntiFraude = 0 WHERE Id = :Pessoa_Id",
 };
 
-void Executar(const char* sql, const char* parametro, int32_t valor) {
-    auto q = Servidor().CriarADQueryGravacao();
+void Executar(const TContextoChamada& ctx, const char* sql, const char* parametro, int32_t valor) {
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(sql);
     q->ParamByName(parametro).SetAsInteger(valor);
     q->ExecSQL();
@@ -98,21 +99,21 @@ bool TSMPessoa::ExcluirCadastroPessoa(int32_t iPessoa_Id, int32_t iUsuario_Id) {
     // the benefits the back office confirmed); staff and company records are kept by the
     // back office.
     ExigirAdministradorDeUsuarios();
-    pessoa::ExigirCadastroDeCliente(iPessoa_Id);
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), iPessoa_Id);
     try {
-        platform::RetryTransaction(*Servidor().ConexaoMysqlGravacao(), "Exclusão de cadastro de pessoa",
+        platform::RetryTransaction(*ContextoDe(*this).ConexaoMysqlGravacao(), "Exclusão de cadastro de pessoa",
                                    [&](platform::Connection&) {
                                        for (const char* sql : kExclusaoAntesDaFisica)
-                                           Executar(sql, "Pessoa_Id", iPessoa_Id);
-                                       auto f = Servidor().CriarADQueryGravacao();
+                                           Executar(ContextoDe(*this), sql, "Pessoa_Id", iPessoa_Id);
+                                       auto f = ContextoDe(*this).CriarADQueryGravacao();
                                        f->SetSQL("SELECT Id FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id");
                                        f->ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
                                        f->Open();
                                        if (!f->IsEmpty()) {
-                                           Executar("DELETE FROM PessoaDependente WHERE PessoaFisica_Id = "
+                                           Executar(ContextoDe(*this), "DELETE FROM PessoaDependente WHERE PessoaFisica_Id = "
                                                     ":PessoaFisica_Id",
                                                     "PessoaFisica_Id", f->FieldByName("Id").AsInteger());
-                                           Executar(
+                                           Executar(ContextoDe(*this), 
                                                "UPDATE PessoaFisica SET Profissao_Id = NULL, RamoAtividade_Id = "
                                                "NULL, EstadoCivil = NULL, Tratamento = NULL, RG = NULL, EmissaoRG "
                                                "= NULL, CPF = NULL, LocalTrabalho = NULL, CarteiraTrabalho = NULL, "
@@ -123,8 +124,8 @@ bool TSMPessoa::ExcluirCadastroPessoa(int32_t iPessoa_Id, int32_t iUsuario_Id) {
                                                "Pessoa_Id", iPessoa_Id);
                                        }
                                        for (const char* sql : kExclusaoDepoisDaFisica)
-                                           Executar(sql, "Pessoa_Id", iPessoa_Id);
-                                       auto s = Servidor().CriarADQueryGravacao();
+                                           Executar(ContextoDe(*this), sql, "Pessoa_Id", iPessoa_Id);
+                                       auto s = ContextoDe(*this).CriarADQueryGravacao();
                                        s->SetSQL(
                                            "INSERT INTO PessoaSituacao (Usuario_Id, Pessoa_Id, Situacao, "
                                            "DataSituacao, HoraSituacao, Obs, Sistema) VALUES (:Usuario_Id, "
@@ -142,18 +143,18 @@ bool TSMPessoa::ExcluirCadastroPessoa(int32_t iPessoa_Id, int32_t iUsuario_Id) {
 
 void TSMPessoa::InserirAlterarPessoaEmailPreferencia(const TPessoaEmailPreferencia& pDados, const TSessao& Sessao) {
     VerificarPrincipalSessao(Sessao);
-    pessoa::ExigirCadastroDeCliente(pDados.Pessoa_Id);
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), pDados.Pessoa_Id);
     TPessoaEmailPreferencia Dados = pDados;
     try {
-        platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
-        auto q = Servidor().CriarADQueryGravacao();
+        platform::Transaction tr(*ContextoDe(*this).ConexaoMysqlGravacao());
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         // Read under a lock: two sessions saving the same person's preferences at once
         // must not both find no row and insert two.
         q->SetSQL("SELECT * FROM PessoaEmailPreferencia WHERE Pessoa_Id = :Pessoa_Id FOR UPDATE");
         q->ParamByName("Pessoa_Id").SetAsInteger(Dados.Pessoa_Id);
         q->Open();
         TPessoaEmailPreferencia anterior;
-        auto w = Servidor().CriarADQueryGravacao();
+        auto w = ContextoDe(*this).CriarADQueryGravacao();
         if (!q->IsEmpty()) {
             anterior.EmailTransacional = q->FieldByName("EmailTransacional").AsBoolean();
             anterior.EmailNovidades = q->FieldByName("EmailNovidades").AsBoolean();
@@ -222,7 +223,7 @@ std::string FalhaFidelidade(const std::exception& e) {
 }  // namespace
 
 int32_t TSMPessoa::FidelidadeHabilitada(int32_t pPessoa_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT COALESCE(CPF, Passaporte)As Documento FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id");
     q->ParamByName("Pessoa_Id").SetAsInteger(pPessoa_Id);
     q->Open();
@@ -234,7 +235,7 @@ int32_t TSMPessoa::FidelidadeHabilitada(int32_t pPessoa_Id) {
     try {
         platform::net::HttpRequest r;
         r.Method = platform::net::HttpMethod::Get;
-        r.Url = Endereco(ParametroGlobal().AsString("APIv4URL"), "person/vrk/fidelity?document_number=" + documento);
+        r.Url = Endereco(ContextoDe(*this).Parametros().AsString("APIv4URL"), "person/vrk/fidelity?document_number=" + documento);
         r.Headers = {{"Authorization", ConfigLocal().GetSChaveAPIv4()},
                      {"Content-Type", "application/json; charset=utf-8"}};
         r.ConnectTimeoutMs = 60000;
@@ -256,6 +257,6 @@ int32_t TSMPessoa::FidelidadeHabilitada(int32_t pPessoa_Id) {
     } catch (const std::exception& e) {
         falha = FalhaFidelidade(e);
     }
-    Servidor().LogTXT(falha, "log\\Fidelidade.txt");
+    ContextoDe(*this).LogTXT(falha, "log\\Fidelidade.txt");
     return 2;
 }

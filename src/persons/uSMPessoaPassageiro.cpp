@@ -6,6 +6,7 @@
 // TCP session must be the principal's.
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "base/KaUtils.h"
 #include "host/uPrincipal.h"
 #include "persons/uRegrasEscrita.h"
@@ -45,8 +46,8 @@ void TSMPessoa::PublishPassageiro(platform::rpc::MethodTable<TSMPessoa>& t) {
 namespace {
 
 // The customer whose registered passenger the row is (0 when there is no such row).
-int32_t PessoaDoPassageiro(int32_t PessoaPassageiro_Id) {
-    auto q = Servidor().CriarADQueryGravacao();
+int32_t PessoaDoPassageiro(const TContextoChamada& ctx, int32_t PessoaPassageiro_Id) {
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL("SELECT Pessoa_Id FROM PessoaPassageiro WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(PessoaPassageiro_Id);
     q->Open();
@@ -56,9 +57,9 @@ int32_t PessoaDoPassageiro(int32_t PessoaPassageiro_Id) {
 }  // namespace
 
 void TSMPessoa::InsereAlteraPassageiro(const TPassageiro& Passageiro) {
-    pessoa::ExigirCadastroDeCliente(Passageiro.Pessoa_Id);
-    if (Passageiro.Id != 0) pessoa::ExigirCadastroDeCliente(PessoaDoPassageiro(Passageiro.Id));
-    auto dup = Servidor().CriarADQueryGravacao();
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), Passageiro.Pessoa_Id);
+    if (Passageiro.Id != 0) pessoa::ExigirCadastroDeCliente(ContextoDe(*this), PessoaDoPassageiro(ContextoDe(*this), Passageiro.Id));
+    auto dup = ContextoDe(*this).CriarADQueryGravacao();
     dup->SetSQL(
         "SELECT Id, CPF FROM PessoaPassageiro WHERE Pessoa_Id = :Pessoa_Id AND Id <> :Id AND ((:CPF IS NULL OR CPF "
         "= :CPF) OR (:Nome IS NULL OR Nome = :Nome))");
@@ -73,7 +74,7 @@ void TSMPessoa::InsereAlteraPassageiro(const TPassageiro& Passageiro) {
         throw platform::Exception("Já existe um cadastro com este CPF!");
     }
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         if (Passageiro.Id != 0) {
             q->SetSQL(
                 "UPDATE PessoaPassageiro SET   Nome = :Nome,   DocumentoTipo = :DocumentoTipo,   DocumentoNumero = "
@@ -103,8 +104,8 @@ void TSMPessoa::InsereAlteraPassageiro(const TPassageiro& Passageiro) {
 }
 
 void TSMPessoa::ExcluirPassageiro(int32_t pPassageiro_Id) {
-    pessoa::ExigirCadastroDeCliente(PessoaDoPassageiro(pPassageiro_Id));
-    auto q = Servidor().CriarADQueryGravacao();
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), PessoaDoPassageiro(ContextoDe(*this), pPassageiro_Id));
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("DELETE FROM PessoaPassageiro WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(pPassageiro_Id);
     q->ExecSQL();
@@ -159,10 +160,10 @@ void TextoOuGuardado(platform::Param& p, const std::string& novo, platform::Fiel
 void TSMPessoa::GravarDadosPassageiro(const Variant& Passageiro) {
     PacotePassageiro pac(Passageiro);
     const int32_t pessoaId = pac.Inteiro("Pessoa_Id");
-    pessoa::ExigirCadastroDeCliente(pessoaId);
-    pessoa::ExigirPermissaoTrocaDocumento(pessoaId, "", pac.Texto("Passageiro_RG"));
-    platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
-    auto atual = Servidor().CriarADQueryGravacao();
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), pessoaId);
+    pessoa::ExigirPermissaoTrocaDocumento(ContextoDe(*this), pessoaId, "", pac.Texto("Passageiro_RG"));
+    platform::Transaction tr(*ContextoDe(*this).ConexaoMysqlGravacao());
+    auto atual = ContextoDe(*this).CriarADQueryGravacao();
     atual->SetSQL(
         "SELECT   Nome,   Telefone1 AS Telefone,   Telefone3 AS Celular,   PessoaFisica.RG  FROM Pessoa LEFT JOIN "
         "PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id WHERE Pessoa.Id = :Pessoa_Id");
@@ -170,7 +171,7 @@ void TSMPessoa::GravarDadosPassageiro(const Variant& Passageiro) {
     atual->Open();
     if (atual->IsEmpty()) return;
 
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(
         "UPDATE Pessoa SET Pessoa.Nome = :Nome, Pessoa.Telefone1 = :Telefone, Pessoa.Telefone3 = :Celular WHERE "
         "Pessoa.Id = :Pessoa_Id");
@@ -225,11 +226,11 @@ void TSMPessoa::GravarDadosPassageiro_New(const Variant& Passageiro, const TSess
     auto cds = CriarPontuacaoDataSet();
     PacotePassageiro pac(Passageiro);
     const int32_t pessoaId = pac.Inteiro("Pessoa_Id");
-    pessoa::ExigirCadastroDeCliente(pessoaId);
-    pessoa::ExigirPermissaoTrocaDocumento(pessoaId, "", pac.Texto("Passageiro_RG"));
-    platform::Transaction tr(*Servidor().ConexaoMysqlGravacao());
+    pessoa::ExigirCadastroDeCliente(ContextoDe(*this), pessoaId);
+    pessoa::ExigirPermissaoTrocaDocumento(ContextoDe(*this), pessoaId, "", pac.Texto("Passageiro_RG"));
+    platform::Transaction tr(*ContextoDe(*this).ConexaoMysqlGravacao());
 
-    auto comparar = Servidor().CriarADQueryGravacao();
+    auto comparar = ContextoDe(*this).CriarADQueryGravacao();
     comparar->SetSQL(
         "SELECT   Pessoa.Nome,   Pessoa.Telefone1 AS Telefone,   Pessoa.Telefone3 AS Celular,   Pessoa.EmailWeb AS "
         "Email,   Pessoa.Tipo,   PessoaFisica.Sexo,   PessoaFisica.CPF,   PessoaFisica.RG,   "
@@ -239,7 +240,7 @@ void TSMPessoa::GravarDadosPassageiro_New(const Variant& Passageiro, const TSess
     comparar->ParamByName("Pessoa_Id").SetAsInteger(pessoaId);
     comparar->Open();
 
-    auto manter = Servidor().CriarADQueryGravacao();
+    auto manter = ContextoDe(*this).CriarADQueryGravacao();
     manter->SetSQL(
         "SELECT   Pessoa.Nome,   EmailWeb AS Email,   Telefone1 AS Telefone,   Telefone3 AS Celular,   "
         "PessoaFisica.RG,    PessoaFisica.DataNascimento,   Localidade.Id AS Localidade_Id,   Localidade.Nome AS "
@@ -258,7 +259,7 @@ void TSMPessoa::GravarDadosPassageiro_New(const Variant& Passageiro, const TSess
     const int32_t localidade = pac.Inteiro("Passageiro_Localidade_Id");
 
     if (!manter->IsEmpty()) {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         // A web account's e-mail signs its owner in: a terminal leaves it as it is.
         q->SetSQL(std::string("UPDATE Pessoa SET Pessoa.Nome = :Nome, Pessoa.EmailWeb = ") +
                   (SessaoVinculadaAoPrincipal() ? "IF(AtivoWeb = 1, EmailWeb, :Email)" : ":Email") +

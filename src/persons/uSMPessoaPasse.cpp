@@ -7,8 +7,10 @@
 // to pending needs, on TCP, the principal's administrator permission.
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uConexoesSessao.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
@@ -77,18 +79,18 @@ constexpr const char* kJuncoesPasse =
     "Pessoa Beneficiario ON Beneficiario.Id = PessoaPasse.Pessoa_Id_Beneficiario  LEFT JOIN PessoaFisica ON "
     "PessoaFisica.Pessoa_Id = Beneficiario.Id ";
 
-std::unique_ptr<platform::Query> Leitura(const char* sql) {
-    auto q = Servidor().CriarADQueryLeitura();
+std::unique_ptr<platform::Query> Leitura(const TContextoChamada& ctx, const char* sql) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     return q;
 }
 
-Variant PacoteDoPasse(const char* sql, int32_t id, bool gravacao = false) {
-    auto q = gravacao ? Servidor().CriarADQueryGravacao() : Servidor().CriarADQueryLeitura();
+Variant PacoteDoPasse(const TContextoChamada& ctx, const char* sql, int32_t id, bool gravacao = false) {
+    auto q = gravacao ? ctx.CriarADQueryGravacao() : ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName("PessoaPasse_Id").SetAsInteger(id);
     q->Open();
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
 }  // namespace
@@ -101,7 +103,7 @@ void TSMPessoa::ConfirmarPessoaPasse(int32_t PessoaPasse_Id) {
     // Confirming a pass grants free travel: an approval the operator who registers it
     // does not give alone.
     ExigirAdministradorDeUsuarios();
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("SELECT PasseLivreDigital FROM PessoaPasse WHERE Id = :PessoaPasse_Id");
     q->ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
     q->Open();
@@ -109,7 +111,7 @@ void TSMPessoa::ConfirmarPessoaPasse(int32_t PessoaPasse_Id) {
     if (!digital) {
         // Cancelled periods count here: the pass was given one.
         auto tem = [&](const char* sql) {
-            auto c = Servidor().CriarADQueryGravacao();
+            auto c = ContextoDe(*this).CriarADQueryGravacao();
             c->SetSQL(sql);
             c->ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
             c->Open();
@@ -121,7 +123,7 @@ void TSMPessoa::ConfirmarPessoaPasse(int32_t PessoaPasse_Id) {
             throw platform::Exception("Falta informar as UFs permitidas para o respectivo passe.");
     }
     try {
-        auto u = Servidor().CriarADQueryGravacao();
+        auto u = ContextoDe(*this).CriarADQueryGravacao();
         u->SetSQL("UPDATE PessoaPasse SET Confirmado = 1 WHERE Id = :PessoaPasse_Id");
         u->ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
         u->ExecSQL();
@@ -133,7 +135,7 @@ void TSMPessoa::ConfirmarPessoaPasse(int32_t PessoaPasse_Id) {
 void TSMPessoa::VoltarPendentePessoaPasse(int32_t PessoaPasse_Id) {
     ExigirAdministradorDeUsuarios();
     try {
-        auto u = Servidor().CriarADQueryGravacao();
+        auto u = ContextoDe(*this).CriarADQueryGravacao();
         u->SetSQL("UPDATE PessoaPasse SET PessoaPasse.Confirmado = 0  WHERE PessoaPasse.Id = :PessoaPasse_Id");
         u->ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
         u->ExecSQL();
@@ -144,9 +146,9 @@ void TSMPessoa::VoltarPendentePessoaPasse(int32_t PessoaPasse_Id) {
 
 void TSMPessoa::CancelarVigencia(int32_t Vigencia_Id, int32_t Usuario_Id, const std::string& Obs) {
     VerificarPrincipalUsuario(Usuario_Id);
-    auto& conexao = *Servidor().ConexaoMysqlGravacao();
+    auto& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Transaction tr(conexao);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     // The period's cancellations are read under a lock, so two sessions cancelling the
     // same period at once cannot both find none.
     q->SetSQL("SELECT Id FROM Vigencia WHERE Id = :Vigencia_Id FOR UPDATE");
@@ -167,7 +169,7 @@ void TSMPessoa::CancelarVigencia(int32_t Vigencia_Id, int32_t Usuario_Id, const 
 }
 
 bool TSMPessoa::SituacaoPessoaPasse(int32_t PessoaPasse_Id) {
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this), 
         " SELECT Situacao FROM PessoaPasseSituacao  WHERE PessoaPasse_Id = :PessoaPasse_Id  ORDER BY Id DESC LIMIT 1 ");
     q->ParamByName("PessoaPasse_Id").SetAsInteger(PessoaPasse_Id);
     q->Open();
@@ -176,7 +178,7 @@ bool TSMPessoa::SituacaoPessoaPasse(int32_t PessoaPasse_Id) {
 }
 
 TDateTime TSMPessoa::VerificarPasseVigenciaFinal(int32_t PessoaPasse_Id) {
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this), 
         " SELECT Vigencia.DataFinal  FROM PessoaPasse  JOIN Pessoa Beneficiario ON Beneficiario.Id = "
         "PessoaPasse.Pessoa_Id_Beneficiario  JOIN PessoaPasseVigencia ON PessoaPasseVigencia.PessoaPasse_Id = "
         "PessoaPasse.Id  JOIN Vigencia ON Vigencia.Id = PessoaPasseVigencia.Vigencia_Id AND    NOT EXISTS(SELECT * "
@@ -190,7 +192,7 @@ TDateTime TSMPessoa::VerificarPasseVigenciaFinal(int32_t PessoaPasse_Id) {
 }
 
 Variant TSMPessoa::DadosPessoaPasse(int32_t PessoaPasse_Id) {
-    return PacoteDoPasse(
+    return PacoteDoPasse(ContextoDe(*this), 
         "SELECT   PessoaPasse.Numero,   PessoaFisica.CPF,   PessoaFisica.RG,   Pessoa.Telefone1,   "
         "Vigencia.DataFinal FROM PessoaPasse JOIN Pessoa ON Pessoa.Id = PessoaPasse.Pessoa_Id_Beneficiario JOIN "
         "PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id JOIN PessoaPasseVigencia ON "
@@ -200,15 +202,15 @@ Variant TSMPessoa::DadosPessoaPasse(int32_t PessoaPasse_Id) {
 }
 
 Variant TSMPessoa::CarregarListaPessoaPasse(int32_t iPessoa_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(SqlColunasPasse() + "WHERE PessoaPasse.Pessoa_Id_Beneficiario = :Pessoa_Id;");
     q->ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
     q->Open();
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMPessoa::CarregarListaPessoaPasseAcompanhante(int32_t iPessoaPasse_Id) {
-    return PacoteDoPasse("SELECT * FROM PessoaPasseAcompanhante WHERE PessoaPasse_Id  = :PessoaPasse_Id",
+    return PacoteDoPasse(ContextoDe(*this), "SELECT * FROM PessoaPasseAcompanhante WHERE PessoaPasse_Id  = :PessoaPasse_Id",
                          iPessoaPasse_Id);
 }
 
@@ -254,7 +256,7 @@ void AcrescentarPassagem(platform::DataPacket& lista, platform::Query& q) {
 
 Variant TSMPessoa::CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t iPassagem_Id) {
     auto lista = ListaPassagens();
-    auto passe = Servidor().CriarADQueryGravacao();
+    auto passe = ContextoDe(*this).CriarADQueryGravacao();
     passe->SetSQL(
         "SELECT Id FROM PessoaPasse   WHERE PessoaPasse.Confirmado = 1     AND PessoaPasse.ObrigatorioAcompanhante "
         "= 1     AND PessoaPasse.Pessoa_Id_Beneficiario = :Pessoa_Id");
@@ -263,7 +265,7 @@ Variant TSMPessoa::CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t 
     if (passe->IsEmpty()) return Variant(std::shared_ptr<const platform::DataPacket>(lista));
     const int32_t pessoaPasse = passe->FieldByName("Id").AsInteger();
 
-    auto dada = Servidor().CriarADQueryGravacao();
+    auto dada = ContextoDe(*this).CriarADQueryGravacao();
     dada->SetSQL(
         "SELECT Saida, Viagem, CodLin, Linha, Sentido, HorInic, HorPart, Categ, CodOrig, CodDes, CodEmb, Desemb, "
         "Poltrona, SitBilh FROM DaROD.MSGPA50 AS Passagem  WHERE Passagem.Id = :Passagem_Id; ");
@@ -271,7 +273,7 @@ Variant TSMPessoa::CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t 
     dada->Open();
     if (dada->IsEmpty()) throw platform::Exception("Passageem não encontrada para validação.");
 
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(
         "SELECT Passagem.Id, Passagem.Codigo, Passagem.Empresa, Passagem.Modelo,   Passagem.Serie, "
         "Passagem.Bilhete, Passagem.Poltrona, Passagem.NomePass,   Passagem.SitBilh  FROM DaROD.MSGPA50 AS Passagem "
@@ -300,7 +302,7 @@ Variant TSMPessoa::CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t 
         copiar(campo);
     q->Open();
 
-    auto vinculada = Servidor().CriarADQueryGravacao();
+    auto vinculada = ContextoDe(*this).CriarADQueryGravacao();
     vinculada->SetSQL(
         "SELECT Passagem.Id, Passagem.Codigo, Passagem.Empresa, Passagem.Modelo, Passagem.Serie,   "
         "Passagem.Bilhete, Passagem.Poltrona, Passagem.NomePass, Passagem.SitBilh FROM DaROD.MSGPA50 AS Passagem   "
@@ -320,7 +322,8 @@ Variant TSMPessoa::CarregarListaPessoaPassePassagem(int32_t iPessoa_Id, int32_t 
 namespace pessoa {
 
 std::optional<bool> PassePermiteSeccionamento(platform::Query& q, int32_t PessoaPasse_Id, const std::string& Codigo) {
-    const std::string uf = TEventoSeccionamento{}.SeccionamentoUF(Codigo);
+    platform::Connection& c = *q.GetConnection();
+    const std::string uf = TEventoSeccionamento(c, c).SeccionamentoUF(Codigo);
     q.SetSQL(
         " SELECT    PessoaPasse.PasseLivreDigital,    (EXISTS(SELECT * FROM PessoaPasseUF JOIN UF ON UF.Id = "
         "PessoaPasseUF.UF_Id     WHERE PessoaPasseUF.PessoaPasse_Id = :PessoaPasse_Id AND UF.Sigla = :UF)) AS "
@@ -344,7 +347,7 @@ std::optional<bool> PassePermiteSeccionamento(platform::Query& q, int32_t Pessoa
 }  // namespace pessoa
 
 void TSMPessoa::VerificarTrechosPasse(int32_t PessoaPasse_Id, const std::string& Codigo, const std::string& Tipo) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     if (pessoa::PassePermiteSeccionamento(*q, PessoaPasse_Id, Codigo).value_or(false)) return;
     if (platform::SameText(Tipo, "Origem"))
         throw platform::Exception("A " + Tipo + " \"" + Codigo + "\" não é permitida para este passe.");
@@ -353,7 +356,7 @@ void TSMPessoa::VerificarTrechosPasse(int32_t PessoaPasse_Id, const std::string&
 
 int32_t TSMPessoa::VerificarLimitePoltronaPasse(int32_t PessoaPasse_Id, const std::string& Linha_Codigo,
                                                 const std::string& Sentido, TDateTime DataHoraSaida) {
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this), 
         "SELECT COUNT(*) FROM PessoaPassePassagem JOIN DaRod.MSGPA50 ON MSGPA50.Id = PessoaPassePassagem.MSGPA50_Id "
         "WHERE PessoaPassePassagem.PessoaPasse_Id = :PessoaPasse_Id   AND MSGPA50.CodLin = :Linha_Codigo   AND "
         "MSGPA50.Sentido = :Sentido   AND MSGPA50.Saida = :DataSaida   AND MSGPA50.HorInic = :HoraSaida   AND "
@@ -368,7 +371,7 @@ int32_t TSMPessoa::VerificarLimitePoltronaPasse(int32_t PessoaPasse_Id, const st
 }
 
 int32_t TSMPessoa::VerificarLimitePoltronaPasse_v2(int32_t PessoaPasse_Id, TDateTime DataHoraSaida) {
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this), 
         "SELECT COUNT(*) FROM PessoaPassePassagem JOIN PessoaPasse ON PessoaPassePassagem.PessoaPasse_Id = "
         "PessoaPasse.ID JOIN DaRod.MSGPA50 ON MSGPA50.Id = PessoaPassePassagem.MSGPA50_Id WHERE "
         "PessoaPassePassagem.PessoaPasse_Id = :PessoaPasse_Id   AND MSGPA50.Saida = :DataSaida   AND MSGPA50.SitBilh "
@@ -377,7 +380,7 @@ int32_t TSMPessoa::VerificarLimitePoltronaPasse_v2(int32_t PessoaPasse_Id, TDate
     q->ParamByName("DataSaida").SetAsDate(platform::DateOf(DataHoraSaida));
     q->Open();
     const int32_t total = q->Fields(0).AsInteger();
-    if (total >= ParametroGlobal().AsInteger("QtdMaxPasseLivreNormal"))
+    if (total >= ContextoDe(*this).Parametros().AsInteger("QtdMaxPasseLivreNormal"))
         throw platform::Exception("O passe já esta marcado duas vezes para este dia.");
     return total;
 }
@@ -385,7 +388,7 @@ int32_t TSMPessoa::VerificarLimitePoltronaPasse_v2(int32_t PessoaPasse_Id, TDate
 void TSMPessoa::VerificarLimitePoltronaEspecial(const std::string& Linha_Codigo, const std::string& Sentido,
                                                 TDateTime DataHoraSaida, int32_t& QtdIdoso, int32_t& QtdDeficiente,
                                                 int32_t& QtdJovem) {
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this), 
         "SELECT   IFNULL(SUM(Consulta.QtdIdoso), 0) AS QtdIdoso,   IFNULL(SUM(Consulta.QtdDeficiente), 0) AS "
         "QtdDeficiente,   IFNULL(SUM(Consulta.QtdJovem), 0) AS QtdJovem FROM (   SELECT     IF(TipoBilh = \"06\", "
         "1, 0) AS QtdDeficiente,     IF(TipoBilh = \"10\", 1, 0) AS QtdJovem,     IF(TipoBilh = \"11\", 1, 0) AS "
@@ -407,7 +410,7 @@ Variant TSMPessoa::ValidarPessoaQuantidadeDeViagens(int32_t pPessoa_Id, const st
                                                     std::string& sMsg) {
     sMsg.clear();
     int32_t porItinerario = 1, total = 4;
-    auto limites = Leitura(
+    auto limites = Leitura(ContextoDe(*this), 
         "SELECT QtdItinerario, QtdTotal FROM TipoBilheteQtdMarcacao   JOIN TipoBilhete ON TipoBilhete.Id = "
         "TipoBilheteQtdMarcacao.TipoBilhete_Id   WHERE TipoBilhete.Codigo = :Codigo ");
     limites->ParamByName("Codigo").SetAsString(sTipoBilhete);
@@ -416,7 +419,7 @@ Variant TSMPessoa::ValidarPessoaQuantidadeDeViagens(int32_t pPessoa_Id, const st
         porItinerario = limites->FieldByName("QtdItinerario").AsInteger();
         total = limites->FieldByName("QtdTotal").AsInteger();
     }
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this), 
         "SELECT   Pessoa.Id AS Pessoa_Id,   Pessoa.Nome AS Pessoa_Nome,   PessoaFisica.CPF AS Pessoa_CPF,   "
         "Passagem.Codigo,   Passagem.Modelo,   Passagem.Serie,   Passagem.Bilhete,   Passagem.Viagem,   "
         "Passagem.Saida,   Passagem.HorInic,   Passagem.HorPart,   Passagem.CodOrig,   Passagem.CodDes,   (SELECT "
@@ -442,11 +445,11 @@ Variant TSMPessoa::ValidarPessoaQuantidadeDeViagens(int32_t pPessoa_Id, const st
     if (mesmoItinerario >= porItinerario)
         sMsg += "Já existe uma ou mais passagem(ns) marcada(s) para o itinerário desejado!\r\n";
     q->First();
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 void TSMPessoa::ValidarIdadeIdoso(const std::string& CPFCNPJ) {
-    auto q = Leitura(
+    auto q = Leitura(ContextoDe(*this), 
         "SELECT   PessoaFisica.DataNascimento,   PessoaFisica.Sexo FROM   Pessoa   JOIN PessoaFisica ON "
         "PessoaFisica.Pessoa_Id = Pessoa.Id WHERE   PessoaFisica.CPF = :CPF ");
     q->ParamByName("CPF").SetAsString(FormatCPFCNPJ(CPFCNPJ));
@@ -464,7 +467,7 @@ void TSMPessoa::ValidarIdadeIdoso(const std::string& CPFCNPJ) {
     }
     std::string idoso, idosa;
     {
-        TEventoSeccionamento parametros;
+        TEventoSeccionamento parametros(*ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura());
         idoso = parametros.Parametro("IdadeIdoso", "");
         idosa = parametros.Parametro("IdadeIdosa", "");
     }

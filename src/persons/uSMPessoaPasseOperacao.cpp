@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "base/KaUtils.h"
 #include "base/uClassHistoricoPassagem.h"
 #include "base/uTipo_Passagem.h"
@@ -97,7 +98,7 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
                                              const TImpressoPersistent& FImpresso, const TSessao& Sessao,
                                              bool eVenda) {
     VerificarPrincipalSessao(Sessao);
-    platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+    platform::Connection* c = ContextoDe(*this).ConexaoMysqlGravacao();
     // The seat check after the seat guard must see what the agent holding it committed.
     LeituraConfirmada(c);
     try {
@@ -107,7 +108,7 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
         platform::MemTable d;
         if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(d);
         auto vendas = CriarVendaPasse();
-        auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
+        auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>(Context());
         TDateTime agora;
         std::string tipoRMD;
         if (!d.IsEmpty()) {
@@ -168,7 +169,7 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
                     dadosreferencia::GravarHistoricoPassagem(
                         reserva,
                         "Operação.....: Substituição de reserva\r\nServidor DS..: " +
-                            std::to_string(Servidor().PortaTCP()) + "\r\nData e hora..: " +
+                            std::to_string(ContextoDe(*this).ServidorDS()) + "\r\nData e hora..: " +
                             platform::DateTimeToStr(vendas->DataHoraBanco()) + " ( Servidor ) \r\nSeccionamento: " +
                             Sessao.Seccionamento_Codigo + " - " + Sessao.Seccionamento_Nome +
                             "\r\nUsuário......: " + Sessao.Funcionario_CodigoSAT + " - " +
@@ -180,7 +181,7 @@ void TSMPessoa::ConfirmarOperacaoPessoaPasse(int32_t PessoaPasse_Id, int32_t FVe
             }
 
             std::unique_ptr<TMSGPA50> n = vendas->CarregarPassagemConfirmacao(bEmpresa, bModelo, bSerie, bNumero, c);
-            Servidor().InserirLog("CarregarPassagemConfirmacao");
+            ContextoDe(*this).InserirLog("CarregarPassagemConfirmacao");
             // A pass ticket rewritten from its stored row is of the plain kind.
             if (n->Id != 0) n->Tipo = "1";
             // The ticket is found by its form's key, whoever issued it: another agency's is

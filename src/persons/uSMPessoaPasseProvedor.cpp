@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/uContextoChamada.h"
 #include "base/KaUtils.h"
 #include "host/uFonteProvedor.h"
 #include "host/uPrincipal.h"
@@ -135,8 +136,8 @@ void VincularVigencia(platform::Query& q, const TRegistroProvedor& r) {
 }
 
 // The period a link row of the pass holds; 0 when there is no such row.
-int64_t VigenciaDoVinculo(int64_t vinculo, int64_t passe) {
-    auto q = Servidor().CriarADQueryGravacao();
+int64_t VigenciaDoVinculo(const TContextoChamada& ctx, int64_t vinculo, int64_t passe) {
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL("SELECT Vigencia_Id FROM PessoaPasseVigencia WHERE Id = :Id AND PessoaPasse_Id = :PessoaPasse_Id");
     q->ParamByName("Id").SetAsLargeInt(vinculo);
     q->ParamByName("PessoaPasse_Id").SetAsLargeInt(passe);
@@ -147,12 +148,14 @@ int64_t VigenciaDoVinculo(int64_t vinculo, int64_t passe) {
 }  // namespace
 
 void TSMPessoa::CriarProvedorPasse() {
-    auto detalhe = [](const char* campo, const char* sql, const char* tabela, std::vector<std::string> gravaveis) {
+    // The provider's steps run in later calls of this session, on the module's context.
+    TContextoChamadaPtr ctx = ContextoPartilhadoDe(*this);
+    auto detalhe = [ctx](const char* campo, const char* sql, const char* tabela, std::vector<std::string> gravaveis) {
         TDetalheProvedor d;
         d.Campo = campo;
         d.Ligacao = {{"PessoaPasse_Id", "PessoaPasse_Id"}};
-        d.Consulta = [sql](const std::vector<Variant>& mestre) {
-            auto q = Servidor().CriarADQueryGravacao();
+        d.Consulta = [ctx, sql](const std::vector<Variant>& mestre) {
+            auto q = ctx->CriarADQueryGravacao();
             q->SetSQL(sql);
             Vincular(*q, "PessoaPasse_Id", mestre.at(0));
             return q;
@@ -166,11 +169,11 @@ void TSMPessoa::CriarProvedorPasse() {
     };
 
     TDefinicaoProvedor passe;
-    passe.Consulta = [](const Variant& params) {
+    passe.Consulta = [ctx](const Variant& params) {
         // The pass id: the client's parameter Id (the first of its parameter values).
         Variant id = params;
         if (params.IsArray()) id = params.AsArray().empty() ? Variant::Null() : params.AsArray().front();
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ctx->CriarADQueryGravacao();
         // The texts in the widths the pass screen gives them (the names are shown only).
         q->SetSQL("SELECT Passe.PessoaPasse_Id, Passe.DataEmissao, Passe.Numero, LEFT(Passe.Tipo, 19) AS Tipo, "
                   "Passe.Instituicao_Id, LEFT(Passe.Instituicao_Nome, 70) AS Instituicao_Nome, "
@@ -276,7 +279,7 @@ void TSMPessoa::PasseAntesDoRegistro(TRegistroProvedor& r) {
     }
     if (r.Conjunto() != kVigencia) return;
     if (r.Tipo() == RowState::Inserted) {
-        auto c = Servidor().CriarADQueryGravacao();
+        auto c = ContextoDe(*this).CriarADQueryGravacao();
         c->SetSQL(kSqlVigenciaSobreposta);
         Vincular(*c, "Id", r.Valor("Id"));
         Vincular(*c, "PessoaPasse_Id", r.Valor("PessoaPasse_Id"));
@@ -286,25 +289,25 @@ void TSMPessoa::PasseAntesDoRegistro(TRegistroProvedor& r) {
         if (c->Fields(0).AsInteger() != 0) throw platform::Exception(kMsgVigenciaSobreposta);
     }
     if (r.Tipo() == RowState::Inserted) {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("INSERT INTO Vigencia(DataInicial, ObsInicial, DataFinal, ObsFinal) VALUES(:DataInicial, "
                   ":ObsInicial, :DataFinal, :ObsFinal)");
         VincularVigencia(*q, r);
         q->ExecSQL();
-        r.DefinirValor("Vigencia_Id", Variant(int64_t(Servidor().ConexaoMysqlGravacao()->LastInsertId())));
+        r.DefinirValor("Vigencia_Id", Variant(int64_t(ContextoDe(*this).ConexaoMysqlGravacao()->LastInsertId())));
         return;
     }
     // A changed or deleted row reaches the period its link row holds in the database, not
     // the Vigencia_Id the client sent: a period of another pass is never touched. A link
     // row that is gone fails in the provider's own write that follows.
-    const int64_t vigencia = VigenciaDoVinculo(Inteiro(r.ValorAntigo("Id")), Inteiro(r.ValorAntigo("PessoaPasse_Id")));
+    const int64_t vigencia = VigenciaDoVinculo(ContextoDe(*this), Inteiro(r.ValorAntigo("Id")), Inteiro(r.ValorAntigo("PessoaPasse_Id")));
     if (vigencia == 0) return;
     if (r.Tipo() == RowState::Modified) {
         // The link keeps its period: a row moved to another period would hand this pass
         // a period of another.
         if (r.Alterado("Vigencia_Id") && Inteiro(r.Valor("Vigencia_Id")) != vigencia)
             r.DefinirValor("Vigencia_Id", Variant(vigencia));
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("UPDATE Vigencia SET DataInicial = :DataInicial, ObsInicial = :ObsInicial, DataFinal = "
                   ":DataFinal, ObsFinal = :ObsFinal WHERE Id = :Id");
         q->ParamByName("Id").SetAsLargeInt(vigencia);
@@ -314,7 +317,7 @@ void TSMPessoa::PasseAntesDoRegistro(TRegistroProvedor& r) {
     }
     // Deleted: its cancellation and the period go; the provider removes the link.
     for (const char* sql : {"DELETE FROM VigenciaCancel WHERE Vigencia_Id = :Id", "DELETE FROM Vigencia WHERE Id = :Id"}) {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL(sql);
         q->ParamByName("Id").SetAsLargeInt(vigencia);
         q->ExecSQL();
@@ -322,7 +325,7 @@ void TSMPessoa::PasseAntesDoRegistro(TRegistroProvedor& r) {
 }
 
 void TSMPessoa::PasseNovoDuplicado(const TRegistroProvedor& r) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(kSqlPasseDuplicado);
     const Variant& numero = r.Valor("Numero");
     const std::string n = numero.IsEmpty() ? std::string() : TrimStr(numero.AsString());
@@ -345,7 +348,7 @@ void TSMPessoa::ExcluirDetalhesDoPasse(int64_t PessoaPasse_Id) {
                                 "DELETE FROM PessoaPasseCategoria WHERE PessoaPasse_Id = :Id",
                                 "DELETE FROM PessoaPasseAcompanhante WHERE PessoaPasse_Id = :Id",
                                 "DELETE FROM PessoaPasseSituacao WHERE PessoaPasse_Id = :Id"}) {
-            auto q = Servidor().CriarADQueryGravacao();
+            auto q = ContextoDe(*this).CriarADQueryGravacao();
             q->SetSQL(sql);
             q->ParamByName("Id").SetAsLargeInt(PessoaPasse_Id);
             q->ExecSQL();
@@ -353,7 +356,7 @@ void TSMPessoa::ExcluirDetalhesDoPasse(int64_t PessoaPasse_Id) {
         // The pass's own periods, each with its cancellation and its link.
         std::vector<int64_t> vigencias;
         {
-            auto q = Servidor().CriarADQueryGravacao();
+            auto q = ContextoDe(*this).CriarADQueryGravacao();
             q->SetSQL("SELECT Vigencia_Id FROM PessoaPasseVigencia WHERE PessoaPasse_Id = :Id");
             q->ParamByName("Id").SetAsLargeInt(PessoaPasse_Id);
             q->Open();
@@ -367,7 +370,7 @@ void TSMPessoa::ExcluirDetalhesDoPasse(int64_t PessoaPasse_Id) {
                   "PessoaPasseVigencia WHERE Vigencia_Id = :Id)",
                   "DELETE FROM Vigencia WHERE Id = :Id AND NOT EXISTS(SELECT * FROM PessoaPasseVigencia WHERE "
                   "Vigencia_Id = :Id)"}) {
-                auto q = Servidor().CriarADQueryGravacao();
+                auto q = ContextoDe(*this).CriarADQueryGravacao();
                 q->SetSQL(sql);
                 q->ParamByName("Id").SetAsLargeInt(v);
                 if (std::string_view(sql).find(":Passe") != std::string_view::npos)

@@ -10,6 +10,7 @@
 
 #include <boost/json.hpp>
 
+#include "host/uContextoChamada.h"
 #include "base/KaUtils.h"
 #include "base/KaValidacao.h"
 #include "base/uRest.h"
@@ -77,15 +78,15 @@ bool TSMPessoa::ValidarCPFReceitaFededal(const std::string& sCPF, TPessoaReceita
     for (char c : sCPF)
         if (!(c >= '0' && c <= '9') && c != '.' && c != '-') throw platform::Exception(kMsgCPFInvalido);
     bool resultado = false;
-    const std::string aceitos = ParametroGlobal().AsString("TipoSituacaoCadastralRFSucesso");
+    const std::string aceitos = ContextoDe(*this).Parametros().AsString("TipoSituacaoCadastralRFSucesso");
     std::string base;
-    if (ParametroGlobal().AsInteger("BPeTipoAmbiente") == 2) {
-        base = ParametroGlobal().AsString("APIv4URLHomologacao");
+    if (ContextoDe(*this).Parametros().AsInteger("BPeTipoAmbiente") == 2) {
+        base = ContextoDe(*this).Parametros().AsString("APIv4URLHomologacao");
         if (TrimStr(base).empty())
             throw platform::Exception(
                 "Parâmetro não configurado para geração do QRCode Homologação: APIv4URLHomologacao");
     } else {
-        base = ParametroGlobal().AsString("APIv4URL");
+        base = ContextoDe(*this).Parametros().AsString("APIv4URL");
         if (TrimStr(base).empty())
             throw platform::Exception("Parâmetro não configurado para geração do QRCode Produção: APIv4URL");
     }
@@ -142,7 +143,7 @@ bool TSMPessoa::ValidarCPFReceitaFededal(const std::string& sCPF, TPessoaReceita
 
 bool TSMPessoa::ConsultarPessoaReceitaFederal(const std::string& sCPF, int32_t& iPessoa_Id) {
     iPessoa_Id = 0;
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL("SELECT   * FROM PessoaReceitaFederal   WHERE Pessoa_CPF = :CPF ");
     q->ParamByName("CPF").SetAsString(TrimStr(sCPF));
     q->Open();
@@ -165,7 +166,7 @@ json::value Resposta(const platform::net::HttpResponse& r, const char* oque) {
 bool TSMPessoa::EnviarPreferenciaEmailRDStation(int32_t Pessoa_Id, bool Disponivel) {
     std::string email, segmentacao;
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("SELECT eMailWeb FROM Pessoa WHERE Id = :Pessoa_Id");
         q->ParamByName("Pessoa_Id").SetAsInteger(Pessoa_Id);
         q->Open();
@@ -173,9 +174,9 @@ bool TSMPessoa::EnviarPreferenciaEmailRDStation(int32_t Pessoa_Id, bool Disponiv
         email = q->FieldByName("eMailWeb").AsString();
         if (TrimStr(email).empty() || !ValidarEmail(email)) return true;
 
-        const std::string urlToken = ParametroGlobal().AsString("TokenRDStationURL");
-        const std::string urlSegmentacoes = ParametroGlobal().AsString("SegmentationsRDSationURL");
-        const std::string urlEventos = ParametroGlobal().AsString("EventsRDStationURL");
+        const std::string urlToken = ContextoDe(*this).Parametros().AsString("TokenRDStationURL");
+        const std::string urlSegmentacoes = ContextoDe(*this).Parametros().AsString("SegmentationsRDSationURL");
+        const std::string urlEventos = ContextoDe(*this).Parametros().AsString("EventsRDStationURL");
 
         platform::net::HttpClient http;
         http.ConnectTimeoutMs = 60000;
@@ -210,7 +211,7 @@ bool TSMPessoa::EnviarPreferenciaEmailRDStation(int32_t Pessoa_Id, bool Disponiv
         }
         return true;
     } catch (const std::exception& e) {
-        Servidor().LogServidor("Erro ao atualizar preferência de email na RDStation (" + email + "," + segmentacao +
+        ContextoDe(*this).LogServidor("Erro ao atualizar preferência de email na RDStation (" + email + "," + segmentacao +
                                "): " + e.what());
         return false;
     }

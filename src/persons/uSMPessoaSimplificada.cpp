@@ -6,6 +6,7 @@
 // everything back. An existing record keeps what the form leaves empty.
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "platform/db/Transaction.h"
 #include "host/uPrincipal.h"
 #include "persons/uSMPessoa.h"
@@ -65,19 +66,19 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
     bool alterado = false;
     bool comparou = false;
     bool ativoWeb = false;
-    platform::Connection* conn = Servidor().ConexaoMysqlGravacao();
+    platform::Connection* conn = ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::Transaction tr(*conn);
         const TPessoaEndereco& e = Pessoa.Endereco;
         if (Pessoa.Id == 0 && !Pessoa.CPF_CNPJ.empty()) Pessoa.Id = Pessoa_Id(Pessoa.CPF_CNPJ);
-        if (Pessoa.Id != 0) pessoa::ExigirCadastroDeCliente(Pessoa.Id);
+        if (Pessoa.Id != 0) pessoa::ExigirCadastroDeCliente(ContextoDe(*this), Pessoa.Id);
         if (Pessoa.Tipo.empty() || Pessoa.Tipo == "Fisica")
-            pessoa::ExigirPermissaoTrocaDocumento(Pessoa.Id, Pessoa.CPF_CNPJ, Pessoa.RG_IE);
+            pessoa::ExigirPermissaoTrocaDocumento(ContextoDe(*this), Pessoa.Id, Pessoa.CPF_CNPJ, Pessoa.RG_IE);
         else
             platform::escritas::Verificado(platform::rpc::rule::Permission);  // a company's CNPJ is no identity document
 
         if (Pessoa.Id != 0 || Pessoa.CPF_CNPJ.empty()) {
-            auto atual = Servidor().CriarADQueryGravacao();
+            auto atual = ContextoDe(*this).CriarADQueryGravacao();
             atual->SetSQL(std::string(
                               "SELECT   Pessoa.Nome,   Pessoa.Telefone1 AS Telefone,   Pessoa.Telefone3 AS Celular,   "
                               "Pessoa.EmailWeb AS Email,   Pessoa.Tipo,   PessoaFisica.Sexo,   PessoaFisica.CPF,   "
@@ -95,7 +96,7 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
             alterado = CompararCadastroCliente(tipo, Pessoa, atual.get(), *cds, texto);
             comparou = true;
             if (alterado) {
-                auto q = Servidor().CriarADQueryGravacao();
+                auto q = ContextoDe(*this).CriarADQueryGravacao();
                 // A web account keeps its own e-mail; the first version never writes one. The
                 // simplified form carries a few fields: what it leaves empty keeps its value.
                 q->SetSQL(std::string("UPDATE Pessoa SET Nome = COALESCE(:Nome, Nome), NomeUsual = COALESCE(:NomeUsual, "
@@ -112,7 +113,7 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
                 q->ParamByName("Id").SetAsInteger(Pessoa.Id);
                 q->ExecSQL();
 
-                auto d = Servidor().CriarADQueryGravacao();
+                auto d = ContextoDe(*this).CriarADQueryGravacao();
                 if (!Pessoa.Tipo.empty() && Pessoa.Tipo != "Fisica") {
                     d->SetSQL(
                         "UPDATE PessoaJuridica SET CNPJ = COALESCE(:CNPJ, CNPJ), InscricaoEstadual = "
@@ -123,7 +124,7 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
                     d->ExecSQL();
                     if (v2) {
                         // The residential address only: other kinds keep their own data and kind.
-                        auto a = Servidor().CriarADQueryGravacao();
+                        auto a = ContextoDe(*this).CriarADQueryGravacao();
                         a->SetSQL(
                             "UPDATE PessoaEndereco SET numero = COALESCE(:numero, numero), complemento = "
                             "COALESCE(:complemento, complemento), logradouro = COALESCE(:logradouro, logradouro), "
@@ -160,7 +161,7 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
             // Any other kind would leave the registration without an id, and its benefit
             // and situation rows on nobody's person.
             if (!fisica && Pessoa.Tipo != "Juridica") throw platform::Exception("Tipo de pessoa inválido: " + Pessoa.Tipo);
-            auto q = Servidor().CriarADQueryGravacao();
+            auto q = ContextoDe(*this).CriarADQueryGravacao();
             q->SetSQL(
                 "INSERT INTO Pessoa (Nome, NomeUsual, Telefone1, Telefone3, EmailWeb, Tipo, eCliente) VALUES (:Nome, "
                 ":NomeUsual, :Telefone1, :Telefone3, :Email, :TipoPessoa, :eCliente)");
@@ -174,8 +175,8 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
             q->ExecSQL();
             if (Pessoa.TipoCadastro.empty()) Pessoa.TipoCadastro = "Cadastro";
             if (v2) texto += "Novo cadastro em nome de: " + Pessoa.Nome + "\r\n";
-            Pessoa.Id = Servidor().GetLastInsertId(conn);
-            auto d = Servidor().CriarADQueryGravacao();
+            Pessoa.Id = ContextoDe(*this).GetLastInsertId(conn);
+            auto d = ContextoDe(*this).CriarADQueryGravacao();
             if (fisica) {
                 d->SetSQL(
                     "INSERT INTO PessoaFisica (Pessoa_Id, RG, CPF, Sexo, DataNascimento, Profissao_id, EstadoCivil) "
@@ -222,7 +223,7 @@ void TSMPessoa::Simplificada(TPessoaPassageiro& Pessoa, const TSessao* Sessao) {
 
         // The first name teaches a sex the record lacks; one it holds is not the form's to replace.
         if (Pessoa.Genero.empty()) {
-            auto sexo = Servidor().CriarADQueryGravacao();
+            auto sexo = ContextoDe(*this).CriarADQueryGravacao();
             sexo->SetSQL("SELECT 1 FROM PessoaFisica WHERE Pessoa_Id = :Pessoa_Id AND IFNULL(Sexo, '') NOT IN ('', "
                          "'Não informado')");
             sexo->ParamByName("Pessoa_Id").SetAsInteger(Pessoa.Id);

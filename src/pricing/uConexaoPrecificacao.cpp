@@ -1,36 +1,25 @@
-// uConexaoPrecificacao: the connection of the fare, discount and pricing services (see
+// uConexaoPrecificacao: the connections of the pricing services (see
 // uConexaoPrecificacao.h).
 #include "pricing/uConexaoPrecificacao.h"
 
-#include "host/uSMContainer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
-platform::Connection* TConexaoPrecificacao::Gravacao() const {
-    if (FConexao) return FConexao;
-    return Servidor().ConexaoMysqlGravacao();
-}
+namespace {
 
-platform::Connection* TConexaoPrecificacao::Leitura() const {
-    if (FConexao) return FConexao;
-    return Servidor().ConexaoMysqlLeitura();
-}
-
-std::unique_ptr<platform::Query> TConexaoPrecificacao::QueryGravacao(const std::string& sql) const {
+std::unique_ptr<platform::Query> NovaQuery(platform::Connection* c, const std::string& sql) {
     auto q = std::make_unique<platform::Query>();
-    q->SetConnection(Gravacao());
+    q->SetConnection(c);
     q->SetSQL(sql);
     return q;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Query> TConexaoPrecificacao::QueryGravacao(const std::string& sql) const {
+    return NovaQuery(FGravacao, sql);
 }
 
 std::unique_ptr<platform::Query> TConexaoPrecificacao::QueryLeitura(const std::string& sql) const {
-    std::unique_ptr<platform::Query> q;
-    if (FConexao) {
-        q = std::make_unique<platform::Query>();
-        q->SetConnection(FConexao);
-    } else {
-        q = Servidor().CriarADQueryLeitura();
-    }
-    q->SetSQL(sql);
-    return q;
+    return NovaQuery(FLeitura, sql);
 }

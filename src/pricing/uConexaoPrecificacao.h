@@ -1,7 +1,8 @@
-// uConexaoPrecificacao: `TConexaoPrecificacao`, the connection the fare, discount and
-// pricing services run on: the one their builder gave (a caller's transaction, a test's
-// own connection; not owned), else the calling session's write or read connection, taken
-// at each statement. The services derive from it; their faces pass SetConexao on to it.
+// uConexaoPrecificacao: `TConexaoPrecificacao`, the connections the reference, fare,
+// discount and pricing services run on, given by whoever builds the service: the session's
+// write and read connections (the faces' accessors), or one connection for both (a caller's
+// transaction, a test's own connection). Not owned; they outlive the service. There is no
+// fallback to the session: a service reads and writes only where its builder said.
 #pragma once
 
 #include <memory>
@@ -14,21 +15,19 @@ class Query;
 
 class TConexaoPrecificacao {
 public:
-    explicit TConexaoPrecificacao(platform::Connection* Conexao = nullptr) : FConexao(Conexao) {}
-
-    // In process: run every statement on this connection instead of the session's.
-    void SetConexao(platform::Connection* c) { FConexao = c; }
+    TConexaoPrecificacao(platform::Connection& Gravacao, platform::Connection& Leitura)
+        : FGravacao(&Gravacao), FLeitura(&Leitura) {}
+    // Reads and writes on the one connection (inside its transaction when one is open).
+    explicit TConexaoPrecificacao(platform::Connection& Conexao) : TConexaoPrecificacao(Conexao, Conexao) {}
 
 protected:
-    platform::Connection* ConexaoDada() const { return FConexao; }
-    // The given connection, else the session's write (read) connection.
-    platform::Connection* Gravacao() const;
-    platform::Connection* Leitura() const;
-    // A new query with its statement on the connection Gravacao names; for reading, a
-    // query of the session's read side unless a connection was given.
+    platform::Connection* Gravacao() const { return FGravacao; }
+    platform::Connection* Leitura() const { return FLeitura; }
+    // A new query with its statement on the write (read) connection.
     std::unique_ptr<platform::Query> QueryGravacao(const std::string& sql) const;
     std::unique_ptr<platform::Query> QueryLeitura(const std::string& sql) const;
 
 private:
-    platform::Connection* FConexao = nullptr;
+    platform::Connection* FGravacao;
+    platform::Connection* FLeitura;
 };

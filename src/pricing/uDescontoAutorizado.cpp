@@ -8,17 +8,6 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "pricing/uDescontoAutorizado.h"
-#include "pricing/uSMDesconto.h"
-
-void TDescontoAutorizado::Publish(platform::rpc::MethodTable<TSMDesconto>& table) {
-    auto t = table.Service<&TSMDesconto::Autorizado>();
-    t.Publish("BuscarAutorizado", &TDescontoAutorizado::BuscarAutorizado, {"DescBusca"}).Reads();
-    t.Publish("DescontoAutorizado", &TDescontoAutorizado::DescontoAutorizado,
-              {"Empresa", "Modelo", "Serie", "Bilhete", "Agencia_Codigo", "Linha_Codigo", "Origem", "Destino",
-               "Embarque", "Desembarque", "DataSaida", "HoraSaida"}).Reads();
-    t.Publish("CarregarDescontoAutorizado", &TDescontoAutorizado::CarregarDescontoAutorizado,
-              {"pEmpresa", "pModelo", "pSerie", "pNumero"}).Reads();
-}
 
 namespace {
 

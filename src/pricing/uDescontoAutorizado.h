@@ -3,9 +3,8 @@
 // value the caller sends is bound; nothing is written: a refusal is a plain exception
 // with its Portuguese text.
 //
-// Connection: the one it is built with, else the calling session's write connection, taken
-// at each statement (uConexaoPrecificacao.h). It opens no transaction: inside a caller's
-// it reads what that transaction sees. One instance serves one session and keeps nothing
+// Connection: the write connection it is built with (uConexaoPrecificacao.h). It opens no
+// transaction: inside a caller's it reads what that transaction sees. It keeps nothing
 // between calls.
 #pragma once
 
@@ -17,15 +16,11 @@
 #include "platform/rpc/Module.h"
 #include "pricing/uConexaoPrecificacao.h"
 
-class TSMDesconto;
-
 class TDescontoAutorizado : public TConexaoPrecificacao {
 public:
     using TDateTime = platform::TDateTime;
     using TConexaoPrecificacao::TConexaoPrecificacao;
 
-    // Its methods on the discount module, after the coupon look-ups.
-    static void Publish(platform::rpc::MethodTable<TSMDesconto>& t);
 
     // Sets DescBusca.Autorizado: 0 without an authorisation for the ticket form of
     // DescBusca.Bilhete; otherwise the amount rounded to the cent (halves away from zero)

@@ -18,38 +18,7 @@
 #include "platform/db/Query.h"
 #include "pricing/uCupomGravacao.h"
 #include "pricing/uDescontoCupom.h"
-#include "pricing/uSMDesconto.h"
 #include "pricing/uSMEventoComum.h"
-
-void TDescontoCupom::PublishBusca(platform::rpc::MethodTable<TSMDesconto>& table) {
-    auto t = table.Service<&TSMDesconto::Cupom>();
-    t.Publish("BuscarCupomDiaDaMulher", &TDescontoCupom::BuscarCupomDiaDaMulher, {}).Reads();
-    t.Publish("CupomDescontoPassagem", &TDescontoCupom::CupomDescontoPassagem,
-              {"sEmpresa", "sModelo", "sSerie", "sBilhete"}).Reads();
-    t.Publish("BuscarCupomPorGenero", &TDescontoCupom::BuscarCupomPorGenero,
-              {"sGenero", "pDataViagem", "pSeccionamento_Id"}).Reads();
-    t.Publish("BuscarCupomPorGeneroV2", &TDescontoCupom::BuscarCupomPorGeneroV2,
-              {"sGenero", "pDataViagem", "pSeccionamento_Id", "eAplicarSobreDesconto"}).Reads();
-}
-
-void TDescontoCupom::PublishVerificacao(platform::rpc::MethodTable<TSMDesconto>& table) {
-    auto t = table.Service<&TSMDesconto::Cupom>();
-    using platform::rpc::Out;
-    t.Publish("VerificarCupomDesconto", &TDescontoCupom::VerificarCupomDesconto,
-              {"pCupom", Out("pDescontoMaximoPermitido"), "eVendaEmAberto", Out("eDescontoTotal"),
-               Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")}).Reads();
-    t.Publish("VerificarCupomDescontoV2", &TDescontoCupom::VerificarCupomDescontoV2,
-              {"pCupom", "pSeccionamento_Codigo", Out("pDescontoMaximoPermitido"), "eVendaEmAberto",
-               Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro")}).Reads();
-    t.Publish("VerificarCupomDescontoV3", &TDescontoCupom::VerificarCupomDescontoV3,
-              {"pCupom", "pSeccionamento_Codigo", Out("pDescontoMaximoPermitido"), "eVendaEmAberto",
-               Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"), Out("eValidarPassageiro"),
-               Out("eAplicarSobreDesconto")}).Reads();
-    t.Publish("VerificarCupomDescontoV4", &TDescontoCupom::VerificarCupomDescontoV4,
-              {"pCupom", "pSeccionamento_Codigo", "iPessoa_Id", Out("pDescontoMaximoPermitido"),
-               "eVendaEmAberto", Out("eDescontoTotal"), Out("iPassageiro_Id"), Out("iTipoDesconto"),
-               Out("eValidarPassageiro"), Out("eAplicarSobreDesconto")}).Reads();
-}
 
 namespace {
 
@@ -359,7 +328,7 @@ int32_t ConferirCupomNaGravacao(platform::Connection& c, const std::string& cupo
     p.ParamByName("Id").SetAsInteger(Passagem_Id);
     p.Open();
     if (p.IsEmpty()) RaiseError("Passagem não encontrada no sistema.");
-    TDescontoCupom cupons(&c);
+    TDescontoCupom cupons(c);
     double teto = 0;
     bool total = false, validar = false, sobreDesconto = false;
     int32_t passageiro = 0, tipo = 0;

@@ -4,9 +4,8 @@
 // the caller sends is bound; nothing is written: a refusal is a plain exception with its
 // Portuguese text.
 //
-// Connection: the one it is built with, else the calling session's write connection, taken
-// at each statement (uConexaoPrecificacao.h). It opens no transaction: inside a caller's
-// it reads what that transaction sees. One instance serves one session and keeps nothing
+// Connection: the write connection it is built with (uConexaoPrecificacao.h). It opens no
+// transaction: inside a caller's it reads what that transaction sees. It keeps nothing
 // between calls.
 #pragma once
 
@@ -18,17 +17,11 @@
 #include "platform/rpc/Module.h"
 #include "pricing/uConexaoPrecificacao.h"
 
-class TSMDesconto;
-
 class TDescontoCupom : public TConexaoPrecificacao {
 public:
     using TDateTime = platform::TDateTime;
     using TConexaoPrecificacao::TConexaoPrecificacao;
 
-    // Its methods on the discount module: the look-ups after the rule searches, the
-    // checks last.
-    static void PublishBusca(platform::rpc::MethodTable<TSMDesconto>& t);
-    static void PublishVerificacao(platform::rpc::MethodTable<TSMDesconto>& t);
 
     // Each member answers the coupon's percentage and sets the out values only when the
     // coupon passes every check of its member; see uDescontoCupom.cpp for what each

@@ -18,25 +18,7 @@
 #include "platform/db/ReadMemo.h"
 #include "pricing/uDescontoAutorizado.h"
 #include "pricing/uDescontoRegra.h"
-#include "pricing/uSMDesconto.h"
 #include "pricing/uSMEventoComum.h"
-
-void TDescontoRegra::Publish(platform::rpc::MethodTable<TSMDesconto>& table) {
-    auto t = table.Service<&TSMDesconto::Regra>();
-    t.Publish("Buscar", &TDescontoRegra::Buscar, {"DescBusca"}).Reads();
-    t.Publish("BuscarRegra", &TDescontoRegra::BuscarRegra, {"Tipo", "Desconto", "DescBusca"}).Reads();
-    t.Publish("BuscarDescontoTarifa", &TDescontoRegra::BuscarDescontoTarifa, {"DescBusca"}).Reads();
-    t.Publish("BuscarDescontoTarifa_v2", &TDescontoRegra::BuscarDescontoTarifa_v2, {"DescBusca"}).Reads();
-    t.Publish("BuscarRegraPrecificacao", &TDescontoRegra::BuscarRegraPrecificacao, {"Desconto", "DescBusca"}).Reads();
-    t.Publish("TarifaPrecificacao", &TDescontoRegra::TarifaPrecificacao, {"DescBusca"}).Reads();
-    t.Publish("LinhaDescontoRecurso", &TDescontoRegra::LinhaDescontoRecurso,
-              {"pLinha", "pOrigem", "pDestino", "pEmbarque", "pDesembarque", "eLiquida"}).Reads();
-    t.Publish("VerificarCarregarDesconto", &TDescontoRegra::VerificarCarregarDesconto,
-              {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
-    t.Publish("CalcularDesconto", &TDescontoRegra::CalcularDesconto, {"Desconto"}).Reads();
-    t.Publish("CalcularDesconto_v2", &TDescontoRegra::CalcularDesconto_v2, {"Desconto"}).Reads();
-    t.Publish("ListaDescontoPorPoltrona", &TDescontoRegra::ListaDescontoPorPoltrona, {"pDesconto"}).Reads();
-}
 
 namespace {
 
@@ -211,7 +193,7 @@ bool TDescontoRegra::BuscarDescontoTarifa(TTarifaDesconto& DescBusca) {
         };
         if (s.Tipos == "dtEfetivo") regra("Efetivo", s.Efetivo);
         if (s.Tipos == "dtLimite") regra("Limite", s.Limite);
-        if (s.Tipos == "dtAutorizado") TDescontoAutorizado(ConexaoDada()).BuscarAutorizado(s);
+        if (s.Tipos == "dtAutorizado") TDescontoAutorizado(*Gravacao(), *Leitura()).BuscarAutorizado(s);
         if (s.Tipos == "dtEfetivo,dtLimite") {
             regra("Efetivo", s.Efetivo);
             regra("Limite", s.Limite);

@@ -3,11 +3,11 @@
 // the progressive discount, the fare type of a line's route segment and the discount items
 // recorded on a ticket. Every value the caller sends is bound; nothing is written.
 //
-// Connection: the one it is built with, else the calling session's write connection (the
-// recorded items: its read connection), taken at each statement (uConexaoPrecificacao.h).
+// Connection: the write connection it is built with (the recorded items: its read
+// connection; uConexaoPrecificacao.h).
 // Transactions: the priced-fare searches read in a level of their own (a savepoint inside
 // the caller's transaction, never committing it); the rest joins whatever the caller has
-// open. One instance serves one session and keeps nothing between calls.
+// open. It keeps nothing between calls.
 #pragma once
 
 #include <string>
@@ -18,14 +18,10 @@
 #include "platform/rpc/Module.h"
 #include "pricing/uConexaoPrecificacao.h"
 
-class TSMDesconto;
-
 class TDescontoRegra : public TConexaoPrecificacao {
 public:
     using TConexaoPrecificacao::TConexaoPrecificacao;
 
-    // Its methods on the discount module, first of the module's.
-    static void Publish(platform::rpc::MethodTable<TSMDesconto>& t);
 
     // The priced fare of the own pricing rules into DescBusca.Efetivo (Limite cleared,
     // Autorizado 0, Tipos not looked at); true when it is above 0.

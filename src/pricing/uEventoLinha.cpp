@@ -10,7 +10,6 @@
 #include "platform/core/Text.h"
 #include "pricing/uEventoLinha.h"
 #include "pricing/uEventoSeccionamento.h"
-#include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 #include "host/uDadosReferencia.h"
 #include "platform/db/EscritasVistas.h"
@@ -19,48 +18,6 @@
 using platform::Variant;
 using namespace evento;
 
-void TEventoLinha::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
-    auto t = table.Service<&TSMEvento::Linha>();
-    namespace rule = platform::rpc::rule;
-    using platform::rpc::Out;
-    t.Publish("CodigoEmpresaLInha", &TEventoLinha::CodigoEmpresaLInha, {"Linha_Codigo"}).Reads();
-    t.Publish("EmpresaLinha", &TEventoLinha::EmpresaLinha, {"Linha_Codigo"}).Reads();
-    t.Publish("LinhaSetText", &TEventoLinha::LinhaSetText, {"Linha_Codigo"}).Reads();
-    t.Publish("PrefixoLinha", &TEventoLinha::PrefixoLinha, {"Linha_Codigo", "Categoria_Codigo"}).Reads();
-    t.Publish("EmpresaSetText", &TEventoLinha::EmpresaSetText, {"Codigo", Out("Id"), Out("Nome"), Out("NomeUsual")})
-        .Reads();
-    t.Publish("CNPJPessoaEmpresa", &TEventoLinha::CNPJPessoaEmpresa, {"Codigo"}).Reads();
-    t.Publish("CategoriaSATConvencional", &TEventoLinha::CategoriaSATConvencional).Reads();
-    t.Publish("CategoriaSAT_Lista", &TEventoLinha::CategoriaSAT_Lista, {"MapaPoltrona_Id"}).Reads();
-    t.Publish("CategoriaSetText", &TEventoLinha::CategoriaSetText, {"Text"}).Reads();
-    t.Publish("TipoVeiculoSetText", &TEventoLinha::TipoVeiculoSetText, {"TipoVeiculo_Id"}).Reads();
-    t.Publish("TipoVeiculo_DescricaoReduzida", &TEventoLinha::TipoVeiculo_DescricaoReduzida, {"CategoriaSAT"}).Reads();
-    t.Publish("TipoVeiculo_Id", &TEventoLinha::TipoVeiculo_Id, {"CategoriaSAT"}).Reads();
-    t.Publish("VeiculoPlaca", &TEventoLinha::VeiculoPlaca, {"VeiculoCodigo"}).Reads();
-    t.Publish("ProdutoDescricaoSetText", &TEventoLinha::ProdutoDescricaoSetText, {"pCodigo"}).Reads();
-    t.Publish("ProdutoSetText", &TEventoLinha::ProdutoSetText, {"Codigo"}).Reads();
-    t.Publish("Horario", &TEventoLinha::Horario, {"Filtro"}).Reads();
-    t.Publish("MapaPoltronaId_Viagem", &TEventoLinha::MapaPoltronaId_Viagem, {"iViagem_Id"}).Reads();
-    t.Publish("VerificarVendaMultiplasTarifas", &TEventoLinha::VerificarVendaMultiplasTarifas, {"Horario_Id"}).Reads();
-    t.Publish("CarregarAcaoDeVendaNoMenu", &TEventoLinha::CarregarAcaoDeVendaNoMenu, {"pAgencia_Codigo"}).Reads();
-    t.Publish("TipoBilhete_Descricao", &TEventoLinha::TipoBilhete_Descricao, {"pTipoBilhete_Codigo"}).Reads();
-    t.Publish("ViagemMotivoTipo", &TEventoLinha::ViagemMotivoTipo).Reads();
-    t.Publish("ViagemMotivoTipo_Id", &TEventoLinha::ViagemMotivoTipo_Id, {"MotivoViagem"}).Reads();
-    t.Publish("ViagemMotivoTipo_Descricao", &TEventoLinha::ViagemMotivoTipo_Descricao, {"MotivoViagem_Id"}).Reads();
-    t.Publish("ViagemMotivoTipo_Id_Default", &TEventoLinha::ViagemMotivoTipo_Id_Default).Reads();
-    t.Publish("ViagemMotivoTipo_Descricao_Default", &TEventoLinha::ViagemMotivoTipo_Descricao_Default).Reads();
-    t.Publish("ViagemMotivoTipo_Acompanhante_Id", &TEventoLinha::ViagemMotivoTipo_Acompanhante_Id).Reads();
-    t.Publish("ViagemMotivoTipo_Acompanhante_Descricao", &TEventoLinha::ViagemMotivoTipo_Acompanhante_Descricao)
-        .Reads();
-    t.Publish("ValorRemarcacao", &TEventoLinha::ValorRemarcacao,
-              {"pAgencia", "pEmpresa", "pSerie", "pModelo", "pBilhete"})
-        .Writes(rule::Owner,
-                "the agency named is the principal's and the reschedule's sale is that agency's; only its "
-                "reprint mark is set");
-    t.Publish("ValorSubstituicao", &TEventoLinha::ValorSubstituicao, {"pEmpresa", "pSerie", "pModelo", "pBilehte"})
-        .Reads();
-}
-
 namespace {
 
 constexpr const char* kJoinEmpresaLinha =
@@ -68,8 +25,8 @@ constexpr const char* kJoinEmpresaLinha =
     " JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Pessoa.Id"
     " WHERE Linha.Codigo = :Linha_Codigo ORDER BY Linha.Id, PessoaEmpresa.Id";
 
-std::string TextoDeLinha(const char* select, const std::string& Linha_Codigo) {
-    auto q = Leitura(std::string(select) + kJoinEmpresaLinha);
+std::string TextoDeLinha(platform::Connection& c, const char* select, const std::string& Linha_Codigo) {
+    auto q = Consulta(c, std::string(select) + kJoinEmpresaLinha);
     q->ParamByName("Linha_Codigo").SetAsString(Linha_Codigo);
     return Texto(*q);
 }
@@ -79,15 +36,15 @@ constexpr const char* kSqlMotivoPadrao = "SELECT Id, Codigo, Descricao FROM Viag
 constexpr const char* kSqlMotivoAcompanhante =
     "SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo WHERE Descricao LIKE \"%Acompanhante%\" ORDER BY ID ASC LIMIT 1";
 
-int32_t IdDoMotivo(const char* sql) {
-    auto q = Leitura(sql);
+int32_t IdDoMotivo(platform::Connection& c, const char* sql) {
+    auto q = Consulta(c, sql);
     q->SetReferencia({"ViagemMotivoTipo"});
     q->Open();
     return q->IsEmpty() ? 0 : q->FieldByName("Id").AsInteger();
 }
 
-std::string DescricaoDoMotivo(const char* sql) {
-    auto q = Leitura(sql);
+std::string DescricaoDoMotivo(platform::Connection& c, const char* sql) {
+    auto q = Consulta(c, sql);
     q->SetReferencia({"ViagemMotivoTipo"});
     q->Open();
     return q->IsEmpty() ? std::string() : q->FieldByName("Descricao").AsString();
@@ -98,15 +55,15 @@ std::string DescricaoDoMotivo(const char* sql) {
 // ---- Lines and companies ----
 
 std::string TEventoLinha::CodigoEmpresaLInha(const std::string& Linha_Codigo) {
-    return TextoDeLinha("SELECT PessoaEmpresa.Codigo", Linha_Codigo);
+    return TextoDeLinha(*Leitura(), "SELECT PessoaEmpresa.Codigo", Linha_Codigo);
 }
 
 std::string TEventoLinha::EmpresaLinha(const std::string& Linha_Codigo) {
-    return TextoDeLinha("SELECT Pessoa.NomeUsual", Linha_Codigo);
+    return TextoDeLinha(*Leitura(), "SELECT Pessoa.NomeUsual", Linha_Codigo);
 }
 
 std::string TEventoLinha::LinhaSetText(const std::string& Linha_Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT CONCAT(Origem.Nome, ' x ', Destino.Nome)  AS Linha_Descricao FROM Linha"
         " LEFT JOIN Seccionamento AS Origem ON Origem.Id = Linha.SeccionamentoOrigem_Id"
         " LEFT JOIN Seccionamento AS Destino ON Destino.Id = Linha.SeccionamentoDestino_Id"
@@ -116,7 +73,7 @@ std::string TEventoLinha::LinhaSetText(const std::string& Linha_Codigo) {
 }
 
 std::string TEventoLinha::PrefixoLinha(const std::string& Linha_Codigo, const std::string& Categoria_Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT IFNULL(PrefixoLinha.PrefixoANTT, PrefixoLinha.Prefixo) AS Prefixo FROM Linha"
         "   JOIN PrefixoLinha ON PrefixoLinha.Linha_Id = Linha.Id"
         "   JOIN VeiculoPoderConcedente ON VeiculoPoderConcedente.Id = PrefixoLinha.VeiculoPoderConcedente_Id"
@@ -131,7 +88,7 @@ void TEventoLinha::EmpresaSetText(const std::string& Codigo, int32_t& Id, std::s
     Id = 0;
     Nome.clear();
     NomeUsual.clear();
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT Pessoa.Id, Pessoa.Nome, Pessoa.NomeUsual FROM Pessoa"
         " JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = Pessoa.Id"
         " WHERE (Pessoa.eEmpresa OR Pessoa.eAgencia) AND PessoaEmpresa.Codigo = :Codigo ORDER BY Pessoa.Id");
@@ -144,7 +101,7 @@ void TEventoLinha::EmpresaSetText(const std::string& Codigo, int32_t& Id, std::s
 }
 
 std::string TEventoLinha::CNPJPessoaEmpresa(const std::string& Codigo) {
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "SELECT PessoaJuridica.CNPJ FROM PessoaJuridica"
         "   JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = PessoaJuridica.Pessoa_Id"
         "   WHERE PessoaEmpresa.codigo = :Codigo ORDER BY PessoaJuridica.Id");
@@ -155,48 +112,48 @@ std::string TEventoLinha::CNPJPessoaEmpresa(const std::string& Codigo) {
 // ---- Vehicle categories and vehicles ----
 
 std::string TEventoLinha::CategoriaSATConvencional() {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT GROUP_CONCAT(TipoVeiculo.CategoriaSAT) AS CategoriaConvencional FROM TipoVeiculo"
         " WHERE TipoVeiculo.Convencional = 1;");
     return Texto(*q);
 }
 
 std::string TEventoLinha::CategoriaSAT_Lista(int32_t MapaPoltrona_Id) {
-    auto q = Leitura("SELECT Func_ViagemMapaPoltrona_Categoria(:MapaPoltrona_Id) AS CategoriaSAT_Lista");
+    auto q = QueryLeitura("SELECT Func_ViagemMapaPoltrona_Categoria(:MapaPoltrona_Id) AS CategoriaSAT_Lista");
     q->ParamByName("MapaPoltrona_Id").SetAsInteger(MapaPoltrona_Id);
     return Texto(*q);
 }
 
 std::string TEventoLinha::CategoriaSetText(const std::string& Text) {
     const std::string codigo = PadLeft(TrimStr(Text), 2, U'0');
-    auto q = Leitura("SELECT Descricao_Reduzida FROM TipoVeiculo WHERE CategoriaSAT = :Categoria ORDER BY Id");
+    auto q = QueryLeitura("SELECT Descricao_Reduzida FROM TipoVeiculo WHERE CategoriaSAT = :Categoria ORDER BY Id");
     q->ParamByName("Categoria").SetAsString(codigo);
     return Texto(*q);
 }
 
 Variant TEventoLinha::TipoVeiculoSetText(int32_t TipoVeiculo_Id) {
-    auto q = Leitura("SELECT Descricao_Empresa, CategoriaSAT FROM TipoVeiculo WHERE Id = :Id");
+    auto q = QueryLeitura("SELECT Descricao_Empresa, CategoriaSAT FROM TipoVeiculo WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(TipoVeiculo_Id);
     return PacoteOuErro(*q, "Tipo de veículo não cadastrado ou indisponível: " + std::to_string(TipoVeiculo_Id));
 }
 
 std::string TEventoLinha::TipoVeiculo_DescricaoReduzida(const std::string& CategoriaSAT) {
     if (CategoriaSAT.empty()) return {};
-    auto q = Leitura(" SELECT Descricao_Reduzida FROM TipoVeiculo  WHERE CategoriaSAT = :Categoria ORDER BY Id");
+    auto q = QueryLeitura(" SELECT Descricao_Reduzida FROM TipoVeiculo  WHERE CategoriaSAT = :Categoria ORDER BY Id");
     q->ParamByName("Categoria").SetAsString(CategoriaSAT);
     return Texto(*q);
 }
 
 int32_t TEventoLinha::TipoVeiculo_Id(const std::string& CategoriaSAT) {
     if (CategoriaSAT.empty()) return 0;
-    auto q = Leitura("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :Categoria ORDER BY Id");
+    auto q = QueryLeitura("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :Categoria ORDER BY Id");
     q->SetReferencia({"TipoVeiculo"});
     q->ParamByName("Categoria").SetAsString(CategoriaSAT);
     return Inteiro(*q);
 }
 
 std::string TEventoLinha::VeiculoPlaca(const std::string& VeiculoCodigo) {
-    auto q = Leitura("SELECT Placa FROM Veiculo WHERE Codigo = :Codigo ORDER BY Id");
+    auto q = QueryLeitura("SELECT Placa FROM Veiculo WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(VeiculoCodigo);
     return Texto(*q);
 }
@@ -204,13 +161,13 @@ std::string TEventoLinha::VeiculoPlaca(const std::string& VeiculoCodigo) {
 // ---- Products ----
 
 std::string TEventoLinha::ProdutoDescricaoSetText(const std::string& pCodigo) {
-    auto q = Leitura("SELECT Descricao FROM Produto WHERE Codigo = :Codigo ORDER BY Id");
+    auto q = QueryLeitura("SELECT Descricao FROM Produto WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(pCodigo);
     return Texto(*q);
 }
 
 Variant TEventoLinha::ProdutoSetText(const std::string& Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT Produto.Id, Produto.Descricao, PessoaEmpresa.Codigo AS Empresa_Codigo,"
         " ModeloImpresso.Codigo AS Modelo_Codigo, SerieImpresso.Codigo AS Serie_Codigo,"
         " ProdutoImpresso.Tipo AS ProdutoImpresso_Tipo FROM Produto"
@@ -228,7 +185,7 @@ Variant TEventoLinha::ProdutoSetText(const std::string& Codigo) {
 
 Variant TEventoLinha::Horario(const std::string& Filtro) {
     const platform::SqlFilterResult filtro =
-        ValidarFiltro(Filtro, {{"Horario", "Horario"}, {"Linha", "Linha"}, {"Seccionamento", "Origem"},
+        ValidarFiltro(*Leitura(), Filtro, {{"Horario", "Horario"}, {"Linha", "Linha"}, {"Seccionamento", "Origem"},
                                {"Seccionamento", "Destino"}, {"TipoVeiculo", "TipoVeiculo"},
                                {"MapaPoltrona", "MapaPoltrona"}, {"Seccionamento", "SeccRef"}});
     std::string sql =
@@ -250,19 +207,19 @@ Variant TEventoLinha::Horario(const std::string& Filtro) {
         " WHERE Horario.Confirmado ";
     if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql + " ";
     sql += "ORDER BY Horario.HoraSaida, Horario.Id";
-    auto q = Leitura(sql);
+    auto q = QueryLeitura(sql);
     filtro.Bind(*q);
     return Pacote(*q);
 }
 
 int32_t TEventoLinha::MapaPoltronaId_Viagem(int32_t iViagem_Id) {
-    auto q = Leitura("SELECT MapaPoltrona_Id FROM Viagem WHERE Id = :Id");
+    auto q = QueryLeitura("SELECT MapaPoltrona_Id FROM Viagem WHERE Id = :Id");
     q->ParamByName("Id").SetAsInteger(iViagem_Id);
     return Inteiro(*q);
 }
 
 bool TEventoLinha::VerificarVendaMultiplasTarifas(int32_t Horario_Id) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT IF(VendaMultiplasTarifas = 0, 0, 1) AS VendaMultiplasTarifas FROM Horario WHERE Id = :Horario_Id");
     q->ParamByName("Horario_Id").SetAsInteger(Horario_Id);
     q->Open();
@@ -271,7 +228,7 @@ bool TEventoLinha::VerificarVendaMultiplasTarifas(int32_t Horario_Id) {
 }
 
 Variant TEventoLinha::CarregarAcaoDeVendaNoMenu(const std::string& pAgencia_Codigo) {
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "SELECT VendaBilhete.Id AS VendaBilhete_Id, TipoBilhete.Id AS TipoBilhete_Id,"
         " TipoBilhete.Codigo AS TipoBilhete_Codigo, TipoBilhete.Descricao AS TipoBilhete_Descricao,"
         " IF(VendaBilhete.ValidarIdadeMinima = 0, '', CONCAT(VendaBilhete.ValidarIdadeMinima, ' anos'))"
@@ -293,12 +250,12 @@ std::string TEventoLinha::TipoBilhete_Descricao(const std::string& pTipoBilhete_
 // ---- Trip-reason types ----
 
 Variant TEventoLinha::ViagemMotivoTipo() {
-    auto q = Leitura("SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo ORDER BY ID ASC");
+    auto q = QueryLeitura("SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo ORDER BY ID ASC");
     return Pacote(*q);
 }
 
 int32_t TEventoLinha::ViagemMotivoTipo_Id(const std::string& MotivoViagem) {
-    auto q = Leitura(" SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo WHERE Descricao = :Descricao ORDER BY Id");
+    auto q = QueryLeitura(" SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo WHERE Descricao = :Descricao ORDER BY Id");
     q->SetReferencia({"ViagemMotivoTipo"});
     q->ParamByName("Descricao").SetAsString(MotivoViagem);
     q->Open();
@@ -306,7 +263,7 @@ int32_t TEventoLinha::ViagemMotivoTipo_Id(const std::string& MotivoViagem) {
 }
 
 std::string TEventoLinha::ViagemMotivoTipo_Descricao(int32_t MotivoViagem_Id) {
-    auto q = Leitura(" SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo WHERE Id = :Id ");
+    auto q = QueryLeitura(" SELECT Id, Codigo, Descricao FROM ViagemMotivoTipo WHERE Id = :Id ");
     q->SetReferencia({"ViagemMotivoTipo"});
     q->ParamByName("Id").SetAsInteger(MotivoViagem_Id);
     q->Open();
@@ -315,19 +272,19 @@ std::string TEventoLinha::ViagemMotivoTipo_Descricao(int32_t MotivoViagem_Id) {
 }
 
 int32_t TEventoLinha::ViagemMotivoTipo_Id_Default() {
-    return IdDoMotivo(kSqlMotivoPadrao);
+    return IdDoMotivo(*Leitura(), kSqlMotivoPadrao);
 }
 
 std::string TEventoLinha::ViagemMotivoTipo_Descricao_Default() {
-    return DescricaoDoMotivo(kSqlMotivoPadrao);
+    return DescricaoDoMotivo(*Leitura(), kSqlMotivoPadrao);
 }
 
 int32_t TEventoLinha::ViagemMotivoTipo_Acompanhante_Id() {
-    return IdDoMotivo(kSqlMotivoAcompanhante);
+    return IdDoMotivo(*Leitura(), kSqlMotivoAcompanhante);
 }
 
 std::string TEventoLinha::ViagemMotivoTipo_Acompanhante_Descricao() {
-    return DescricaoDoMotivo(kSqlMotivoAcompanhante);
+    return DescricaoDoMotivo(*Leitura(), kSqlMotivoAcompanhante);
 }
 
 // ---- Ticket values ----
@@ -337,8 +294,8 @@ double TEventoLinha::ValorRemarcacao(const std::string& pAgencia, const std::str
                                      const std::string& pBilhete) {
     // The reprint mark is a write in the agency's name: a terminal answers for its own.
     if (SessaoVinculadaAoPrincipal())
-        VerificarPrincipalSeccionamento(TEventoSeccionamento{}.Seccionamento_Id(pAgencia));
-    auto q = Gravacao(
+        VerificarPrincipalSeccionamento(TEventoSeccionamento(*Gravacao(), *Leitura()).Seccionamento_Id(pAgencia));
+    auto q = QueryGravacao(
         "SELECT   VendaRemarcacao.Id,   VendaRemarcacao.Valor,   Seccionamento.Codigo,"
         "   VendaRemarcacao.PassReimpressa FROM VendaRemarcacao"
         " JOIN Venda ON Venda.Id = VendaRemarcacao.Venda_Id"
@@ -361,7 +318,7 @@ double TEventoLinha::ValorRemarcacao(const std::string& pAgencia, const std::str
     if (q->FieldByName("Codigo").AsString() != pAgencia) RaiseError("Remarcação diferente do seccionamento da venda!");
     const int32_t id = q->FieldByName("Id").AsInteger();
     const double valor = q->FieldByName("Valor").AsFloat();
-    auto u = Gravacao("UPDATE VendaRemarcacao SET PassReimpressa = 1 WHERE Id = :Id ");
+    auto u = QueryGravacao("UPDATE VendaRemarcacao SET PassReimpressa = 1 WHERE Id = :Id ");
     u->ParamByName("Id").SetAsInteger(id);
     u->ExecSQL();
     return valor;
@@ -369,7 +326,7 @@ double TEventoLinha::ValorRemarcacao(const std::string& pAgencia, const std::str
 
 double TEventoLinha::ValorSubstituicao(const std::string& pEmpresa, const std::string& pSerie,
                                        const std::string& pModelo, const std::string& pBilehte) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   VendaSubstituicao.ValorDiferenca,   VendaSubstituicao.ValorRecebido,"
         "   VendaSubstituicao.ValorRestituirViaAgencia FROM VendaSubstituicao"
         " JOIN PassagemVinculo ON PassagemVinculo.Id = VendaSubstituicao.PassagemVinculo_Id"

@@ -4,29 +4,27 @@
 // ticket types of the sales menu, trip-reason types, and a ticket's rebooking and
 // substitution values.
 //
-// Connection: the calling session's read or write connection, as each method states (the
-// service holds none of its own). It opens no transaction: the one writer, ValorRemarcacao, marks
-// the rebooking reprinted with one statement on the session's write connection, inside the
-// caller's transaction when one is open.
-// One instance serves one session and keeps nothing between calls; a caller builds it
-// where it needs it (TEventoLinha{}.Member(...)), the reference module publishes its members
-// through its accessor.
+// Connection: the write or read connection it is built with, as each method states
+// (uConexaoPrecificacao.h; one connection may serve both). It opens no transaction: the one
+// writer, ValorRemarcacao, marks the rebooking reprinted with one statement on the write
+// connection, inside the caller's transaction when one is open. It keeps nothing between
+// calls; a caller builds it on the connections it works on
+// (TEventoLinha(conexao).Member(...)), the reference module's accessor builds one per call
+// on the session's.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/core/Variant.h"
-#include "platform/rpc/Module.h"
+#include "pricing/uConexaoPrecificacao.h"
 
-class TSMEvento;
-
-class TEventoLinha {
+class TEventoLinha : public TConexaoPrecificacao {
 public:
+    using TConexaoPrecificacao::TConexaoPrecificacao;
+
     using Variant = platform::Variant;
 
-    // Its methods on the reference module, in the order clients have always seen them.
-    static void Publish(platform::rpc::MethodTable<TSMEvento>& t);
 
     std::string CodigoEmpresaLInha(const std::string& Linha_Codigo);
     std::string EmpresaLinha(const std::string& Linha_Codigo);

@@ -6,38 +6,13 @@
 // boarding-assistance needs.
 #include <string>
 
+#include "host/uDadosPessoais.h"
 #include "platform/core/Text.h"
 #include "pricing/uEventoPasse.h"
-#include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 
 using platform::Variant;
 using namespace evento;
-
-void TEventoPasse::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
-    auto t = table.Service<&TSMEvento::Passe>();
-    namespace rule = platform::rpc::rule;
-    t.Publish("NumeroPessoaPasseSetText", &TEventoPasse::NumeroPessoaPasseSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseLivreSetText", &TEventoPasse::VerificarPasseLivreSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseLivreNumeroCPFSetText", &TEventoPasse::VerificarPasseLivreNumeroCPFSetText,
-              {"sNumero", "sCpf"}).Reads();
-    t.Publish("VerificarPasseAuditoresSetText", &TEventoPasse::VerificarPasseAuditoresSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseAuditoresNumeroCPFSetText", &TEventoPasse::VerificarPasseAuditoresNumeroCPFSetText,
-              {"sNumero", "sCpf"}).Reads();
-    t.Publish("VerificarPasseDeficienteSetText", &TEventoPasse::VerificarPasseDeficienteSetText, {"Numero"}).Reads();
-    t.Publish("VerificarPasseDeficienteDocumentoSetText", &TEventoPasse::VerificarPasseDeficienteDocumentoSetText,
-              {"sCPF", "sNumero"}).Reads();
-    t.Publish("VerificarPasseDeficientePessoaId", &TEventoPasse::VerificarPasseDeficientePessoaId, {"iPessoa_Id"})
-        .Reads();
-    t.Publish("VerificarPasseAcompanhanteSetText", &TEventoPasse::VerificarPasseAcompanhanteSetText,
-              {"PessoaPasse_Id"}).Reads();
-    t.Publish("PessoaPasseCategoria", &TEventoPasse::PessoaPasseCategoria, {"pPessoaPasse_Id"}).Reads();
-    t.Publish("AtualizarPessoaPasseDeficiente", &TEventoPasse::AtualizarPessoaPasseDeficiente,
-              {"pPessoaPasse_Id", "eNecessitaDeAuxilioNoEmbarque", "eTipoDeAuxilioNoEmbarque"})
-        .Writes(rule::None,
-                "a pass is its holder's, served at every agency, and this sets only its two "
-                "boarding-assistance flags");
-}
 
 namespace {
 
@@ -56,7 +31,12 @@ constexpr const char* kEmVigor =
     "(Vigencia.DataInicial IS NULL OR Vigencia.DataInicial <= CURRENT_DATE)"
     " AND (Vigencia.DataFinal IS NULL OR Vigencia.DataFinal >= CURRENT_DATE)";
 
-std::string Selecao(Lista l) {
+// The beneficiary's web e-mail, which a look-up by person id answers only to those
+// host/uDadosPessoais.h lets read it (its :Livre); a pass presented by number answers it.
+constexpr const char* kEmailDoPasse = " Beneficiario.Email,";
+constexpr const char* kEmailRestrito = " IF(:Livre, Beneficiario.Email, NULL) AS Email,";
+
+std::string Selecao(Lista l, const char* email = kEmailDoPasse) {
     const std::string comum =
         "SELECT PessoaPasse.Id, PessoaPasse.Numero, PessoaPasse.Tipo, Beneficiario.Id AS Pessoa_Id, Beneficiario.Nome,"
         " BeneficiarioDados.CPF,";
@@ -80,7 +60,7 @@ std::string Selecao(Lista l) {
         case Lista::C:
         case Lista::C2:
             return comum + " BeneficiarioDados.RG," + instituicao +
-                   " Beneficiario.Telefone1 AS Telefone, Beneficiario.Telefone3 AS Celular, Beneficiario.Email," +
+                   " Beneficiario.Telefone1 AS Telefone, Beneficiario.Telefone3 AS Celular," + email +
                    (l == Lista::C2 ? " PessoaPasse.PasseLivreDigital,"
                                      " IF(PessoaPasse.PasseLivreDigital, \"SIM\", \"NÃO\") AS ePasseLivreDigital,"
                                    : "") +
@@ -97,9 +77,10 @@ std::string Selecao(Lista l) {
 
 // The statement of a pass look-up: list, how the pass is named (a condition with its
 // parameters), its type, whether the situation must be "Normal", and the order.
-std::string Comando(Lista l, const std::string& passe, const char* tipo, bool exigeNormal, const char* ordem) {
+std::string Comando(Lista l, const std::string& passe, const char* tipo, bool exigeNormal, const char* ordem,
+                    const char* email = kEmailDoPasse) {
     const bool esquerda = l == Lista::C2;
-    std::string sql = Selecao(l) +
+    std::string sql = Selecao(l, email) +
                       " FROM PessoaPasse"
                       " JOIN Pessoa Beneficiario ON Beneficiario.Id = PessoaPasse.Pessoa_Id_Beneficiario"
                       " LEFT JOIN PessoaFisica BeneficiarioDados ON BeneficiarioDados.Pessoa_Id = Beneficiario.Id"
@@ -140,14 +121,14 @@ void TextoOuNulo(platform::Query& q, const char* nome, const std::string& valor)
     else q.ParamByName(nome).SetAsString(valor);
 }
 
-Variant PorNumero(Lista l, const char* tipo, bool exigeNormal, const char* ordem, const std::string& Numero) {
-    auto q = Leitura(Comando(l, kPorNumero, tipo, exigeNormal, ordem));
+Variant PorNumero(platform::Connection& c, Lista l, const char* tipo, bool exigeNormal, const char* ordem, const std::string& Numero) {
+    auto q = Consulta(c, Comando(l, kPorNumero, tipo, exigeNormal, ordem));
     q->ParamByName("Numero").SetAsString(Numero);
     return Pacote(*q);
 }
 
-Variant PorNumeroDocumento(Lista l, const char* tipo, const std::string& Numero, const std::string& Documento) {
-    auto q = Leitura(Comando(l, kPorNumeroDocumento, tipo, true, kPorId));
+Variant PorNumeroDocumento(platform::Connection& c, Lista l, const char* tipo, const std::string& Numero, const std::string& Documento) {
+    auto q = Consulta(c, Comando(l, kPorNumeroDocumento, tipo, true, kPorId));
     TextoOuNulo(*q, "Numero", Numero);
     TextoOuNulo(*q, "Documento", Documento);
     return Servidor().ResultOleVariantQuery(*q);
@@ -156,48 +137,49 @@ Variant PorNumeroDocumento(Lista l, const char* tipo, const std::string& Numero,
 }  // namespace
 
 Variant TEventoPasse::NumeroPessoaPasseSetText(const std::string& Numero) {
-    return PorNumero(Lista::A, "Normal", false, kPorId, Numero);
+    return PorNumero(*Leitura(), Lista::A, "Normal", false, kPorId, Numero);
 }
 
 Variant TEventoPasse::VerificarPasseLivreSetText(const std::string& Numero) {
-    return PorNumero(Lista::B, "Normal", true, kPorId, Numero);
+    return PorNumero(*Leitura(), Lista::B, "Normal", true, kPorId, Numero);
 }
 
 Variant TEventoPasse::VerificarPasseLivreNumeroCPFSetText(const std::string& sNumero, const std::string& sCpf) {
-    return PorNumeroDocumento(Lista::B, "Normal", sNumero, sCpf);
+    return PorNumeroDocumento(*Leitura(), Lista::B, "Normal", sNumero, sCpf);
 }
 
 Variant TEventoPasse::VerificarPasseAuditoresSetText(const std::string& Numero) {
-    return PorNumero(Lista::B2, "Auditores e agentes", true, kPorId, Numero);
+    return PorNumero(*Leitura(), Lista::B2, "Auditores e agentes", true, kPorId, Numero);
 }
 
 Variant TEventoPasse::VerificarPasseAuditoresNumeroCPFSetText(const std::string& sNumero, const std::string& sCpf) {
-    return PorNumeroDocumento(Lista::B2, "Auditores e agentes", sNumero, sCpf);
+    return PorNumeroDocumento(*Leitura(), Lista::B2, "Auditores e agentes", sNumero, sCpf);
 }
 
 Variant TEventoPasse::VerificarPasseDeficienteSetText(const std::string& Numero) {
-    return PorNumero(Lista::C, "Deficiente", true, kPorId, Numero);
+    return PorNumero(*Leitura(), Lista::C, "Deficiente", true, kPorId, Numero);
 }
 
 Variant TEventoPasse::VerificarPasseDeficienteDocumentoSetText(const std::string& sCPF, const std::string& sNumero) {
-    return PorNumeroDocumento(Lista::C2, "Deficiente", sNumero, sCPF);
+    return PorNumeroDocumento(*Leitura(), Lista::C2, "Deficiente", sNumero, sCPF);
 }
 
 Variant TEventoPasse::VerificarPasseDeficientePessoaId(int32_t iPessoa_Id) {
-    auto q = Leitura(Comando(Lista::C2, "PessoaPasse.Pessoa_Id_Beneficiario = :Pessoa_Id", "Deficiente", true,
-                             "ORDER BY PessoaPasse.Id DESC LIMIT 1"));
+    auto q = QueryLeitura(Comando(Lista::C2, "PessoaPasse.Pessoa_Id_Beneficiario = :Pessoa_Id", "Deficiente", true,
+                                  "ORDER BY PessoaPasse.Id DESC LIMIT 1", kEmailRestrito));
     q->ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
+    q->ParamByName("Livre").SetAsInteger(PodeLerDadosRestritos(iPessoa_Id) ? 1 : 0);
     return Servidor().ResultOleVariantQuery(*q);
 }
 
 Variant TEventoPasse::VerificarPasseAcompanhanteSetText(const std::string& PessoaPasse_Id) {
-    auto q = Leitura("SELECT   Id,   Nome FROM PessoaPasseAcompanhante WHERE PessoaPasse_Id = :Id ORDER BY Nome");
+    auto q = QueryLeitura("SELECT   Id,   Nome FROM PessoaPasseAcompanhante WHERE PessoaPasse_Id = :Id ORDER BY Nome");
     q->ParamByName("Id").SetAsString(PessoaPasse_Id);
     return Pacote(*q);
 }
 
 Variant TEventoPasse::PessoaPasseCategoria(int32_t pPessoaPasse_Id) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT PessoaPasseCategoria.Id, TipoVeiculo.CategoriaSAT, TipoVeiculo.Descricao_Empresa FROM PessoaPasseCategoria"
         " LEFT JOIN TipoVeiculo ON TipoVeiculo.Id = PessoaPasseCategoria.TipoVeiculo_Id"
         " WHERE PessoaPasseCategoria.PessoaPasse_Id = :Id ORDER BY PessoaPasseCategoria.Id");
@@ -207,7 +189,7 @@ Variant TEventoPasse::PessoaPasseCategoria(int32_t pPessoaPasse_Id) {
 
 void TEventoPasse::AtualizarPessoaPasseDeficiente(int32_t pPessoaPasse_Id, bool eNecessitaDeAuxilioNoEmbarque,
                                                   bool eTipoDeAuxilioNoEmbarque) {
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "UPDATE PessoaPasse SET NecessidadeDeAuxilioNoEmbarque = :NecessidadeDeAuxilioNoEmbarque,"
         "   TipoDeAuxilioNoEmbarque = :TipoDeAuxilioNoEmbarque WHERE Id = :PessoaPasse_Id ");
     q->ParamByName("NecessidadeDeAuxilioNoEmbarque").SetAsInteger(eNecessitaDeAuxilioNoEmbarque ? 1 : 0);

@@ -1,47 +1,22 @@
 // uEventoPessoa: the reference module's person look-ups (see uEventoPessoa.h): customers and
 // persons by id, CPF or CNPJ, contract clients, employees and drivers by code or SAT
 // code, RMD types, users by login, the permission to exempt a rebooking fee and whether
-// the satisfaction survey is due.
+// the satisfaction survey is due. A customer's birth date, address, web e-mail and income
+// answer only those host/uDadosPessoais.h lets read them; name, documents and phones,
+// what a counter sale needs to find and fill a passenger, answer every agency.
 #include <string>
 
 #include "base/KaDialogs.h"
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uDadosPessoais.h"
 #include "host/uParametro.h"
 #include "platform/core/Text.h"
 #include "pricing/uEventoPessoa.h"
-#include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 
 using platform::Variant;
 using namespace evento;
-
-void TEventoPessoa::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
-    auto t = table.Service<&TSMEvento::Pessoa>();
-    t.Publish("ClienteSetText", &TEventoPessoa::ClienteSetText, {"Text", "Filtro"}).Reads();
-    t.Publish("PessoaSetText", &TEventoPessoa::PessoaSetText, {"CPF_CNPJ", "Tipo", "Id"}).Reads();
-    t.Publish("PessoaJovemSetText", &TEventoPessoa::PessoaJovemSetText, {"CPF_CNPJ", "Tipo", "Id"}).Reads();
-    t.Publish("PessoaCPFSetText", &TEventoPessoa::PessoaCPFSetText, {"CPF"}).Reads();
-    t.Publish("PessoaCPF_CNPJSetTex", &TEventoPessoa::PessoaCPF_CNPJSetTex, {"CPF_CNPJ", "pExcept"}).Reads();
-    t.Publish("PessoaFisicaNomeCPF", &TEventoPessoa::PessoaFisicaNomeCPF, {"PessoaFisica_Id"}).Reads();
-    t.Publish("PessoaIDSetTex", &TEventoPessoa::PessoaIDSetTex, {"Pessoa_Id"}).Reads();
-    t.Publish("ContratoRequisitadaPessoa", &TEventoPessoa::ContratoRequisitadaPessoa,
-              {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"}).Reads();
-    t.Publish("ContratoClientePessoa", &TEventoPessoa::ContratoClientePessoa,
-              {"Pessoa_Id", "Nome", "NomeUsual", "NumDocto", "RG", "Telefone"}).Reads();
-    t.Publish("FuncionarioSetText", &TEventoPessoa::FuncionarioSetText, {"Codigo", "Filtro"}).Reads();
-    t.Publish("FuncionarioSatSetText", &TEventoPessoa::FuncionarioSatSetText, {"Codigo", "Filtro"}).Reads();
-    t.Publish("PessoaFuncionarioCodigoSetTex", &TEventoPessoa::PessoaFuncionarioCodigoSetTex, {"Codigo"}).Reads();
-    t.Publish("MotoristaSetText", &TEventoPessoa::MotoristaSetText, {"PessoaFuncionario_Codigo"}).Reads();
-    t.Publish("Funcionario_NomeUsual", &TEventoPessoa::Funcionario_NomeUsual, {"Codigo", "CodigoSAT"}).Reads();
-    t.Publish("BuscarTipoRmd", &TEventoPessoa::BuscarTipoRmd, {"RMD", "Funcionario_CodigoSAT"}).Reads();
-    t.Publish("TipoRmdSetText", &TEventoPessoa::TipoRmdSetText, {"pCodigo"}).Reads();
-    t.Publish("UsuarioLoginSetText", &TEventoPessoa::UsuarioLoginSetText, {"Text"}).Reads();
-    t.Publish("UsuarioNome", &TEventoPessoa::UsuarioNome, {"Login"}).Reads();
-    t.Publish("VerificarPermissaoIsentarRemarcacao", &TEventoPessoa::VerificarPermissaoIsentarRemarcacao,
-              {"Pessoa_Id", "Nome"}).Reads();
-    t.Publish("VerificaPesquisaSatisfacao", &TEventoPessoa::VerificaPesquisaSatisfacao, {"usuario"}).Reads();
-}
 
 namespace {
 
@@ -84,20 +59,40 @@ bool CondicaoPessoa(std::string& sql, const std::string& Tipo, int32_t Id) {
     return true;
 }
 
-Variant PessoaPorCondicao(std::string sql, const std::string& CPF_CNPJ, const std::string& Tipo, int32_t Id,
+// Whether the caller may read the restricted data of every person the look-up names (by
+// id, or every holder of the CPF or CNPJ): the statement's :Livre.
+bool Livre(platform::Connection& c, int32_t Id, bool cpf, const std::string& Documento) {
+    if (Id != 0) return PodeLerDadosRestritos(Id);
+    auto q = Consulta(c, cpf ? "SELECT Pessoa_Id FROM PessoaFisica WHERE CPF = :Documento"
+                             : "SELECT Pessoa_Id FROM PessoaJuridica WHERE CNPJ = :Documento");
+    q->ParamByName("Documento").SetAsString(Documento);
+    q->Open();
+    for (q->First(); !q->Eof(); q->Next())
+        if (!PodeLerDadosRestritos(q->Fields(0).AsInteger())) return false;
+    return true;
+}
+
+// A restricted column: NULL, of the column's own type, for a caller who may not read it.
+std::string Restrita(const std::string& coluna, const std::string& nome) {
+    return " IF(:Livre, " + coluna + ", NULL) AS " + nome;
+}
+
+Variant PessoaPorCondicao(platform::Connection& c, std::string sql, const std::string& CPF_CNPJ, const std::string& Tipo, int32_t Id,
                           const std::string* tipoEndereco) {
     // A kind that is neither would list every person: it names nobody.
     if (!CondicaoPessoa(sql, Tipo, Id)) RaiseError(kClienteIndisponivel + CPF_CNPJ);
-    auto q = Leitura(sql);
+    const bool livre = Livre(c, Id, Tipo == "Residencial", CPF_CNPJ);
+    auto q = Consulta(c, sql);
     if (Id != 0) q->ParamByName("Id").SetAsInteger(Id);
     else q->ParamByName("Documento").SetAsString(CPF_CNPJ);
     if (tipoEndereco) q->ParamByName("TipoEndereco").SetAsString(*tipoEndereco);
+    q->ParamByName("Livre").SetAsInteger(livre ? 1 : 0);
     return PacoteOuErro(*q, kClienteIndisponivel + CPF_CNPJ);
 }
 
-bool ClienteDeContrato(const char* tipoContrato, int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
+bool ClienteDeContrato(platform::Connection& c, const char* tipoContrato, int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
                        std::string& NumDocto, std::string& RG, std::string& Telefone) {
-    auto q = Leitura(
+    auto q = Consulta(c, 
         "SELECT Pessoa.Id AS Cliente_Id, Pessoa.Id AS Cliente_Codigo, Pessoa.Nome AS Cliente_Nome,"
         " Pessoa.NomeUsual AS Cliente_NomeUsual,"
         " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.CPF, PessoaJuridica.CNPJ) AS Cliente_NumDocto,"
@@ -125,10 +120,10 @@ bool ClienteDeContrato(const char* tipoContrato, int32_t Pessoa_Id, std::string&
 // ---- Persons and customers ----
 
 Variant TEventoPessoa::ClienteSetText(const std::string& Text, const std::string& Filtro) {
-    const platform::SqlFilterResult filtro = ValidarFiltro(Filtro, {{"Pessoa", "Pessoa"}});
+    const platform::SqlFilterResult filtro = ValidarFiltro(*Leitura(), Filtro, {{"Pessoa", "Pessoa"}});
     std::string sql = "SELECT Id, Nome, NomeUsual FROM Pessoa WHERE Id = :Id";
     if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
-    auto q = Leitura(sql);
+    auto q = QueryLeitura(sql);
     q->ParamByName("Id").SetAsString(Text);
     filtro.Bind(*q);
     return Pacote(*q);
@@ -140,8 +135,10 @@ Variant TEventoPessoa::PessoaSetText(const std::string& CPF_CNPJ, const std::str
                     " PessoaFisica.Profissao_id, Profissao.Nome AS profissao, PessoaFisica.EstadoCivil,"
                     " PessoaJuridica.CNPJ, PessoaJuridica.InscricaoEstadual AS IE, Pessoa.Nome, Pessoa.NomeUsual,"
                     " Pessoa.Telefone1 AS Telefone, Pessoa.Telefone3 AS Celular, Pessoa.Tipo,"
-                    " IF(Pessoa.AtivoWeb = 1, 1, 0) AS AtivoWeb, Pessoa.EmailWeb AS Email,"
-                    " PessoaFisica.DataNascimento, PessoaIdoso.Renda, PessoaIdoso.NumeroDocumento,"
+                    " IF(Pessoa.AtivoWeb = 1, 1, 0) AS AtivoWeb,") +
+        Restrita("Pessoa.EmailWeb", "Email") + "," + Restrita("PessoaFisica.DataNascimento", "DataNascimento") + "," +
+        Restrita("PessoaIdoso.Renda", "Renda") + "," +
+        std::string(" PessoaIdoso.NumeroDocumento,"
                     " PessoaIdoso.TipoDocumento, PessoaIdoso.OrgaoEmissor, PessoaIdoso.Instituicao,"
                     " PessoaIdoso.EmiteGratuito, PessoaIdoso.Vencimento, PessoaIdoso.Tipo AS TipoIdoso,") +
         kColunasEndereco + " Localidade.Nome AS Localidade_Descricao," + kColunasEnderecoFim +
@@ -150,29 +147,32 @@ Variant TEventoPessoa::PessoaSetText(const std::string& CPF_CNPJ, const std::str
         " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaIdoso ON PessoaIdoso.Pessoa_Id = Pessoa.Id"
-        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = \"Residencial\"" +
+        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = \"Residencial\""
+        " AND :Livre" +
         kJoinEnderecoPessoa + " LEFT JOIN Profissao ON Profissao.Id = PessoaFisica.Profissao_id";
-    return PessoaPorCondicao(sql, CPF_CNPJ, Tipo, Id, nullptr);
+    return PessoaPorCondicao(*Leitura(), sql, CPF_CNPJ, Tipo, Id, nullptr);
 }
 
 Variant TEventoPessoa::PessoaJovemSetText(const std::string& CPF_CNPJ, const std::string& Tipo, int32_t& Id) {
     // Legal persons are joined too, so the look-up by CNPJ ("Comercial") runs.
     const std::string sql =
         std::string("SELECT Pessoa.Id AS Pessoa_Id, PessoaFisica.CPF, PessoaFisica.RG, PessoaFisica.Sexo, Pessoa.Nome,"
-                    " Pessoa.Telefone1 AS Telefone, Pessoa.Tipo, PessoaFisica.DataNascimento, PessoaJovem.NISNumero,"
-                    " PessoaJovem.DataEmissao, PessoaJovem.DataVencto,") +
+                    " Pessoa.Telefone1 AS Telefone, Pessoa.Tipo,") +
+        Restrita("PessoaFisica.DataNascimento", "DataNascimento") +
+        ", PessoaJovem.NISNumero, PessoaJovem.DataEmissao, PessoaJovem.DataVencto," +
         kColunasEndereco + kColunasEnderecoFim + kColunasCaixaPostal +
         " FROM Pessoa"
         " LEFT JOIN PessoaJovem ON PessoaJovem.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id"
-        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = :TipoEndereco" +
+        " LEFT JOIN PessoaEndereco ON PessoaEndereco.Pessoa_Id = Pessoa.Id AND PessoaEndereco.Tipo = :TipoEndereco"
+        " AND :Livre" +
         kJoinEnderecoPessoa;
-    return PessoaPorCondicao(sql, CPF_CNPJ, Tipo, Id, &Tipo);
+    return PessoaPorCondicao(*Leitura(), sql, CPF_CNPJ, Tipo, Id, &Tipo);
 }
 
 Variant TEventoPessoa::PessoaCPFSetText(const std::string& CPF) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT PessoaFisica.Id, Pessoa.Nome  FROM PessoaFisica JOIN Pessoa ON Pessoa.Id = PessoaFisica.Pessoa_Id"
         " WHERE CPF = :CPF");
     q->ParamByName("CPF").SetAsString(FormatCPF(CPF));
@@ -182,21 +182,22 @@ Variant TEventoPessoa::PessoaCPFSetText(const std::string& CPF) {
 Variant TEventoPessoa::PessoaCPF_CNPJSetTex(const std::string& CPF_CNPJ, bool& /*pExcept*/) {
     // The formatted text only chooses the column; the text is compared as typed.
     const bool cpf = platform::CharLength(FormatCPFCNPJ(CPF_CNPJ)) == 14;
-    auto q = Leitura(std::string(
+    auto q = QueryLeitura(std::string(
         "SELECT Pessoa.Id AS Pessoa_Id, Pessoa.Nome, Pessoa.NomeUsual,"
         " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.CPF, PessoaJuridica.CNPJ) AS CPF_CNPJ,"
         " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.RG, PessoaJuridica.InscricaoEstadual) AS RG_IE,"
-        " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.DataNascimento, NULL) AS DataNascimento,"
+        " IF(Pessoa.Tipo = \"Fisica\" AND :Livre, PessoaFisica.DataNascimento, NULL) AS DataNascimento,"
         " Pessoa.Telefone1 AS Telefone, Pessoa.Tipo FROM Pessoa"
         " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaJuridica ON PessoaJuridica.Pessoa_Id = Pessoa.Id WHERE ") +
         (cpf ? "PessoaFisica.CPF = :Documento" : "PessoaJuridica.CNPJ = :Documento") + " ORDER BY Pessoa.Id");
     q->ParamByName("Documento").SetAsString(CPF_CNPJ);
+    q->ParamByName("Livre").SetAsInteger(Livre(*Leitura(), 0, cpf, CPF_CNPJ) ? 1 : 0);
     return PacoteOuErro(*q, kClienteIndisponivel + CPF_CNPJ);
 }
 
 Variant TEventoPessoa::PessoaFisicaNomeCPF(int32_t PessoaFisica_Id) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT PessoaFisica.CPF, Pessoa.Nome FROM PessoaFisica JOIN Pessoa ON Pessoa.Id = PessoaFisica.Pessoa_Id"
         " WHERE PessoaFisica.Id = :Id");
     q->ParamByName("Id").SetAsString(std::to_string(PessoaFisica_Id));
@@ -204,7 +205,7 @@ Variant TEventoPessoa::PessoaFisicaNomeCPF(int32_t PessoaFisica_Id) {
 }
 
 Variant TEventoPessoa::PessoaIDSetTex(int32_t Pessoa_Id) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT Pessoa.Id AS Pessoa_Id, Pessoa.Nome,"
         " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.CPF, PessoaJuridica.CNPJ) AS CPF_CNPJ,"
         " IF(Pessoa.Tipo = \"Fisica\", PessoaFisica.RG, PessoaJuridica.InscricaoEstadual) AS RG_IE,"
@@ -218,26 +219,25 @@ Variant TEventoPessoa::PessoaIDSetTex(int32_t Pessoa_Id) {
 
 bool TEventoPessoa::ContratoRequisitadaPessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
                                               std::string& NumDocto, std::string& RG, std::string& Telefone) {
-    return ClienteDeContrato("Passagem Requisitada", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
+    return ClienteDeContrato(*Leitura(), "Passagem Requisitada", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
 }
 
 bool TEventoPessoa::ContratoClientePessoa(int32_t Pessoa_Id, std::string& Nome, std::string& NomeUsual,
                                           std::string& NumDocto, std::string& RG, std::string& Telefone) {
-    return ClienteDeContrato("Cliente com desconto", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
+    return ClienteDeContrato(*Leitura(), "Cliente com desconto", Pessoa_Id, Nome, NomeUsual, NumDocto, RG, Telefone);
 }
 
 // ---- Employees, drivers and RMD types ----
 
 Variant TEventoPessoa::FuncionarioSetText(const std::string& Codigo, const std::string& Filtro) {
-    const platform::SqlFilterResult filtro = ValidarFiltro(
-        Filtro, {{"Pessoa", "Pessoa"}, {"PessoaFuncionario", "PessoaFuncionario"}, {"PessoaFisica", "PessoaFisica"}});
+    const platform::SqlFilterResult filtro = ValidarFiltro(*Leitura(), Filtro, {{"Pessoa", "Pessoa"}, {"PessoaFuncionario", "PessoaFuncionario"}, {"PessoaFisica", "PessoaFisica"}});
     std::string sql =
         "SELECT Pessoa.Id, Pessoa.Nome, Pessoa.NomeUsual, PessoaFisica.CPF FROM Pessoa"
         " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
         " WHERE Pessoa.eFuncionario AND PessoaFuncionario.Codigo = :Codigo";
     if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
-    auto q = Leitura(sql);
+    auto q = QueryLeitura(sql);
     q->ParamByName("Codigo").SetAsString(Codigo);
     filtro.Bind(*q);
     return Pacote(*q);
@@ -245,20 +245,20 @@ Variant TEventoPessoa::FuncionarioSetText(const std::string& Codigo, const std::
 
 Variant TEventoPessoa::FuncionarioSatSetText(const std::string& Codigo, const std::string& Filtro) {
     const platform::SqlFilterResult filtro =
-        ValidarFiltro(Filtro, {{"Pessoa", "Pessoa"}, {"PessoaFuncionario", "PessoaFuncionario"}});
+        ValidarFiltro(*Leitura(), Filtro, {{"Pessoa", "Pessoa"}, {"PessoaFuncionario", "PessoaFuncionario"}});
     std::string sql =
         "SELECT Pessoa.Id, Pessoa.NomeUsual FROM Pessoa"
         " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
         " WHERE PessoaFuncionario.CodigoSAT = :CodigoSAT";
     if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
-    auto q = Leitura(sql);
+    auto q = QueryLeitura(sql);
     q->ParamByName("CodigoSAT").SetAsString(PadLeft(TrimStr(Codigo), 6, U'0'));
     filtro.Bind(*q);
     return PacoteOuErro(*q, kFuncionarioIndisponivel + Codigo);
 }
 
 Variant TEventoPessoa::PessoaFuncionarioCodigoSetTex(const std::string& Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT Pessoa.Id, Pessoa.Nome, Pessoa.NomeUsual FROM Pessoa"
         " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
         " LEFT JOIN PessoaFisica ON PessoaFisica.Pessoa_Id = Pessoa.Id"
@@ -268,7 +268,7 @@ Variant TEventoPessoa::PessoaFuncionarioCodigoSetTex(const std::string& Codigo) 
 }
 
 Variant TEventoPessoa::MotoristaSetText(const std::string& PessoaFuncionario_Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT Pessoa.Id, Pessoa.Nome FROM Pessoa"
         " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id"
         " WHERE Pessoa.eFuncionario AND PessoaFuncionario.Codigo = :Codigo AND PessoaFuncionario.Ativo");
@@ -279,7 +279,7 @@ Variant TEventoPessoa::MotoristaSetText(const std::string& PessoaFuncionario_Cod
 std::string TEventoPessoa::Funcionario_NomeUsual(const std::string& Codigo, const std::string& CodigoSAT) {
     if (Codigo.empty() && CodigoSAT.empty()) return {};
     const bool porCodigo = !Codigo.empty();
-    auto q = Leitura(std::string("SELECT Pessoa.NomeUsual FROM Pessoa"
+    auto q = QueryLeitura(std::string("SELECT Pessoa.NomeUsual FROM Pessoa"
                                  " JOIN PessoaFuncionario ON PessoaFuncionario.Pessoa_Id = Pessoa.Id WHERE ") +
                      (porCodigo ? "PessoaFuncionario.Codigo = :Codigo" : "PessoaFuncionario.CodigoSAT = :Codigo") +
                      " ORDER BY PessoaFuncionario.Id");
@@ -290,7 +290,7 @@ std::string TEventoPessoa::Funcionario_NomeUsual(const std::string& Codigo, cons
 
 void TEventoPessoa::BuscarTipoRmd(TTipoRmd& RMD, const std::string& Funcionario_CodigoSAT) {
     RMD = TTipoRmd{};
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   TipoRmd.cCodAg AS Codigo,   TipoRmd.cDescri AS Descricao FROM DaRod.MSATA18 AS TipoRmd"
         " JOIN PessoaFuncionario ON PessoaFuncionario.TipoRmd = TipoRmd.cCodAg"
         " WHERE PessoaFuncionario.CodigoSAT = :Funcionario_CodigoSAT ORDER BY PessoaFuncionario.Id");
@@ -303,7 +303,7 @@ void TEventoPessoa::BuscarTipoRmd(TTipoRmd& RMD, const std::string& Funcionario_
 
 std::string TEventoPessoa::TipoRmdSetText(const std::string& pCodigo) {
     const std::string codigo = PadLeft(TrimStr(pCodigo), 4, U'0');
-    auto q = Leitura("SELECT cDescri AS Descricao FROM DaRod.MSATA18 WHERE cCodAg = :Codigo");
+    auto q = QueryLeitura("SELECT cDescri AS Descricao FROM DaRod.MSATA18 WHERE cCodAg = :Codigo");
     q->ParamByName("Codigo").SetAsString(codigo);
     return TextoOuErro(*q, "Tipo de RMD não cadastrado ou indisponível: " + codigo);
 }
@@ -311,7 +311,7 @@ std::string TEventoPessoa::TipoRmdSetText(const std::string& pCodigo) {
 // ---- Users, permission and survey ----
 
 Variant TEventoPessoa::UsuarioLoginSetText(const std::string& Text) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT Usuarios.IdUser, Usuarios.Nome, Usuarios.Perfil, Perfil.Nome AS Perfil_Nome FROM Usuarios"
         "  LEFT JOIN Usuarios Perfil ON Perfil.IdUser = Usuarios.Perfil"
         "  WHERE Usuarios.Login = :Login");
@@ -321,13 +321,13 @@ Variant TEventoPessoa::UsuarioLoginSetText(const std::string& Text) {
 
 std::string TEventoPessoa::UsuarioNome(const std::string& Login) {
     if (Login.empty()) return {};
-    auto q = Leitura("SELECT Nome FROM Usuarios WHERE Login = :Login ORDER BY IdUser");
+    auto q = QueryLeitura("SELECT Nome FROM Usuarios WHERE Login = :Login ORDER BY IdUser");
     q->ParamByName("Login").SetAsString(Login);
     return TextoOuErro(*q, kUsuarioIndisponivel + Login);
 }
 
 bool TEventoPessoa::VerificarPermissaoIsentarRemarcacao(int32_t Pessoa_Id, std::string& Nome) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   Pessoa.Id,   Pessoa.Nome FROM Permissoes"
         " JOIN Usuarios ON Usuarios.IdUser = Permissoes.IdUser"
         " JOIN Pessoa ON Pessoa.Id = Usuarios.Pessoa_Id_Funcionario"
@@ -344,7 +344,7 @@ bool TEventoPessoa::VerificarPermissaoIsentarRemarcacao(int32_t Pessoa_Id, std::
 bool TEventoPessoa::VerificaPesquisaSatisfacao(int32_t usuario) {
     const int32_t dias = ParametroGlobal().AsInteger("PesquisaSatisfacaoDias");
     if (dias == 0) return false;
-    auto q = Leitura("SELECT * FROM PesquisaSatisfacao  WHERE Usuario_Id = :Usuario ORDER BY ID DESC  ");
+    auto q = QueryLeitura("SELECT * FROM PesquisaSatisfacao  WHERE Usuario_Id = :Usuario ORDER BY ID DESC  ");
     q->ParamByName("Usuario").SetAsInteger(usuario);
     q->Open();
     if (q->IsEmpty()) return true;

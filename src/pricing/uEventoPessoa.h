@@ -3,11 +3,11 @@
 // drivers by code or SAT code, RMD types, users by login, the permission to exempt a
 // rebooking fee and whether the satisfaction survey is due.
 //
-// Connection: the calling session's read or write connection, as each method states (the
-// service holds none of its own). It opens no transaction: it writes nothing.
-// One instance serves one session and keeps nothing between calls; a caller builds it
-// where it needs it (TEventoPessoa{}.Member(...)), the reference module publishes its members
-// through its accessor.
+// Connection: the write or read connection it is built with, as each method states
+// (uConexaoPrecificacao.h; one connection may serve both). It opens no transaction: it
+// writes nothing. It keeps nothing between calls; a caller builds it on the connections it
+// works on (TEventoPessoa(conexao).Member(...)), the reference module's accessor builds one
+// per call on the session's.
 #pragma once
 
 #include <cstdint>
@@ -15,16 +15,14 @@
 
 #include "base/uTipo_Agencia.h"
 #include "platform/core/Variant.h"
-#include "platform/rpc/Module.h"
+#include "pricing/uConexaoPrecificacao.h"
 
-class TSMEvento;
-
-class TEventoPessoa {
+class TEventoPessoa : public TConexaoPrecificacao {
 public:
+    using TConexaoPrecificacao::TConexaoPrecificacao;
+
     using Variant = platform::Variant;
 
-    // Its methods on the reference module, in the order clients have always seen them.
-    static void Publish(platform::rpc::MethodTable<TSMEvento>& t);
 
     Variant ClienteSetText(const std::string& Text, const std::string& Filtro);
     // By id when Id is not 0, else by CPF ("Residencial") or CNPJ ("Comercial"); any

@@ -12,57 +12,11 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "pricing/uEventoSeccionamento.h"
-#include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 
 using platform::TDateTime;
 using platform::Variant;
 using namespace evento;
-
-void TEventoSeccionamento::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
-    auto t = table.Service<&TSMEvento::Seccionamento>();
-    namespace rule = platform::rpc::rule;
-    t.Publish("Seccionamento_Id", &TEventoSeccionamento::Seccionamento_Id, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_Tipo", &TEventoSeccionamento::Seccionamento_Tipo, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_UF", &TEventoSeccionamento::Seccionamento_UF, {"Codigo"}).Reads();
-    t.Publish("SeccionamentoUF", &TEventoSeccionamento::SeccionamentoUF, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_BloqueioReservaPoltrona", &TEventoSeccionamento::Seccionamento_BloqueioReservaPoltrona,
-              {"Codigo"}).Reads();
-    t.Publish("SeccionamentoSetText", &TEventoSeccionamento::SeccionamentoSetText, {"Text", "Filtro"}).Reads();
-    t.Publish("SeccionamentoBloqueadoVendaGratuidade", &TEventoSeccionamento::SeccionamentoBloqueadoVendaGratuidade,
-              {"sCodigo"}).Reads();
-    t.Publish("AgenciaBloqueadaVendaDinheiro", &TEventoSeccionamento::AgenciaBloqueadaVendaDinheiro,
-              {"iSeccionamento_Id"}).Reads();
-    t.Publish("AgenciaAtendeKaCARD", &TEventoSeccionamento::AgenciaAtendeKaCARD, {"sSeccionamento_Codigo"}).Reads();
-    t.Publish("VerificarSeEmiteTaxaEmbarque", &TEventoSeccionamento::VerificarSeEmiteTaxaEmbarque,
-              {"pSeccionamento_Id"}).Reads();
-    t.Publish("PessaEmpresaSeccionamentoEmitente", &TEventoSeccionamento::PessaEmpresaSeccionamentoEmitente,
-              {"sSeccionamento_Codigo"}).Reads();
-    t.Publish("VerificarIntermediacaoAtiva", &TEventoSeccionamento::VerificarIntermediacaoAtiva,
-              {"Seccionamento_Codigo"}).Reads();
-    t.Publish("VerificarIntermediacaoTipoTrecho", &TEventoSeccionamento::VerificarIntermediacaoTipoTrecho,
-              {"Seccionamento_Codigo"}).Reads();
-    t.Publish("FiltroSetor", &TEventoSeccionamento::FiltroSetor, {"CampoSeccionamento_Id"}).Reads();
-    t.Publish("CarregarListaSeccionamentoEmbarqueAlternativo",
-              &TEventoSeccionamento::CarregarListaSeccionamentoEmbarqueAlternativo,
-              {"iViagem_Id", "sCodigo_Embarque"}).Reads();
-    t.Publish("Seccionamento_TimeZone", &TEventoSeccionamento::Seccionamento_TimeZone, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_DataHora", &TEventoSeccionamento::Seccionamento_DataHora, {"Codigo"}).Reads();
-    t.Publish("Seccionamento_Fuso", &TEventoSeccionamento::Seccionamento_Fuso, {"Codigo"}).Reads();
-    t.Publish("BuscarSeccKm", &TEventoSeccionamento::BuscarSeccKm, {"Seccionamento_Codigo", "Linha_Codigo"}).Reads();
-    t.Publish("BuscarSentido", &TEventoSeccionamento::BuscarSentido,
-              {"Origem", "Destino", "Embarque", "Desembarque", "Linha_Codigo"}).Reads();
-    t.Publish("VerificarSeccionamentoRegiao", &TEventoSeccionamento::VerificarSeccionamentoRegiao,
-              {"Seccionamento_Id"}).Reads();
-    t.Publish("VerificaRegraPorDataVigente", &TEventoSeccionamento::VerificaRegraPorDataVigente,
-              {"Seccionamento_Id", "Tipo", "DataViagem"}).Reads();
-    t.Publish("Parametro", &TEventoSeccionamento::Parametro, {"Nome", "Seccionamento_Codigo"}).Reads();
-    t.Publish("EnviarEmail", &TEventoSeccionamento::EnviarEmailRemoto, {"aDados"})
-        .Writes(rule::Permission,
-                "on a TCP session the principal must hold the user administration permission (a client's "
-                "message goes out under the company's sender to any address); the server's own notices are "
-                "queued inside its flows, and web and in-process callers are trusted");
-}
 
 namespace {
 
@@ -108,34 +62,34 @@ bool TemQuebraDeLinha(const std::string& texto) {
 // ---- Agencies ----
 
 int32_t TEventoSeccionamento::Seccionamento_Id(const std::string& Codigo) {
-    auto q = Leitura("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id");
+    auto q = QueryLeitura("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id");
     q->SetReferencia({"Seccionamento"});
     q->ParamByName("Codigo").SetAsString(Codigo);
     return Inteiro(*q);
 }
 
 std::string TEventoSeccionamento::Seccionamento_Tipo(const std::string& Codigo) {
-    auto q = Leitura(" SELECT Tipo FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id");
+    auto q = QueryLeitura(" SELECT Tipo FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(Codigo);
     return TextoOuErro(*q, kSeccionamentoIndisponivel + Codigo);
 }
 
 std::string TEventoSeccionamento::Seccionamento_UF(const std::string& Codigo) {
-    auto q = Leitura(kSqlUFDoSeccionamento);
+    auto q = QueryLeitura(kSqlUFDoSeccionamento);
     q->SetReferencia({"Seccionamento", "Localidade", "UF"});
     q->ParamByName("Codigo").SetAsString(Codigo);
     return TextoOuErro(*q, kUFIndisponivel + Codigo);
 }
 
 std::string TEventoSeccionamento::SeccionamentoUF(const std::string& Codigo) {
-    auto q = Leitura(kSqlUFDoSeccionamento);
+    auto q = QueryLeitura(kSqlUFDoSeccionamento);
     q->SetReferencia({"Seccionamento", "Localidade", "UF"});
     q->ParamByName("Codigo").SetAsString(Codigo);
     return Texto(*q);
 }
 
 int32_t TEventoSeccionamento::Seccionamento_BloqueioReservaPoltrona(const std::string& Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT IF(BloquearReservaPoltrona=1,1,0)As Bloqueio FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(Codigo);
     return std::stoi(TextoOuErro(*q, kSeccionamentoIndisponivel + Codigo));
@@ -145,7 +99,7 @@ Variant TEventoSeccionamento::SeccionamentoSetText(const std::string& Text, cons
     // A typed code is four characters: shorter ones are filled with zeros, longer ones cut.
     const std::string codigo = PadLeft(Text, 4, U'0');
     const platform::SqlFilterResult filtro =
-        ValidarFiltro(Filtro, {{"Seccionamento", "Seccionamento"}, {"Localidade", "Localidade"}, {"UF", "UF"},
+        ValidarFiltro(*Leitura(), Filtro, {{"Seccionamento", "Seccionamento"}, {"Localidade", "Localidade"}, {"UF", "UF"},
                                {"PaisRegiao", "PaisRegiao"}, {"Pais", "Pais"}});
     std::string sql =
         "SELECT   Seccionamento.Id,   Seccionamento.Nome,   Seccionamento.Codigo,   Localidade.Nome AS Localidade,"
@@ -156,14 +110,14 @@ Variant TEventoSeccionamento::SeccionamentoSetText(const std::string& Text, cons
         "   JOIN Pais ON Pais.Id = PaisRegiao.Pais_Id"
         " WHERE Seccionamento.Codigo = :Codigo";
     if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
-    auto q = Leitura(sql);
+    auto q = QueryLeitura(sql);
     q->ParamByName("Codigo").SetAsString(codigo);
     filtro.Bind(*q);
     return Pacote(*q);
 }
 
 bool TEventoSeccionamento::SeccionamentoBloqueadoVendaGratuidade(const std::string& sCodigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT IF(BloquearVendaGratuidade = 1, 1, 0) AS BloquearVendaGratuidade FROM Seccionamento"
         " WHERE Codigo = :Codigo ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(sCodigo);
@@ -171,14 +125,14 @@ bool TEventoSeccionamento::SeccionamentoBloqueadoVendaGratuidade(const std::stri
 }
 
 bool TEventoSeccionamento::AgenciaBloqueadaVendaDinheiro(int32_t iSeccionamento_Id) {
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "SELECT IF(BloquearVendaDinheiro = 1, 1,0) AS BloquearVendaDinheiro FROM Seccionamento  WHERE Id = :Id ");
     q->ParamByName("Id").SetAsInteger(iSeccionamento_Id);
     return Booleano(*q);
 }
 
 bool TEventoSeccionamento::AgenciaAtendeKaCARD(const std::string& sSeccionamento_Codigo) {
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "SELECT SeccionamentoCartaoKacard.* FROM SeccionamentoCartaoKacard"
         "  LEFT JOIN Seccionamento ON Seccionamento.Id = SeccionamentoCartaoKacard.Seccionamento_Id"
         "   WHERE SeccionamentoCartaoKacard.Ativo = 1     AND Seccionamento.Codigo = :Codigo"
@@ -189,13 +143,13 @@ bool TEventoSeccionamento::AgenciaAtendeKaCARD(const std::string& sSeccionamento
 }
 
 bool TEventoSeccionamento::VerificarSeEmiteTaxaEmbarque(int32_t pSeccionamento_Id) {
-    auto q = Leitura("SELECT EXISTS(SELECT Id FROM TaxaEmbarque WHERE Seccionamento_id = :Seccionamento_Id)");
+    auto q = QueryLeitura("SELECT EXISTS(SELECT Id FROM TaxaEmbarque WHERE Seccionamento_id = :Seccionamento_Id)");
     q->ParamByName("Seccionamento_Id").SetAsInteger(pSeccionamento_Id);
     return Booleano(*q);
 }
 
 std::string TEventoSeccionamento::PessaEmpresaSeccionamentoEmitente(const std::string& sSeccionamento_Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   CONCAT(PessoaEmpresa.Codigo, \" - \", Pessoa.NomeUsual) AS PessoaEmpresa"
         " FROM SeccionamentoAgenciadora"
         " JOIN Seccionamento ON Seccionamento.Id = SeccionamentoAgenciadora.Seccionamento_Id"
@@ -220,14 +174,14 @@ std::string TEventoSeccionamento::PessaEmpresaSeccionamentoEmitente(const std::s
 }
 
 bool TEventoSeccionamento::VerificarIntermediacaoAtiva(const std::string& Seccionamento_Codigo) {
-    auto q = Gravacao(std::string("SELECT EXISTS(SELECT Seccionamento.Id") + kCondicaoIntermediacao +
+    auto q = QueryGravacao(std::string("SELECT EXISTS(SELECT Seccionamento.Id") + kCondicaoIntermediacao +
                       ") AS TemIntermediacao ");
     q->ParamByName("Seccionamento_Codigo").SetAsString(Seccionamento_Codigo);
     return Booleano(*q);
 }
 
 std::string TEventoSeccionamento::VerificarIntermediacaoTipoTrecho(const std::string& Seccionamento_Codigo) {
-    auto q = Gravacao(std::string("SELECT   UPPER(Seccionamento.IntermediacaoTipoTrecho) AS IntermediacaoTipoTrecho") +
+    auto q = QueryGravacao(std::string("SELECT   UPPER(Seccionamento.IntermediacaoTipoTrecho) AS IntermediacaoTipoTrecho") +
                       kCondicaoIntermediacao + " ORDER BY Seccionamento.Id");
     q->ParamByName("Seccionamento_Codigo").SetAsString(Seccionamento_Codigo);
     return Texto(*q);
@@ -239,7 +193,7 @@ std::string TEventoSeccionamento::FiltroSetor(const std::string& CampoSeccioname
 
 Variant TEventoSeccionamento::CarregarListaSeccionamentoEmbarqueAlternativo(int32_t iViagem_Id,
                                                                             const std::string& sCodigo_Embarque) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   Agencia.Id, Agencia.Codigo, Agencia.Nome, Func_RemoveAccents(Agencia.Nome) AS NomeSemAcento,"
         " Agencia.eRodoviaria FROM HorarioItemEmbarqueAlternativo"
         " JOIN HorarioItem ON HorarioItem.Id = HorarioItemEmbarqueAlternativo.HorarioItem_Id"
@@ -257,7 +211,7 @@ Variant TEventoSeccionamento::CarregarListaSeccionamentoEmbarqueAlternativo(int3
 // ---- Local time and offset ----
 
 int32_t TEventoSeccionamento::Seccionamento_TimeZone(const std::string& Codigo) {
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "SELECT UF.TimeZone FROM UF JOIN Localidade ON Localidade.UF_Id = UF.Id"
         " JOIN Seccionamento ON Seccionamento.Localidade_Id = Localidade.Id"
         " WHERE Seccionamento.Codigo = :Codigo ORDER BY Seccionamento.Id");
@@ -266,7 +220,7 @@ int32_t TEventoSeccionamento::Seccionamento_TimeZone(const std::string& Codigo) 
 }
 
 TDateTime TEventoSeccionamento::Seccionamento_DataHora(const std::string& Codigo) {
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "SELECT Func_HoraLocalSecc((SELECT Id FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id LIMIT 1),"
         " CURRENT_TIMESTAMP) AS DataHora");
     q->ParamByName("Codigo").SetAsString(Codigo);
@@ -276,7 +230,7 @@ TDateTime TEventoSeccionamento::Seccionamento_DataHora(const std::string& Codigo
 }
 
 int32_t TEventoSeccionamento::Seccionamento_Fuso(const std::string& Codigo) {
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "SELECT Func_FusoSeccLocal((SELECT Id FROM Seccionamento WHERE Codigo = :Codigo ORDER BY Id LIMIT 1),"
         " CURRENT_TIMESTAMP) AS Fuso");
     q->ParamByName("Codigo").SetAsString(Codigo);
@@ -286,7 +240,7 @@ int32_t TEventoSeccionamento::Seccionamento_Fuso(const std::string& Codigo) {
 // ---- Kilometre and direction on a line ----
 
 double TEventoSeccionamento::BuscarSeccKm(const std::string& Seccionamento_Codigo, const std::string& Linha_Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT MIN(LinhaKmTempo.KmPercurso) FROM Linha"
         " JOIN ItinerarioLinhaRota ON ItinerarioLinhaRota.Linha_Id = Linha.Id"
         " JOIN LinhaKmTempo ON LinhaKmTempo.ItinerarioLinhaRota_Id = ItinerarioLinhaRota.Id"
@@ -316,7 +270,7 @@ double TEventoSeccionamento::BuscarSentido(const std::string& Origem, const std:
 
 int32_t TEventoSeccionamento::VerificarSeccionamentoRegiao(int32_t Seccionamento_Id) {
     // The region is the administering agency's, not the agency's own.
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   Regiao.Nome FROM Seccionamento"
         " JOIN Seccionamento Administracao ON Administracao.Id = Seccionamento.Seccionamento_Id_Administracao"
         " JOIN Localidade ON Localidade.Id = Administracao.Localidade_Id"
@@ -334,7 +288,7 @@ bool TEventoSeccionamento::VerificaRegraPorDataVigente(int32_t Seccionamento_Id,
     const int32_t regiao = VerificarSeccionamentoRegiao(Seccionamento_Id);
     // The rule examined is the one of lowest id, so the answer does not depend on the
     // order the server happens to return.
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   RegrasPorData.Id,   RegrasPorData.TipoBloqueio FROM RegrasPorData"
         " JOIN RegrasPorDataVigencia ON RegrasPorDataVigencia.RegrasPorData_Id = RegrasPorData.Id"
         " JOIN Vigencia ON Vigencia.Id = RegrasPorDataVigencia.Vigencia_Id"
@@ -356,7 +310,7 @@ bool TEventoSeccionamento::VerificaRegraPorDataVigente(int32_t Seccionamento_Id,
 
 std::string TEventoSeccionamento::Parametro(const std::string& Nome, const std::string& Seccionamento_Codigo) {
     if (ParametroSecreto(Nome)) RaiseError("Parametro não configurado: " + Nome);
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   Parametro.Valor,   EXISTS(SELECT * FROM ParametroSeccionamento"
         "     WHERE ParametroSeccionamento.Parametro_Id = Parametro.Id) AS ExisteSeccionamento,"
         "   EXISTS(SELECT * FROM ParametroSeccionamento"
@@ -380,7 +334,7 @@ void TEventoSeccionamento::EnviarEmail(const TEnviarEmail& aDados) {
                                       {"Destinatario", &aDados.Destinatario},
                                       {"Assunto", &aDados.Assunto}})
         if (TemQuebraDeLinha(*valor)) RaiseError(std::string("E-mail recusado: quebra de linha em ") + campo + ".");
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         "INSERT INTO EnviarEmail(Remetente, Destinatario, Assunto, Mensagem)"
         " VALUES (:Remetente, :Destinatario, :Assunto, :Msg); ");
     q->ParamByName("Remetente").SetAsString(aDados.Remetente);

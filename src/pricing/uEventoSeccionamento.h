@@ -5,12 +5,12 @@
 // on a line, region and date rules, the parameter reader for clients and the e-mail queue
 // writer.
 //
-// Connection: the calling session's read or write connection, as each method states (the
-// service holds none of its own). It opens no transaction: the e-mail queue writer adds its
-// row on the session's write connection, inside the caller's transaction when one is open.
-// One instance serves one session and keeps nothing between calls; a caller builds it
-// where it needs it (TEventoSeccionamento{}.Member(...)), the reference module publishes its members
-// through its accessor.
+// Connection: the write or read connection it is built with, as each method states
+// (uConexaoPrecificacao.h; one connection may serve both). It opens no transaction: the
+// e-mail queue writer adds its row on the write connection, inside the caller's transaction
+// when one is open. It keeps nothing between calls; a caller builds it on the connections
+// it works on (TEventoSeccionamento(conexao).Member(...)), the reference module's accessor
+// builds one per call on the session's.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +19,15 @@
 #include "base/uTipo_Email.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
-#include "platform/rpc/Module.h"
+#include "pricing/uConexaoPrecificacao.h"
 
-class TSMEvento;
-
-class TEventoSeccionamento {
+class TEventoSeccionamento : public TConexaoPrecificacao {
 public:
+    using TConexaoPrecificacao::TConexaoPrecificacao;
+
     using Variant = platform::Variant;
     using TDateTime = platform::TDateTime;
 
-    // Its methods on the reference module, in the order clients have always seen them.
-    static void Publish(platform::rpc::MethodTable<TSMEvento>& t);
 
     int32_t Seccionamento_Id(const std::string& Codigo);
     std::string Seccionamento_Tipo(const std::string& Codigo);

@@ -12,40 +12,11 @@
 #include "platform/core/Text.h"
 #include "pricing/uEventoSeccionamento.h"
 #include "pricing/uEventoUF.h"
-#include "pricing/uSMEvento.h"
 #include "pricing/uSMEventoComum.h"
 
 using platform::Currency;
 using platform::Variant;
 using namespace evento;
-
-void TEventoUF::Publish(platform::rpc::MethodTable<TSMEvento>& table) {
-    auto t = table.Service<&TSMEvento::UF>();
-    using platform::rpc::Out;
-    t.Publish("LocalidadeSetText", &TEventoUF::LocalidadeSetText, {"Text"}).Reads();
-    t.Publish("LocalidadeBairroSetText", &TEventoUF::LocalidadeBairroSetText, {"Text"}).Reads();
-    t.Publish("LocalidadeLogradouroSetText", &TEventoUF::LocalidadeLogradouroSetText, {"Text"}).Reads();
-    t.Publish("UFSetText", &TEventoUF::UFSetText, {"Text", "Filtro"}).Reads();
-    t.Publish("UFPaisSetText", &TEventoUF::UFPaisSetText, {"Pais_Id"}).Reads();
-    t.Publish("UF_ContingenciaManual", &TEventoUF::UF_ContingenciaManual).Reads();
-    t.Publish("ICMSUFEquivalencia_Seccionamento", &TEventoUF::ICMSUFEquivalencia_Seccionamento,
-              {"pOrigem_Codigo", "pDestino_Codigo"}).Reads();
-    t.Publish("ICMSUFEquivalencia_UF", &TEventoUF::ICMSUFEquivalencia_UF, {"pUF_Origem", "pUF_Destino"}).Reads();
-    t.Publish("ValorReducaoBaseDeCalculoUF", &TEventoUF::ValorReducaoBaseDeCalculoUF,
-              {"pOrigem_Codigo", "pDestino_Codigo", "pValorTarifa"}).Reads();
-    t.Publish("VerificaTrechoEstadual", &TEventoUF::VerificaTrechoEstadual, {"Embarque", "Desembarque"}).Reads();
-    t.Publish("VerificarLinhaEstadual", &TEventoUF::VerificarLinhaEstadual, {"Linha_Codigo"}).Reads();
-    t.Publish("VerificarSeLinhaEstadualRondonia", &TEventoUF::VerificarSeLinhaEstadualRondonia, {"Linha_Codigo"})
-        .Reads();
-    t.Publish("LojaTEF_MultiEmpresa", &TEventoUF::LojaTEF_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
-    t.Publish("LojaPIX_MultiEmpresa", &TEventoUF::LojaPIX_MultiEmpresa, {"pUF", "pEmpresa"}).Reads();
-    t.Publish("UFHabilitado_MultiEmpresa", &TEventoUF::UFHabilitado_MultiEmpresa, {"pUF"}).Reads();
-    t.Publish("BancoSetText", &TEventoUF::BancoSetText, {"pCodigo", Out("iId"), Out("sNome")}).Reads();
-    t.Publish("BandeiraTEF_Descricao", &TEventoUF::BandeiraTEF_Descricao, {"pId"}).Reads();
-    t.Publish("RedeTEF_Descricao", &TEventoUF::RedeTEF_Descricao, {"pId"}).Reads();
-    t.Publish("ListaBandeiraTEF", &TEventoUF::ListaBandeiraTEF).Reads();
-    t.Publish("ListaRedeTEF", &TEventoUF::ListaRedeTEF).Reads();
-}
 
 namespace {
 
@@ -56,8 +27,8 @@ constexpr const char* kSqlUF =
     " WHERE   UF.Sigla = :Sigla";
 
 // The store code of a company in a state, when the state keeps one store per company.
-std::string LojaMultiEmpresa(const char* coluna, const std::string& pUF, const std::string& pEmpresa) {
-    auto q = Leitura(std::string("SELECT   UF.LojaTEF_MultiEmpresa,   UFTEF.") + coluna +
+std::string LojaMultiEmpresa(platform::Connection& c, const char* coluna, const std::string& pUF, const std::string& pEmpresa) {
+    auto q = Consulta(c, std::string("SELECT   UF.LojaTEF_MultiEmpresa,   UFTEF.") + coluna +
                      " AS Loja FROM UFTEF"
                      "  JOIN UF ON UF.Id = UFTEF.UF_Id"
                      "  JOIN Pessoa ON Pessoa.Id = UFTEF.Empresa_Id"
@@ -88,7 +59,7 @@ Currency ReducaoMeioParaPar(Currency tarifa, Currency aliquota) {
 // ---- Places and addresses ----
 
 Variant TEventoUF::LocalidadeSetText(const std::string& Text) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   LocalidadeCEP.CEP AS LocalidadeCEP_CEP,   LocalidadeCEP.Id AS LocalidadeCEP_Id,"
         "   Localidade.Nome AS Localidade_Nome,   UF.Sigla AS UF_Sigla,   Pais.Nome AS Pais_Nome FROM   Localidade"
         "   JOIN UF ON UF.Id = Localidade.UF_Id"
@@ -104,7 +75,7 @@ Variant TEventoUF::LocalidadeSetText(const std::string& Text) {
 }
 
 Variant TEventoUF::LocalidadeBairroSetText(const std::string& Text) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT Bairro.Nome FROM LocalidadeBairro JOIN Bairro ON Bairro.Id = LocalidadeBairro.Bairro_Id"
         " WHERE LocalidadeBairro.Id = :Id");
     q->ParamByName("Id").SetAsString(Text);
@@ -115,7 +86,7 @@ Variant TEventoUF::LocalidadeBairroSetText(const std::string& Text) {
 }
 
 Variant TEventoUF::LocalidadeLogradouroSetText(const std::string& Text) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT LocalidadeLogradouro.CEP,"
         " BairroInicial.Id AS BairroInicial_Id, BairroInicialNome.Nome AS BairroInicial_Nome,"
         " BairroFinal.Id AS BairroFinal_Id, BairroFinalNome.Nome AS BairroFinal_Nome,"
@@ -137,23 +108,23 @@ Variant TEventoUF::LocalidadeLogradouroSetText(const std::string& Text) {
 
 Variant TEventoUF::UFSetText(const std::string& Text, const std::string& Filtro) {
     const platform::SqlFilterResult filtro =
-        ValidarFiltro(Filtro, {{"UF", "UF"}, {"PaisRegiao", "PaisRegiao"}, {"Pais", "Pais"}});
+        ValidarFiltro(*Leitura(), Filtro, {{"UF", "UF"}, {"PaisRegiao", "PaisRegiao"}, {"Pais", "Pais"}});
     std::string sql = kSqlUF;
     if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
-    auto q = Leitura(sql);
+    auto q = QueryLeitura(sql);
     q->ParamByName("Sigla").SetAsString(Text);
     filtro.Bind(*q);
     return Pacote(*q);
 }
 
 Variant TEventoUF::UFPaisSetText(int32_t Pais_Id) {
-    auto q = Leitura("SELECT UF.Id, UF.Nome, UF.Sigla FROM UF WHERE UF.Pais_Id = :Pais_Id");
+    auto q = QueryLeitura("SELECT UF.Id, UF.Nome, UF.Sigla FROM UF WHERE UF.Pais_Id = :Pais_Id");
     q->ParamByName("Pais_Id").SetAsString(std::to_string(Pais_Id));
     return Pacote(*q);
 }
 
 Variant TEventoUF::UF_ContingenciaManual() {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT BPe.UF.Sigla FROM BPe.WebService"
         "   JOIN BPe.UF ON BPe.UF.CodigoIBGE = BPe.WebService.UF_CodigoIBGE"
         "  WHERE BPe.WebService.ContingenciaManual = 1");
@@ -171,7 +142,7 @@ void TEventoUF::UFFiltroSetText(platform::DataSet& cds, std::string CampoId, std
         return;
     }
     Sigla = platform::UpperCase(Sigla);
-    auto q = Leitura(kSqlUF);
+    auto q = QueryLeitura(kSqlUF);
     q->ParamByName("Sigla").SetAsString(Sigla);
     q->Open();
     if (q->IsEmpty()) RaiseErrorFmt(MsgNaoCad, {Variant(Sigla)});
@@ -186,14 +157,14 @@ void TEventoUF::UFFiltroSetText(platform::DataSet& cds, std::string CampoId, std
 
 double TEventoUF::ICMSUFEquivalencia_Seccionamento(const std::string& pOrigem_Codigo,
                                                    const std::string& pDestino_Codigo) {
-    TEventoSeccionamento agencias;
+    TEventoSeccionamento agencias(*Gravacao(), *Leitura());
     const std::string origem = agencias.Seccionamento_UF(pOrigem_Codigo);
     const std::string destino = agencias.Seccionamento_UF(pDestino_Codigo);
     return ICMSUFEquivalencia_UF(origem, destino);
 }
 
 double TEventoUF::ICMSUFEquivalencia_UF(const std::string& pUF_Origem, const std::string& pUF_Destino) {
-    auto q = Gravacao("SELECT Func_ICMSEquivalencia(:UF_Origem, :UF_Destino);");
+    auto q = QueryGravacao("SELECT Func_ICMSEquivalencia(:UF_Origem, :UF_Destino);");
     q->SetReferencia({"UF"});  // the function reads the state's rate
     q->ParamByName("UF_Origem").SetAsString(pUF_Origem);
     q->ParamByName("UF_Destino").SetAsString(pUF_Destino);
@@ -202,11 +173,11 @@ double TEventoUF::ICMSUFEquivalencia_UF(const std::string& pUF_Origem, const std
 
 Currency TEventoUF::ValorReducaoBaseDeCalculoUF(const std::string& pOrigem_Codigo,
                                                 const std::string& pDestino_Codigo, Currency& pValorTarifa) {
-    TEventoSeccionamento agencias;
+    TEventoSeccionamento agencias(*Gravacao(), *Leitura());
     const std::string destino = agencias.Seccionamento_UF(pDestino_Codigo);
     const std::string origem = agencias.Seccionamento_UF(pOrigem_Codigo);
     if (platform::UpperCase(destino) != platform::UpperCase(origem)) return pValorTarifa;
-    auto q = Gravacao(
+    auto q = QueryGravacao(
         " SELECT COALESCE(AliquotaReducaoBaseCalculo, 0) AliquotaReducaoBaseCalculo,"
         "         InformacaoAdicionalReducaoBaseCalculo  FROM Uf  WHERE Sigla = :Sigla ORDER BY Id Limit 1");
     q->ParamByName("Sigla").SetAsString(origem);
@@ -220,14 +191,14 @@ Currency TEventoUF::ValorReducaoBaseDeCalculoUF(const std::string& pOrigem_Codig
 // ---- Statewide stretch and lines ----
 
 bool TEventoUF::VerificaTrechoEstadual(const std::string& Embarque, const std::string& Desembarque) {
-    auto q = Leitura("SELECT Func_VerificaTrechoEstadual(:Embarque_Codigo, :Desembarque_Codigo)");
+    auto q = QueryLeitura("SELECT Func_VerificaTrechoEstadual(:Embarque_Codigo, :Desembarque_Codigo)");
     q->ParamByName("Embarque_Codigo").SetAsString(Embarque);
     q->ParamByName("Desembarque_Codigo").SetAsString(Desembarque);
     return Inteiro(*q) != 0;
 }
 
 bool TEventoUF::VerificarLinhaEstadual(const std::string& Linha_Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT   IF(LocOrigem.UF_Id = LocDestino.UF_Id, True, False) AS EEstadual FROM Linha"
         " JOIN Seccionamento SeccOrigem ON SeccOrigem.Id = Linha.SeccionamentoOrigem_Id"
         " JOIN Localidade LocOrigem ON LocOrigem.Id = SeccOrigem.Localidade_Id"
@@ -239,7 +210,7 @@ bool TEventoUF::VerificarLinhaEstadual(const std::string& Linha_Codigo) {
 }
 
 bool TEventoUF::VerificarSeLinhaEstadualRondonia(const std::string& Linha_Codigo) {
-    auto q = Leitura(
+    auto q = QueryLeitura(
         "SELECT EXISTS(SELECT Linha.Id FROM Linha"
         " JOIN Seccionamento SeccOrigem ON SeccOrigem.Id = Linha.SeccionamentoOrigem_Id"
         " JOIN Localidade LocOrigem ON LocOrigem.Id = SeccOrigem.Localidade_Id"
@@ -258,16 +229,16 @@ bool TEventoUF::VerificarSeLinhaEstadualRondonia(const std::string& Linha_Codigo
 // ---- TEF and PIX stores ----
 
 std::string TEventoUF::LojaTEF_MultiEmpresa(const std::string& pUF, const std::string& pEmpresa) {
-    return LojaMultiEmpresa("CodigoLojaTEF", pUF, pEmpresa);
+    return LojaMultiEmpresa(*Leitura(), "CodigoLojaTEF", pUF, pEmpresa);
 }
 
 std::string TEventoUF::LojaPIX_MultiEmpresa(const std::string& pUF, const std::string& pEmpresa) {
     // The PIX store follows the TEF switch of the state, as the card stores do.
-    return LojaMultiEmpresa("CodigoLojaPIX", pUF, pEmpresa);
+    return LojaMultiEmpresa(*Leitura(), "CodigoLojaPIX", pUF, pEmpresa);
 }
 
 bool TEventoUF::UFHabilitado_MultiEmpresa(const std::string& pUF) {
-    auto q = Leitura("SELECT   UF.LojaTEF_MultiEmpresa FROM UF WHERE UF.Sigla = :UF ");
+    auto q = QueryLeitura("SELECT   UF.LojaTEF_MultiEmpresa FROM UF WHERE UF.Sigla = :UF ");
     q->ParamByName("UF").SetAsString(pUF);
     return Inteiro(*q) != 0;
 }
@@ -276,7 +247,7 @@ bool TEventoUF::UFHabilitado_MultiEmpresa(const std::string& pUF) {
 
 bool TEventoUF::BancoSetText(const std::string& pCodigo, int32_t& iId, std::string& sNome) {
     sNome.clear();
-    auto q = Leitura("SELECT Id, Codigo, Nome FROM Banco WHERE Codigo = :Codigo  ORDER BY Id");
+    auto q = QueryLeitura("SELECT Id, Codigo, Nome FROM Banco WHERE Codigo = :Codigo  ORDER BY Id");
     q->ParamByName("Codigo").SetAsString(pCodigo);
     q->Open();
     if (q->IsEmpty()) RaiseError("Banco não cadastrado ou não encontrado");
@@ -286,23 +257,23 @@ bool TEventoUF::BancoSetText(const std::string& pCodigo, int32_t& iId, std::stri
 }
 
 std::string TEventoUF::BandeiraTEF_Descricao(int32_t pId) {
-    auto q = Leitura("SELECT Descricao FROM BandeiraTEF WHERE Id = :Id ");
+    auto q = QueryLeitura("SELECT Descricao FROM BandeiraTEF WHERE Id = :Id ");
     q->ParamByName("Id").SetAsInteger(pId);
     return TextoOuErro(*q, "BandeiraTEF não cadastrada ou não encontrada");
 }
 
 std::string TEventoUF::RedeTEF_Descricao(int32_t pId) {
-    auto q = Leitura("SELECT Descricao FROM RedeTEF WHERE Id = :Id ");
+    auto q = QueryLeitura("SELECT Descricao FROM RedeTEF WHERE Id = :Id ");
     q->ParamByName("Id").SetAsInteger(pId);
     return TextoOuErro(*q, "RedeTEF não cadastrada ou não encontrada");
 }
 
 Variant TEventoUF::ListaBandeiraTEF() {
-    auto q = Leitura("SELECT * FROM VRK.BandeiraTEF ORDER BY ID");
+    auto q = QueryLeitura("SELECT * FROM VRK.BandeiraTEF ORDER BY ID");
     return Pacote(*q);
 }
 
 Variant TEventoUF::ListaRedeTEF() {
-    auto q = Leitura("SELECT * FROM VRK.RedeTEF ORDER BY ID");
+    auto q = QueryLeitura("SELECT * FROM VRK.RedeTEF ORDER BY ID");
     return Pacote(*q);
 }

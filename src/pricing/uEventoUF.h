@@ -4,11 +4,11 @@
 // stretch, whether a stretch or line stays in one state, the TEF and PIX store codes of a
 // company in a state, and the descriptions of banks, card brands and TEF networks.
 //
-// Connection: the calling session's read or write connection, as each method states (the
-// service holds none of its own). It opens no transaction: it writes nothing.
-// One instance serves one session and keeps nothing between calls; a caller builds it
-// where it needs it (TEventoUF{}.Member(...)), the reference module publishes its members
-// through its accessor.
+// Connection: the write or read connection it is built with, as each method states
+// (uConexaoPrecificacao.h; one connection may serve both). It opens no transaction: it
+// writes nothing. It keeps nothing between calls; a caller builds it on the connections it
+// works on (TEventoUF(conexao).Member(...)), the reference module's accessor builds one per
+// call on the session's.
 #pragma once
 
 #include <cstdint>
@@ -17,17 +17,15 @@
 #include "platform/core/Currency.h"
 #include "platform/core/Variant.h"
 #include "platform/db/DataSet.h"
-#include "platform/rpc/Module.h"
+#include "pricing/uConexaoPrecificacao.h"
 
-class TSMEvento;
-
-class TEventoUF {
+class TEventoUF : public TConexaoPrecificacao {
 public:
+    using TConexaoPrecificacao::TConexaoPrecificacao;
+
     using Variant = platform::Variant;
     using Currency = platform::Currency;
 
-    // Its methods on the reference module, in the order clients have always seen them.
-    static void Publish(platform::rpc::MethodTable<TSMEvento>& t);
 
     Variant LocalidadeSetText(const std::string& Text);
     Variant LocalidadeBairroSetText(const std::string& Text);

@@ -6,19 +6,8 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMPrecificacao.h"
 
 using platform::Query;
-
-void TPrecificacaoMemoria::Publish(platform::rpc::MethodTable<TSMPrecificacao>& table) {
-    namespace rule = platform::rpc::rule;
-    auto t = table.Service<&TSMPrecificacao::Memoria>();
-    t.Publish("GravarMemoriaDeCalculo", &TPrecificacaoMemoria::GravarMemoriaDeCalculoRemoto,
-              {"iPassagem_Id", "iPrecificacao_Id", "dTarifaPraticada", "dTarifaPrecificada", "sTexto"})
-        .Writes(rule::Owner,
-                "the ticket is the principal's: its issuing agency or its sale's agency (a ticket "
-                "recording none, or an id naming no ticket, is refused)");
-}
 
 bool TPrecificacaoMemoria::GravarMemoriaDeCalculoRemoto(int32_t iPassagem_Id, int32_t iPrecificacao_Id,
                                                         Currency dTarifaPraticada, Currency dTarifaPrecificada,

@@ -2,10 +2,10 @@
 // of the pricing module (TSMPrecificacao, uSMPrecificacao.h): the pricing rule, the fares
 // practised and priced and the text of the calculation, one row per ticket.
 //
-// Connection: the one it is built with, else the calling session's write connection
-// (uConexaoPrecificacao.h). It opens no transaction: the row joins the caller's (the sale
-// recording that has just written the ticket), and a lost lock goes up as it is, for that
-// recording to run its round again. One instance serves one session and keeps nothing.
+// Connection: the write connection it is built with (uConexaoPrecificacao.h). It opens no
+// transaction: the row joins the caller's (the sale recording that has just written the
+// ticket), and a lost lock goes up as it is, for that recording to run its round again. One
+// instance serves one session and keeps nothing.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +15,11 @@
 #include "platform/rpc/Module.h"
 #include "pricing/uConexaoPrecificacao.h"
 
-class TSMPrecificacao;
-
 class TPrecificacaoMemoria : public TConexaoPrecificacao {
 public:
     using Currency = platform::Currency;
     using TConexaoPrecificacao::TConexaoPrecificacao;
 
-    // Its method on the pricing module, last of the module's.
-    static void Publish(platform::rpc::MethodTable<TSMPrecificacao>& t);
 
     // Stores the calculation memory of a ticket in the caller's transaction, if any.
     bool GravarMemoriaDeCalculo(int32_t iPassagem_Id, int32_t iPrecificacao_Id, Currency dTarifaPraticada,

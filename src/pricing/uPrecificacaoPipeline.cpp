@@ -20,20 +20,12 @@
 #include "platform/db/ReadMemo.h"
 #include "pricing/KaTarifa.h"
 #include "pricing/uPrecificacaoPipeline.h"
-#include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoComum.h"
 #include "pricing/uSMPrecificacaoZozidIdoz.h"
 
 using platform::Currency;
 using platform::Query;
 using namespace precificacao;
-
-void TPrecificacaoPipeline::Publish(platform::rpc::MethodTable<TSMPrecificacao>& table) {
-    auto t = table.Service<&TSMPrecificacao::Pipeline>();
-    t.Publish("BuscarTarifaDescontoV1", &TPrecificacaoPipeline::BuscarTarifaDescontoV1,
-              {"TarifaV1", "bPrecificacaoZozididoz"}).Reads();
-    t.Publish("BuscarTarifaDesconto", &TPrecificacaoPipeline::BuscarTarifaDesconto, {"TarifaV2"}).Reads();
-}
 
 namespace {
 
@@ -191,7 +183,7 @@ bool TPrecificacaoPipeline::Pipeline(TTarifaV2& t, TTarifaV1* v1, bool permitirZ
             Completar(c, t, true);
             try {
                 auto z = platform::rpc::ServerModule::Create<TSMPrecificacaoZozidIdoz>();
-                z->SetConexao(ConexaoDada());
+                z->SetConexao(Gravacao());
                 z->BuscarRegraPrecificacaoZozidIdoz(c);
             } catch (const std::exception&) {
                 // The second form lets the failure end the call; the first reads it as

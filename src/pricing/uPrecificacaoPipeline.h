@@ -4,16 +4,15 @@
 // rule's path or the discount rules' path, each followed by its passenger benefits. Every
 // value is bound; nothing is written.
 //
-// Connection: the one it is built with, else the calling session's write connection (the
-// discount rule's look-ups: its read connection), taken at each statement
-// (uConexaoPrecificacao.h); the pricing rules it asks and the outside service's client run
-// on the same. It opens no transaction: inside a caller's it reads what that transaction
-// sees. One instance serves one session; during one call it remembers the agency ids and
-// vehicle types it read, and forgets them when the call ends.
+// Connection: the write connection it is built with (the discount rule's look-ups: its read
+// connection; uConexaoPrecificacao.h); the pricing rules it asks and the outside service's
+// client run on the same. It opens no transaction: inside a caller's it reads what that
+// transaction sees. One instance serves one session; during one call it remembers the
+// agency ids and vehicle types it read, and forgets them when the call ends.
 //
 // Files: uPrecificacaoPipeline.cpp (the pipeline and the priced paths),
-// uPrecificacaoPipelineRegra.cpp (the discount-rule path), uPrecificacaoPipelineBeneficio.cpp
-// (passenger benefits and the promotional action).
+// uPrecificacaoPipelineRegra.cpp (the discount-rule path),
+// uPrecificacaoPipelineBeneficio.cpp (passenger benefits and the promotional action).
 #pragma once
 
 #include <cstdint>
@@ -26,23 +25,15 @@
 #include "pricing/uConexaoPrecificacao.h"
 #include "pricing/uPrecificacaoRegras.h"
 
-class TSMPrecificacao;
-
 class TPrecificacaoPipeline : public TConexaoPrecificacao {
 public:
     using Currency = platform::Currency;
 
-    explicit TPrecificacaoPipeline(platform::Connection* Conexao = nullptr)
-        : TConexaoPrecificacao(Conexao), FRegras(Conexao) {}
+    TPrecificacaoPipeline(platform::Connection& Gravacao, platform::Connection& Leitura)
+        : TConexaoPrecificacao(Gravacao, Leitura), FRegras(Gravacao, Leitura) {}
+    explicit TPrecificacaoPipeline(platform::Connection& Conexao) : TPrecificacaoPipeline(Conexao, Conexao) {}
 
-    // Its methods on the pricing module, after the pricing rules.
-    static void Publish(platform::rpc::MethodTable<TSMPrecificacao>& t);
 
-    // The pricing rules it asks run on this connection too.
-    void SetConexao(platform::Connection* c) {
-        TConexaoPrecificacao::SetConexao(c);
-        FRegras.SetConexao(c);
-    }
 
     // Prices one seat (Poltrona > 0) or the whole map of a trip segment. A base-fare
     // failure raises the base-fare component's error; a later failure is logged and ends

@@ -19,23 +19,11 @@
 #include "platform/db/Query.h"
 #include "platform/db/ReadMemo.h"
 #include "pricing/uEventoSeccionamento.h"
-#include "pricing/uSMPrecificacao.h"
 #include "pricing/uSMPrecificacaoComum.h"
 
 using platform::FieldType;
 using platform::Query;
 using namespace precificacao;
-
-void TPrecificacaoRegras::Publish(platform::rpc::MethodTable<TSMPrecificacao>& table) {
-    auto t = table.Service<&TSMPrecificacao::Regras>();
-    t.Publish("BuscarRegraPrecificacao", &TPrecificacaoRegras::BuscarRegraPrecificacao, {"vConsPrecificacao"}).Reads();
-    t.Publish("VerificaSeExistePrecificacao", &TPrecificacaoRegras::VerificaSeExistePrecificacao,
-              {"vConsPrecificacao"}).Reads();
-    t.Publish("ConsPrecificacaoPoltronaTipo", &TPrecificacaoRegras::ConsPrecificacaoPoltronaTipo,
-              {"iViagem_Id", "iSeccionamento_Id_Embarque", "iPoltrona"}).Reads();
-    t.Publish("PrecificacaoPoltronaTipo", &TPrecificacaoRegras::PrecificacaoPoltronaTipo,
-              {"iViagem_Id", "iSeccionamento_Id_Embarque"}).Reads();
-}
 
 void TPrecificacaoRegras::Memorizar(bool ligar) {
     FMemorizar = ligar;
@@ -287,7 +275,7 @@ bool TPrecificacaoRegras::VerificarVendaMelhorIdade(const std::string& sLinha_Co
     q.Open();
     if (q.IsEmpty()) return false;
     q.Close();
-    return TEventoSeccionamento{}.VerificaRegraPorDataVigente(iAgencia_Id, 6, platform::DateOf(dData));
+    return TEventoSeccionamento(*Gravacao(), *Leitura()).VerificaRegraPorDataVigente(iAgencia_Id, 6, platform::DateOf(dData));
 }
 
 platform::Currency TPrecificacaoRegras::CalcularPercentualAcumulado(Currency a, Currency b) {

@@ -3,11 +3,11 @@
 // a rule of the outside dynamic-pricing service applies, the seat spaces of a trip and the
 // pricing error log. Every value is bound; nothing is written.
 //
-// Connection: the one it is built with, else the calling session's write connection (the
-// outside service's checks and the agency ids: its read connection), taken at each
-// statement (uConexaoPrecificacao.h). It opens no transaction: inside a caller's it reads
-// what that transaction sees. One instance serves one session; it keeps nothing between
-// calls, save the agency ids while a fare pipeline asks it to remember them (Memorizar).
+// Connection: the write connection it is built with (the outside service's checks and the
+// agency ids: its read connection; uConexaoPrecificacao.h). It opens no transaction: inside
+// a caller's it reads what that transaction sees. One instance serves one session; it keeps
+// nothing between calls, save the agency ids while a fare pipeline asks it to remember them
+// (Memorizar).
 #pragma once
 
 #include <cstdint>
@@ -21,16 +21,12 @@
 #include "platform/rpc/Module.h"
 #include "pricing/uConexaoPrecificacao.h"
 
-class TSMPrecificacao;
-
 class TPrecificacaoRegras : public TConexaoPrecificacao {
 public:
     using TDateTime = platform::TDateTime;
     using Currency = platform::Currency;
     using TConexaoPrecificacao::TConexaoPrecificacao;
 
-    // Its methods on the pricing module, first of the module's.
-    static void Publish(platform::rpc::MethodTable<TSMPrecificacao>& t);
 
     // The applicable own rule into the answer fields of vConsPrecificacao, its prices
     // normalised so that TarifaPrecificada is the base and the class prices surcharges.

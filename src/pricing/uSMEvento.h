@@ -5,9 +5,10 @@
 // connection, as each method states, nothing kept.
 //
 // Each topic is a service with a header of its own, which states its connection and
-// transactions, and publishes its members on this class through the accessor below
-// (MethodTable::Service); Publish (uSMEvento.cpp) calls them in the order clients have
-// always seen:
+// transactions; the face builds one per call through the accessor below, on the session's
+// connections or the one SetConexao gave (uFacePrecificacao.h). A service knows no face:
+// Publish (uSMEvento.cpp) lists each service's members through its accessor
+// (MethodTable::Service), in the order clients have always seen:
 //   uEventoSeccionamento.h  agencies, local time, kilometres, regions and date rules,
 //                           parameters, e-mail queue
 //   uEventoUF.h             places, states, ICMS, TEF/PIX stores, banks
@@ -15,44 +16,36 @@
 //                           reasons, rebooking and substitution values
 //   uEventoPessoa.h         persons, employees, RMD types, users
 //   uEventoPasse.h          free passes
-// Other modules build the service they need (TEventoSeccionamento{}.Seccionamento_UF(...))
-// instead of creating this class (docs/architecture.md, "Neighbours call services, not the
-// face"). The class derives from its services, so that a holder of it (the sales
-// companions) reaches each step directly; it holds no forwards.
+// Other modules build the service they need on the connection they use
+// (TEventoSeccionamento(conexao).Seccionamento_UF(...)) instead of creating this class
+// (docs/architecture.md, "Neighbours call services, not the face"). The face holds no
+// service and no forwards.
 //
 // Whatever a caller sends reaches the database as a bound value. A client's `Filtro`
 // goes through the filter validator over the statement's own tables (uSMEventoComum.h).
 #pragma once
 
-#include "platform/rpc/Module.h"
+#include "pricing/uFacePrecificacao.h"
 #include "pricing/uEventoLinha.h"
 #include "pricing/uEventoPasse.h"
 #include "pricing/uEventoPessoa.h"
 #include "pricing/uEventoSeccionamento.h"
 #include "pricing/uEventoUF.h"
 
-class TSMEvento : public platform::rpc::ServerModule,
-                  public TEventoSeccionamento,
-                  public TEventoUF,
-                  public TEventoLinha,
-                  public TEventoPessoa,
-                  public TEventoPasse {
+class TSMEvento : public TFacePrecificacao {
 public:
     using Variant = platform::Variant;
     using TDateTime = platform::TDateTime;
     using Currency = platform::Currency;
 
-    // The form holds no datasets: the destruction handler has nothing to close.
-    void OnDestroy() override {}
-
     // Calls the services' Publish functions in this order: agencies, places and states,
     // lines, persons, free passes.
     static void Publish(platform::rpc::MethodTable<TSMEvento>& t);
 
-    // The services of this session (present while the module is).
-    TEventoSeccionamento& Seccionamento() { return *this; }
-    TEventoUF& UF() { return *this; }
-    TEventoLinha& Linha() { return *this; }
-    TEventoPessoa& Pessoa() { return *this; }
-    TEventoPasse& Passe() { return *this; }
+    // The services, each built for the call on the face's connections.
+    TEventoSeccionamento Seccionamento() const;
+    TEventoUF UF() const;
+    TEventoLinha Linha() const;
+    TEventoPessoa Pessoa() const;
+    TEventoPasse Passe() const;
 };

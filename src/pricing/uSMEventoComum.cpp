@@ -17,14 +17,8 @@ namespace evento {
 using platform::FieldType;
 using platform::Query;
 
-std::unique_ptr<Query> Leitura(std::string sql) {
-    auto q = Servidor().CriarADQueryLeitura();
-    q->SetSQL(std::move(sql));
-    return q;
-}
-
-std::unique_ptr<Query> Gravacao(std::string sql) {
-    auto q = Servidor().CriarADQueryGravacao();
+std::unique_ptr<Query> Consulta(platform::Connection& c, std::string sql) {
+    auto q = std::make_unique<Query>(&c);
     q->SetSQL(std::move(sql));
     return q;
 }
@@ -121,14 +115,14 @@ struct Catalogo {
     std::map<std::string, std::vector<std::string>> secretas;   // columns never offered
 };
 
-// The columns of the tables, as the catalogue of the session's read server lists them.
-Catalogo ColunasDoCatalogo(const std::vector<std::string>& tabelas) {
+// The columns of the tables, as the catalogue of the connection's server lists them.
+Catalogo ColunasDoCatalogo(platform::Connection& conexao, const std::vector<std::string>& tabelas) {
     std::string sql =
         "SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS"
         " WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) IN (";
     for (size_t i = 0; i < tabelas.size(); ++i) sql += (i ? ", LOWER(:T" : "LOWER(:T") + std::to_string(i) + ")";
     sql += ") ORDER BY TABLE_NAME, ORDINAL_POSITION";
-    auto q = Leitura(sql);
+    auto q = Consulta(conexao, sql);
     for (size_t i = 0; i < tabelas.size(); ++i) q->ParamByName("T" + std::to_string(i)).SetAsString(tabelas[i]);
     q->Open();
     Catalogo c;
@@ -142,13 +136,13 @@ Catalogo ColunasDoCatalogo(const std::vector<std::string>& tabelas) {
 
 }  // namespace
 
-platform::SqlFilterResult ValidarFiltro(const std::string& Filtro, const std::vector<TabelaFiltro>& tabelas) {
+platform::SqlFilterResult ValidarFiltro(platform::Connection& conexao, const std::string& Filtro, const std::vector<TabelaFiltro>& tabelas) {
     if (platform::Trim(Filtro).empty()) return {};
     static const std::vector<std::string> kSubSelects = {"UsuarioSeccionamento", "UsuarioGrupoSeccionamento",
                                                         "GrupoSeccionamentoItem"};
     std::vector<std::string> nomes = kSubSelects;
     for (const TabelaFiltro& t : tabelas) nomes.push_back(t.Tabela);
-    const auto catalogo = ColunasDoCatalogo(nomes);
+    const auto catalogo = ColunasDoCatalogo(conexao, nomes);
     auto de = [](const std::map<std::string, std::vector<std::string>>& m, const std::string& tabela) {
         auto it = m.find(platform::LowerCase(tabela));
         return it == m.end() ? std::vector<std::string>() : it->second;

@@ -1,5 +1,5 @@
 // uSMEventoComum: what the files of the reference look-up module share (private to
-// src/pricing). Queries on the calling session's read or write connection, the answer
+// src/pricing). Queries on a connection the service was given, the answer
 // forms every look-up uses (scalar, strict scalar, packet, strict packet), and the check
 // of a client's `Filtro`: the condition goes through the filter validator with the
 // columns the database catalogue gives for the statement's own tables (secret columns
@@ -19,10 +19,8 @@
 
 namespace evento {
 
-// A new query on the session's read (write) connection with its statement set; the
-// caller binds its parameters.
-std::unique_ptr<platform::Query> Leitura(std::string sql);
-std::unique_ptr<platform::Query> Gravacao(std::string sql);
+// A new query on the connection with its statement set; the caller binds its parameters.
+std::unique_ptr<platform::Query> Consulta(platform::Connection& c, std::string sql);
 
 // Scalar look-ups: the first column of the first row, or the default without a row or
 // for NULL. The query is opened here.
@@ -55,7 +53,7 @@ struct TabelaFiltro {
 // agency permission template of FiltroSetor may be part of the condition: its
 // sub-selects of UsuarioSeccionamento, UsuarioGrupoSeccionamento and
 // GrupoSeccionamentoItem are accepted.
-platform::SqlFilterResult ValidarFiltro(const std::string& Filtro, const std::vector<TabelaFiltro>& tabelas);
+platform::SqlFilterResult ValidarFiltro(platform::Connection& conexao, const std::string& Filtro, const std::vector<TabelaFiltro>& tabelas);
 
 // Text with its single quotes doubled, between single quotes (the form in which a typed
 // value appears in a message or in the permission template).

@@ -9,17 +9,48 @@
 #include "platform/db/ReadMemo.h"
 #include "pricing/uSMPrecificacaoComum.h"
 
-void TSMPrecificacao::Publish(platform::rpc::MethodTable<TSMPrecificacao>& t) {
-    TPrecificacaoRegras::Publish(t);
-    TPrecificacaoPipeline::Publish(t);
-    TPrecificacaoMemoria::Publish(t);
+namespace {
+
+// Each service's methods, in the order clients have always seen them.
+void PublicarRegras(platform::rpc::MethodTable<TSMPrecificacao>& table) {
+    auto t = table.Service<&TSMPrecificacao::Regras>();
+    t.Publish("BuscarRegraPrecificacao", &TPrecificacaoRegras::BuscarRegraPrecificacao, {"vConsPrecificacao"}).Reads();
+    t.Publish("VerificaSeExistePrecificacao", &TPrecificacaoRegras::VerificaSeExistePrecificacao,
+              {"vConsPrecificacao"}).Reads();
+    t.Publish("ConsPrecificacaoPoltronaTipo", &TPrecificacaoRegras::ConsPrecificacaoPoltronaTipo,
+              {"iViagem_Id", "iSeccionamento_Id_Embarque", "iPoltrona"}).Reads();
+    t.Publish("PrecificacaoPoltronaTipo", &TPrecificacaoRegras::PrecificacaoPoltronaTipo,
+              {"iViagem_Id", "iSeccionamento_Id_Embarque"}).Reads();
 }
 
-void TSMPrecificacao::SetConexao(platform::Connection* c) {
-    Regras().SetConexao(c);
-    Pipeline().SetConexao(c);
-    Memoria().SetConexao(c);
+void PublicarPipeline(platform::rpc::MethodTable<TSMPrecificacao>& table) {
+    auto t = table.Service<&TSMPrecificacao::Pipeline>();
+    t.Publish("BuscarTarifaDescontoV1", &TPrecificacaoPipeline::BuscarTarifaDescontoV1,
+              {"TarifaV1", "bPrecificacaoZozididoz"}).Reads();
+    t.Publish("BuscarTarifaDesconto", &TPrecificacaoPipeline::BuscarTarifaDesconto, {"TarifaV2"}).Reads();
 }
+
+void PublicarMemoria(platform::rpc::MethodTable<TSMPrecificacao>& table) {
+    namespace rule = platform::rpc::rule;
+    auto t = table.Service<&TSMPrecificacao::Memoria>();
+    t.Publish("GravarMemoriaDeCalculo", &TPrecificacaoMemoria::GravarMemoriaDeCalculoRemoto,
+              {"iPassagem_Id", "iPrecificacao_Id", "dTarifaPraticada", "dTarifaPrecificada", "sTexto"})
+        .Writes(rule::Owner,
+                "the ticket is the principal's: its issuing agency or its sale's agency (a ticket "
+                "recording none, or an id naming no ticket, is refused)");
+}
+
+}  // namespace
+
+void TSMPrecificacao::Publish(platform::rpc::MethodTable<TSMPrecificacao>& t) {
+    PublicarRegras(t);
+    PublicarPipeline(t);
+    PublicarMemoria(t);
+}
+
+TPrecificacaoRegras TSMPrecificacao::Regras() const { return TPrecificacaoRegras(Gravacao(), Leitura()); }
+TPrecificacaoPipeline TSMPrecificacao::Pipeline() const { return TPrecificacaoPipeline(Gravacao(), Leitura()); }
+TPrecificacaoMemoria TSMPrecificacao::Memoria() const { return TPrecificacaoMemoria(Gravacao(), Leitura()); }
 
 namespace precificacao {
 

@@ -1,7 +1,7 @@
-// uSMPrecificacaoComum: what the files of the pricing module share (private to src/pricing):
-// the pricing log, the price-list entries (a key left-filled with "0" to
-// two characters, "=" and the amount through the money mask, entries joined by ";") and
-// the occupancy class names.
+// uSMPrecificacaoComum: what the files of the pricing module share (private to
+// src/pricing): the pricing log, the price-list entries (a key left-filled with "0" to two
+// characters, "=" and the amount through the money mask, entries joined by ";") and the
+// occupancy class names.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
-// uSMPrecificacaoZozidIdoz: `TSMPrecificacaoZozidIdoz` (registration DSPrecificacaoZozididoz),
-// the client of the outside dynamic-pricing service. One GET of "suggested_price/" under
-// the address of the Parametro PrecificacaoZozidIdozURL, with the trip, sale, stretch,
-// line and base fare of the request (values percent-encoded), and the reply's prices per
-// seat category and space written back into the same request. Nothing else is priced
-// here. The fare pipelines create it in process for each call.
+// uSMPrecificacaoZozidIdoz: `TSMPrecificacaoZozidIdoz` (registration
+// DSPrecificacaoZozididoz), the client of the outside dynamic-pricing service. One GET of
+// "suggested_price/" under the address of the Parametro PrecificacaoZozidIdozURL, with the
+// trip, sale, stretch, line and base fare of the request (values percent-encoded), and the
+// reply's prices per seat category and space written back into the same request. Nothing
+// else is priced here. The fare pipelines create it in process for each call.
 #pragma once
 
 #include "base/uTipo_Tarifa.h"

@@ -19,20 +19,10 @@
 #include "platform/db/Query.h"
 #include "pricing/KaTarifa.h"
 #include "pricing/uDescontoRegra.h"
-#include "pricing/uSMTarifa.h"
 #include "pricing/uTarifaCalculo.h"
 
 using platform::Currency;
 using platform::TDateTime;
-
-void TTarifaCalculo::Publish(platform::rpc::MethodTable<TSMTarifa>& table) {
-    auto t = table.Service<&TSMTarifa::Calculo>();
-    using platform::rpc::Out;
-    t.Publish("BuscarTarifa", &TTarifaCalculo::BuscarTarifa, {"TarifaIn", Out("TarifaOut")}).Reads();
-    t.Publish("BuscarTarifaDesconto", &TTarifaCalculo::BuscarTarifaDesconto, {"pTarifaDesconto"}).Reads();
-    t.Publish("BuscarTarifaDesconto_v2", &TTarifaCalculo::BuscarTarifaDesconto_v2, {"pTarifaDesconto"}).Reads();
-    t.Publish("CalcularTarifaDesconto", &TTarifaCalculo::CalcularTarifaDesconto, {"Desconto"}).Reads();
-}
 
 namespace {
 
@@ -222,7 +212,7 @@ bool TTarifaCalculo::BuscarTarifaDesconto(TTarifaDesconto& pTarifaDesconto) {
             }
         }
 
-        TDescontoRegra desconto(ConexaoDada());
+        TDescontoRegra desconto(*Gravacao(), *Leitura());
         if (BuscaDescontoPermitida(t)) {
             // A failed discount search leaves the fare without discount, never without fare.
             try {
@@ -306,7 +296,7 @@ bool TTarifaCalculo::BuscarTarifaDesconto_v2(TTarifaDesconto_v2& pTarifaDesconto
             }
         }
 
-        TDescontoRegra desconto(ConexaoDada());
+        TDescontoRegra desconto(*Gravacao(), *Leitura());
         if (BuscaDescontoPermitida(t)) {
             PrepararBusca(t);
             desconto.BuscarDescontoTarifa_v2(t);

@@ -4,8 +4,8 @@
 // progressive discount of the discount services), and the rule that dates a fare by the
 // travel date.
 //
-// Connection: the one it is built with, else the calling session's write connection (read
-// side for the date rule), taken at each statement (uConexaoPrecificacao.h); the discount
+// Connection: the write connection it is built with (its read connection for the date
+// rule; uConexaoPrecificacao.h); the discount
 // steps run on the same. It writes nothing and opens no transaction: inside a caller's
 // transaction it reads what that transaction sees. One instance serves one session and
 // keeps nothing between calls.
@@ -18,15 +18,11 @@
 #include "platform/rpc/Module.h"
 #include "pricing/uConexaoPrecificacao.h"
 
-class TSMTarifa;
-
 class TTarifaCalculo : public TConexaoPrecificacao {
 public:
     using TDateTime = platform::TDateTime;
     using TConexaoPrecificacao::TConexaoPrecificacao;
 
-    // Its methods on the fare module, first of the module's.
-    static void Publish(platform::rpc::MethodTable<TSMTarifa>& t);
 
     // The classic fare: a new TarifaOut with the base fare of TarifaIn's segment. Never
     // raises: any failure answers false (the component's refusal in FMsgErro, or the

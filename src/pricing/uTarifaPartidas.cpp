@@ -8,19 +8,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMTarifa.h"
 #include "pricing/uTarifaPartidas.h"
-
-void TTarifaPartidas::Publish(platform::rpc::MethodTable<TSMTarifa>& table) {
-    auto t = table.Service<&TSMTarifa::Partidas>();
-    t.Publish("getHorarios", &TTarifaPartidas::getHorarios, {"pLinha", "pSentido", "pDataSaida"}).Reads();
-    t.Publish("getHorario_id", &TTarifaPartidas::getHorario_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"})
-        .Reads();
-    t.Publish("getViagem_id", &TTarifaPartidas::getViagem_id, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
-    t.Publish("getMapaPoltrona_id", &TTarifaPartidas::getMapaPoltrona_id,
-              {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
-    t.Publish("getVeiculo", &TTarifaPartidas::getVeiculo, {"pLinha", "pSentido", "pHorario", "pDataSaida"}).Reads();
-}
 
 namespace {
 

@@ -2,9 +2,8 @@
 // uSMTarifa.h): the ids of a departure as the operator names it (line, direction, date,
 // time).
 //
-// Connection: the one it is built with, else the calling session's read connection, taken
-// at each statement (uConexaoPrecificacao.h). It writes nothing and opens no transaction.
-// One instance serves one session and keeps nothing between calls.
+// Connection: the read connection it is built with (uConexaoPrecificacao.h). It writes
+// nothing and opens no transaction. It keeps nothing between calls.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +13,11 @@
 #include "platform/rpc/Module.h"
 #include "pricing/uConexaoPrecificacao.h"
 
-class TSMTarifa;
-
 class TTarifaPartidas : public TConexaoPrecificacao {
 public:
     using TDateTime = platform::TDateTime;
     using TConexaoPrecificacao::TConexaoPrecificacao;
 
-    // Its methods on the fare module, after the fare forms.
-    static void Publish(platform::rpc::MethodTable<TSMTarifa>& t);
 
     // The departure times (comma-joined) of a line and direction that have a trip on the
     // date; "" for an empty line.

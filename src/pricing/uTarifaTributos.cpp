@@ -13,26 +13,9 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMTarifa.h"
 #include "pricing/uTarifaTributos.h"
 
 using platform::Currency;
-
-void TTarifaTributos::Publish(platform::rpc::MethodTable<TSMTarifa>& table) {
-    auto t = table.Service<&TSMTarifa::Tributos>();
-    t.Publish("ICMSAgencia", &TTarifaTributos::ICMSAgencia, {"pAgencia"}).Reads();
-    t.Publish("ICMSBaseCalculoTarifario", &TTarifaTributos::ICMSBaseCalculoTarifario,
-              {"sUF_Sigla", "cTarifa", "cTaxaEmbarque", "cSeguro", "cPedagio", "cBalsa"}).Reads();
-    t.Publish("OutrosTributos", &TTarifaTributos::OutrosTributos, {"pParametro"}).Reads();
-    t.Publish("Func_ConsPedagio", &TTarifaTributos::Func_ConsPedagio,
-              {"pLinha_Codigo", "pTipoVeiculo_Codigo", "pEmbarque_Codigo", "pDesembarque_Codigo", "pSentido",
-               "pDataOperacao"}).Reads();
-    t.Publish("ConsultarSeguroViagem", &TTarifaTributos::ConsultarSeguroViagem,
-              {"pViagem_Id", "pAgenciaEmitente_Id", "pOrigem_Id", "pDestino_Id"}).Reads();
-    t.Publish("ExisteSeguroViagemCertificado", &TTarifaTributos::ExisteSeguroViagemCertificado,
-              {"Empresa_Codigo"}).Reads();
-    t.Publish("ConsClasseTarifariaPassagem", &TTarifaTributos::ConsClasseTarifariaPassagem, {"iPassagem_Id"}).Reads();
-}
 
 namespace {
 

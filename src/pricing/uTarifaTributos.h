@@ -2,10 +2,9 @@
 // ticket's price that the fare module (TSMTarifa, uSMTarifa.h) answers: taxes, toll,
 // travel insurance and fare classes.
 //
-// Connection: the one it is built with, else the calling session's write connection, taken
-// at each statement (uConexaoPrecificacao.h). It writes nothing and opens no transaction:
-// inside a caller's transaction it reads what that transaction sees. One instance serves
-// one session and keeps nothing between calls.
+// Connection: the write connection it is built with (uConexaoPrecificacao.h). It writes
+// nothing and opens no transaction: inside a caller's transaction it reads what that
+// transaction sees. It keeps nothing between calls.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +16,12 @@
 #include "platform/rpc/Module.h"
 #include "pricing/uConexaoPrecificacao.h"
 
-class TSMTarifa;
-
 class TTarifaTributos : public TConexaoPrecificacao {
 public:
     using TDateTime = platform::TDateTime;
     using Currency = platform::Currency;
     using TConexaoPrecificacao::TConexaoPrecificacao;
 
-    // Its methods on the fare module, after the departures.
-    static void Publish(platform::rpc::MethodTable<TSMTarifa>& t);
 
     // The outgoing ICMS rate (percent) of the state of the agency whose code is pAgencia
     // padded with "0" to 4 characters (a longer code cut to 4); 0 when none.

@@ -18,9 +18,6 @@
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
-#include "pricing/uSMDesconto.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "schedules/uSMHorarios.h"
@@ -57,10 +54,7 @@ void Liberar(TSMVendas::TModulo<M>& campo) {
 }  // namespace
 
 TSMVendas::TSMVendas()
-    : FSMevento(nullptr, &Nenhum),
-      FSMDesconto(nullptr, &Nenhum),
-      FSMTarifa(nullptr, &Nenhum),
-      FSMHorario(nullptr, &Nenhum),
+    : FSMHorario(nullptr, &Nenhum),
       FSMPrincipal(nullptr, &Nenhum),
       FSMPessoa(nullptr, &Nenhum) {}
 
@@ -81,9 +75,6 @@ void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
 void TSMVendas::OnCreate() {
     FGravacao.reset();
     FConsultas.reset();
-    FSMevento = platform::rpc::ServerModule::Create<TSMEvento>(Context());
-    FSMDesconto = platform::rpc::ServerModule::Create<TSMDesconto>(Context());
-    FSMTarifa = platform::rpc::ServerModule::Create<TSMTarifa>(Context());
     FSMHorario = platform::rpc::ServerModule::Create<TSMHorarios>(Context());
     FSMPrincipal = platform::rpc::ServerModule::Create<TSMPrincipal>(Context());
     FSMPessoa = platform::rpc::ServerModule::Create<TSMPessoa>(Context());
@@ -94,9 +85,6 @@ void TSMVendas::OnDestroy() {
     // The services hold the companions: they go first.
     FGravacao.reset();
     FConsultas.reset();
-    Liberar(FSMevento);
-    Liberar(FSMDesconto);
-    Liberar(FSMTarifa);
     Liberar(FSMHorario);
     Liberar(FSMPrincipal);
     Liberar(FSMPessoa);

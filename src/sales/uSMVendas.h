@@ -37,12 +37,10 @@ class TBPe_Bilhete;
 class TConsultasVenda;
 class TContrato;
 class TGravacaoVenda;
-class TSMDesconto;
-class TSMEvento;
 class TSMHorarios;
 class TSMPessoa;
 class TSMPrincipal;
-class TSMTarifa;
+struct TServicosPrecificacao;
 class TServicoAcertoTEF;
 class TServicoApoioGravacao;
 class TServicoCancelamento;
@@ -277,10 +275,11 @@ public:
     // it).
     TServicoSeguro Seguro();
 
+    // The pricing services the sale's steps call (agency clocks, fares, taxes, discount
+    // rules), built for the call on the session's write and read connections.
+    TServicosPrecificacao Precificacao();
+
     // Companion modules (present between creation and destruction).
-    TSMEvento* SMEvento() const { return FSMevento.get(); }
-    TSMDesconto* SMDesconto() const { return FSMDesconto.get(); }
-    TSMTarifa* SMTarifa() const { return FSMTarifa.get(); }
     TSMHorarios* SMHorario() const { return FSMHorario.get(); }
     TSMPrincipal* SMPrincipal() const { return FSMPrincipal.get(); }
     TSMPessoa* SMPessoa() const { return FSMPessoa.get(); }
@@ -294,9 +293,6 @@ private:
     // The company contract of the sale being served: the last one ConfirmarVendaRequisitada
     // was given; it lives with the session's module.
     std::shared_ptr<TContrato> FContrato;
-    TModulo<TSMEvento> FSMevento;
-    TModulo<TSMDesconto> FSMDesconto;
-    TModulo<TSMTarifa> FSMTarifa;
     TModulo<TSMHorarios> FSMHorario;
     TModulo<TSMPrincipal> FSMPrincipal;
     TModulo<TSMPessoa> FSMPessoa;

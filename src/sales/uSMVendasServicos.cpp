@@ -8,6 +8,7 @@
 #include "base/uTipo_Passagem.h"
 #include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
@@ -32,12 +33,17 @@ TGravacaoVenda& TSMVendas::GravacaoVenda() {
         servicos.Poltronas = [this] { return Poltronas(); };
         servicos.Impressos = [this] { return Impressos(); };
         servicos.Log = [this](const std::string& Texto, const std::string& Arquivo) { Log(Texto, Arquivo); };
+        servicos.Precificacao = [this] { return Precificacao(); };
         FGravacao = std::make_unique<TGravacaoVenda>(
-            TGravacaoVenda::TModulos{SMEvento(), SMDesconto(), SMTarifa(), SMHorario(), SMPrincipal(),
+            TGravacaoVenda::TModulos{SMHorario(), SMPrincipal(),
                                      &ConsultasVenda()},
             std::move(servicos));
     }
     return *FGravacao;
+}
+
+TServicosPrecificacao TSMVendas::Precificacao() {
+    return TServicosPrecificacao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
 }
 
 TConsultasVenda& TSMVendas::ConsultasVenda() {
@@ -50,8 +56,7 @@ TServicoPassagem TSMVendas::Passagem() {
     passos.MarcarImpressoUtilizado = [this](const std::string& e, const std::string& m, const std::string& s,
                                             int32_t n, platform::Connection* c,
                                             bool u) { Impressos().MarcarImpressoUtilizado(e, m, s, n, c, u); };
-    return TServicoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), vendasconexoes::Leitura, SMEvento(), SMTarifa(),
-                            std::move(passos));
+    return TServicoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), vendasconexoes::Leitura, std::move(passos));
 }
 
 TServicoItens TSMVendas::Itens() {
@@ -71,6 +76,5 @@ TServicoVouchers TSMVendas::Vouchers() {
 
 TServicoDigitacao TSMVendas::Digitacao() {
     return TServicoDigitacao(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura(),
-                             SMEvento(), SMTarifa(),
                              [this](const std::string& p, int32_t u) { return Verificacoes().VerificarPermissao(p, u); });
 }

@@ -25,7 +25,7 @@
 #include <utility>
 
 #include "platform/core/DateTime.h"
-#include "platform/db/Transaction.h"
+#include "platform/db/LostLockRetry.h"
 
 namespace platform {
 class Connection;
@@ -42,11 +42,7 @@ void LeituraConfirmada(platform::Connection* Conexao);
 // ticket above all). Refused when the connection is already in a transaction.
 template <class Work>
 auto RodadasLeituraConfirmada(platform::Connection& c, const std::string& oque, Work&& work) {
-    return platform::RetryOnLockConflict(oque, [&] {
-        LeituraConfirmada(&c);
-        // One round: the retry is the loop's around it.
-        return platform::RetryTransaction(c, oque, work, 1);
-    });
+    return platform::RetryTransactionReadCommitted(c, oque, std::forward<Work>(work));
 }
 
 // Takes the guard of the seat of the departure (line, direction as '1'/'2' or

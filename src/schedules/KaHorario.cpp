@@ -15,6 +15,7 @@
 
 #include "base/KaUtils.h"
 #include "platform/core/Convert.h"
+#include "platform/db/LinhaTipada.h"
 #include "platform/db/Query.h"
 #include "platform/db/ReadMemo.h"
 #include "schedules/uRotinaEmLista.h"
@@ -143,6 +144,45 @@ void TKaHorarioBusca::Limpar() {
     Connection = nullptr;
 }
 
+namespace {
+
+// The schedule procedure's row as the search reads it: every column NULL as zero, "" or no
+// date, as the schedule's fields start.
+// clang-format off
+const platform::ColunasLinha<TKaHorario> kColunasBusca{"TKaHorario", {
+     platform::ComPadrao("Horario_Id", &TKaHorario::Id),
+     platform::ComPadrao("Viagem_Id", &TKaHorario::Viagem_Id),
+     platform::ComPadrao("Conexao_Id", &TKaHorario::Conexao_Id),
+     platform::ComPadrao("Tipo", &TKaHorario::Tipo),
+     platform::ComPadrao("Descricao", &TKaHorario::Descricao),
+     platform::ComPadraoEm<TKaHorario>("Linha_Id", [](TKaHorario& h) -> auto& { return h.Linha->Id; }),
+     platform::ComPadraoEm<TKaHorario>("Linha_Codigo", [](TKaHorario& h) -> auto& { return h.Linha->Codigo; }),
+     platform::ComPadraoEm<TKaHorario>("Linha_Descricao", [](TKaHorario& h) -> auto& { return h.Linha->Descricao; }),
+     platform::ComPadraoEm<TKaHorario>("Linha_Prefixo", [](TKaHorario& h) -> auto& { return h.Linha->Prefixo; }),
+     platform::ComPadraoEm<TKaHorario>("Linha_Recurso", [](TKaHorario& h) -> auto& { return h.Linha->Recurso; }),
+     platform::ComPadraoEm<TKaHorario>("Empresa_Codigo", [](TKaHorario& h) -> auto& { return h.Empresa->Codigo; }),
+     platform::ComPadraoEm<TKaHorario>("Empresa_Nome", [](TKaHorario& h) -> auto& { return h.Empresa->Nome; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_Id", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->Id; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_DescEmpresa", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->DescricaoEmpresa; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_DescReduzida", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->DescricaoReduzida; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_Categoria_DescricaoReduzida", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->Categoria_DescricaoReduzida; }),
+     platform::ComPadraoEm<TKaHorario>("TipoVeiculo_CategoriaSAT", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->CategoriaSAT; }),
+     platform::ComPadraoEm<TKaHorario>("CategoriaSAT_Lista", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->CategoriaSAT_Lista; }),
+     platform::ComPadraoEm<TKaHorario>("Categoria_DescricaoReduzida_Lista", [](TKaHorario& h) -> auto& { return h.TipoVeiculo->Categoria_DescricaoReduzida_Lista; }),
+     platform::ComPadrao("DataSaidaRef", &TKaHorario::DataSaidaRef),
+     platform::ComPadrao("HoraSaidaRef", &TKaHorario::HoraSaidaRef),
+     platform::ComPadrao("DataSaidaInicial", &TKaHorario::DataSaidaInicial),
+     platform::ComPadrao("HoraSaidaInicial", &TKaHorario::HoraSaidaInicial),
+     platform::ComPadrao("HoraViagem", &TKaHorario::HoraViagem),
+     platform::ComPadrao("DataChegada", &TKaHorario::DataChegada),
+     platform::ComPadrao("HoraChegada", &TKaHorario::HoraChegada),
+     platform::ComPadrao("TempoViagem", &TKaHorario::TempoViagem),
+     platform::ComPadrao("Linha_Tipo", &TKaHorario::Linha_Tipo),
+     platform::ComPadrao("MapaPoltrona_Id", &TKaHorario::MapaPoltrona_Id)}};
+// clang-format on
+
+}  // namespace
+
 bool TKaHorarioBusca::Executar() {
     FHorarios.clear();
     try {
@@ -195,42 +235,13 @@ bool TKaHorarioBusca::Executar() {
     q.ParamByName("Linha_Tipo").SetAsString(MostrarSomenteHorarioFretamento ? "Fretamento" : "Rodoviário");
     q.Open();
     std::vector<std::unique_ptr<TKaHorario>> linhas;
+    platform::LeitorLinha<TKaHorario> ler(kColunasBusca);
     for (q.First(); !q.Eof(); q.Next()) {
         auto h = std::make_unique<TKaHorario>();
-        auto texto = [&](const char* c) { return q.FieldByName(c).AsString(); };
-        auto inteiro = [&](const char* c) { return q.FieldByName(c).AsInteger(); };
-        auto data = [&](const char* c) { return q.FieldByName(c).AsDateTime(); };
-        h->Id = inteiro("Horario_Id");
-        h->Viagem_Id = inteiro("Viagem_Id");
-        h->Conexao_Id = inteiro("Conexao_Id");
-        h->Tipo = texto("Tipo");
-        h->SetSentido(texto("Sentido"));
-        h->Descricao = texto("Descricao");
-        h->Linha->Id = inteiro("Linha_Id");
-        h->Linha->Codigo = texto("Linha_Codigo");
-        h->Linha->Descricao = texto("Linha_Descricao");
-        h->Linha->Prefixo = texto("Linha_Prefixo");
-        h->Linha->Recurso = inteiro("Linha_Recurso");
-        h->Empresa->Codigo = texto("Empresa_Codigo");
-        h->Empresa->Nome = texto("Empresa_Nome");
-        h->TipoVeiculo->Id = inteiro("TipoVeiculo_Id");
-        h->TipoVeiculo->DescricaoEmpresa = texto("TipoVeiculo_DescEmpresa");
-        h->TipoVeiculo->DescricaoReduzida = texto("TipoVeiculo_DescReduzida");
-        h->TipoVeiculo->Categoria_DescricaoReduzida = texto("TipoVeiculo_Categoria_DescricaoReduzida");
-        h->TipoVeiculo->CategoriaSAT = texto("TipoVeiculo_CategoriaSAT");
-        h->TipoVeiculo->CategoriaSAT_Lista = texto("CategoriaSAT_Lista");
-        h->TipoVeiculo->Categoria_DescricaoReduzida_Lista = texto("Categoria_DescricaoReduzida_Lista");
-        h->DataSaidaRef = data("DataSaidaRef");
-        h->HoraSaidaRef = data("HoraSaidaRef");
-        h->DataSaidaInicial = data("DataSaidaInicial");
-        h->HoraSaidaInicial = data("HoraSaidaInicial");
-        h->HoraViagem = data("HoraViagem");
-        h->DataChegada = data("DataChegada");
-        h->HoraChegada = data("HoraChegada");
-        h->TempoViagem = inteiro("TempoViagem");
-        h->Linha_Tipo = texto("Linha_Tipo");
-        h->Horario_OperacaoSimultanea = inteiro("Horario_AproveitamentoSimultaneo") == 1;
-        h->MapaPoltrona_Id = inteiro("MapaPoltrona_Id");
+        ler.Ler(q, *h);
+        // A direction other than "Ida" or "Volta" refuses the row; the flag is on for 1 only.
+        h->SetSentido(q.FieldByName("Sentido").AsString());
+        h->Horario_OperacaoSimultanea = q.FieldByName("Horario_AproveitamentoSimultaneo").AsInteger() == 1;
         linhas.push_back(std::move(h));
     }
     Completar(linhas);
@@ -239,8 +250,9 @@ bool TKaHorarioBusca::Executar() {
     return !FHorarios.empty();
 }
 
-void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas) {
-    std::set<int32_t> viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes;
+TKaHorarioBusca::TIdsBusca TKaHorarioBusca::Ids(const TLinhasBusca& linhas) {
+    TIdsBusca ids;
+    auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     for (const auto& h : linhas) {
         horarios.insert(h->Id);
         linhasIds.insert(h->Linha->Id);
@@ -253,8 +265,24 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             horariosSemViagem.insert(h->Id);
         }
     }
+    return ids;
+}
 
-    // 1. Cashback, per row: the procedure's arguments are the row's.
+// Each step reads what it needs for every row in one statement (or, for the cashback,
+// through the procedure's list form).
+void TKaHorarioBusca::Completar(TLinhasBusca& linhas) {
+    const TIdsBusca ids = Ids(linhas);
+    CompletarCashBack(linhas);
+    CompletarRestricoes(linhas, ids);
+    CompletarAndares(linhas, ids);
+    CompletarEstados(linhas, ids);
+    CompletarEspeciais(linhas, "ViagemPoltronaEspecial", "Viagem_Id", ids.viagens, true);
+    CompletarEspeciais(linhas, "HorarioPoltronaEspecial", "Horario_Id", ids.horariosSemViagem, false);
+    CompletarVias(linhas, ids);
+}
+
+// Cashback, per row: the procedure's arguments are the row's.
+void TKaHorarioBusca::CompletarCashBack(TLinhasBusca& linhas) {
     if (ConsultarCashBack) {
         Query c(Connection), r(Connection);
         c.SetSQL(
@@ -320,9 +348,12 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             }
         }
     }
+}
 
-    // 2. Sale restrictions: the function per trip and stretch; the legs of all the
-    // connections in one statement.
+// Sale restrictions: the function per trip and stretch; the legs of all the
+// connections in one statement.
+void TKaHorarioBusca::CompletarRestricoes(TLinhasBusca& linhas, const TIdsBusca& ids) {
+    const auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     {
         struct Perna {
             int32_t Viagem_Id;
@@ -408,8 +439,11 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
                 juntar(restricao(p.Viagem_Id, p.Inicial, p.Final, p.Inicial, p.Final, "Conexão"));
         }
     }
+}
 
-    // 3. Seat numbers per floor of every trip layout.
+// Seat numbers per floor of every trip layout.
+void TKaHorarioBusca::CompletarAndares(TLinhasBusca& linhas, const TIdsBusca& ids) {
+    const auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     if (!mapas.empty()) {
         std::map<int32_t, std::pair<std::string, std::string>> andares;
         Query a(Connection);
@@ -432,8 +466,11 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             h->ListaPoltronasAndar2 = andares[h->MapaPoltrona_Id].second;
         }
     }
+}
 
-    // 4. Trip and schedule states at the travel date, and the schedules' stoppages.
+// Trip and schedule states at the travel date, and the schedules' stoppages.
+void TKaHorarioBusca::CompletarEstados(TLinhasBusca& linhas, const TIdsBusca& ids) {
+    const auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     if (!viagens.empty()) {
         const auto estHorario =
             Estados(Connection, "HorarioSituacao", "Horario_Id", horariosComViagem, DataViagem);
@@ -467,59 +504,60 @@ void TKaHorarioBusca::Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas
             }
         }
     }
+}
 
-    // 5. Special seats: the trip's, or the schedule's for a row without a trip.
-    auto especiais = [&](const std::string& tabela, const std::string& dono, const std::set<int32_t>& ids,
-                         bool comViagem) {
-        if (ids.empty()) return;
-        std::map<int32_t, std::vector<TKaHorarioPoltronaEspecial>> tipos;
-        std::map<int32_t, std::vector<std::pair<std::string, std::string>>> numeros;
-        Query k(Connection);
-        k.SetSQL("SELECT " + dono + " AS Dono, Tipo, Quantidade FROM " + tabela + " WHERE " + dono + " IN (" +
-                 Marcadores("k", ids.size()) + ") ORDER BY " + dono + ", Tipo, Id");
-        Vincular(k, "k", ids);
-        k.Open();
-        for (k.First(); !k.Eof(); k.Next())
-            tipos[k.FieldByName("Dono").AsInteger()].push_back(
-                {k.FieldByName("Tipo").AsString(), k.FieldByName("Quantidade").AsInteger()});
-        Query n(Connection);
-        n.SetSQL("SELECT E." + dono + " AS Dono, E.Tipo, N.Poltrona FROM " + tabela + "Numero N JOIN " +
-                 tabela + " E ON E.Id = N." + tabela + "_Id WHERE E." + dono + " IN (" +
-                 Marcadores("n", ids.size()) + ") ORDER BY E." + dono + ", E.Tipo, N.Poltrona");
-        Vincular(n, "n", ids);
-        n.Open();
-        for (n.First(); !n.Eof(); n.Next())
-            numeros[n.FieldByName("Dono").AsInteger()].emplace_back(n.FieldByName("Tipo").AsString(),
-                                                                    n.FieldByName("Poltrona").AsString());
-        for (auto& h : linhas) {
-            if ((h->Viagem_Id > 0) != comViagem) continue;
-            const int32_t chave = comViagem ? h->Viagem_Id : h->Id;
-            auto t = tipos.find(chave);
-            if (t != tipos.end()) *h->PoltronaEspecialLista = t->second;
-            auto p = numeros.find(chave);
-            if (p == numeros.end()) continue;
-            for (const auto& [tipo, poltrona] : p->second) {
-                std::vector<std::string>* lista = nullptr;
-                if (EqualsIgnoreCase(tipo, "Jovem"))
-                    lista = h->PoltronaEspecialJovem.get();
-                else if (EqualsIgnoreCase(tipo, "Idoso"))
-                    lista = h->PoltronaEspecialIdoso.get();
-                else if (EqualsIgnoreCase(tipo, "Espaço mulher"))
-                    lista = h->PoltronaEspecialEspacoMulher.get();
-                else if (EqualsIgnoreCase(tipo, "Deficiente"))
-                    lista = h->PoltronaEspecialDeficiente.get();
-                else if (EqualsIgnoreCase(tipo, "Ação promocional"))
-                    lista = h->PoltronaEspecialAcaoPromocional.get();
-                else if (EqualsIgnoreCase(tipo, "Idoso parcial"))
-                    lista = h->PoltronaEspecialIdosoParcial.get();
-                if (lista) lista->push_back(PadZeros(poltrona, 2));
-            }
+// Special seats: the trip's, or the schedule's for a row without a trip.
+void TKaHorarioBusca::CompletarEspeciais(TLinhasBusca& linhas, const std::string& tabela, const std::string& dono,
+                                         const std::set<int32_t>& ids, bool comViagem) {
+    if (ids.empty()) return;
+    std::map<int32_t, std::vector<TKaHorarioPoltronaEspecial>> tipos;
+    std::map<int32_t, std::vector<std::pair<std::string, std::string>>> numeros;
+    Query k(Connection);
+    k.SetSQL("SELECT " + dono + " AS Dono, Tipo, Quantidade FROM " + tabela + " WHERE " + dono + " IN (" +
+             Marcadores("k", ids.size()) + ") ORDER BY " + dono + ", Tipo, Id");
+    Vincular(k, "k", ids);
+    k.Open();
+    for (k.First(); !k.Eof(); k.Next())
+        tipos[k.FieldByName("Dono").AsInteger()].push_back(
+            {k.FieldByName("Tipo").AsString(), k.FieldByName("Quantidade").AsInteger()});
+    Query n(Connection);
+    n.SetSQL("SELECT E." + dono + " AS Dono, E.Tipo, N.Poltrona FROM " + tabela + "Numero N JOIN " +
+             tabela + " E ON E.Id = N." + tabela + "_Id WHERE E." + dono + " IN (" +
+             Marcadores("n", ids.size()) + ") ORDER BY E." + dono + ", E.Tipo, N.Poltrona");
+    Vincular(n, "n", ids);
+    n.Open();
+    for (n.First(); !n.Eof(); n.Next())
+        numeros[n.FieldByName("Dono").AsInteger()].emplace_back(n.FieldByName("Tipo").AsString(),
+                                                                n.FieldByName("Poltrona").AsString());
+    for (auto& h : linhas) {
+        if ((h->Viagem_Id > 0) != comViagem) continue;
+        const int32_t chave = comViagem ? h->Viagem_Id : h->Id;
+        auto t = tipos.find(chave);
+        if (t != tipos.end()) *h->PoltronaEspecialLista = t->second;
+        auto p = numeros.find(chave);
+        if (p == numeros.end()) continue;
+        for (const auto& [tipo, poltrona] : p->second) {
+            std::vector<std::string>* lista = nullptr;
+            if (EqualsIgnoreCase(tipo, "Jovem"))
+                lista = h->PoltronaEspecialJovem.get();
+            else if (EqualsIgnoreCase(tipo, "Idoso"))
+                lista = h->PoltronaEspecialIdoso.get();
+            else if (EqualsIgnoreCase(tipo, "Espaço mulher"))
+                lista = h->PoltronaEspecialEspacoMulher.get();
+            else if (EqualsIgnoreCase(tipo, "Deficiente"))
+                lista = h->PoltronaEspecialDeficiente.get();
+            else if (EqualsIgnoreCase(tipo, "Ação promocional"))
+                lista = h->PoltronaEspecialAcaoPromocional.get();
+            else if (EqualsIgnoreCase(tipo, "Idoso parcial"))
+                lista = h->PoltronaEspecialIdosoParcial.get();
+            if (lista) lista->push_back(PadZeros(poltrona, 2));
         }
-    };
-    especiais("ViagemPoltronaEspecial", "Viagem_Id", viagens, true);
-    especiais("HorarioPoltronaEspecial", "Horario_Id", horariosSemViagem, false);
+    }
+}
 
-    // 6. Via: the schedule's own main stops, else the line's; five at most.
+// Via: the schedule's own main stops, else the line's; five at most.
+void TKaHorarioBusca::CompletarVias(TLinhasBusca& linhas, const TIdsBusca& ids) {
+    const auto& [viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes] = ids;
     if (!horarios.empty()) {
         std::map<int32_t, std::vector<std::string>> porHorario, porLinha;
         Query h(Connection);

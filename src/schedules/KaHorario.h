@@ -158,7 +158,22 @@ public:
     void Limpar();
 
 private:
-    void Completar(std::vector<std::unique_ptr<TKaHorario>>& linhas);
+    using TLinhasBusca = std::vector<std::unique_ptr<TKaHorario>>;
+    // The ids of the answer rows, by kind.
+    struct TIdsBusca {
+        std::set<int32_t> viagens, horariosComViagem, horariosSemViagem, horarios, mapas, linhasIds, conexoes;
+    };
+    static TIdsBusca Ids(const TLinhasBusca& linhas);
+    // What the procedure's row lacks, for all rows: cashback, sale restrictions, seats per
+    // floor, states and stoppages, special seats and the via stops.
+    void Completar(TLinhasBusca& linhas);
+    void CompletarCashBack(TLinhasBusca& linhas);
+    void CompletarRestricoes(TLinhasBusca& linhas, const TIdsBusca& ids);
+    void CompletarAndares(TLinhasBusca& linhas, const TIdsBusca& ids);
+    void CompletarEstados(TLinhasBusca& linhas, const TIdsBusca& ids);
+    void CompletarEspeciais(TLinhasBusca& linhas, const std::string& tabela, const std::string& dono,
+                            const std::set<int32_t>& ids, bool comViagem);
+    void CompletarVias(TLinhasBusca& linhas, const TIdsBusca& ids);
     std::vector<std::unique_ptr<TKaHorario>> FHorarios;
     std::string FSentido;
 };

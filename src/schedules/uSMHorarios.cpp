@@ -3,6 +3,7 @@
 // other files of the class).
 #include "schedules/uSMHorarios.h"
 
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
@@ -23,21 +24,23 @@ void TSMHorarios::Publish(platform::rpc::MethodTable<TSMHorarios>& t) {
     PublishLista(t);
 }
 
+TContextoChamada& TSMHorarios::Contexto() const { return ContextoDe(*this); }
+
 void TSMHorarios::OnCreate() {
     FMapaLugar = std::make_unique<TKaMapaLugarDaRod>();
     // Exactly "S": "s", "Sim" or "1" leave a switch off.
     FpHabilitarBuscaTarifaConsultaDeHorario =
-        ParametroGlobal().AsString("HabilitarBuscaTarifaConsultaDeHorario") == "S";
+        Contexto().Parametros().AsString("HabilitarBuscaTarifaConsultaDeHorario") == "S";
     FpDesabilitarHorarioDeLinhaSemRecursoCadastrado =
-        ParametroGlobal().AsString("DesabilitarHorarioDeLinhaSemRecursoCadastrado") == "S";
+        Contexto().Parametros().AsString("DesabilitarHorarioDeLinhaSemRecursoCadastrado") == "S";
     FDesabilitarBuscaTarifaConsultaDeHorarioEstadualRO =
-        ParametroGlobal().AsString("DesabilitarBuscaTarifaConsultaDeHorarioEstadualRO") == "S";
+        Contexto().Parametros().AsString("DesabilitarBuscaTarifaConsultaDeHorarioEstadualRO") == "S";
 }
 
 void TSMHorarios::OnDestroy() { FMapaLugar.reset(); }
 
 int32_t TSMHorarios::BuscarSeccionamentoId(const std::string& Codigo) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL("SELECT Id FROM Seccionamento WHERE Codigo = :Codigo");
     q->ParamByName("Codigo").SetAsString(Codigo);
     q->Open();

@@ -1,7 +1,7 @@
 // uSMHorarios: `TSMHorarios` (registration DSCHorarios), the schedule module: clients
 // search schedules and trips, draw seat maps, hold and release seats, ask for vacancies
 // and validate a schedule before a sale. One instance per client session (other modules
-// create a private one with ServerModule::Create<TSMHorarios>() and free it themselves);
+// create a private one with ServerModule::Create<TSMHorarios>(context) and free it themselves);
 // the session's seat-map object FMapaLugar lives as long as the instance, and every
 // seat-map call of the session reconfigures and reuses it. The three switches read at
 // creation hold for the instance's life: a parameter changed later reaches a session only
@@ -40,7 +40,9 @@ namespace uCLPassagem {
 class TPoltrona;
 }
 class TConsHorarioParam;
+class TContextoChamada;
 class TKaHorario;
+class TServicoVerificacaoHorario;
 class TSessao;
 
 class TSMHorarios : public platform::rpc::ServerModule {
@@ -58,6 +60,9 @@ public:
     void OnDestroy() override;
 
     static void Publish(platform::rpc::MethodTable<TSMHorarios>& t);
+    // The call's context the module was created with: its connections, logs and
+    // parameters (host/uContextoChamada.h).
+    TContextoChamada& Contexto() const;
     static void PublishViagem(platform::rpc::MethodTable<TSMHorarios>& t);
     static void PublishConsulta(platform::rpc::MethodTable<TSMHorarios>& t);
     static void PublishMapa(platform::rpc::MethodTable<TSMHorarios>& t);
@@ -364,6 +369,9 @@ public:
 
 private:
     TMemoria* FMemoria = nullptr;
+
+    // The schedule check on the session's write connection.
+    TServicoVerificacaoHorario Verificacao();
 
     std::string VerificarHorarioRecurso(std::string& Origem_Codigo, std::string& Destino_Codigo,
                                         std::string& Embarque_Codigo, std::string& Desembarque_Codigo,

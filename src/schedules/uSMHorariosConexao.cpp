@@ -15,6 +15,7 @@
 #include "base/uTipo_Horario.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uContextoChamada.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
@@ -29,8 +30,9 @@
 #include "schedules/uSMHorariosMemoria.h"
 #include "schedules/uSMHorariosPacote.h"
 
-using horariospacote::TColuna;
 using horariospacote::TPacote;
+using horariospacote::PacoteListaHorarios;
+using horariospacote::TFormaLista;
 using horariosvalor::Arred;
 using horariosvalor::Cur;
 using horariosvalor::LD;
@@ -57,11 +59,6 @@ namespace {
 
 constexpr FieldType kInt = FieldType::Integer;
 constexpr FieldType kCur = FieldType::Currency;
-constexpr FieldType kData = FieldType::Date;
-constexpr FieldType kHora = FieldType::Time;
-constexpr FieldType kDH = FieldType::DateTime;
-constexpr FieldType kTxt = FieldType::String;
-constexpr FieldType kBool = FieldType::Boolean;
 
 // "12" as the connection id; anything else is the conversion error the client sees.
 int32_t ConexaoIdDe(const std::string& texto) {
@@ -89,9 +86,9 @@ struct TPerna {
     Currency Viagem_ReceitaTotal, Viagem_KmPercursoTotal, Viagem_ReceitaPorKm;
 };
 
-std::vector<TPerna> LerPernas(int32_t Conexao_Id, int32_t Origem_Id,
+std::vector<TPerna> LerPernas(TContextoChamada& ctx, int32_t Conexao_Id, int32_t Origem_Id,
                               int32_t Destino_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL("CALL Proc_ConsHorariosConexoesViagens_DS(:Conexao_Id, :Origem_Id, :Destino_Id);");
     q->ParamByName("Conexao_Id").SetAsInteger(Conexao_Id);
     q->ParamByName("Origem_Id").SetAsInteger(Origem_Id);
@@ -194,7 +191,7 @@ TCodigos CodigosDaPerna(TSMHorarios::TMemoria& mem, const TPerna& p) {
 }  // namespace
 
 std::string TSMHorarios::CarregarCategoriaPoltrona(int32_t Viagem_Id, int32_t Poltrona) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT Func_ViagemMapaPoltrona_CategoriaDaPoltrona(:Viagem_Id, :Poltrona)");
     q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
     q->ParamByName("Poltrona").SetAsInteger(Poltrona);
@@ -209,7 +206,7 @@ Variant TSMHorarios::CarregarHorarios(const std::string&, const std::string&, co
 
 int32_t TSMHorarios::TipoVeiculo_Id(const std::string& Categoria) {
     if (Categoria.empty()) return 0;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL("SELECT Id FROM TipoVeiculo WHERE CategoriaSAT = :Categoria LIMIT 1");
     q->ParamByName("Categoria").SetAsString(Categoria);
     q->Open();
@@ -226,48 +223,9 @@ Variant TSMHorarios::CarregarListaHorariosConexao(const std::string& Conexao_Id,
     TMemoria& mem = Memoria();
     const int32_t conexao = ConexaoIdDe(Conexao_Id);
     const std::vector<TPerna> pernas =
-        LerPernas(conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
+        LerPernas(Contexto(), conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
     if (pernas.empty()) return Variant();
-    TPacote p({{"Ordem", FieldType::AutoInc},
-               {"Horario_Id", kInt},
-               {"Viagem_Id", kInt},
-               {"Conexao_Id", kInt},
-               {"DataSaida", kData},
-               {"HoraSaida", kHora},
-               {"DataHoraSaida", kDH},
-               {"DataHoraInicial", kDH},
-               {"DataHoraViagem", kDH},
-               {"Tipo", kTxt, 12},
-               {"Linha_Id", kInt},
-               {"Linha_Codigo", kTxt, 5},
-               {"Linha_Descricao", kTxt, 65},
-               {"Linha_Prefixo", kTxt, 15},
-               {"Descricao", kTxt, 65},
-               {"Sentido", kTxt, 5},
-               {"Empresa_Codigo", kTxt, 5},
-               {"Empresa_Nome", kTxt, 50},
-               {"Categoria_Codigo", kTxt, 2},
-               {"DataHoraChegada", kDH},
-               {"TempoViagem", kInt},
-               {"TipoVeiculo_Id", kInt},
-               {"ReceitaTotal", kCur},
-               {"KmTotal", kCur},
-               {"ReceitaKm", kCur},
-               {"Origem_Codigo", kTxt, 4},
-               {"Destino_Codigo", kTxt, 4},
-               {"Embarque_Codigo", kTxt, 4},
-               {"Desembarque_Codigo", kTxt, 4},
-               {"PoltronaEspecialJovem", kInt},
-               {"PoltronaEspecialIdoso", kInt},
-               {"PoltronaEspecialIdosoParcial", kInt},
-               {"PoltronaEspecialEspacoMulher", kInt},
-               {"PoltronaEspecialDeficiente", kInt},
-               {"PoltronaEspecialJovemIdent", kTxt, 100},
-               {"PoltronaEspecialIdosoIdent", kTxt, 100},
-               {"PoltronaEspecialIdosoParcialIdent", kTxt, 100},
-               {"PoltronaEspecialDeficienteIdent", kTxt, 100},
-               {"Tarifa", kCur},
-               {"Poltronas", kTxt, 1000}});
+    TPacote p = PacoteListaHorarios(TFormaLista::ConexaoSemTarifa);
     int32_t ordem = 0;
     for (const TPerna& l : pernas) {
         p.Anexar();
@@ -328,13 +286,13 @@ void PrepararTarifaDesconto(TTarifaDesconto& td, const TPerna& l, const std::str
     td.DescontoBusca.TipoVeiculo_Id = tipoVeiculo;
 }
 
-void BuscarTarifaDesconto(TTarifaDesconto& td) {
-    TTarifaCalculo().BuscarTarifaDesconto(td);
+void BuscarTarifaDesconto(TContextoChamada& ctx, TTarifaDesconto& td) {
+    TTarifaCalculo(*ctx.ConexaoMysqlGravacao(), *ctx.ConexaoMysqlLeitura()).BuscarTarifaDesconto(td);
 }
 
 // Counts and seat lists of the trip's special seats, one statement each.
-void PoltronasEspeciais(TPacote& p, int32_t viagem) {
-    auto q = Servidor().CriarADQueryLeitura();
+void PoltronasEspeciais(TContextoChamada& ctx, TPacote& p, int32_t viagem) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL("SELECT Tipo, Quantidade FROM ViagemPoltronaEspecial WHERE Viagem_Id = :Viagem_Id ORDER BY Id");
     q->ParamByName("Viagem_Id").SetAsInteger(viagem);
     q->Open();
@@ -355,7 +313,7 @@ void PoltronasEspeciais(TPacote& p, int32_t viagem) {
             }
         p.Set(c.coluna, n);
     }
-    auto s = Servidor().CriarADQueryLeitura();
+    auto s = ctx.CriarADQueryLeitura();
     s->SetSQL(
         "SELECT ViagemPoltronaEspecial.Tipo, ViagemPoltronaEspecialNumero.Poltrona FROM ViagemPoltronaEspecialNumero "
         "JOIN ViagemPoltronaEspecial ON ViagemPoltronaEspecial.Id = ViagemPoltronaEspecialNumero.ViagemPoltronaEspecial_Id "
@@ -398,65 +356,9 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
     TMemoria& mem = Memoria();
     const int32_t conexao = ConexaoIdDe(Conexao_Id);
     const std::vector<TPerna> pernas =
-        LerPernas(conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
+        LerPernas(Contexto(), conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
     if (pernas.empty()) return Variant();
-    TPacote p({{"Ordem", FieldType::AutoInc},
-               {"Horario_Id", kInt},
-               {"Viagem_Id", kInt},
-               {"Conexao_Id", kInt},
-               {"DataSaida", kData},
-               {"HoraSaida", kHora},
-               {"DataHoraSaida", kDH},
-               {"DataHoraInicial", kDH},
-               {"DataHoraViagem", kDH},
-               {"Tipo", kTxt, 12},
-               {"Linha_Id", kInt},
-               {"Linha_Codigo", kTxt, 5},
-               {"Linha_Descricao", kTxt, 65},
-               {"Linha_Prefixo", kTxt, 15},
-               {"Descricao", kTxt, 65},
-               {"Sentido", kTxt, 5},
-               {"Tarifa", kCur},
-               {"TarifaPrecificada", kCur},
-               {"TarifaVisualizar", kTxt, 50},
-               {"Empresa_Codigo", kTxt, 5},
-               {"Empresa_Nome", kTxt, 50},
-               {"CategoriaSAT_Lista", kTxt, 100},
-               {"Categoria_DescricaoReduzida_Lista", kTxt, 100},
-               {"CategVisualizar", kTxt, 100},
-               {"Categoria_Codigo", kTxt, 2},
-               {"Categoria_Descricao", kTxt, 15},
-               {"Categoria_DescricaoReduzida", kTxt, 5},
-               {"ListaTarifaCategoria", kTxt, 50},
-               {"Categoria_Id", kInt},
-               {"DataHoraChegada", kDH},
-               {"TempoViagem", kInt},
-               {"TipoVeiculo_Id", kInt},
-               {"ReceitaTotal", kCur},
-               {"KmTotal", kCur},
-               {"ReceitaKm", kCur},
-               {"Origem_Codigo", kTxt, 4},
-               {"Destino_Codigo", kTxt, 4},
-               {"Embarque_Codigo", kTxt, 4},
-               {"Desembarque_Codigo", kTxt, 4},
-               {"PoltronaEspecialJovem", kInt},
-               {"PoltronaEspecialIdoso", kInt},
-               {"PoltronaEspecialIdosoParcial", kInt},
-               {"PoltronaEspecialDeficiente", kInt},
-               {"PoltronaEspecialAcaoPromo", kInt},
-               {"PoltronaEspecialEspacoMulher", kInt},
-               {"PoltronaEspecialJovemIdent", kTxt, 100},
-               {"PoltronaEspecialIdosoIdent", kTxt, 100},
-               {"PoltronaEspecialIdosoParcialIdent", kTxt, 100},
-               {"PoltronaEspecialDeficienteIdent", kTxt, 100},
-               {"PoltronaEspecialEspacoMulherIdent", kTxt, 100},
-               {"PoltronaEspecialAcaoPromoIdent", kTxt, 100},
-               {"Poltronas", kTxt, 1000},
-               {"ClasseTarifaria_Id", kInt},
-               {"ClasseTarifaria_Descricao", kTxt, 50},
-               {"ClasseTarifaria_PercentualLight", kCur},
-               {"ClasseTarifaria_PercentualStandard", kCur},
-               {"ClasseTarifaria_PercentualPremium", kCur}});
+    TPacote p = PacoteListaHorarios(TFormaLista::Conexao);
     Currency receita, km, tarifaTotal;
     int32_t tempo = 0;
 
@@ -475,7 +377,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
             td.Conexao_Origem = td.Conexao_Embarque = OrigemCodigo;
             td.Conexao_Destino = td.Conexao_Desembarque = DestinoCodigo;
             td.Conexao_Exclusivo = true;
-            BuscarTarifaDesconto(td);
+            BuscarTarifaDesconto(Contexto(), td);
             if (td.DescontoBusca.Efetivo.Percentagem.Raw() > 0) percentualConexao = td.DescontoBusca.Efetivo.Percentagem;
         }
     }
@@ -537,7 +439,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
             td.Destino_Codigo = c.Destino;
             td.Embarque_Codigo = c.Embarque;
             td.Desembarque_Codigo = c.Desembarque;
-            BuscarTarifaDesconto(td);
+            BuscarTarifaDesconto(Contexto(), td);
             Currency fare = Arred(LD(td.Tarifa));
             const Currency recurso = Arred(LD(td.DescontoRecurso));
             Currency desconto;
@@ -575,7 +477,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
         p.Set("ReceitaKm", l.Viagem_ReceitaPorKm);
         receita += l.Viagem_ReceitaTotal;
         km += l.Viagem_KmPercursoTotal;
-        PoltronasEspeciais(p, l.Viagem_Id);
+        PoltronasEspeciais(Contexto(), p, l.Viagem_Id);
     }
     Totalizacao = Totais(receita, km, tarifaTotal, tempo);
     return p.Resultado();
@@ -583,131 +485,7 @@ Variant TSMHorarios::CarregarHorariosConexao(const std::string& Conexao_Id, cons
 
 namespace {
 
-TPacote PacoteConexaoV2() {
-    return TPacote({{"Ordem", FieldType::AutoInc},
-                    {"Horario_Id", kInt},
-                    {"Viagem_Id", kInt},
-                    {"Conexao_Id", kInt},
-                    {"DataSaida", kData},
-                    {"HoraSaida", kHora},
-                    {"DataHoraSaida", kDH},
-                    {"DataHoraInicial", kDH},
-                    {"DataHoraViagem", kDH},
-                    {"Tipo", kTxt, 12},
-                    {"Linha_Id", kInt},
-                    {"Linha_Codigo", kTxt, 5},
-                    {"Linha_Descricao", kTxt, 65},
-                    {"Linha_Prefixo", kTxt, 15},
-                    {"Descricao", kTxt, 65},
-                    {"Sentido", kTxt, 5},
-                    {"Tarifa", kCur},
-                    {"TarifaVisualizar", kTxt, 50},
-                    {"TarifaMax", kCur},
-                    {"TarifaPromocional", kInt},
-                    {"TarifaPromocionalMsgVigencia", kTxt, 170},
-                    {"ListaDescontoPoltrona", kTxt, 2000},
-                    {"ListaTarifaPoltrona", kTxt, 2000},
-                    {"Empresa_Codigo", kTxt, 5},
-                    {"Empresa_Nome", kTxt, 50},
-                    {"CategoriaSAT_Lista", kTxt, 100},
-                    {"Categoria_DescricaoReduzida_Lista", kTxt, 100},
-                    {"CategVisualizar", kTxt, 100},
-                    {"Categoria_Codigo", kTxt, 2},
-                    {"Categoria_Descricao", kTxt, 15},
-                    {"Categoria_DescricaoReduzida", kTxt, 5},
-                    {"Categoria_Id", kInt},
-                    {"DataHoraChegada", kDH},
-                    {"TempoViagem", kInt},
-                    {"TipoVeiculo_Id", kInt},
-                    {"ReceitaTotal", kCur},
-                    {"KmTotal", kCur},
-                    {"ReceitaKm", kCur},
-                    {"Origem_Codigo", kTxt, 4},
-                    {"Destino_Codigo", kTxt, 4},
-                    {"Embarque_Codigo", kTxt, 4},
-                    {"Desembarque_Codigo", kTxt, 4},
-                    {"PoltronaEspecialJovem", kInt},
-                    {"PoltronaEspecialIdoso", kInt},
-                    {"PoltronaEspecialIdosoParcial", kInt},
-                    {"PoltronaEspecialDeficiente", kInt},
-                    {"PoltronaEspecialAcaoPromo", kInt},
-                    {"PoltronaEspecialEspacoMulher", kInt},
-                    {"PoltronaEspecialJovemIdent", kTxt, 100},
-                    {"PoltronaEspecialIdosoIdent", kTxt, 100},
-                    {"PoltronaEspecialIdosoParcialIdent", kTxt, 100},
-                    {"PoltronaEspecialDeficienteIdent", kTxt, 100},
-                    {"PoltronaEspecialEspacoMulherIdent", kTxt, 100},
-                    {"PoltronaEspecialAcaoPromoIdent", kTxt, 100},
-                    {"Poltronas", kTxt, 1000},
-                    {"Viagem_Situacao", kTxt, 10},
-                    {"Viagem_TipoBloqueio", kTxt, 10},
-                    {"Viagem_Restricao", kTxt, 60},
-                    {"Horario_Paralisado", kBool},
-                    {"DataViagem", kDH},
-                    {"HoraViagem", kDH},
-                    {"DataChegada", kDH},
-                    {"HoraChegada", kDH},
-                    {"DataSaidaRef", kDH},
-                    {"HoraSaidaRef", kDH},
-                    {"DataSaidaInicial", kDH},
-                    {"HoraSaidaInicial", kDH},
-                    {"Linha_Recurso", kInt},
-                    {"Linha_Tipo", kTxt, 20},
-                    {"TipoVeiculo_DescEmpresa", kTxt, 65},
-                    {"TarifaBase", kCur},
-                    {"TarifaPrecificada", kCur},
-                    {"Adicionais", kCur},
-                    {"PrecoApOtimo", kCur},
-                    {"PrecoApBom", kCur},
-                    {"PrecoApMedio", kCur},
-                    {"PrecoApMinimo", kCur},
-                    {"PrecoApNenhum", kCur},
-                    {"PrecoEspacoPanoramico", kCur},
-                    {"PrecoEspacoConfort", kCur},
-                    {"PrecoEspacoEconomico", kCur},
-                    {"PrecoEspacoMulher", kCur},
-                    {"PrecoEspacoNenhum", kCur},
-                    {"ListaAcrescimoDescontoPoltronaPrecificacao", kTxt, 2000},
-                    {"ListaTarifaCategoria", kTxt, 50},
-                    {"Precificacao_Id", kInt},
-                    {"ListaPrecoEspacoNenhum", kTxt, 2000},
-                    {"ListaPrecoEspacoPanoramico", kTxt, 2000},
-                    {"ListaPrecoEspacoConfort", kTxt, 2000},
-                    {"ListaPrecoEspacoEconomico", kTxt, 2000},
-                    {"ListaPrecoEspacoMulher", kTxt, 2000},
-                    {"ListaPrecoApOtimo", kTxt, 2000},
-                    {"ListaPrecoApBom", kTxt, 2000},
-                    {"ListaPrecoApMedio", kTxt, 2000},
-                    {"ListaPrecoApMinimo", kTxt, 2000},
-                    {"ListaPrecoApNenhum", kTxt, 2000},
-                    {"ListaTarifaPrecificada", kTxt, 2000},
-                    {"ListaIdPrecificacao", kTxt, 100},
-                    {"ListaAdicionaisCategoria", kTxt, 100},
-                    {"ListaTarifaPrecificadaPorCategoria", kTxt, 100},
-                    {"ListaPoltrona", kTxt, 2000},
-                    {"ListaPrecificacaoZozidIdoz", kTxt, 2000},
-                    {"Fidelidade_Id", kInt},
-                    {"Fidelidade_Descricao", kTxt, 40},
-                    {"Fidelidade_Percentual", kCur},
-                    {"Fidelidade_TarifaVisualizar", kTxt, 30},
-                    {"Fidelidade_VendaEmAberto", kBool},
-                    {"Fidelidade_VendaAntecipada", kBool},
-                    {"Fidelidade_Ativo", kBool},
-                    {"DescontoForma_FidelidadeComPix", kTxt, 30},
-                    {"DescontoForma_Pix", kTxt, 30},
-                    {"CashBack_Ativo", kBool},
-                    {"CashBack_Id", kInt},
-                    {"CashBack_Tipo", kTxt, 20},
-                    {"CashBack_Descricao", kTxt, 50},
-                    {"CashBack_Valor", kCur},
-                    {"CashBack_VendaEmAberto", kBool},
-                    {"ClasseTarifaria_Id", kInt},
-                    {"ClasseTarifaria_Descricao", kTxt, 50},
-                    {"ClasseTarifaria_PercentualLight", kCur},
-                    {"ClasseTarifaria_PercentualStandard", kCur},
-                    {"ClasseTarifaria_PercentualPremium", kCur},
-                    {"Horario_OperacaoSimultanea", kBool}});
-}
+TPacote PacoteConexaoV2() { return PacoteListaHorarios(TFormaLista::ConexaoV2); }
 
 }  // namespace
 
@@ -725,7 +503,7 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
     const bool precificacaoConexao = mem.Parametro("HabilitaPrecificacaoConexao");
     const int32_t conexao = ConexaoIdDe(Conexao_Id);
     const std::vector<TPerna> pernas =
-        LerPernas(conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
+        LerPernas(Contexto(), conexao, mem.SeccionamentoId(OrigemCodigo), mem.SeccionamentoId(DestinoCodigo));
     if (pernas.empty()) return Variant();
     TPacote p = PacoteConexaoV2();
     Currency receita, km, tarifaTotal;
@@ -734,7 +512,7 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
     for (const TPerna& l : pernas) {
         const TDateTime dataPerna = platform::DateOf(l.Origem_DataHoraSaida);
         TKaHorarioBusca busca;
-        busca.Connection = Servidor().ConexaoMysqlLeituraLocal();
+        busca.Connection = Contexto().ConexaoMysqlLeituraLocal();
         busca.Origem = busca.Embarque = l.Origem_Codigo;
         busca.Destino = busca.Desembarque = l.Destino_Codigo;
         busca.DataViagem = dataPerna;
@@ -811,7 +589,7 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
             if (mem.Multiplas(h.Id) && cats.size() >= 2) {
                 p.Set("CategVisualizar", CurtaLista(p));
                 for (size_t i = 0; i < cats.size(); ++i) {
-                    const auto preco = horariospreco::PrecificarCategoria(mem, p, F, ent, cats[i], int(i), int(i));
+                    const auto preco = horariospreco::PrecificarCategoria(Contexto(), mem, p, F, ent, cats[i], int(i), int(i));
                     horariospreco::Exibir(p, preco, pix, i > 0);
                     atual = preco.Exibida;
                 }
@@ -820,7 +598,7 @@ Variant TSMHorarios::CarregarHorariosConexao_V2(const std::string& Conexao_Id, c
                     p.Set("CategoriaSAT_Lista", h.TipoVeiculo->CategoriaSAT);
                     p.Set("CategVisualizar", CurtaCategoria(p, h));
                     const auto preco =
-                        horariospreco::PrecificarCategoria(mem, p, F, ent, h.TipoVeiculo->CategoriaSAT, 0, indice);
+                        horariospreco::PrecificarCategoria(Contexto(), mem, p, F, ent, h.TipoVeiculo->CategoriaSAT, 0, indice);
                     horariospreco::Exibir(p, preco, pix, false);
                     atual = preco.Exibida;
                 };

@@ -12,6 +12,7 @@
 #include "base/KaUtils.h"
 #include "base/uSeccionamento.h"
 #include "base/uTipo_Horario.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -57,7 +58,7 @@ constexpr const char* kErroTransporte = "Erro ao transportar ResultOleVariant: "
 
 // The packet of a bound read query, with the field-list rule and the failure of the
 // service object's ResultOleVariant: clients read these packets with its field types.
-Variant PacoteLeitura(platform::Query& q) {
+Variant PacoteLeitura(TContextoChamada& ctx, platform::Query& q) {
     static const platform::FieldListRule regra = [] {
         platform::FieldListRule r;
         r.SizeZeroTypes = {FieldType::Integer, FieldType::Float,    FieldType::Currency, FieldType::Date,
@@ -69,7 +70,7 @@ Variant PacoteLeitura(platform::Query& q) {
         return Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromDataSet(q, regra)));
     } catch (const std::exception& e) {
         const std::string msg = platform::MessageOf(e);
-        Servidor().InserirLog(kErroTransporte + msg);
+        ctx.InserirLog(kErroTransporte + msg);
         throw platform::Exception(kErroTransporte + msg);
     }
 }
@@ -125,7 +126,7 @@ std::string TSMHorarios::BuscasDadosHorario(const std::string& Linha, const std:
     Categoria_Codigo.clear();
     Categoria_Descricao.clear();
     TKaHorarioVerifica v;
-    v.Connection = Servidor().ConexaoMysqlLeitura();
+    v.Connection = Contexto().ConexaoMysqlLeitura();
     v.Linha = Linha;
     v.Origem = Origem;
     v.Destino = Destino;
@@ -152,14 +153,14 @@ Variant TSMHorarios::LocalizarHorarioDlg(const std::string& Linha_Codigo, const 
     if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
     if (!Horario_Sentido.empty()) sql += " AND View_Horario.Horario_Sentido = :Horario_Sentido";
     if (double(Horario_HoraSaida) != 0) sql += " AND View_Horario.Horario_HoraSaida = :Horario_HoraSaida";
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName("Linha_Codigo").SetAsString(Linha_Codigo);
     filtro.Bind(*q);
     if (!Horario_Sentido.empty()) q->ParamByName("Horario_Sentido").SetAsString(Horario_Sentido);
     if (double(Horario_HoraSaida) != 0)
         q->ParamByName("Horario_HoraSaida").SetAsString(HoraMinuto(Horario_HoraSaida));
-    return PacoteLeitura(*q);
+    return PacoteLeitura(Contexto(), *q);
 }
 
 Variant TSMHorarios::LocalizarViagem(TDateTime Viagem_DataInicial, TDateTime Viagem_DataFinal,
@@ -174,7 +175,7 @@ Variant TSMHorarios::LocalizarViagem(TDateTime Viagem_DataInicial, TDateTime Via
     if (double(Horario_HoraSaida) != 0) sql += " AND View_Viagem.Horario_HoraSaida = :Horario_HoraSaida";
     if (double(Viagem_HoraSaida) != 0) sql += " AND View_Viagem.Viagem_HoraSaida = :Viagem_HoraSaida";
     if (!filtro.Sql.empty()) sql += " AND " + filtro.Sql;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName("DataInicial").SetAsDate(platform::DateOf(Viagem_DataInicial));
     q->ParamByName("DataFinal").SetAsDate(platform::DateOf(Viagem_DataFinal));
@@ -185,13 +186,13 @@ Variant TSMHorarios::LocalizarViagem(TDateTime Viagem_DataInicial, TDateTime Via
     if (double(Viagem_HoraSaida) != 0)
         q->ParamByName("Viagem_HoraSaida").SetAsString(HoraMinuto(Viagem_HoraSaida));
     filtro.Bind(*q);
-    return PacoteLeitura(*q);
+    return PacoteLeitura(Contexto(), *q);
 }
 
 bool TSMHorarios::ConsultarClasseTarifaria(TDateTime pDataEmissao, int32_t pLinha_Id,
                                            const std::string& pOrigem_Codigo, const std::string& pDestino_Codigo,
                                            std::shared_ptr<TClasseTarifaria>& ClasseTarifaria) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL(
         "SELECT Classe.Id, Classe.Descricao, Classe.PercentualLight, Classe.PercentualStandard, "
         "Classe.PercentualPremium "
@@ -246,7 +247,7 @@ Variant TSMHorarios::ConsultarTempoAtrasoETelemetria(int32_t pViagem_Id, int32_t
                                                      TDateTime /*pDataSaida*/) {
     // The id is an integer the marshalling already checked: written as a number, it can
     // only ever be a number.
-    return Servidor().ResultOleVariant(
+    return Contexto().ResultOleVariant(
         "SELECT Ultima.Codigo, Ultima.Nome, "
         "TIMESTAMPDIFF(MINUTE, IF(Ultima.Viagem_Tipo <> 'Extra', "
         "Func_HorarioSaidaLocal(Ultima.Horario_Id, Ultima.Viagem_DataSaida, Ultima.Seccionamento_Id), "
@@ -279,7 +280,7 @@ Variant TSMHorarios::ConsultarTempoAtrasoETelemetria(int32_t pViagem_Id, int32_t
 
 Variant TSMHorarios::BuscarDadosViagem(const std::string& Linha, const std::string& Sentido, TDateTime DataViagem,
                                        TDateTime HoraViagem) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT Viagem.Id, Func_ViagemDescricao(Viagem.Id) AS Descricao FROM Viagem "
         "JOIN Horario ON Horario.Id = Viagem.Horario_Id JOIN Linha ON Linha.Id = Horario.Linha_Id "
@@ -289,7 +290,7 @@ Variant TSMHorarios::BuscarDadosViagem(const std::string& Linha, const std::stri
     q->ParamByName("Sentido").SetAsString(Sentido);
     q->ParamByName("DataSaida").SetAsDate(platform::DateOf(DataViagem));
     q->ParamByName("HoraSaida").SetAsTime(platform::TimeOf(HoraViagem));
-    return PacoteLeitura(*q);
+    return PacoteLeitura(Contexto(), *q);
 }
 
 std::string TSMHorarios::VerificarHorarioRestricao(
@@ -298,7 +299,7 @@ std::string TSMHorarios::VerificarHorarioRestricao(
     const std::string& Categoria_Codigo, const std::string& Metodo, TDateTime DataHoraSaida, TDateTime DataAtual,
     int32_t Poltrona, bool PodeMarcarHorarioBloqueado, int32_t Conexao_Id) {
     TKaHorarioVerifica v;
-    v.Connection = Servidor().ConexaoMysqlGravacao();
+    v.Connection = Contexto().ConexaoMysqlGravacao();
     v.Linha = Linha_Codigo;
     v.Origem = Origem_Codigo;
     v.Destino = Destino_Codigo;
@@ -320,7 +321,7 @@ std::string TSMHorarios::VerificarHorarioRestricao(
 }
 
 Currency TSMHorarios::BuscarReceitaViagem(const TKaHorario& Horario) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL(
         "SELECT SUM(IFNULL(Passagem.Tarifa, 0) + IFNULL(MSGPA50Complemento.IntermediacaoValor, 0) + "
         "IFNULL(MSGPA50Complemento.TaxaServicoValor, 0) + IFNULL(Passagem.Seguro, 0) + IFNULL(Passagem.Pedagio, 0) + "
@@ -342,7 +343,7 @@ Currency TSMHorarios::BuscarReceitaViagem(const TKaHorario& Horario) {
 }
 
 Currency TSMHorarios::BuscarKmTotalViagem(const TKaHorario& Horario) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT Func_ViagemKmTotal(:Viagem_Id) AS KmTotal");
     q->ParamByName("Viagem_Id").SetAsInteger(Horario.Viagem_Id);
     q->Open();
@@ -352,6 +353,6 @@ Currency TSMHorarios::BuscarKmTotalViagem(const TKaHorario& Horario) {
 std::string TSMHorarios::BuscarNomeSeccionamento(const std::string& Codigo) {
     if (FMapaLugar)
         if (const TKaMapaLugarSecc* s = FMapaLugar->SeccLista.BuscarCodigo(Codigo)) return s->Nome;
-    const std::string nome = NomeDoSeccionamento(*Servidor().ConexaoMysqlLeitura(), Codigo);
+    const std::string nome = NomeDoSeccionamento(*Contexto().ConexaoMysqlLeitura(), Codigo);
     return nome.empty() ? Codigo : nome;
 }

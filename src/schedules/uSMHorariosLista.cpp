@@ -21,6 +21,7 @@
 #include "base/uTipo_Horario.h"
 #include "base/uTipo_Sessao.h"
 #include "base/uTipo_Tarifa.h"
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -40,6 +41,8 @@
 
 using horariospacote::TPacote;
 using horariospacote::TRascunhos;
+using horariospacote::PacoteListaHorarios;
+using horariospacote::TFormaLista;
 using horariosvalor::Arred;
 using horariosvalor::Cur;
 using horariosvalor::LD;
@@ -74,7 +77,7 @@ TSMHorarios::TMemoria& TSMHorarios::Memoria() {
 bool TSMHorarios::TMemoria::Parametro(const std::string& Nome) {
     auto it = parametros_.find(Nome);
     if (it != parametros_.end()) return it->second;
-    const bool v = ParametroGlobal().AsBoolean(Nome);
+    const bool v = Modulo.Contexto().Parametros().AsBoolean(Nome);
     parametros_.emplace(Nome, v);
     return v;
 }
@@ -92,14 +95,14 @@ Currency TSMHorarios::TMemoria::Pix(TDateTime Data, int32_t Seccionamento_Id) {
     const auto chave = std::make_pair(double(platform::DateOf(Data)), Seccionamento_Id);
     auto it = pix_.find(chave);
     if (it != pix_.end()) return it->second;
-    auto p = Servidor().CriarADQueryGravacao();
+    auto p = Modulo.Contexto().CriarADQueryGravacao();
     p->SetSQL("CALL Proc_ConsFormaPagamento(:DataVenda, :Seccionamento_Id, :Sistema, :Operacao); ");
     p->ParamByName("DataVenda").SetAsDate(platform::DateOf(Data));
     p->ParamByName("Seccionamento_Id").SetAsInteger(Seccionamento_Id);
     p->ParamByName("Sistema").SetAsString("Velumar PDV");
     p->ParamByName("Operacao").SetAsString("Venda");
     p->ExecSQL();
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Modulo.Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT Valor FROM Proc_ConsFormaPagamento WHERE Forma = 'PIX'");
     q->Open();
     const Currency v = q->IsEmpty() || q->Fields(0).IsNull() ? Currency() : q->Fields(0).AsCurrency();
@@ -137,7 +140,7 @@ std::optional<std::pair<std::string, std::string>> TSMHorarios::TMemoria::Recurs
     const auto chave = std::make_tuple(Linha, Embarque, Desembarque);
     auto it = recursos_.find(chave);
     if (it != recursos_.end()) return it->second;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Modulo.Contexto().CriarADQueryLeitura();
     q->SetSQL("CALL Proc_VerificarRecurso_DS(:Linha_Codigo, :Embarque_Codigo, :Desembarque_Codigo);");
     q->ParamByName("Linha_Codigo").SetAsString(Linha);
     q->ParamByName("Embarque_Codigo").SetAsString(Embarque);
@@ -164,7 +167,7 @@ void TSMHorarios::TMemoria::CarregarMultiplas(const std::vector<const TKaHorario
     if (ids.empty()) return;
     std::string lista;
     for (size_t i = 0; i < ids.size(); ++i) lista += (i ? ", :h" : ":h") + std::to_string(i);
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Modulo.Contexto().CriarADQueryLeitura();
     // The same answer as VerificarVendaMultiplasTarifas per schedule: any flag but 0.
     q->SetSQL("SELECT Id, IF(VendaMultiplasTarifas = 0, 0, 1) AS VendaMultiplasTarifas FROM Horario WHERE Id IN (" +
               lista + ")");
@@ -194,7 +197,7 @@ int32_t TSMHorarios::TMemoria::SeccionamentoId(const std::string& Codigo) {
 std::string TSMHorarios::TMemoria::UF(const std::string& Codigo) {
     auto it = ufs_.find(Codigo);
     if (it != ufs_.end()) return it->second;
-    const std::string v = SiglaUFDoSeccionamento(*Servidor().ConexaoMysqlLeitura(), Codigo);
+    const std::string v = SiglaUFDoSeccionamento(*Modulo.Contexto().ConexaoMysqlLeitura(), Codigo);
     ufs_.emplace(Codigo, v);
     return v;
 }
@@ -203,7 +206,7 @@ std::string TSMHorarios::TMemoria::CategoriaPoltrona(int32_t Viagem_Id, int32_t 
     const auto chave = std::make_pair(Viagem_Id, Poltrona);
     auto it = categorias_.find(chave);
     if (it != categorias_.end()) return it->second;
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Modulo.Contexto().CriarADQueryLeitura();
     q->SetSQL("SELECT Func_ViagemMapaPoltrona_CategoriaDaPoltrona(:Viagem_Id, :Poltrona)");
     q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
     q->ParamByName("Poltrona").SetAsInteger(Poltrona);
@@ -216,7 +219,7 @@ std::string TSMHorarios::TMemoria::CategoriaPoltrona(int32_t Viagem_Id, int32_t 
 TDateTime TSMHorarios::TMemoria::DataHoraSeccionamento(int32_t Seccionamento_Id) {
     auto it = horaLocal_.find(Seccionamento_Id);
     if (it != horaLocal_.end()) return it->second;
-    const TDateTime v = dadosreferencia::DataHoraSeccionamento(*Servidor().ConexaoMysqlGravacao(), Seccionamento_Id);
+    const TDateTime v = dadosreferencia::DataHoraSeccionamento(*Modulo.Contexto().ConexaoMysqlGravacao(), Seccionamento_Id);
     horaLocal_.emplace(Seccionamento_Id, v);
     return v;
 }
@@ -250,7 +253,7 @@ void TSMHorarios::TMemoria::CarregarViagens(const std::vector<const TKaHorario*>
     if (!viagens.empty()) {
         std::string lista;
         for (size_t i = 0; i < viagens.size(); ++i) lista += (i ? ", :v" : ":v") + std::to_string(i);
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = Modulo.Contexto().CriarADQueryGravacao();
         q->SetSQL("SELECT Viagem_Id, Func_ViagemKmTotal(Viagem_Id) AS KmTotal FROM (SELECT " +
                   std::string() + "NULL AS Viagem_Id FROM DUAL WHERE FALSE" + [&] {
                       std::string u;
@@ -272,7 +275,7 @@ void TSMHorarios::TMemoria::CarregarViagens(const std::vector<const TKaHorario*>
             const std::string n = std::to_string(i);
             tuplas += std::string(i ? ", " : "") + "(:l" + n + ", :s" + n + ", :d" + n + ", :h" + n + ")";
         }
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = Modulo.Contexto().CriarADQueryGravacao();
         q->SetSQL(
             "SELECT Passagem.CodLin, Passagem.Sentido, Passagem.Saida, Passagem.HorInic, "
             "SUM(IFNULL(Passagem.Tarifa, 0) + IFNULL(MSGPA50Complemento.IntermediacaoValor, 0) + "
@@ -333,8 +336,8 @@ Currency TSMHorarios::TMemoria::Km(const TKaHorario& h) {
 }
 
 namespace {
-std::unique_ptr<platform::Query> ChamadaRestricao(const TSMHorarios::TMemoria::TTrechoViagem& t) {
-    auto c = Servidor().CriarADQueryGravacao();
+std::unique_ptr<platform::Query> ChamadaRestricao(TContextoChamada& ctx, const TSMHorarios::TMemoria::TTrechoViagem& t) {
+    auto c = ctx.CriarADQueryGravacao();
     c->SetSQL(
         "CALL Proc_VerificarViagemRestricaoVenda(:Viagem_Id, :Origem,   :Destino, :Embarque, "
         ":Desembarque, :Poltrona, :Tipo, :TipoRestricao);");
@@ -352,20 +355,20 @@ std::unique_ptr<platform::Query> ChamadaRestricao(const TSMHorarios::TMemoria::T
 
 void TSMHorarios::TMemoria::CarregarRestricoes(const std::vector<TTrechoViagem>& Trechos) {
     if (Trechos.empty()) return;
-    restricoes_ = std::make_unique<TRotinaEmLista>(Servidor().ConexaoMysqlGravacao(),
+    restricoes_ = std::make_unique<TRotinaEmLista>(Modulo.Contexto().ConexaoMysqlGravacao(),
                                                    "Proc_VerificarViagemRestricaoVenda_Lista");
-    for (const TTrechoViagem& t : Trechos) restricoes_->Anexar(*ChamadaRestricao(t));
+    for (const TTrechoViagem& t : Trechos) restricoes_->Anexar(*ChamadaRestricao(Modulo.Contexto(), t));
     restricoes_->Executar();
 }
 
 bool TSMHorarios::TMemoria::Restrita(const TTrechoViagem& Trecho) {
-    auto c = ChamadaRestricao(Trecho);
+    auto c = ChamadaRestricao(Modulo.Contexto(), Trecho);
     if (restricoes_)
         if (const auto k = restricoes_->Chave(*c))
             return restricoes_->Respostas(*k) > 0 &&
                    !restricoes_->Resposta(*k, 0).FieldByName("Mensagem").AsString().empty();
     c->ExecSQL();
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Modulo.Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT BloquearAproveitamento, Mensagem FROM Proc_VerificarViagemRestricaoVenda");
     q->Open();
     return !q->IsEmpty() && !q->FieldByName("Mensagem").AsString().empty();
@@ -374,7 +377,7 @@ bool TSMHorarios::TMemoria::Restrita(const TTrechoViagem& Trecho) {
 void TSMHorarios::TMemoria::CarregarDescontosPoltrona(const std::vector<std::unique_ptr<platform::Query>>& Chamadas) {
     if (Chamadas.empty()) return;
     descontosPoltrona_ =
-        std::make_unique<TRotinaEmLista>(Servidor().ConexaoMysqlGravacao(), "Proc_ConsDescontoPoltrona_Lista");
+        std::make_unique<TRotinaEmLista>(Modulo.Contexto().ConexaoMysqlGravacao(), "Proc_ConsDescontoPoltrona_Lista");
     // The per-row statement passes its last argument (ExclusivoWEB) as the literal 0.
     for (const auto& c : Chamadas) descontosPoltrona_->Anexar(*c, {Variant(int64_t(0))});
     descontosPoltrona_->Executar();
@@ -392,7 +395,7 @@ std::vector<std::pair<std::string, Currency>> TSMHorarios::TMemoria::DescontosPo
             return r;
         }
     Chamada.ExecSQL();
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Modulo.Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT * FROM Proc_ConsDescontoPoltrona");
     q->Open();
     for (q->First(); !q->Eof(); q->Next())
@@ -417,7 +420,7 @@ void Juntar(TPacote& p, const char* coluna, const std::string& separador, const 
 }
 }  // namespace
 
-TPreco PrecificarCategoria(TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F, const TEntradaPreco& e,
+TPreco PrecificarCategoria(TContextoChamada& ctx, TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F, const TEntradaPreco& e,
                            const std::string& c, int posicao, int andar) {
     F.Sessao = *e.Sessao;
     F.Linha_Codigo = e.Linha_Codigo;
@@ -445,7 +448,7 @@ TPreco PrecificarCategoria(TSMHorarios::TMemoria& mem, TPacote& p, TTarifaV1& F,
     F.iAndar = andar;
     if (e.DefinirDescontoConexao) F.eDescontoConexao = e.DescontoConexao;
 
-    TPrecificacaoPipeline precificacao;
+    TPrecificacaoPipeline precificacao(*ctx.ConexaoMysqlGravacao(), *ctx.ConexaoMysqlLeitura());
     try {
         // A pipeline that answers false filled nothing: its category shows no fare rather
         // than the previous category's.
@@ -570,129 +573,7 @@ void Exibir(TPacote& p, const TPreco& r, Currency pixPercentual, bool estender) 
 
 namespace {
 
-constexpr FieldType kInt = FieldType::Integer;
-constexpr FieldType kCur = FieldType::Currency;
-constexpr FieldType kDH = FieldType::DateTime;
-constexpr FieldType kTxt = FieldType::String;
-constexpr FieldType kBool = FieldType::Boolean;
-
-TPacote PacoteLista() {
-    return TPacote({{"Horario_Id", kInt},
-                    {"Viagem_Id", kInt},
-                    {"Conexao_Id", kInt},
-                    {"DataHoraSaida", kDH},
-                    {"DataHoraInicial", kDH},
-                    {"DataHoraViagem", kDH},
-                    {"Tipo", kTxt, 12},
-                    {"Linha_Id", kInt},
-                    {"Linha_Codigo", kTxt, 5},
-                    {"Linha_Descricao", kTxt, 100},
-                    {"Linha_Prefixo", kTxt, 15},
-                    {"Descricao", kTxt, 100},
-                    {"Sentido", kTxt, 5},
-                    {"TarifaVisualizar", kTxt, 35},
-                    {"Tarifa", kCur},
-                    {"TarifaMax", kCur},
-                    {"TarifaPromocional", kInt},
-                    {"TarifaPromocionalMsgVigencia", kTxt, 170},
-                    {"ListaDescontoPoltrona", kTxt, 2000},
-                    {"ListaTarifaPoltrona", kTxt, 2000},
-                    {"Empresa_Codigo", kTxt, 5},
-                    {"Empresa_Nome", kTxt, 50},
-                    {"CategVisualizar", kTxt, 100},
-                    {"CategoriaSAT_Lista", kTxt, 100},
-                    {"Categoria_DescricaoReduzida_Lista", kTxt, 100},
-                    {"Categoria_Codigo", kTxt, 2},
-                    {"Categoria_Descricao", kTxt, 15},
-                    {"Categoria_DescricaoReduzida", kTxt, 5},
-                    {"DataHoraChegada", kDH},
-                    {"TempoViagem", kInt},
-                    {"ReceitaTotal", kCur},
-                    {"ReceitaEncomendas", kCur},
-                    {"KmTotal", kCur},
-                    {"ReceitaKm", kCur},
-                    {"TipoVeiculo_Id", kInt},
-                    {"PoltronaEspecialJovem", kInt},
-                    {"PoltronaEspecialIdoso", kInt},
-                    {"PoltronaEspecialIdosoParcial", kInt},
-                    {"PoltronaEspecialDeficiente", kInt},
-                    {"PoltronaEspecialAcaoPromo", kInt},
-                    {"PoltronaEspecialEspacoMulher", kInt},
-                    {"PoltronaEspecialJovemIdent", kTxt, 100},
-                    {"PoltronaEspecialIdosoIdent", kTxt, 100},
-                    {"PoltronaEspecialIdosoParcialIdent", kTxt, 100},
-                    {"PoltronaEspecialDeficienteIdent", kTxt, 100},
-                    {"PoltronaEspecialAcaoPromoIdent", kTxt, 100},
-                    {"PoltronaEspecialEspacoMulherIdent", kTxt, 100},
-                    {"Viagem_Situacao", kTxt, 10},
-                    {"Viagem_TipoBloqueio", kTxt, 10},
-                    {"Viagem_Restricao", kTxt, 60},
-                    {"Horario_Paralisado", kBool},
-                    {"DataViagem", kDH},
-                    {"HoraViagem", kDH},
-                    {"DataChegada", kDH},
-                    {"HoraChegada", kDH},
-                    {"DataSaidaRef", kDH},
-                    {"HoraSaidaRef", kDH},
-                    {"DataSaidaInicial", kDH},
-                    {"HoraSaidaInicial", kDH},
-                    {"Linha_Recurso", kInt},
-                    {"Linha_Tipo", kTxt, 20},
-                    {"TipoVeiculo_DescEmpresa", kTxt, 65},
-                    {"TarifaBase", kCur},
-                    {"TarifaPrecificada", kCur},
-                    {"Adicionais", kCur},
-                    {"PrecoApOtimo", kCur},
-                    {"PrecoApBom", kCur},
-                    {"PrecoApMedio", kCur},
-                    {"PrecoApMinimo", kCur},
-                    {"PrecoApNenhum", kCur},
-                    {"PrecoEspacoPanoramico", kCur},
-                    {"PrecoEspacoConfort", kCur},
-                    {"PrecoEspacoEconomico", kCur},
-                    {"PrecoEspacoMulher", kCur},
-                    {"PrecoEspacoNenhum", kCur},
-                    {"ListaAcrescimoDescontoPoltronaPrecificacao", kTxt, 2000},
-                    {"ListaTarifaCategoria", kTxt, 50},
-                    {"Precificacao_Id", kInt},
-                    {"ListaPrecoEspacoNenhum", kTxt, 2000},
-                    {"ListaPrecoEspacoPanoramico", kTxt, 2000},
-                    {"ListaPrecoEspacoConfort", kTxt, 2000},
-                    {"ListaPrecoEspacoEconomico", kTxt, 2000},
-                    {"ListaPrecoEspacoMulher", kTxt, 2000},
-                    {"ListaPrecoApOtimo", kTxt, 2000},
-                    {"ListaPrecoApBom", kTxt, 2000},
-                    {"ListaPrecoApMedio", kTxt, 2000},
-                    {"ListaPrecoApMinimo", kTxt, 2000},
-                    {"ListaPrecoApNenhum", kTxt, 2000},
-                    {"ListaTarifaPrecificada", kTxt, 2000},
-                    {"ListaIdPrecificacao", kTxt, 100},
-                    {"ListaAdicionaisCategoria", kTxt, 100},
-                    {"ListaTarifaPrecificadaPorCategoria", kTxt, 100},
-                    {"ListaPoltrona", kTxt, 2000},
-                    {"ListaPrecificacaoZozidIdoz", kTxt, 2000},
-                    {"Fidelidade_Id", kInt},
-                    {"Fidelidade_Descricao", kTxt, 40},
-                    {"Fidelidade_Percentual", kCur},
-                    {"Fidelidade_TarifaVisualizar", kTxt, 30},
-                    {"Fidelidade_VendaEmAberto", kBool},
-                    {"Fidelidade_VendaAntecipada", kBool},
-                    {"Fidelidade_Ativo", kBool},
-                    {"DescontoForma_FidelidadeComPix", kTxt, 30},
-                    {"DescontoForma_Pix", kTxt, 30},
-                    {"CashBack_Ativo", kBool},
-                    {"CashBack_Id", kInt},
-                    {"CashBack_Tipo", kTxt, 20},
-                    {"CashBack_Descricao", kTxt, 50},
-                    {"CashBack_Valor", kCur},
-                    {"CashBack_VendaEmAberto", kBool},
-                    {"ClasseTarifaria_Id", kInt},
-                    {"ClasseTarifaria_Descricao", kTxt, 50},
-                    {"ClasseTarifaria_PercentualLight", kCur},
-                    {"ClasseTarifaria_PercentualStandard", kCur},
-                    {"ClasseTarifaria_PercentualPremium", kCur},
-                    {"Horario_OperacaoSimultanea", kBool}});
-}
+TPacote PacoteLista() { return PacoteListaHorarios(TFormaLista::Lista); }
 
 }  // namespace
 
@@ -808,7 +689,7 @@ void Fidelidade(TPacote& p, TSMHorarios::TMemoria& mem, TFidelidade& f, const TS
         p.Set("Fidelidade_Ativo", false);
         return;
     }
-    dadosreferencia::ConsRegraFidalidade(*Servidor().ConexaoMysqlLeitura(), mem.DataHoraSeccionamento(sessao.Seccionamento_Id), dataViagem, h.Linha->Id,
+    dadosreferencia::ConsRegraFidalidade(*mem.Modulo.Contexto().ConexaoMysqlLeitura(), mem.DataHoraSeccionamento(sessao.Seccionamento_Id), dataViagem, h.Linha->Id,
                                    h.Id, h.Viagem_Id, sessao.Seccionamento_Id, o, d, e, s, f);
     if (f.Id >= 1) {
         p.Set("Fidelidade_Id", f.Id);
@@ -871,20 +752,26 @@ std::string Decimal2(Currency v) {
 
 }  // namespace
 
-Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
-    // The permissions, loyalty and agency discounts are asked in the session's name.
-    VerificarPrincipalSessao(vConsHorario.Sessao);
-    TMemoriaEscopo escopo(*this);
-    // Rows ask the database the same questions (the same fare, discount or seat map for
-    // every departure of a line): each one goes once per call.
-    platform::ReadMemoScope lidos;
-    TMemoria& mem = Memoria();
-    const TConsHorarioParam& r = vConsHorario;
-    const TSessao& sessao = r.Sessao;
-    try {
-        const TDateTime dataViagem = platform::DateOf(r.DataViagem);
-        TKaHorarioBusca busca;
-        busca.Connection = Servidor().ConexaoMysqlLeitura();
+namespace {
+
+// One call of the list, as named steps over the call's request, memory and the module's
+// switches: the search, the stretch each entry is priced on, the reads made for all rows
+// at once (sale restrictions, own pricing rules), and the row of one entry (its own
+// columns, then its fares or its connection's).
+struct TRotaLista {
+    using TTrecho = std::array<std::string, 4>;  // origin, destination, boarding, alighting
+
+    TSMHorarios& m;
+    TSMHorarios::TMemoria& mem;
+    const TConsHorarioParam& r;
+    const TSessao& sessao;
+    TDateTime dataViagem;
+    std::optional<bool> estadualRO;  // the state rule looks only at the request's stops
+
+    bool MostraPrecos() const { return m.HabilitarBuscaTarifaConsultaDeHorario() && r.MostrarTarifa; }
+
+    void Buscar(TKaHorarioBusca& busca) {
+        busca.Connection = m.Contexto().ConexaoMysqlLeitura();
         busca.Origem = r.Origem;
         busca.Destino = r.Destino;
         busca.Embarque = r.Embarque;
@@ -898,218 +785,228 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
         busca.ConsultarCashBack = true;
         busca.AgenciaEmitente = sessao.Seccionamento_Codigo;
         busca.Executar();
+    }
 
-        std::vector<const TKaHorario*> entradas;
-        for (const auto& h : busca.Horarios())
-            if (h) entradas.push_back(h.get());
-        mem.CarregarViagens(entradas);
-        if (FpHabilitarBuscaTarifaConsultaDeHorario && r.MostrarTarifa) mem.CarregarMultiplas(entradas);
-
-        // The stretch an entry is priced on (origin, destination, boarding, alighting), or
-        // none when the entry is not listed.
-        auto trecho = [&](const TKaHorario& h) -> std::optional<std::array<std::string, 4>> {
-            std::array<std::string, 4> t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
-            if (h.Conexao_Id != 0) return t;
-            bool recurso = false;
-            if (h.Linha->Recurso == 1) {
-                if (auto seg = mem.Recurso(h.Linha->Codigo, r.Origem, r.Destino)) {
-                    recurso = true;
-                    if (EqualsIgnoreCase(h.Sentido(), "Ida")) t = {seg->first, seg->second, r.Origem, r.Destino};
-                    else t = {seg->second, seg->first, r.Origem, r.Destino};
-                }
-            }
-            if (!(r.Origem == r.Embarque && r.Destino == r.Desembarque)) {
-                t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
-                if (!recurso && FpDesabilitarHorarioDeLinhaSemRecursoCadastrado) return std::nullopt;
-            }
-            return t;
-        };
-        // The state rule looks only at the request's stops: once per call.
-        std::optional<bool> estadualRO;
-        auto buscaTarifaDaChamada = [&]() {
-            bool buscaTarifa = FpHabilitarBuscaTarifaConsultaDeHorario;
-            if (FDesabilitarBuscaTarifaConsultaDeHorarioEstadualRO) {
-                if (!estadualRO) {
-                    const std::string uf = mem.UF(r.Origem);
-                    estadualRO = uf == mem.UF(r.Destino) && uf == "RO";
-                }
-                if (*estadualRO && buscaTarifa) buscaTarifa = r.MostrarTarifa;
-            }
-            return buscaTarifa;
-        };
-        // Every listed departure of its own that shows its categories or its fares asks the
-        // sale restriction of its trip and stretch: all of them in one statement. What
-        // fails here fails again in its row, which reports it as it always did.
-        if (!entradas.empty()) {
-            try {
-                const bool buscaTarifa = buscaTarifaDaChamada();
-                std::vector<TMemoria::TTrechoViagem> trechos;
-                for (const TKaHorario* hp : entradas) {
-                    if (hp->Conexao_Id != 0 || (buscaTarifa && !r.MostrarTarifa)) continue;
-                    if (const auto t = trecho(*hp))
-                        trechos.push_back({hp->Viagem_Id, (*t)[0], (*t)[1], (*t)[2], (*t)[3]});
-                }
-                if (!trechos.empty() && !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id))
-                    mem.CarregarRestricoes(trechos);
-            } catch (const std::exception& ex) {
-                if (platform::IsLockConflict(ex)) throw;
+    // The stretch an entry is priced on, or none when the entry is not listed.
+    std::optional<TTrecho> Trecho(const TKaHorario& h) {
+        TTrecho t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
+        if (h.Conexao_Id != 0) return t;
+        bool recurso = false;
+        if (h.Linha->Recurso == 1) {
+            if (auto seg = mem.Recurso(h.Linha->Codigo, r.Origem, r.Destino)) {
+                recurso = true;
+                if (EqualsIgnoreCase(h.Sentido(), "Ida")) t = {seg->first, seg->second, r.Origem, r.Destino};
+                else t = {seg->second, seg->first, r.Origem, r.Destino};
             }
         }
-        if (FpHabilitarBuscaTarifaConsultaDeHorario && r.MostrarTarifa) {
-            // Every departure's fare asks whether an own pricing rule prices it (the fare
-            // pipeline's check, on the write connection): all of them are asked in one
-            // statement first. The text and values must be the pipeline's word for word,
-            // or each check is simply asked again.
-            std::vector<std::unique_ptr<platform::Query>> checagens;
-            std::vector<platform::Query*> runs;
+        if (!(r.Origem == r.Embarque && r.Destino == r.Desembarque)) {
+            t = {r.Origem, r.Destino, r.Embarque, r.Desembarque};
+            if (!recurso && m.DesabilitarHorarioDeLinhaSemRecursoCadastrado()) return std::nullopt;
+        }
+        return t;
+    }
+
+    bool BuscaTarifa() {
+        bool buscaTarifa = m.HabilitarBuscaTarifaConsultaDeHorario();
+        if (m.DesabilitarBuscaTarifaConsultaDeHorarioEstadualRO()) {
+            if (!estadualRO) {
+                const std::string uf = mem.UF(r.Origem);
+                estadualRO = uf == mem.UF(r.Destino) && uf == "RO";
+            }
+            if (*estadualRO && buscaTarifa) buscaTarifa = r.MostrarTarifa;
+        }
+        return buscaTarifa;
+    }
+
+    // Every listed departure of its own that shows its categories or its fares asks the
+    // sale restriction of its trip and stretch: all of them in one statement. What fails
+    // here fails again in its row, which reports it as it always did.
+    void CarregarRestricoes(const std::vector<const TKaHorario*>& entradas) {
+        if (entradas.empty()) return;
+        try {
+            const bool buscaTarifa = BuscaTarifa();
+            std::vector<TSMHorarios::TMemoria::TTrechoViagem> trechos;
             for (const TKaHorario* hp : entradas) {
-                const TKaHorario& h = *hp;
-                if (h.Conexao_Id != 0 || h.Viagem_Id <= 0) continue;
-                const auto t = trecho(h);
-                if (!t) continue;
-                std::vector<std::string> cats = Categorias(h.TipoVeiculo->CategoriaSAT_Lista);
-                if (std::find(cats.begin(), cats.end(), h.TipoVeiculo->CategoriaSAT) == cats.end())
-                    cats.push_back(h.TipoVeiculo->CategoriaSAT);
-                for (const std::string& cat : cats) {
-                    auto q = std::make_unique<platform::Query>(Servidor().ConexaoMysqlGravacao());
-                    q->SetSQL(
-                        "SELECT IFNULL(Func_ConsPrecificacaoAtiva(:VendaData, :ViagemData, :Origem_Id, :Destino_Id, "
-                        ":Embarque_Id, :Desembarque_Id, :Agencia_Id, :Linha_Id, :Horario_Id, :Viagem_Id, "
-                        ":Categoria_Id, \"Agências próprias\"),0) AS ExistePrecificacao;");
-                    q->ParamByName("VendaData").SetAsDate(platform::Today());
-                    q->ParamByName("ViagemData").SetAsDate(platform::DateOf(Mais(dataViagem, h.HoraViagem)));
-                    q->ParamByName("Origem_Id").SetAsInteger(mem.SeccionamentoId((*t)[0]));
-                    q->ParamByName("Destino_Id").SetAsInteger(mem.SeccionamentoId((*t)[1]));
-                    q->ParamByName("Embarque_Id").SetAsInteger(mem.SeccionamentoId((*t)[2]));
-                    q->ParamByName("Desembarque_Id").SetAsInteger(mem.SeccionamentoId((*t)[3]));
-                    q->ParamByName("Agencia_Id").SetAsInteger(sessao.Seccionamento_Id);
-                    q->ParamByName("Linha_Id").SetAsInteger(h.Linha->Id);
-                    if (h.Id == 0) q->ParamByName("Horario_Id").Clear(FieldType::Integer);
-                    else q->ParamByName("Horario_Id").SetAsInteger(h.Id);
-                    q->ParamByName("Viagem_Id").SetAsInteger(h.Viagem_Id);
-                    q->ParamByName("Categoria_Id").SetAsInteger(mem.TipoVeiculo(cat));
-                    runs.push_back(q.get());
-                    checagens.push_back(std::move(q));
-                }
+                if (hp->Conexao_Id != 0 || (buscaTarifa && !r.MostrarTarifa)) continue;
+                if (const auto t = Trecho(*hp)) trechos.push_back({hp->Viagem_Id, (*t)[0], (*t)[1], (*t)[2], (*t)[3]});
             }
-            platform::ReadAhead(runs);
+            if (!trechos.empty() && !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id))
+                mem.CarregarRestricoes(trechos);
+        } catch (const std::exception& ex) {
+            if (platform::IsLockConflict(ex)) throw;
         }
+    }
 
-        // The row of one entry, appended to `p` (none when the entry is not listed); the
-        // loyalty record and the connection totals are the call's, shared by its rows.
-        auto linhaDe = [&](const TKaHorario& h, TPacote& p, TFidelidade& fidelidade, Variant& totalizacao) {
-            const bool buscaTarifa = buscaTarifaDaChamada();
-            const std::string linha = h.Linha->Codigo, sentido = h.Sentido(), categoria = h.TipoVeiculo->CategoriaSAT;
-            const TDateTime partida = Mais(h.DataSaidaRef, h.HoraSaidaRef);
-            const auto t = trecho(h);
-            if (!t) return;
-            const std::string &o = (*t)[0], &d = (*t)[1], &e = (*t)[2], &s = (*t)[3];
-
-            p.Anexar();
-            ColunasDaEntrada(p, h, dataViagem);
-            p.Set("TarifaVisualizar", h.TarifaVisualizar);
-            p.Set("CategVisualizar", h.CategVisualizar);
-            const Currency km = mem.Km(h), receita = mem.Receita(h);
-            p.Set("KmTotal", km);
-            p.Set("ReceitaTotal", receita);
-            if (km.Raw() > 0) p.Set("ReceitaKm", Cur(LD(receita) / LD(km)));
-            p.Set("ReceitaEncomendas", Currency());
-            PoltronasEspeciaisDaEntrada(p, h);
-            p.Set("Tarifa", Currency());
-            p.Set("TarifaMax", Currency());
-            p.Set("TarifaPromocional", 0);
-            for (const char* c : {"TarifaPromocionalMsgVigencia", "ListaDescontoPoltrona", "ListaAdicionaisCategoria",
-                                  "ListaTarifaCategoria", "ListaPoltrona"})
-                p.Set(c, std::string());
-            CashBack(p, h, mem.Parametro("HabilitaCashback"));
-            Classe(p, mem, dataViagem, h.Linha->Id, r.Origem, r.Destino);
-
-            // Asked at most once per entry, and only when a row needs the answer.
-            std::optional<bool> restrita;
-            auto viagemRestrita = [&]() {
-                if (!restrita) {
-                    restrita = !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id) &&
-                               mem.Restrita({h.Viagem_Id, o, d, e, s});
-                }
-                return *restrita;
-            };
-
-            if (!buscaTarifa) {
-                p.Set("TarifaVisualizar", std::string("0.00"));
-                const bool lista =
-                    h.Conexao_Id == 0 && !viagemRestrita() && Categorias(p.Texto("CategoriaSAT_Lista")).size() >= 2;
-                p.Set("CategVisualizar", lista ? CurtaLista(p) : CurtaCategoria(p, h));
+    // Every departure's fare asks whether an own pricing rule prices it (the fare
+    // pipeline's check, on the write connection): all of them are asked in one statement
+    // first. The text and values must be the pipeline's word for word, or each check is
+    // simply asked again.
+    void AnteciparPrecificacoes(const std::vector<const TKaHorario*>& entradas) {
+        if (!MostraPrecos()) return;
+        std::vector<std::unique_ptr<platform::Query>> checagens;
+        std::vector<platform::Query*> runs;
+        for (const TKaHorario* hp : entradas) {
+            const TKaHorario& h = *hp;
+            if (h.Conexao_Id != 0 || h.Viagem_Id <= 0) continue;
+            const auto t = Trecho(h);
+            if (!t) continue;
+            std::vector<std::string> cats = Categorias(h.TipoVeiculo->CategoriaSAT_Lista);
+            if (std::find(cats.begin(), cats.end(), h.TipoVeiculo->CategoriaSAT) == cats.end())
+                cats.push_back(h.TipoVeiculo->CategoriaSAT);
+            for (const std::string& cat : cats) {
+                checagens.push_back(ChecagemPrecificacao(h, *t, cat));
+                runs.push_back(checagens.back().get());
             }
-            Fidelidade(p, mem, fidelidade, sessao, dataViagem, h, o, d, e, s);
+        }
+        platform::ReadAhead(runs);
+    }
 
-            if (buscaTarifa && r.MostrarTarifa) {
-                if (h.Conexao_Id == 0 && !viagemRestrita()) {
-                    const std::vector<std::string> cats = Categorias(p.Texto("CategoriaSAT_Lista"));
-                    const Currency pix = mem.Pix(dataViagem, sessao.Seccionamento_Id);
-                    TTarifaV1 F;
-                    horariospreco::TEntradaPreco ent;
-                    ent.Sessao = &sessao;
-                    ent.Linha_Codigo = linha;
-                    ent.Origem = o;
-                    ent.Destino = d;
-                    ent.Embarque = e;
-                    ent.Desembarque = s;
-                    ent.Sentido = sentido;
-                    ent.DataViagem = Mais(dataViagem, h.HoraViagem);
-                    ent.DataTarifa = dataViagem;
-                    ent.Linha_Id = h.Linha->Id;
-                    ent.Horario_Id = h.Id;
-                    ent.Viagem_Id = h.Viagem_Id;
-                    ent.Partida = partida;
-                    ent.Andar1 = h.ListaPoltronasAndar1;
-                    ent.Andar2 = h.ListaPoltronasAndar2;
-                    if (mem.Multiplas(p.Get("Horario_Id").AsInteger()) && cats.size() >= 2) {
-                        p.Set("CategVisualizar", CurtaLista(p));
-                        for (size_t i = 0; i < cats.size(); ++i) {
-                            const auto preco =
-                                horariospreco::PrecificarCategoria(mem, p, F, ent, cats[i], int(i), int(i));
-                            horariospreco::Exibir(p, preco, pix, i > 0);
-                        }
-                    } else {
-                        auto andar = [&](int indice) {
-                            p.Set("CategoriaSAT_Lista", categoria);
-                            p.Set("CategVisualizar", CurtaCategoria(p, h));
-                            const auto preco = horariospreco::PrecificarCategoria(mem, p, F, ent, categoria, 0, indice);
-                            horariospreco::Exibir(p, preco, pix, false);
-                        };
-                        if (!h.ListaPoltronasAndar1.empty()) andar(0);
-                        if (!h.ListaPoltronasAndar2.empty()) andar(1);
-                    }
-                    if (mem.Permissao("actBloquearVisualizarTarifa", sessao.Usuario_Id))
-                        p.Set("TarifaVisualizar", FormatMoney(0));
-                } else if (h.Conexao_Id > 0) {
-                    Variant pernas;
-                    if (mem.Parametro("HabilitaPrecificacaoConexao"))
-                        pernas = CarregarHorariosConexao_V2(std::to_string(h.Conexao_Id), o, d, e, s, sessao,
-                                                            totalizacao);
-                    else
-                        pernas = CarregarHorariosConexao(std::to_string(h.Conexao_Id), o, d, e, s,
-                                                         sessao.Seccionamento_Codigo, totalizacao);
-                    // Loading an unassigned packet fails as the client dataset does.
-                    auto legs = platform::DataPacket::FromVariant(pernas);
-                    auto totais = platform::DataPacket::FromVariant(totalizacao);
-                    if (!legs || !totais) throw platform::Exception(platform::kInvalidDataPacket);
-                    if (totais->RowCount() > 0) {
-                        const Currency total = totais->Value(0, "TarifaConexao").AsCurrency();
-                        p.Set("CategVisualizar", CurtaLista(p));
-                        p.Set("TarifaVisualizar", Decimal2(total));
-                        p.Set("ListaTarifaCategoria", ListaCategoriasConexao(*legs, Decimal2(total)));
-                    }
-                }
+    std::unique_ptr<platform::Query> ChecagemPrecificacao(const TKaHorario& h, const TTrecho& t,
+                                                          const std::string& cat) {
+        auto q = std::make_unique<platform::Query>(m.Contexto().ConexaoMysqlGravacao());
+        q->SetSQL(
+            "SELECT IFNULL(Func_ConsPrecificacaoAtiva(:VendaData, :ViagemData, :Origem_Id, :Destino_Id, "
+            ":Embarque_Id, :Desembarque_Id, :Agencia_Id, :Linha_Id, :Horario_Id, :Viagem_Id, "
+            ":Categoria_Id, \"Agências próprias\"),0) AS ExistePrecificacao;");
+        q->ParamByName("VendaData").SetAsDate(platform::Today());
+        q->ParamByName("ViagemData").SetAsDate(platform::DateOf(Mais(dataViagem, h.HoraViagem)));
+        q->ParamByName("Origem_Id").SetAsInteger(mem.SeccionamentoId(t[0]));
+        q->ParamByName("Destino_Id").SetAsInteger(mem.SeccionamentoId(t[1]));
+        q->ParamByName("Embarque_Id").SetAsInteger(mem.SeccionamentoId(t[2]));
+        q->ParamByName("Desembarque_Id").SetAsInteger(mem.SeccionamentoId(t[3]));
+        q->ParamByName("Agencia_Id").SetAsInteger(sessao.Seccionamento_Id);
+        q->ParamByName("Linha_Id").SetAsInteger(h.Linha->Id);
+        if (h.Id == 0) q->ParamByName("Horario_Id").Clear(FieldType::Integer);
+        else q->ParamByName("Horario_Id").SetAsInteger(h.Id);
+        q->ParamByName("Viagem_Id").SetAsInteger(h.Viagem_Id);
+        q->ParamByName("Categoria_Id").SetAsInteger(mem.TipoVeiculo(cat));
+        return q;
+    }
+
+    // The row of one entry, appended to `p` (none when the entry is not listed); the
+    // loyalty record and the connection totals are the call's, shared by its rows.
+    void Linha(const TKaHorario& h, TPacote& p, TFidelidade& fidelidade, Variant& totalizacao) {
+        const bool buscaTarifa = BuscaTarifa();
+        const auto t = Trecho(h);
+        if (!t) return;
+        p.Anexar();
+        ColunasSemTarifa(h, p);
+        // Asked at most once per entry, and only when a row needs the answer.
+        std::optional<bool> restrita;
+        auto viagemRestrita = [&]() {
+            if (!restrita) {
+                restrita = !mem.Permissao("actConsultarTarifaHorarioRestrito", sessao.Usuario_Id) &&
+                           mem.Restrita({h.Viagem_Id, (*t)[0], (*t)[1], (*t)[2], (*t)[3]});
             }
+            return *restrita;
         };
-        // The rows ask the database for their loyalty rule, each category's fare and
-        // discounts and the connections' legs, each with values of its own: those reads
-        // are made for all rows together, a round trip per step, before the rows are
-        // built from them (each probe on a scratch packet).
-        // A probe that ran its row whole built the row the row would build (ReadInRounds):
-        // the row takes it instead of being worked out again. Not a connection's: its legs
-        // leave the connection totals to the connections after it.
+        if (!buscaTarifa) {
+            p.Set("TarifaVisualizar", std::string("0.00"));
+            const bool lista =
+                h.Conexao_Id == 0 && !viagemRestrita() && Categorias(p.Texto("CategoriaSAT_Lista")).size() >= 2;
+            p.Set("CategVisualizar", lista ? CurtaLista(p) : CurtaCategoria(p, h));
+        }
+        Fidelidade(p, mem, fidelidade, sessao, dataViagem, h, (*t)[0], (*t)[1], (*t)[2], (*t)[3]);
+        if (!(buscaTarifa && r.MostrarTarifa)) return;
+        if (h.Conexao_Id == 0 && !viagemRestrita())
+            Tarifar(h, *t, p);
+        else if (h.Conexao_Id > 0)
+            TarifarConexao(h, *t, p, totalizacao);
+    }
+
+    // The entry's columns before any fare: its own, revenue and kilometres, special
+    // seats, fares at zero, cashback and fare class.
+    void ColunasSemTarifa(const TKaHorario& h, TPacote& p) {
+        ColunasDaEntrada(p, h, dataViagem);
+        p.Set("TarifaVisualizar", h.TarifaVisualizar);
+        p.Set("CategVisualizar", h.CategVisualizar);
+        const Currency km = mem.Km(h), receita = mem.Receita(h);
+        p.Set("KmTotal", km);
+        p.Set("ReceitaTotal", receita);
+        if (km.Raw() > 0) p.Set("ReceitaKm", Cur(LD(receita) / LD(km)));
+        p.Set("ReceitaEncomendas", Currency());
+        PoltronasEspeciaisDaEntrada(p, h);
+        p.Set("Tarifa", Currency());
+        p.Set("TarifaMax", Currency());
+        p.Set("TarifaPromocional", 0);
+        for (const char* c : {"TarifaPromocionalMsgVigencia", "ListaDescontoPoltrona", "ListaAdicionaisCategoria",
+                              "ListaTarifaCategoria", "ListaPoltrona"})
+            p.Set(c, std::string());
+        CashBack(p, h, mem.Parametro("HabilitaCashback"));
+        Classe(p, mem, dataViagem, h.Linha->Id, r.Origem, r.Destino);
+    }
+
+    // A departure of its own priced through the fare pipeline: each category of a bus
+    // that sells several, else its category on each floor that has seats.
+    void Tarifar(const TKaHorario& h, const TTrecho& t, TPacote& p) {
+        const std::vector<std::string> cats = Categorias(p.Texto("CategoriaSAT_Lista"));
+        const Currency pix = mem.Pix(dataViagem, sessao.Seccionamento_Id);
+        TTarifaV1 F;
+        horariospreco::TEntradaPreco ent;
+        ent.Sessao = &sessao;
+        ent.Linha_Codigo = h.Linha->Codigo;
+        ent.Origem = t[0];
+        ent.Destino = t[1];
+        ent.Embarque = t[2];
+        ent.Desembarque = t[3];
+        ent.Sentido = h.Sentido();
+        ent.DataViagem = Mais(dataViagem, h.HoraViagem);
+        ent.DataTarifa = dataViagem;
+        ent.Linha_Id = h.Linha->Id;
+        ent.Horario_Id = h.Id;
+        ent.Viagem_Id = h.Viagem_Id;
+        ent.Partida = Mais(h.DataSaidaRef, h.HoraSaidaRef);
+        ent.Andar1 = h.ListaPoltronasAndar1;
+        ent.Andar2 = h.ListaPoltronasAndar2;
+        if (mem.Multiplas(p.Get("Horario_Id").AsInteger()) && cats.size() >= 2) {
+            p.Set("CategVisualizar", CurtaLista(p));
+            for (size_t i = 0; i < cats.size(); ++i) {
+                const auto preco = horariospreco::PrecificarCategoria(m.Contexto(), mem, p, F, ent, cats[i], int(i), int(i));
+                horariospreco::Exibir(p, preco, pix, i > 0);
+            }
+        } else {
+            const std::string categoria = h.TipoVeiculo->CategoriaSAT;
+            auto andar = [&](int indice) {
+                p.Set("CategoriaSAT_Lista", categoria);
+                p.Set("CategVisualizar", CurtaCategoria(p, h));
+                const auto preco = horariospreco::PrecificarCategoria(m.Contexto(), mem, p, F, ent, categoria, 0, indice);
+                horariospreco::Exibir(p, preco, pix, false);
+            };
+            if (!h.ListaPoltronasAndar1.empty()) andar(0);
+            if (!h.ListaPoltronasAndar2.empty()) andar(1);
+        }
+        if (mem.Permissao("actBloquearVisualizarTarifa", sessao.Usuario_Id)) p.Set("TarifaVisualizar", FormatMoney(0));
+    }
+
+    // A connection shows its itinerary's total fare, per category of its legs.
+    void TarifarConexao(const TKaHorario& h, const TTrecho& t, TPacote& p, Variant& totalizacao) {
+        Variant pernas;
+        if (mem.Parametro("HabilitaPrecificacaoConexao"))
+            pernas = m.CarregarHorariosConexao_V2(std::to_string(h.Conexao_Id), t[0], t[1], t[2], t[3], sessao,
+                                                  totalizacao);
+        else
+            pernas = m.CarregarHorariosConexao(std::to_string(h.Conexao_Id), t[0], t[1], t[2], t[3],
+                                               sessao.Seccionamento_Codigo, totalizacao);
+        // Loading an unassigned packet fails as the client dataset does.
+        auto legs = platform::DataPacket::FromVariant(pernas);
+        auto totais = platform::DataPacket::FromVariant(totalizacao);
+        if (!legs || !totais) throw platform::Exception(platform::kInvalidDataPacket);
+        if (totais->RowCount() > 0) {
+            const Currency total = totais->Value(0, "TarifaConexao").AsCurrency();
+            p.Set("CategVisualizar", CurtaLista(p));
+            p.Set("TarifaVisualizar", Decimal2(total));
+            p.Set("ListaTarifaCategoria", ListaCategoriasConexao(*legs, Decimal2(total)));
+        }
+    }
+
+    // The rows ask the database for their loyalty rule, each category's fare and
+    // discounts and the connections' legs, each with values of its own: those reads are
+    // made for all rows together, a round trip per step, before the rows are built from
+    // them (each probe on a scratch packet). A probe that ran its row whole built the row
+    // the row would build (ReadInRounds): the row takes it instead of being worked out
+    // again. Not a connection's: its legs leave the connection totals to the connections
+    // after it.
+    Variant Montar(const std::vector<const TKaHorario*>& entradas) {
         std::vector<std::optional<std::vector<Variant>>> sondadas(entradas.size());
         platform::ProbedRows sondas;
         {
@@ -1121,7 +1018,7 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
                     TFidelidade f;
                     Variant t;
                     TPacote& p = rascunho.Pacote();
-                    linhaDe(*entradas[i], p, f, t);
+                    Linha(*entradas[i], p, f, t);
                     sondadas[i].emplace();
                     if (p.Linhas() > 0) *sondadas[i] = p.TomarLinha();
                 },
@@ -1136,15 +1033,39 @@ Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
                 if (!sondadas[i]->empty()) lista.AnexarLinha(std::move(*sondadas[i]));
                 continue;
             }
-            linhaDe(*entradas[i], lista, fidelidade, totalizacao);
+            Linha(*entradas[i], lista, fidelidade, totalizacao);
         }
         return lista.Resultado();
+    }
+};
+
+}  // namespace
+
+Variant TSMHorarios::CarregarHorariosParam(TConsHorarioParam& vConsHorario) {
+    // The permissions, loyalty and agency discounts are asked in the session's name.
+    VerificarPrincipalSessao(vConsHorario.Sessao);
+    TMemoriaEscopo escopo(*this);
+    // Rows ask the database the same questions (the same fare, discount or seat map for
+    // every departure of a line): each one goes once per call.
+    platform::ReadMemoScope lidos;
+    try {
+        TRotaLista rota{*this, Memoria(), vConsHorario, vConsHorario.Sessao, platform::DateOf(vConsHorario.DataViagem), {}};
+        TKaHorarioBusca busca;
+        rota.Buscar(busca);
+        std::vector<const TKaHorario*> entradas;
+        for (const auto& h : busca.Horarios())
+            if (h) entradas.push_back(h.get());
+        rota.mem.CarregarViagens(entradas);
+        if (rota.MostraPrecos()) rota.mem.CarregarMultiplas(entradas);
+        rota.CarregarRestricoes(entradas);
+        rota.AnteciparPrecificacoes(entradas);
+        return rota.Montar(entradas);
     } catch (const std::exception& ex) {
         const std::string texto =
             platform::MessageOf(ex) + platform::ClassNameOf(ex) + "TSMHorarios";
-        Servidor().LogTarifaHorario(texto);
+        Contexto().LogTarifaHorario(texto);
         // Clients rely on the unassigned answer; the cause must not be lost with it.
-        Servidor().LogServidor("CarregarHorariosParam: " + texto);
+        Contexto().LogServidor("CarregarHorariosParam: " + texto);
         return Variant();
     }
 }
@@ -1160,72 +1081,12 @@ Currency TSMHorarios::CalcularPercentualAcumulado(Currency Primeiro, Currency Se
 
 namespace {
 
-TPacote PacoteListaV3() {
-    return TPacote({{"Horario_Id", kInt},
-                    {"Viagem_Id", kInt},
-                    {"Conexao_Id", kInt},
-                    {"DataHoraSaida", kDH},
-                    {"DataHoraInicial", kDH},
-                    {"DataHoraViagem", kDH},
-                    {"Tipo", kTxt, 12},
-                    {"Linha_Id", kInt},
-                    {"Linha_Codigo", kTxt, 5},
-                    {"Linha_Descricao", kTxt, 65},
-                    {"Linha_Prefixo", kTxt, 15},
-                    {"Descricao", kTxt, 65},
-                    {"Sentido", kTxt, 5},
-                    {"Empresa_Codigo", kTxt, 5},
-                    {"Empresa_Nome", kTxt, 50},
-                    {"Tarifa", kCur},
-                    {"TarifaMax", kCur},
-                    {"TarifaVisualizar", kTxt, 20},
-                    {"TarifaPromocional", kInt},
-                    {"TarifaPromocionalMsgVigencia", kTxt, 170},
-                    {"ListaDescontoPoltrona", kTxt, 700},
-                    {"CategoriaSAT_Lista", kTxt, 100},
-                    {"CategVisualizar", kTxt, 100},
-                    {"Categoria_Codigo", kTxt, 2},
-                    {"Categoria_Descricao", kTxt, 15},
-                    {"DataHoraChegada", kDH},
-                    {"TempoViagem", kInt},
-                    {"ReceitaTotal", kCur},
-                    {"ReceitaEncomendas", kCur},
-                    {"KmTotal", kCur},
-                    {"ReceitaKm", kCur},
-                    {"TipoVeiculo_Id", kInt},
-                    {"PoltronaEspecialJovem", kInt},
-                    {"PoltronaEspecialIdoso", kInt},
-                    {"PoltronaEspecialIdosoParcial", kInt},
-                    {"PoltronaEspecialDeficiente", kInt},
-                    {"PoltronaEspecialAcaoPromo", kInt},
-                    {"PoltronaEspecialEspacoMulher", kInt},
-                    {"PoltronaEspecialJovemIdent", kTxt, 100},
-                    {"PoltronaEspecialIdosoIdent", kTxt, 100},
-                    {"PoltronaEspecialIdosoParcialIdent", kTxt, 100},
-                    {"PoltronaEspecialDeficienteIdent", kTxt, 100},
-                    {"PoltronaEspecialAcaoPromoIdent", kTxt, 100},
-                    {"PoltronaEspecialEspacoMulherIdent", kTxt, 100},
-                    {"Viagem_Situacao", kTxt, 10},
-                    {"Viagem_TipoBloqueio", kTxt, 10},
-                    {"Viagem_Restricao", kTxt, 60},
-                    {"Horario_Paralisado", kBool},
-                    {"DataViagem", kDH},
-                    {"HoraViagem", kDH},
-                    {"DataChegada", kDH},
-                    {"HoraChegada", kDH},
-                    {"DataSaidaRef", kDH},
-                    {"HoraSaidaRef", kDH},
-                    {"DataSaidaInicial", kDH},
-                    {"HoraSaidaInicial", kDH},
-                    {"Linha_Recurso", kInt},
-                    {"Linha_Tipo", kTxt, 20},
-                    {"TipoVeiculo_DescEmpresa", kTxt, 65}});
-}
+TPacote PacoteListaV3() { return PacoteListaHorarios(TFormaLista::ListaV3); }
 
 // Logged, then the call ends without a word to the client.
-[[noreturn]] void Abortar(const std::string& texto) {
+[[noreturn]] void Abortar(TContextoChamada& ctx, const std::string& texto) {
     platform::ProbeBarrier();  // the line is written once, by the row itself
-    Servidor().LogTarifaHorario(texto);
+    ctx.LogTarifaHorario(texto);
     throw platform::EAbort();
 }
 
@@ -1268,7 +1129,7 @@ struct TPrecoV3 {
 
     // The seat-discount statement of a category's pricing, bound.
     std::unique_ptr<platform::Query> ChamadaPoltronas(const TTarifaDesconto& td) const {
-        auto c = Servidor().CriarADQueryGravacao();
+        auto c = mem.Modulo.Contexto().CriarADQueryGravacao();
         c->SetSQL(
             "CALL Proc_ConsDescontoPoltrona(  :Desconto_Tipo,   :DataVenda,   :DataViagem,   :Linha_Codigo,   "
             ":DataSaida,   :HoraSaida,   :Horario_Sentido,   :Origem_Codigo,   :Destino_Codigo,   "
@@ -1299,7 +1160,7 @@ struct TPrecoV3 {
                        " DataHora: " + platform::FormatDateTime("dd/mm/yyyy hh:nn", partida) + "\r\n   Origem: " + o +
                        " Destino: " + d + "\r\n   Embarque: " + e + " Desembarque: " + s;
 
-            auto t = Servidor().CriarADQueryGravacao();
+            auto t = mem.Modulo.Contexto().CriarADQueryGravacao();
             t->SetSQL(
                 "CALL Proc_ConsTarifaDS(  :Linha,   :Origem,   :Destino,   :Embarque,   :Desembarque,   "
                 ":TipoVeiculo,   :DataOperacao,   :BuscarLinhaEstadual,   :BuscarTarifaAdicional);");
@@ -1340,7 +1201,7 @@ struct TPrecoV3 {
             TKaDescontoRegra& ef = td.DescontoBusca.Efetivo;
             if (td.KmRecurso.Raw() == 0) {
                 try {
-                    auto q = Servidor().CriarADQueryGravacao();
+                    auto q = mem.Modulo.Contexto().CriarADQueryGravacao();
                     q->SetSQL(
                         "CALL Proc_ConsDesconto1(  :Desconto_Tipo,   :DataVenda,   :DataViagem,   :Linha_Codigo,   "
                         ":DataSaida,   :HoraSaida,   :Horario_Sentido,   :Origem_Codigo,   :Destino_Codigo,   "
@@ -1398,7 +1259,7 @@ struct TPrecoV3 {
                 } catch (const platform::EAbort&) {
                     throw;
                 } catch (const std::exception& ex) {
-                    Abortar("665 - SMHorarios BuscarDescontoTarifa: " + platform::MessageOf(ex) + contexto);
+                    Abortar(mem.Modulo.Contexto(), "665 - SMHorarios BuscarDescontoTarifa: " + platform::MessageOf(ex) + contexto);
                 }
             }
 
@@ -1415,7 +1276,7 @@ struct TPrecoV3 {
                     dp.DesctoEfetivo.ValorCheio = ef.ValorCheio;
                     td.Descto_TipoTarifa = ef.TipoTarifa;
                     td.Descto_Percentagem = ef.Percentagem;
-                    auto q = Servidor().CriarADQueryGravacao();
+                    auto q = mem.Modulo.Contexto().CriarADQueryGravacao();
                     q->SetSQL(
                         "CALL Proc_ConsTarifaDesconto_DS(   :Tarifa_Real,   :Tarifa_DesctoRecurso,   "
                         ":Descto_TipoTarifa,   :Descto_Percentagem,   :Descto_ValorTarifa,   :Descto_ValorLiquido,   "
@@ -1435,7 +1296,7 @@ struct TPrecoV3 {
                 } catch (const platform::EAbort&) {
                     throw;
                 } catch (const std::exception& ex) {
-                    Abortar("695 - SMHorarios - Calcular Desconto: " + platform::MessageOf(ex) + contexto);
+                    Abortar(mem.Modulo.Contexto(), "695 - SMHorarios - Calcular Desconto: " + platform::MessageOf(ex) + contexto);
                 }
             }
 
@@ -1476,7 +1337,7 @@ struct TPrecoV3 {
         } catch (const platform::EAbort&) {
             throw;
         } catch (const std::exception& ex) {
-            Abortar("638 - SMHorarios - TarifaDesconto: " + platform::MessageOf(ex) + contexto);
+            Abortar(mem.Modulo.Contexto(), "638 - SMHorarios - TarifaDesconto: " + platform::MessageOf(ex) + contexto);
         }
     }
 };
@@ -1500,7 +1361,7 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
     TMemoria& mem = Memoria();
     try {
         TKaHorarioBusca busca;
-        busca.Connection = Servidor().ConexaoMysqlLeitura();
+        busca.Connection = Contexto().ConexaoMysqlLeitura();
         busca.Origem = Origem;
         busca.Destino = Destino;
         busca.Embarque = Embarque;
@@ -1654,9 +1515,9 @@ Variant TSMHorarios::CarregarHorariosParam_v3(const std::string& Origem, const s
         return p.Resultado();
     } catch (const std::exception& ex) {
         const std::string texto = platform::MessageOf(ex) + platform::ClassNameOf(ex) + "TSMHorarios";
-        Servidor().LogTarifaHorario(texto);
+        Contexto().LogTarifaHorario(texto);
         // Clients rely on the unassigned answer; the cause must not be lost with it.
-        Servidor().LogServidor("CarregarHorariosParam_v3: " + texto);
+        Contexto().LogServidor("CarregarHorariosParam_v3: " + texto);
         return Variant();
     }
 }

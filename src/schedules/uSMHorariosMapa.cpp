@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
@@ -370,7 +371,7 @@ void TSMHorarios::ExecutarMapa(TMapaPedido& p) {
     *p.pMapaPoltrona_Id = 0;
     if (p.iMultiplicadorBeneficioHorario) *p.iMultiplicadorBeneficioHorario = 1;
     TKaMapaLugarDaRod& mapa = *FMapaLugar;
-    mapa.Connection = Servidor().ConexaoMysqlGravacao();
+    mapa.Connection = Contexto().ConexaoMysqlGravacao();
     mapa.SetHorario_Id(p.pHorario_Id);
     mapa.SetViagem_Id(p.pViagem_Id);
     if (p.pHorario_Id == 0 && p.pViagem_Id == 0) return;
@@ -386,7 +387,7 @@ void TSMHorarios::ExecutarMapa(TMapaPedido& p) {
     std::optional<Variant> espaco;
     if (p.pcdsEspaco) espaco = PacoteEspaco(p.pViagem_Id, p.pAgencia);
     if (p.iMultiplicadorBeneficioHorario && p.eOperacaoSimultanea) {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = Contexto().CriarADQueryLeitura();
         q->SetSQL(
             "SELECT Func_ConsMultiplicadorBeneficioHorario(:Horario_Id,   (SELECT Id FROM Seccionamento WHERE Codigo "
             "= :Origem_Codigo),   (SELECT Id FROM Seccionamento WHERE Codigo = :Destino_Codigo)) AS Multiplicador ");
@@ -447,7 +448,7 @@ void TSMHorarios::ExecutarMapa(TMapaPedido& p) {
     };
     auto descricao = [&](const std::string& codigo) -> const std::string& {
         auto it = descricoes.find(codigo);
-        if (it == descricoes.end()) it = descricoes.emplace(codigo, dadosreferencia::TipoBilhete_Descricao(*Servidor().ConexaoMysqlGravacao(), codigo)).first;
+        if (it == descricoes.end()) it = descricoes.emplace(codigo, dadosreferencia::TipoBilhete_Descricao(*Contexto().ConexaoMysqlGravacao(), codigo)).first;
         return it->second;
     };
     Linhas marcacao(LayoutMarcacao(v));
@@ -724,6 +725,7 @@ void TSMHorarios::CarregarMapaPoltrona_V2(Variant& pcds1, Variant& pcds2, Varian
 }
 
 Variant TSMHorarios::PacoteEspaco(int32_t Viagem_Id, const std::string& Agencia) {
-    return TPrecificacaoRegras().PrecificacaoPoltronaTipo(
-        Viagem_Id, dadosreferencia::Seccionamento_Id(*Servidor().ConexaoMysqlGravacao(), Agencia));
+    return TPrecificacaoRegras(*Contexto().ConexaoMysqlGravacao(), *Contexto().ConexaoMysqlLeitura())
+        .PrecificacaoPoltronaTipo(Viagem_Id,
+                                  dadosreferencia::Seccionamento_Id(*Contexto().ConexaoMysqlGravacao(), Agencia));
 }

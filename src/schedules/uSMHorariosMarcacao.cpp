@@ -5,6 +5,7 @@
 // a TCP session the agency and the agent that hold must be the operator's own.
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -35,18 +36,13 @@ void TSMHorarios::PublishMarcacao(platform::rpc::MethodTable<TSMHorarios>& t) {
 
 namespace {
 
-platform::Connection* ConexaoGravacao() {
-    if (!VelumarServidor) throw platform::Exception("Servidor de aplicação não iniciado.");
-    return VelumarServidor->ConexaoMysqlGravacao();
-}
-
 template <class M>
-void Preencher(M& m, const std::string& Agencia, const std::string& Agente, const std::string& Linha,
+void Preencher(M& m, platform::Connection* Gravacao, const std::string& Agencia, const std::string& Agente, const std::string& Linha,
                TDateTime DataSaida, const std::string& Sentido, const std::string& Embarque,
                const std::string& Desembarque, int32_t Poltrona, bool PodeSobreporReserva, int32_t Passagem_Id) {
     VerificarPrincipalSeccionamentoCodigo(Agencia);
     VerificarPrincipalCodigoSAT(Agente);
-    m.Connection = ConexaoGravacao();
+    m.Connection = Gravacao;
     m.Agencia = Agencia;
     m.Agente = Agente;
     m.Linha = Linha;
@@ -82,7 +78,7 @@ int32_t TSMHorarios::MarcacaoPoltrona(const std::string& Agencia, const std::str
                                       const std::string& Embarque, const std::string& Desembarque, int32_t Poltrona,
                                       bool PodeSobreporReserva, int32_t Passagem_Id, const std::string& Acao) {
     TKaMarcacaoPoltrona m;
-    Preencher(m, Agencia, Agente, Linha, DataSaida, Sentido, Embarque, Desembarque, Poltrona, PodeSobreporReserva,
+    Preencher(m, Contexto().ConexaoMysqlGravacao(), Agencia, Agente, Linha, DataSaida, Sentido, Embarque, Desembarque, Poltrona, PodeSobreporReserva,
               Passagem_Id);
     return Executar(m, Acao);
 }
@@ -93,7 +89,7 @@ int32_t TSMHorarios::MarcacaoPoltrona_V2(const std::string& Agencia, const std::
                                          int32_t Poltrona, bool PodeSobreporReserva, int32_t Passagem_Id,
                                          TDateTime DataHoraViagem, const std::string& Acao) {
     TKaMarcacaoPoltrona_V2 m;
-    Preencher(m, Agencia, Agente, Linha, DataSaida, Sentido, Embarque, Desembarque, Poltrona, PodeSobreporReserva,
+    Preencher(m, Contexto().ConexaoMysqlGravacao(), Agencia, Agente, Linha, DataSaida, Sentido, Embarque, Desembarque, Poltrona, PodeSobreporReserva,
               Passagem_Id);
     m.DataViagem = platform::DateOf(DataHoraViagem);
     m.HoraViagem = platform::TimeOf(DataHoraViagem);
@@ -107,7 +103,7 @@ int32_t TSMHorarios::MarcacaoPoltrona_V3(const std::string& Agencia, const std::
                                          int32_t TipoVeiculo_Id, int32_t Poltrona, bool PodeSobreporReserva,
                                          int32_t Passagem_Id, TDateTime DataHoraViagem, const std::string& Acao) {
     TKaMarcacaoPoltrona_V3 m;
-    Preencher(m, Agencia, Agente, Linha, DataSaida, Sentido, Embarque, Desembarque, Poltrona, PodeSobreporReserva,
+    Preencher(m, Contexto().ConexaoMysqlGravacao(), Agencia, Agente, Linha, DataSaida, Sentido, Embarque, Desembarque, Poltrona, PodeSobreporReserva,
               Passagem_Id);
     m.Origem = Origen;
     m.Destino = Destino;

@@ -144,7 +144,7 @@ struct TPreco {
 };
 // Prices category c at a position of the row (0 for the first) and a floor index, and
 // fills the row's fare columns.
-TPreco PrecificarCategoria(TSMHorarios::TMemoria& mem, horariospacote::TPacote& p, TTarifaV1& F,
+TPreco PrecificarCategoria(TContextoChamada& ctx, TSMHorarios::TMemoria& mem, horariospacote::TPacote& p, TTarifaV1& F,
                            const TEntradaPreco& e, const std::string& c, int posicao, int andar);
 // The display texts of a priced fare, set or (estender) joined with " | ".
 void Exibir(horariospacote::TPacote& p, const TPreco& r, platform::Currency pixPercentual, bool estender);

@@ -39,7 +39,9 @@ inline std::string Cortar(std::string_view s, int n) {
 
 class TPacote {
 public:
-    explicit TPacote(std::initializer_list<TColuna> colunas) : p_(std::make_shared<platform::DataPacket>()) {
+    explicit TPacote(std::initializer_list<TColuna> colunas)
+        : TPacote(std::vector<TColuna>(colunas.begin(), colunas.end())) {}
+    explicit TPacote(const std::vector<TColuna>& colunas) : p_(std::make_shared<platform::DataPacket>()) {
         auto indice = std::make_shared<Indices>();
         for (const TColuna& c : colunas) {
             platform::PacketField f;
@@ -176,5 +178,11 @@ private:
     std::unique_ptr<TPacote> modelo_;  // the columns, built once: the others are its copies
     std::vector<std::unique_ptr<TPacote>> livres_;
 };
+
+// The forms of the schedule list packet (uPacoteListaHorarios.cpp): the list, its third
+// version, the connection itinerary's legs in its second and first versions, and the legs
+// without fares.
+enum class TFormaLista { Lista = 0, ListaV3 = 1, ConexaoV2 = 2, Conexao = 3, ConexaoSemTarifa = 4 };
+TPacote PacoteListaHorarios(TFormaLista forma);
 
 }  // namespace horariospacote

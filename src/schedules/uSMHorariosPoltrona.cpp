@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/uCLPassagem.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
@@ -70,7 +71,7 @@ int32_t TSMHorarios::QuantidadePoltronaLivre(int32_t pHorario_Id, int32_t pViage
                                              const std::string& pEmbarque, const std::string& pDesembarque,
                                              const std::string& pAgencia) {
     TKaMapaLugarDaRod& mapa = *FMapaLugar;
-    mapa.Connection = Servidor().ConexaoMysqlGravacao();
+    mapa.Connection = Contexto().ConexaoMysqlGravacao();
     mapa.SetHorario_Id(pHorario_Id);
     mapa.SetViagem_Id(pViagem_Id);
     if (pHorario_Id != 0 || pViagem_Id != 0) {
@@ -91,7 +92,7 @@ bool TSMHorarios::VerificarPoltronaDisponivel(std::shared_ptr<uCLPassagem::TPolt
         if (!pPoltrona) return false;
         const uCLPassagem::TPoltrona& p = *pPoltrona;
         TKaVerificaPoltrona v;
-        v.Connection = Servidor().ConexaoMysqlGravacao();
+        v.Connection = Contexto().ConexaoMysqlGravacao();
         v.Agencia = p.FAgencia;
         v.Agente = p.FAgente;
         v.Linha = p.FLinha;
@@ -114,7 +115,7 @@ Variant TSMHorarios::VerificarPoltronaMarcada(const std::string& FOrigem_Codigo,
                                               const std::string& FLinha_Codigo, const std::string& FSentido,
                                               const std::string& FCategoria_Codigo, const std::string& FPoltrona,
                                               TDateTime FDataHoraSaida) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL(
         "SELECT Passagem.CodAgExt, PessoaFisica.CPF AS Pessoa_CPF, Pessoa.EmailWeb AS Pessoa_Email, "
         "PassagemComplemento.Pessoa_Id, Passagem.NomePass, Passagem.NumDoc, Passagem.OrgExp, Passagem.Fone, "
@@ -139,12 +140,12 @@ Variant TSMHorarios::VerificarPoltronaMarcada(const std::string& FOrigem_Codigo,
     // "Ida" exactly is the outbound direction; any other text, "ida" included, the return.
     q->ParamByName("Sentido").SetAsString(FSentido == "Ida" ? "1" : "2");
     q->ParamByName("Poltrona").SetAsString(FPoltrona);
-    return Servidor().ResultOleVariantQuery(*q);
+    return Contexto().ResultOleVariantQuery(*q);
 }
 
 std::string TSMHorarios::VerificarPoltronaCategoria(int32_t MapaPoltrona_Id, int32_t Viagem_Id,
                                                     int32_t Poltrona_Numero) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL(
         "SELECT IF(MapaPoltrona.TipoVeiculoMisto, 1, 0) AS TipoVeiculoMisto, TipoVeiculo.CategoriaSAT, "
         "MapaPoltronaTipoVeiculo.PoltronaInicial "
@@ -159,7 +160,7 @@ std::string TSMHorarios::VerificarPoltronaCategoria(int32_t MapaPoltrona_Id, int
     if (q->RecordCount() == 1) {
         if (q->FieldByName("TipoVeiculoMisto").AsInteger() == 1) return q->FieldByName("CategoriaSAT").AsString();
         // A layout of one vehicle type: the category is the trip's vehicle's.
-        auto v = Servidor().CriarADQueryGravacao();
+        auto v = Contexto().CriarADQueryGravacao();
         v->SetSQL(
             "SELECT TipoVeiculo.CategoriaSAT FROM Viagem JOIN TipoVeiculo ON TipoVeiculo.Id = Viagem.TipoVeiculo_Id "
             "WHERE Viagem.Id = :Viagem_Id");
@@ -176,7 +177,7 @@ std::string TSMHorarios::VerificarPoltronaCategoria(int32_t MapaPoltrona_Id, int
 }
 
 int32_t TSMHorarios::VerificarAndarPoltrona(int32_t MapaPoltrona_Id, int32_t Poltrona_Numero) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL(
         "SELECT Andar FROM MapaPoltronaItem WHERE MapaPoltrona_Id = :MapaPoltrona_Id AND Numero = :Numero "
         "ORDER BY Id LIMIT 1");
@@ -189,7 +190,7 @@ int32_t TSMHorarios::VerificarAndarPoltrona(int32_t MapaPoltrona_Id, int32_t Pol
 Variant TSMHorarios::CarregarPoltronasEspeciais(int32_t pHorario_id) {
     // The id is an integer: its decimal digits are the whole literal.
     const std::string horario = "'" + std::to_string(pHorario_id) + "'";
-    return Servidor().ResultOleVariant(
+    return Contexto().ResultOleVariant(
         "SELECT HorarioPoltronaEspecial.Quantidade, HorarioPoltronaEspecial.Tipo, "
         "HorarioPoltronaEspecial.VendaBilhete_Id, TipoBilhete.Codigo AS TipoBilhete_Codigo, "
         "TipoBilhete.Descricao AS TipoBilhete_Descricao, VendaBilhete.descontoTipo, VendaBilhete.descontoValor, "

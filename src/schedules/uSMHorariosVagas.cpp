@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uLogArquivo.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
@@ -63,7 +64,7 @@ PacketField Texto(const std::string& nome, int tamanho) {
     f.Size = tamanho;
     return f;
 }
-PacketField Campo(const std::string& nome, FieldType tipo) {
+PacketField CampoVaga(const std::string& nome, FieldType tipo) {
     PacketField f;
     f.Name = nome;
     f.Type = tipo;
@@ -183,10 +184,10 @@ std::vector<Segmento> Segmentos(const std::vector<Parada>& paradas) {
 
 // Stop names by code, looked up once per call for every code needed (session's write
 // connection, as the names are read there).
-std::map<std::string, std::string> NomesSeccionamentos(const std::vector<std::string>& codigos) {
+std::map<std::string, std::string> NomesSeccionamentos(TContextoChamada& ctx, const std::vector<std::string>& codigos) {
     std::map<std::string, std::string> nomes;
     if (codigos.empty()) return nomes;
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ctx.CriarADQueryGravacao();
     std::string sql = "SELECT Codigo, Nome FROM Seccionamento WHERE Codigo IN (";
     for (size_t i = 0; i < codigos.size(); ++i) sql += (i ? ", :C" : ":C") + std::to_string(i);
     q->SetSQL(sql + ")");
@@ -257,10 +258,10 @@ private:
 // ---- Quota vacancies per boarding stop ----
 
 Variant TSMHorarios::ConsultarVagasDisponiveisNaViagem(int32_t Viagem_Id, const std::string& TipoPassagem) {
-    Resposta r({Campo("Viagem_Id", FieldType::Integer), Texto("EmbarqueCodigo", 5), Texto("EmbarqueNome", 40),
+    Resposta r({CampoVaga("Viagem_Id", FieldType::Integer), Texto("EmbarqueCodigo", 5), Texto("EmbarqueNome", 40),
                 Texto("DesembarqueCodigo", 5), Texto("DesembarqueNome", 40), Texto("LinhaCodigo", 5),
-                Campo("DataSaida", FieldType::DateTime), Campo("DataViagem", FieldType::DateTime), Texto("Tipo", 20),
-                Campo("QtdDisponivel", FieldType::Integer)});
+                CampoVaga("DataSaida", FieldType::DateTime), CampoVaga("DataViagem", FieldType::DateTime), Texto("Tipo", 20),
+                CampoVaga("QtdDisponivel", FieldType::Integer)});
     // The kind is told here, exactly: any other text filters no ticket and has no quota.
     int tipo = 0;
     if (TipoPassagem == "Idoso gratuito")
@@ -272,7 +273,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagem(int32_t Viagem_Id, const 
 
     // Each boarding stop with the next stop, and the trip's sold seats (of the kind) that
     // start at the boarding stop or end at the next one, in one statement.
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(std::string("WITH Paradas AS (SELECT ") + kParadasColunas + kParadasDe +
               "AND ViagemItem.Ativa <> 0), "
               "Pares AS (SELECT e.*, d.Secc_Codigo AS Desembarque_Codigo, d.Secc_Nome AS Desembarque_Nome, "
@@ -377,7 +378,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
     std::vector<Parada> paradas;
     ChavesViagem chaves;
     {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = Contexto().CriarADQueryLeitura();
         q->SetSQL(std::string("SELECT ") + kParadasColunas + kParadasDe +
                   "AND ViagemItem.Ativa <> 0 ORDER BY LinhaKmTempo.KmPercurso, ViagemItem.Id");
         q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
@@ -395,7 +396,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
     int32_t qtdPoltronas = 0;
     std::vector<std::string> camas;
     {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = Contexto().CriarADQueryLeitura();
         q->SetSQL(
             "SELECT Func_ViagemQtdPoltronaTrecho(:Viagem_Id, :Seccionamento_Id) AS QtdPoltronas, "
             "(SELECT GROUP_CONCAT(Poltrona) FROM ViagemCamaMotorista WHERE Viagem_Id = :Viagem_Id) "
@@ -427,7 +428,7 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
             embarques[ChaveCodigo(paradas[segmentos[k].embarque].Codigo)].push_back(k);
             desembarques[ChaveCodigo(paradas[segmentos[k].desembarque].Codigo)].push_back(k);
         }
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = Contexto().CriarADQueryLeitura();
         q->SetSQL(
             "SELECT CodEmb, Desemb, LPAD(Poltrona, 2, '0') AS Poltrona FROM VRK.PoltronaTomada "
             "WHERE Saida = :Saida AND HorInic = :HorInic AND CodLin = :CodLin AND Sentido = :Sentido");
@@ -503,13 +504,13 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
 
     std::vector<PacketField> campos = {Texto("Embarque_Codigo", 4),   Texto("Embarque_Nome", 50),
                                        Texto("Desembarque_Codigo", 4), Texto("Desembarque_Nome", 50),
-                                       Campo("KmPercurso", FieldType::Float), Texto("Poltrona", 2),
-                                       Campo("Ordem", FieldType::Integer),  Campo("Qtd", FieldType::Integer),
-                                       Campo("Trecho", FieldType::Integer)};
+                                       CampoVaga("KmPercurso", FieldType::Float), Texto("Poltrona", 2),
+                                       CampoVaga("Ordem", FieldType::Integer),  CampoVaga("Qtd", FieldType::Integer),
+                                       CampoVaga("Trecho", FieldType::Integer)};
     for (size_t j = 0; j < N; ++j) campos.push_back(Texto(PadZerosInt(int32_t(j + 1), 2), 3));
     std::vector<std::string> codigos;
     for (const Parada& p : paradas) codigos.push_back(p.Codigo);
-    const std::map<std::string, std::string> nomes = NomesSeccionamentos(codigos);
+    const std::map<std::string, std::string> nomes = NomesSeccionamentos(Contexto(), codigos);
     auto codigoEmbarque = [&](size_t t) -> const std::string& { return paradas[segmentos[trechos[t]].embarque].Codigo; };
     auto codigoDesembarque = [&](size_t t) -> const std::string& {
         return paradas[segmentos[trechos[t]].desembarque].Codigo;
@@ -559,272 +560,319 @@ Variant TSMHorarios::ConsultarVagasDisponiveisNaViagemTrechoATrecho(int32_t Viag
 
 // ---- Seat-change plan ----
 
-Variant TSMHorarios::ConsultarVagasTrechoATrecho(int32_t Viagem_Id, bool IncPoltronaMulher,
-                                                 const std::string& Origem_Codigo, const std::string& Destino_Codigo,
-                                                 int32_t iTipoAproveitamento) {
-    Cronometro tempo;
+namespace {
 
-    // 1. The stops with their local departure, from the schedule's reference stop.
+// One seat-change plan, as its steps: each step's result is a member the next ones read.
+// The timings go to the plan's own log, also when a step fails.
+struct TPlanoTrechos {
+        struct Par {
+            size_t embarque, desembarque;
+            int32_t ordem;
+            std::vector<char> marca;  // per seat of the list: 0 free, 'X' taken, 'M' chosen
+        };
+        struct Candidato {
+            const Par* par;
+            std::vector<char> marca;
+        };
+        struct Perna {
+            size_t candidato;
+            size_t poltrona;
+            int32_t ordem, trecho;
+        };
+
+    TPlanoTrechos(TContextoChamada& contexto, int32_t viagem, bool incMulher, const std::string& origem,
+                  const std::string& destino)
+        : ctx(contexto), Viagem_Id(viagem), IncPoltronaMulher(incMulher), Origem_Codigo(origem), Destino_Codigo(destino) {}
+
+    TContextoChamada& ctx;
+    int32_t Viagem_Id;
+    bool IncPoltronaMulher;
+    std::string Origem_Codigo, Destino_Codigo;
+    Cronometro tempo;
     std::vector<Parada> paradas;
     ChavesViagem chaves;
-    {
-        auto q = Servidor().CriarADQueryLeitura();
-        q->SetSQL(std::string("SELECT p.*, p.SaidaPadrao + INTERVAL Func_FusoSeccPadrao(p.Secc_Id, p.SaidaPadrao) "
-                              "MINUTE AS SaidaLocal FROM (SELECT ") +
-                  kParadasColunas +
-                  ", Func_HoraPadraoSecc(Horario.Seccionamento_Id_Referencia, "
-                  "TIMESTAMP(Viagem.DataSaida, Viagem.HoraSaida)) "
-                  "- INTERVAL IFNULL((SELECT IFNULL(Ref.TempoTotal, 0) + IFNULL(Ref.TempoParada, 0) "
-                  "  FROM ViagemItem Ref JOIN ComplementoRota RefRota ON RefRota.Id = Ref.ComplementoRota_Id "
-                  "  WHERE Ref.Viagem_Id = Viagem.Id "
-                  "  AND RefRota.Seccionamento_Id = Horario.Seccionamento_Id_Referencia ORDER BY Ref.Id LIMIT 1), 0) "
-                  "MINUTE + INTERVAL IFNULL(ViagemItem.TempoTotal, 0) MINUTE "
-                  "+ INTERVAL ViagemItem.TempoParada MINUTE AS SaidaPadrao, ViagemItem.Id AS ViagemItem_Id " +
-                  kParadasDe + ") p ORDER BY p.KmPercurso, p.ViagemItem_Id");
-        q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
-        q->Open();
-        for (q->First(); !q->Eof(); q->Next()) {
-            if (paradas.empty()) chaves = LerChaves(*q);
-            Parada p = LerParada(*q);
-            p.SaidaLocal = q->FieldByName("SaidaLocal").Value();
-            paradas.push_back(std::move(p));
-        }
-    }
-    tempo.Marcar("Consulta Viagem: ");
-    if (paradas.empty()) return Variant();
-
-    // 2. A plan needs more than one segment.
-    for (size_t i = 0; i + 1 < paradas.size(); ++i)
-        if (paradas[i].Codigo == Origem_Codigo) {
-            if (paradas[i + 1].Codigo == Destino_Codigo) throw platform::Exception(kUmTrecho);
-            break;
-        }
-
-    // 3. Driver beds, the seat list, the women's seats and the days the trip runs.
     std::vector<std::string> camas, mulher, lista;
     TDateTime dataInicio, dataTermino;
-    {
-        auto q = Servidor().CriarADQueryLeitura();
-        q->SetSQL(
-            "SELECT (SELECT GROUP_CONCAT(Poltrona) FROM ViagemCamaMotorista WHERE Viagem_Id = :Viagem_Id) "
-            "AS PoltronasMotorista, DATE(Func_ViagemChegadaLocal(:Viagem_Id, :Primeira)) AS DataInicio, "
-            "DATE(Func_ViagemChegadaLocal(:Viagem_Id, :Ultima)) AS DataTermino");
-        q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
-        q->ParamByName("Primeira").SetAsInteger(paradas.front().Id);
-        q->ParamByName("Ultima").SetAsInteger(paradas.back().Id);
-        q->Open();
-        for (const std::string& c : Separar(q->FieldByName("PoltronasMotorista").AsString())) {
-            int32_t v = 0;
-            camas.push_back(platform::TryStrToInt(TrimStr(c), v) ? PadZerosInt(v, 2) : c);
-        }
-        dataInicio = q->FieldByName("DataInicio").AsDateTime();
-        dataTermino = q->FieldByName("DataTermino").AsDateTime();
-        auto s = Servidor().CriarADQueryGravacao();
-        s->SetSQL("CALL Proc_ConsPrecificacaoPoltronaTipo(:Viagem_Id, :Embarque_Id)");
-        s->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
-        s->ParamByName("Embarque_Id").SetAsInteger(paradas.front().Id);
-        s->Open();
-        for (s->First(); !s->Eof(); s->Next()) lista.push_back(PadZerosInt(s->FieldByName("Poltrona").AsInteger(), 2));
-        if (!IncPoltronaMulher) {
-            auto w = Servidor().CriarADQueryLeitura();
-            w->SetSQL(
-                "SELECT Numero.Poltrona FROM ViagemPoltronaEspecial Especial "
-                "JOIN ViagemPoltronaEspecialNumero Numero ON Numero.ViagemPoltronaEspecial_Id = Especial.Id "
-                "WHERE Especial.Viagem_Id = :Viagem_Id AND Especial.Tipo = 'Espaço mulher' "
-                "ORDER BY CAST(Numero.Poltrona AS UNSIGNED)");
-            w->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
-            w->Open();
-            for (w->First(); !w->Eof(); w->Next()) {
-                int32_t v = 0;
-                const std::string t = TrimStr(w->Fields(0).AsString());
-                mulher.push_back(platform::TryStrToInt(t, v) ? PadZerosInt(v, 2) : t);
-            }
-        }
-    }
-    // A seat's place in the list; a seat outside it has no column.
-    std::unordered_map<std::string, size_t> coluna;
-    for (size_t j = 0; j < lista.size(); ++j) coluna.emplace(ChaveCodigo(lista[j]), j);
-    auto colunaDa = [&](const std::string& poltrona) {
+    std::unordered_map<std::string, size_t> coluna;  // a seat's place in the list
+    std::vector<Par> pares;
+    std::vector<Candidato> candidatos;
+    std::vector<Perna> pernas;
+
+    // A seat outside the list has no column.
+    size_t ColunaDa(const std::string& poltrona) const {
         auto c = coluna.find(ChaveCodigo(poltrona));
         if (c == coluna.end()) throw platform::Exception("Campo '" + poltrona + "' não encontrado.");
         return c->second;
-    };
-    tempo.Marcar("Quantidade de poltronas da viagem: ");
-
-    // 4. Every stop with every later stop ("possibilidades").
-    struct Par {
-        size_t embarque, desembarque;
-        int32_t ordem;
-        std::vector<char> marca;  // per seat of the list: 0 free, 'X' taken, 'M' chosen
-    };
-    std::vector<Par> pares;
-    {
-        const std::string* anterior = nullptr;
-        for (size_t i = 0; i + 1 < paradas.size(); ++i)
-            for (size_t j = i + 1; j < paradas.size(); ++j) {
-                if (!(paradas[i].Km < paradas[j].Km)) continue;
-                if (anterior && paradas[j].Codigo == *anterior) continue;
-                pares.push_back({i, j, int32_t(pares.size() + 1), std::vector<char>(lista.size(), 0)});
-                anterior = &paradas[j].Codigo;
-            }
     }
-    tempo.Marcar("Lista de possibilidades de itinerários completa: ");
 
-    // 5. Sold seats and live reservations: each takes its seat on every pair it overlaps.
-    {
-        auto q = Servidor().CriarADQueryLeitura();
-        q->SetSQL(
-            "SELECT Passagem.Id, Passagem.CodEmb, Passagem.Desemb, Passagem.Poltrona, "
-            "Func_LinhaKmPercurso(:Linha, Passagem.CodEmb, :SentidoTexto) AS KmEmbarque, "
-            "Func_LinhaKmPercurso(:Linha, Passagem.Desemb, :SentidoTexto) AS KmDesembarque "
-            // The seats the seat guard protects, as the seat check reads them.
-            "FROM VRK.PoltronaTomada Passagem "
-            "JOIN Linha ON Linha.Codigo = Passagem.CodLin "
-            "JOIN Horario ON Horario.Linha_Id = Linha.Id AND Horario.HoraSaida = Passagem.HorInic "
-            "AND Horario.Sentido = IF(Passagem.Sentido = '1', 'Ida', 'Volta') AND Horario.Confirmado = 1 "
-            "JOIN Viagem ON Viagem.Horario_Id = Horario.Id AND Viagem.DataSaida = Passagem.Saida "
-            "AND Viagem.HoraSaida = Passagem.HorInic AND Viagem.Confirmado = 1 "
-            "WHERE Viagem.Id = :Viagem_Id AND Passagem.Saida BETWEEN :DataInicio AND :DataTermino "
-            "AND Passagem.CodLin = :Linha AND Passagem.Sentido = :Sentido "
-            "ORDER BY KmEmbarque, KmDesembarque, Passagem.CodEmb, Passagem.Desemb, Passagem.Poltrona");
-        q->ParamByName("Linha").SetAsString(chaves.Linha);
-        q->ParamByName("SentidoTexto").SetAsString(chaves.SentidoTexto);
-        q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
-        q->ParamByName("DataInicio").SetAsDate(dataInicio);
-        q->ParamByName("DataTermino").SetAsDate(dataTermino);
-        q->ParamByName("Sentido").SetAsString(chaves.Sentido);
-        q->Open();
-        for (q->First(); !q->Eof(); q->Next()) {
-            const size_t j = colunaDa(PadZerosInt(platform::StrToInt(TrimStr(q->FieldByName("Poltrona").AsString())), 2));
-            const double kmEmbarque = q->FieldByName("KmEmbarque").AsFloat();
-            const double kmDesembarque = q->FieldByName("KmDesembarque").AsFloat();
-            for (Par& p : pares)
-                if (paradas[p.desembarque].Km > kmEmbarque && paradas[p.embarque].Km < kmDesembarque)
-                    p.marca[j] = 'X';
-        }
-    }
-    tempo.Marcar("Verificando poltronas marcadas: ");
-
-    // 6. The pairs from the origin that end no farther than the destination.
-    struct Candidato {
-        const Par* par;
-        std::vector<char> marca;
-    };
-    std::vector<Candidato> candidatos;
-    {
-        std::vector<bool> cama(lista.size()), reservadaMulher(lista.size());
-        for (const std::string& c : camas)
-            if (auto it = coluna.find(ChaveCodigo(c)); it != coluna.end()) cama[it->second] = true;
-        for (const std::string& m : mulher)
-            if (auto it = coluna.find(ChaveCodigo(m)); it != coluna.end()) reservadaMulher[it->second] = true;
-        bool ligado = false;
-        double limite = 0;
-        for (const Par& p : pares) {
-            if (paradas[p.embarque].Codigo == Origem_Codigo) ligado = true;
-            if (paradas[p.embarque].Codigo == Destino_Codigo) break;
-            if (!ligado) continue;
-            if (paradas[p.desembarque].Codigo == Destino_Codigo) limite = paradas[p.desembarque].Km;
-            if (!(paradas[p.desembarque].Km <= limite || limite == 0)) continue;
-            Candidato c{&p, p.marca};
-            for (size_t s = 0; s < lista.size(); ++s) {
-                if (c.marca[s] == 0 && cama[s]) c.marca[s] = 'X';
-                if (!IncPoltronaMulher && reservadaMulher[s]) c.marca[s] = 'X';
-            }
-            if (std::find(c.marca.begin(), c.marca.end(), 0) != c.marca.end()) candidatos.push_back(std::move(c));
-        }
-    }
-    tempo.Marcar("Gera trecho a trecho " + Origem_Codigo + " x " + Destino_Codigo + " (incluindo marcação): ");
-
-    // 7. The legs: from the origin, each to the farthest stop with a free seat.
-    struct Perna {
-        size_t candidato;
-        size_t poltrona;
-        int32_t ordem, trecho;
-    };
-    std::vector<Perna> pernas;
-    {
-        std::optional<std::string> atual;
-        double ultimoKm = 0;
-        bool escolheu = true;
-        while (escolheu && !(atual && *atual == Destino_Codigo)) {
-            escolheu = false;
-            for (size_t i = candidatos.size(); i-- > 0 && !escolheu;) {
-                Candidato& c = candidatos[i];
-                const Parada& e = paradas[c.par->embarque];
-                const Parada& d = paradas[c.par->desembarque];
-                for (size_t s = 0; s < lista.size(); ++s) {
-                    if (c.marca[s] != 0) continue;
-                    const bool inicio = !atual && e.Codigo == Origem_Codigo;
-                    const bool seguinte = atual && e.Codigo == *atual && *atual != Destino_Codigo &&
-                                          e.Km > ultimoKm && d.Codigo != *atual;
-                    if (!inicio && !seguinte) continue;
-                    pernas.push_back({i, s, int32_t(pernas.size() + 1), int32_t(i + 1)});
-                    ultimoKm = e.Km;
-                    atual = d.Codigo;
-                    c.marca[s] = 'M';
-                    escolheu = true;
-                    break;
-                }
-            }
-        }
-    }
-    tempo.Marcar("Gera marcação final " + Origem_Codigo + " x " + Destino_Codigo + ": ");
-
-    // 8. Each leg's seat re-chosen by the seats' occupancy classes.
-    if (iTipoAproveitamento == 2) {
-        for (Perna& perna : pernas) {
-            const Candidato& c = candidatos[perna.candidato];
-            auto p = Servidor().CriarADQueryGravacao();
-            p->SetSQL("CALL vrk.Proc_ConsAproveitamentoPoltrona2(:Viagem_Id, :Origem, :Destino)");
-            p->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
-            p->ParamByName("Origem").SetAsString(paradas[c.par->embarque].Codigo);
-            p->ParamByName("Destino").SetAsString(paradas[c.par->desembarque].Codigo);
-            p->ExecSQL();
-            auto q = Servidor().CriarADQueryGravacao();
-            q->Open(
-                "SELECT Poltrona, Classificacao FROM Proc_ConsAproveitamentoPoltrona2 "
-                "ORDER BY CASE Classificacao WHEN 'mlAprovOtimo' THEN 1 WHEN 'mlAprovBom' THEN 2 "
-                "WHEN 'mlAprovMedio' THEN 3 WHEN 'mlAprovMinimo' THEN 4 WHEN 'mlLivre' THEN 5 ELSE 6 END, Poltrona");
+    // The stops with their local departure, from the schedule's reference stop.
+    bool LerParadas() {
+        {
+            auto q = ctx.CriarADQueryLeitura();
+            q->SetSQL(std::string("SELECT p.*, p.SaidaPadrao + INTERVAL Func_FusoSeccPadrao(p.Secc_Id, p.SaidaPadrao) "
+                                  "MINUTE AS SaidaLocal FROM (SELECT ") +
+                      kParadasColunas +
+                      ", Func_HoraPadraoSecc(Horario.Seccionamento_Id_Referencia, "
+                      "TIMESTAMP(Viagem.DataSaida, Viagem.HoraSaida)) "
+                      "- INTERVAL IFNULL((SELECT IFNULL(Ref.TempoTotal, 0) + IFNULL(Ref.TempoParada, 0) "
+                      "  FROM ViagemItem Ref JOIN ComplementoRota RefRota ON RefRota.Id = Ref.ComplementoRota_Id "
+                      "  WHERE Ref.Viagem_Id = Viagem.Id "
+                      "  AND RefRota.Seccionamento_Id = Horario.Seccionamento_Id_Referencia ORDER BY Ref.Id LIMIT 1), 0) "
+                      "MINUTE + INTERVAL IFNULL(ViagemItem.TempoTotal, 0) MINUTE "
+                      "+ INTERVAL ViagemItem.TempoParada MINUTE AS SaidaPadrao, ViagemItem.Id AS ViagemItem_Id " +
+                      kParadasDe + ") p ORDER BY p.KmPercurso, p.ViagemItem_Id");
+            q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+            q->Open();
             for (q->First(); !q->Eof(); q->Next()) {
-                const size_t s = colunaDa(PadZerosInt(q->FieldByName("Poltrona").AsInteger(), 2));
-                if (c.marca[s] == 0 || c.marca[s] == 'M') {
-                    perna.poltrona = s;
-                    break;
+                if (paradas.empty()) chaves = LerChaves(*q);
+                Parada p = LerParada(*q);
+                p.SaidaLocal = q->FieldByName("SaidaLocal").Value();
+                paradas.push_back(std::move(p));
+            }
+        }
+        tempo.Marcar("Consulta Viagem: ");
+        return !paradas.empty();
+    }
+
+    // A plan needs more than one segment.
+    void RecusarUmTrecho() const {
+        for (size_t i = 0; i + 1 < paradas.size(); ++i)
+            if (paradas[i].Codigo == Origem_Codigo) {
+                if (paradas[i + 1].Codigo == Destino_Codigo) throw platform::Exception(kUmTrecho);
+                break;
+            }
+    }
+
+    // Driver beds, the seat list, the women's seats and the days the trip runs.
+    void LerPoltronas() {
+        {
+            auto q = ctx.CriarADQueryLeitura();
+            q->SetSQL(
+                "SELECT (SELECT GROUP_CONCAT(Poltrona) FROM ViagemCamaMotorista WHERE Viagem_Id = :Viagem_Id) "
+                "AS PoltronasMotorista, DATE(Func_ViagemChegadaLocal(:Viagem_Id, :Primeira)) AS DataInicio, "
+                "DATE(Func_ViagemChegadaLocal(:Viagem_Id, :Ultima)) AS DataTermino");
+            q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+            q->ParamByName("Primeira").SetAsInteger(paradas.front().Id);
+            q->ParamByName("Ultima").SetAsInteger(paradas.back().Id);
+            q->Open();
+            for (const std::string& c : Separar(q->FieldByName("PoltronasMotorista").AsString())) {
+                int32_t v = 0;
+                camas.push_back(platform::TryStrToInt(TrimStr(c), v) ? PadZerosInt(v, 2) : c);
+            }
+            dataInicio = q->FieldByName("DataInicio").AsDateTime();
+            dataTermino = q->FieldByName("DataTermino").AsDateTime();
+            auto s = ctx.CriarADQueryGravacao();
+            s->SetSQL("CALL Proc_ConsPrecificacaoPoltronaTipo(:Viagem_Id, :Embarque_Id)");
+            s->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+            s->ParamByName("Embarque_Id").SetAsInteger(paradas.front().Id);
+            s->Open();
+            for (s->First(); !s->Eof(); s->Next()) lista.push_back(PadZerosInt(s->FieldByName("Poltrona").AsInteger(), 2));
+            if (!IncPoltronaMulher) {
+                auto w = ctx.CriarADQueryLeitura();
+                w->SetSQL(
+                    "SELECT Numero.Poltrona FROM ViagemPoltronaEspecial Especial "
+                    "JOIN ViagemPoltronaEspecialNumero Numero ON Numero.ViagemPoltronaEspecial_Id = Especial.Id "
+                    "WHERE Especial.Viagem_Id = :Viagem_Id AND Especial.Tipo = 'Espaço mulher' "
+                    "ORDER BY CAST(Numero.Poltrona AS UNSIGNED)");
+                w->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+                w->Open();
+                for (w->First(); !w->Eof(); w->Next()) {
+                    int32_t v = 0;
+                    const std::string t = TrimStr(w->Fields(0).AsString());
+                    mulher.push_back(platform::TryStrToInt(t, v) ? PadZerosInt(v, 2) : t);
                 }
             }
         }
-        tempo.Marcar("Ajusta para poltronas com melhor aproveitamento: ");
+        for (size_t j = 0; j < lista.size(); ++j) coluna.emplace(ChaveCodigo(lista[j]), j);
+        tempo.Marcar("Quantidade de poltronas da viagem: ");
     }
 
-    // 9. The answer: each leg in front of the one before it.
-    std::vector<PacketField> campos = {Texto("Embarque_Codigo", 4),        Texto("Embarque_Nome", 50),
-                                       Texto("Desembarque_Codigo", 4),     Texto("Desembarque_Nome", 50),
-                                       Campo("KmEmbarque", FieldType::Float), Campo("KmDesembarque", FieldType::Float),
-                                       Texto("Poltrona", 2),               Campo("Ordem", FieldType::Integer),
-                                       Campo("Qtd", FieldType::Integer),     Campo("Trecho", FieldType::Integer),
-                                       Campo("DataHoraSaida", FieldType::DateTime)};
-    for (const std::string& s : lista) campos.push_back(Texto(s, 3));
-    Resposta r(campos);
-    r.Reservar(pernas.size());
-    for (auto it = pernas.rbegin(); it != pernas.rend(); ++it) {
-        const Candidato& c = candidatos[it->candidato];
-        const Parada& e = paradas[c.par->embarque];
-        const Parada& d = paradas[c.par->desembarque];
-        auto l = r.Nova();
-        r.Por(l, "Embarque_Codigo", Variant(e.Codigo));
-        r.Por(l, "Embarque_Nome", Variant(e.Nome));
-        r.Por(l, "Desembarque_Codigo", Variant(d.Codigo));
-        r.Por(l, "Desembarque_Nome", Variant(d.Nome));
-        r.Por(l, "KmEmbarque", Variant(e.Km));
-        r.Por(l, "KmDesembarque", Variant(d.Km));
-        r.Por(l, "Poltrona", Variant(lista[it->poltrona]));
-        r.Por(l, "Ordem", Variant(int64_t(it->ordem)));
-        r.Por(l, "Qtd", Variant(int64_t(lista.size())));
-        r.Por(l, "Trecho", Variant(int64_t(it->trecho)));
-        r.Por(l, "DataHoraSaida", e.SaidaLocal);
+    // Every stop with every later stop ("possibilidades").
+    void FormarPares() {
+        {
+            const std::string* anterior = nullptr;
+            for (size_t i = 0; i + 1 < paradas.size(); ++i)
+                for (size_t j = i + 1; j < paradas.size(); ++j) {
+                    if (!(paradas[i].Km < paradas[j].Km)) continue;
+                    if (anterior && paradas[j].Codigo == *anterior) continue;
+                    pares.push_back({i, j, int32_t(pares.size() + 1), std::vector<char>(lista.size(), 0)});
+                    anterior = &paradas[j].Codigo;
+                }
+        }
+        tempo.Marcar("Lista de possibilidades de itinerários completa: ");
     }
-    Variant pacote = r.Pacote();
-    tempo.Marcar("Preparando resultado: ");
+
+    // Sold seats and live reservations: each takes its seat on every pair it overlaps.
+    void MarcarTomadas() {
+        {
+            auto q = ctx.CriarADQueryLeitura();
+            q->SetSQL(
+                "SELECT Passagem.Id, Passagem.CodEmb, Passagem.Desemb, Passagem.Poltrona, "
+                "Func_LinhaKmPercurso(:Linha, Passagem.CodEmb, :SentidoTexto) AS KmEmbarque, "
+                "Func_LinhaKmPercurso(:Linha, Passagem.Desemb, :SentidoTexto) AS KmDesembarque "
+                // The seats the seat guard protects, as the seat check reads them.
+                "FROM VRK.PoltronaTomada Passagem "
+                "JOIN Linha ON Linha.Codigo = Passagem.CodLin "
+                "JOIN Horario ON Horario.Linha_Id = Linha.Id AND Horario.HoraSaida = Passagem.HorInic "
+                "AND Horario.Sentido = IF(Passagem.Sentido = '1', 'Ida', 'Volta') AND Horario.Confirmado = 1 "
+                "JOIN Viagem ON Viagem.Horario_Id = Horario.Id AND Viagem.DataSaida = Passagem.Saida "
+                "AND Viagem.HoraSaida = Passagem.HorInic AND Viagem.Confirmado = 1 "
+                "WHERE Viagem.Id = :Viagem_Id AND Passagem.Saida BETWEEN :DataInicio AND :DataTermino "
+                "AND Passagem.CodLin = :Linha AND Passagem.Sentido = :Sentido "
+                "ORDER BY KmEmbarque, KmDesembarque, Passagem.CodEmb, Passagem.Desemb, Passagem.Poltrona");
+            q->ParamByName("Linha").SetAsString(chaves.Linha);
+            q->ParamByName("SentidoTexto").SetAsString(chaves.SentidoTexto);
+            q->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+            q->ParamByName("DataInicio").SetAsDate(dataInicio);
+            q->ParamByName("DataTermino").SetAsDate(dataTermino);
+            q->ParamByName("Sentido").SetAsString(chaves.Sentido);
+            q->Open();
+            for (q->First(); !q->Eof(); q->Next()) {
+                const size_t j = ColunaDa(PadZerosInt(platform::StrToInt(TrimStr(q->FieldByName("Poltrona").AsString())), 2));
+                const double kmEmbarque = q->FieldByName("KmEmbarque").AsFloat();
+                const double kmDesembarque = q->FieldByName("KmDesembarque").AsFloat();
+                for (Par& p : pares)
+                    if (paradas[p.desembarque].Km > kmEmbarque && paradas[p.embarque].Km < kmDesembarque)
+                        p.marca[j] = 'X';
+            }
+        }
+        tempo.Marcar("Verificando poltronas marcadas: ");
+    }
+
+    // The pairs from the origin that end no farther than the destination.
+    void EscolherCandidatos() {
+        {
+            std::vector<bool> cama(lista.size()), reservadaMulher(lista.size());
+            for (const std::string& c : camas)
+                if (auto it = coluna.find(ChaveCodigo(c)); it != coluna.end()) cama[it->second] = true;
+            for (const std::string& m : mulher)
+                if (auto it = coluna.find(ChaveCodigo(m)); it != coluna.end()) reservadaMulher[it->second] = true;
+            bool ligado = false;
+            double limite = 0;
+            for (const Par& p : pares) {
+                if (paradas[p.embarque].Codigo == Origem_Codigo) ligado = true;
+                if (paradas[p.embarque].Codigo == Destino_Codigo) break;
+                if (!ligado) continue;
+                if (paradas[p.desembarque].Codigo == Destino_Codigo) limite = paradas[p.desembarque].Km;
+                if (!(paradas[p.desembarque].Km <= limite || limite == 0)) continue;
+                Candidato c{&p, p.marca};
+                for (size_t s = 0; s < lista.size(); ++s) {
+                    if (c.marca[s] == 0 && cama[s]) c.marca[s] = 'X';
+                    if (!IncPoltronaMulher && reservadaMulher[s]) c.marca[s] = 'X';
+                }
+                if (std::find(c.marca.begin(), c.marca.end(), 0) != c.marca.end()) candidatos.push_back(std::move(c));
+            }
+        }
+        tempo.Marcar("Gera trecho a trecho " + Origem_Codigo + " x " + Destino_Codigo + " (incluindo marcação): ");
+    }
+
+    // The legs: from the origin, each to the farthest stop with a free seat.
+    void FormarPernas() {
+        {
+            std::optional<std::string> atual;
+            double ultimoKm = 0;
+            bool escolheu = true;
+            while (escolheu && !(atual && *atual == Destino_Codigo)) {
+                escolheu = false;
+                for (size_t i = candidatos.size(); i-- > 0 && !escolheu;) {
+                    Candidato& c = candidatos[i];
+                    const Parada& e = paradas[c.par->embarque];
+                    const Parada& d = paradas[c.par->desembarque];
+                    for (size_t s = 0; s < lista.size(); ++s) {
+                        if (c.marca[s] != 0) continue;
+                        const bool inicio = !atual && e.Codigo == Origem_Codigo;
+                        const bool seguinte = atual && e.Codigo == *atual && *atual != Destino_Codigo &&
+                                              e.Km > ultimoKm && d.Codigo != *atual;
+                        if (!inicio && !seguinte) continue;
+                        pernas.push_back({i, s, int32_t(pernas.size() + 1), int32_t(i + 1)});
+                        ultimoKm = e.Km;
+                        atual = d.Codigo;
+                        c.marca[s] = 'M';
+                        escolheu = true;
+                        break;
+                    }
+                }
+            }
+        }
+        tempo.Marcar("Gera marcação final " + Origem_Codigo + " x " + Destino_Codigo + ": ");
+    }
+
+    // Each leg's seat re-chosen by the seats' occupancy classes.
+    void Aproveitar(int32_t iTipoAproveitamento) {
+        if (iTipoAproveitamento == 2) {
+            for (Perna& perna : pernas) {
+                const Candidato& c = candidatos[perna.candidato];
+                auto p = ctx.CriarADQueryGravacao();
+                p->SetSQL("CALL vrk.Proc_ConsAproveitamentoPoltrona2(:Viagem_Id, :Origem, :Destino)");
+                p->ParamByName("Viagem_Id").SetAsInteger(Viagem_Id);
+                p->ParamByName("Origem").SetAsString(paradas[c.par->embarque].Codigo);
+                p->ParamByName("Destino").SetAsString(paradas[c.par->desembarque].Codigo);
+                p->ExecSQL();
+                auto q = ctx.CriarADQueryGravacao();
+                q->Open(
+                    "SELECT Poltrona, Classificacao FROM Proc_ConsAproveitamentoPoltrona2 "
+                    "ORDER BY CASE Classificacao WHEN 'mlAprovOtimo' THEN 1 WHEN 'mlAprovBom' THEN 2 "
+                    "WHEN 'mlAprovMedio' THEN 3 WHEN 'mlAprovMinimo' THEN 4 WHEN 'mlLivre' THEN 5 ELSE 6 END, Poltrona");
+                for (q->First(); !q->Eof(); q->Next()) {
+                    const size_t s = ColunaDa(PadZerosInt(q->FieldByName("Poltrona").AsInteger(), 2));
+                    if (c.marca[s] == 0 || c.marca[s] == 'M') {
+                        perna.poltrona = s;
+                        break;
+                    }
+                }
+            }
+            tempo.Marcar("Ajusta para poltronas com melhor aproveitamento: ");
+        }
+    }
+
+    // The answer: each leg in front of the one before it.
+    Variant Pacote() const {
+        std::vector<PacketField> campos = {Texto("Embarque_Codigo", 4),        Texto("Embarque_Nome", 50),
+                                           Texto("Desembarque_Codigo", 4),     Texto("Desembarque_Nome", 50),
+                                           CampoVaga("KmEmbarque", FieldType::Float), CampoVaga("KmDesembarque", FieldType::Float),
+                                           Texto("Poltrona", 2),               CampoVaga("Ordem", FieldType::Integer),
+                                           CampoVaga("Qtd", FieldType::Integer),     CampoVaga("Trecho", FieldType::Integer),
+                                           CampoVaga("DataHoraSaida", FieldType::DateTime)};
+        for (const std::string& s : lista) campos.push_back(Texto(s, 3));
+        Resposta r(campos);
+        r.Reservar(pernas.size());
+        for (auto it = pernas.rbegin(); it != pernas.rend(); ++it) {
+            const Candidato& c = candidatos[it->candidato];
+            const Parada& e = paradas[c.par->embarque];
+            const Parada& d = paradas[c.par->desembarque];
+            auto l = r.Nova();
+            r.Por(l, "Embarque_Codigo", Variant(e.Codigo));
+            r.Por(l, "Embarque_Nome", Variant(e.Nome));
+            r.Por(l, "Desembarque_Codigo", Variant(d.Codigo));
+            r.Por(l, "Desembarque_Nome", Variant(d.Nome));
+            r.Por(l, "KmEmbarque", Variant(e.Km));
+            r.Por(l, "KmDesembarque", Variant(d.Km));
+            r.Por(l, "Poltrona", Variant(lista[it->poltrona]));
+            r.Por(l, "Ordem", Variant(int64_t(it->ordem)));
+            r.Por(l, "Qtd", Variant(int64_t(lista.size())));
+            r.Por(l, "Trecho", Variant(int64_t(it->trecho)));
+            r.Por(l, "DataHoraSaida", e.SaidaLocal);
+        }
+        return r.Pacote();
+    }
+};
+
+}  // namespace
+
+Variant TSMHorarios::ConsultarVagasTrechoATrecho(int32_t Viagem_Id, bool IncPoltronaMulher,
+                                                 const std::string& Origem_Codigo, const std::string& Destino_Codigo,
+                                                 int32_t iTipoAproveitamento) {
+    TPlanoTrechos plano(Contexto(), Viagem_Id, IncPoltronaMulher, Origem_Codigo, Destino_Codigo);
+    if (!plano.LerParadas()) return Variant();
+    plano.RecusarUmTrecho();
+    plano.LerPoltronas();
+    plano.FormarPares();
+    plano.MarcarTomadas();
+    plano.EscolherCandidatos();
+    plano.FormarPernas();
+    plano.Aproveitar(iTipoAproveitamento);
+    Variant pacote = plano.Pacote();
+    plano.tempo.Marcar("Preparando resultado: ");
     return pacote;
 }
 
@@ -836,7 +884,7 @@ TSMHorarios::TContagemEspecial TSMHorarios::ContarPoltronasEspeciais(int32_t Hor
                                                                      const std::string& Agencia) {
     TContagemEspecial c;
     TKaMapaLugarDaRod& mapa = *FMapaLugar;
-    mapa.Connection = Servidor().ConexaoMysqlGravacao();
+    mapa.Connection = Contexto().ConexaoMysqlGravacao();
     mapa.SetHorario_Id(Horario_Id);
     mapa.SetViagem_Id(Viagem_Id);
     if (Horario_Id == 0 && Viagem_Id == 0) return c;
@@ -887,7 +935,7 @@ TDateTime TSMHorarios::VerificarHorarioProximaVaga(int32_t Horario_Id, TDateTime
                                                    const std::string& TipoPesquisa) {
     TDateTime resultado;
     const int32_t embarque_Id = BuscarSeccionamentoId(Embarque_Codigo);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     // The trip's date against the moment given: only trips of later days count.
     q->SetSQL(std::string("SELECT Viagem.Id AS Viagem_Id, Viagem.DataSaida AS Viagem_DataSaida, "
                           "Func_ViagemChegadaLocal(Viagem.Id, :Embarque_Id) AS Viagem_PrevisaoChegada, ") +
@@ -917,9 +965,9 @@ Variant TSMHorarios::VerificarHorarioProximaVaga_NEW(TDateTime DataSaida, const 
                                                      const std::string& Desembarque_Codigo,
                                                      const std::string& Agencia_Codigo,
                                                      const std::string& TipoPesquisa) {
-    Resposta r({Campo("Viagem_Id", FieldType::Integer), Campo("Horario_Id", FieldType::Integer),
-                Campo("DataHoraSaida", FieldType::DateTime), Campo("Viagem_PrevisaoChegada", FieldType::DateTime),
-                Texto("Horario_Descricao", 35), Texto("Linha_Codigo", 8), Campo("Qtd_Disponivel", FieldType::Integer)});
+    Resposta r({CampoVaga("Viagem_Id", FieldType::Integer), CampoVaga("Horario_Id", FieldType::Integer),
+                CampoVaga("DataHoraSaida", FieldType::DateTime), CampoVaga("Viagem_PrevisaoChegada", FieldType::DateTime),
+                Texto("Horario_Descricao", 35), Texto("Linha_Codigo", 8), CampoVaga("Qtd_Disponivel", FieldType::Integer)});
     const int32_t embarque_Id = BuscarSeccionamentoId(Embarque_Codigo);
     // Kinds written exactly so leave out, in the statement, the trips without that quota.
     std::string condicao;
@@ -929,7 +977,7 @@ Variant TSMHorarios::VerificarHorarioProximaVaga_NEW(TDateTime DataSaida, const 
         condicao = " HAVING QtdPoltronaDeficiente IS NOT NULL ";
     else if (TipoPesquisa == "Jovem")
         condicao = " HAVING QtdPoltronaJovem IS NOT NULL ";
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(std::string("SELECT Viagem.Id AS Viagem_Id, Viagem.Horario_Id, "
                           "Func_ViagemChegadaLocal(Viagem.Id, :Embarque_Id) AS Viagem_PrevisaoChegada, "
                           "TIMESTAMP(Viagem.DataSaida, Viagem.HoraSaida) AS DataHoraSaida, "

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
 #include "host/uSMContainer.h"
 #include "host/uSMPrincipal.h"
@@ -15,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "schedules/KaHorario.h"
 #include "schedules/uSMHorarios.h"
+#include "schedules/checks/uServicoVerificacaoHorario.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
 
@@ -50,34 +52,15 @@ void TSMHorarios::PublishVerificacao(platform::rpc::MethodTable<TSMHorarios>& t)
 
 namespace {
 
-// What every version sets alike: the write connection, the line, the direction (a word
-// other than "Ida" or "Volta" raises here, before any query), the departure, the seat and
-// the method ("hvDataSaida" exactly, letter case included; anything else by trip date).
-void PrepararValidador(TKaHorarioVerifica& v, const std::string& Linha_Codigo, const std::string& Sentido,
-                       TDateTime DataHoraSaida, int32_t Poltrona, const std::string& Metodo) {
-    v.Connection = Servidor().ConexaoMysqlGravacao();
-    v.Linha = Linha_Codigo;
-    v.SetSentido(Sentido);
-    v.DataSaida = platform::DateOf(DataHoraSaida);
-    v.HoraSaida = DataHoraSaida;
-    v.Poltrona = Poltrona;
-    v.Metodo = Metodo == "hvDataSaida" ? hvDataSaida : hvDataViagem;
-}
-
-void DefinirTrecho(TKaHorarioVerifica& v, const std::string& Origem, const std::string& Destino,
-                   const std::string& Embarque, const std::string& Desembarque) {
-    v.Origem = Origem;
-    v.Destino = Destino;
-    v.SetEmbarque(Embarque);
-    v.SetDesembarque(Desembarque);
-}
-
-TDateTime DataDoServidor() {
-    auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
-    return principal->DataServidor();
-}
+// The method word of the published versions: "hvDataSaida" exactly (letter case included)
+// names the departure's date, anything else the travel date.
+TKaHorarioVerificaMetodo BaseDe(const std::string& Metodo) { return Metodo == "hvDataSaida" ? hvDataSaida : hvDataViagem; }
 
 }  // namespace
+
+TServicoVerificacaoHorario TSMHorarios::Verificacao() {
+    return TServicoVerificacaoHorario(*Contexto().ConexaoMysqlGravacao(), Contexto().Parametros());
+}
 
 std::string TSMHorarios::VerificarHorario(const std::string& Linha_Codigo, const std::string& Origem_Codigo,
                                           const std::string& Destino_Codigo, const std::string& Embarque_Codigo,
@@ -85,17 +68,9 @@ std::string TSMHorarios::VerificarHorario(const std::string& Linha_Codigo, const
                                           const std::string& Categoria_Codigo, const std::string& Metodo,
                                           TDateTime DataHoraSaida, TDateTime DataAtual, int32_t Poltrona,
                                           bool PodeMarcarHorarioBloqueado, int32_t Conexao_Id) {
-    TKaHorarioVerifica v;
-    PrepararValidador(v, Linha_Codigo, Sentido, DataHoraSaida, Poltrona, Metodo);
-    DefinirTrecho(v, Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo);
-    v.Categoria = Categoria_Codigo;
-    v.DataRef = DataAtual;
-    v.Conexao_Id = Conexao_Id;
-    v.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
-    v.AutorizarRecursoDesembarqueAposDestino = ParametroGlobal().AsBoolean("AutorizarRecursoDesembarqueAposDestino");
-    v.VerificaRestricao = false;
-    v.ConsultaTarifa = false;
-    return v.Executar() ? std::string() : v.MsgErro();
+    return Verificacao().Verificar({Linha_Codigo, Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo,
+                                    Sentido, Categoria_Codigo, BaseDe(Metodo), DataHoraSaida, DataAtual, Poltrona,
+                                    PodeMarcarHorarioBloqueado, Conexao_Id});
 }
 
 std::string TSMHorarios::VerificarHorarioRecurso(std::string& Origem_Codigo, std::string& Destino_Codigo,
@@ -105,29 +80,24 @@ std::string TSMHorarios::VerificarHorarioRecurso(std::string& Origem_Codigo, std
                                                  TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
                                                  bool ConsultaTarifa, bool PodeMarcarHorarioBloqueado,
                                                  bool AutorizarRecurso, bool CorrigirCategoria) {
-    TKaHorarioVerifica v;
-    PrepararValidador(v, Linha_Codigo, Sentido, DataHoraSaida, Poltrona, Metodo);
-    v.DataRef = DataDoServidor();
-    v.VerificarRecurso_NEW(Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo, Linha_Codigo,
-                           Sentido);
-    DefinirTrecho(v, Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo);
-    v.Categoria = Categoria_Codigo;
-    v.Conexao_Id = 0;
-    v.PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado;
-    v.AutorizarRecursoDesembarqueAposDestino = AutorizarRecurso;
-    v.VerificaRestricao = VerificaRestricao;
-    v.ConsultaTarifa = ConsultaTarifa;
-    if (v.Executar()) return {};
-    if (!CorrigirCategoria) return v.MsgErro();
-    std::string resultado = v.MsgErro();
+    TPerguntaHorario p{.Linha = Linha_Codigo, .Origem = Origem_Codigo, .Destino = Destino_Codigo,
+                       .Embarque = Embarque_Codigo, .Desembarque = Desembarque_Codigo, .Sentido = Sentido,
+                       .Categoria = Categoria_Codigo, .Base = BaseDe(Metodo), .DataHoraSaida = DataHoraSaida,
+                       .DataAtual = Contexto().GetDataHoraServidor(), .Poltrona = Poltrona,
+                       .PodeMarcarHorarioBloqueado = PodeMarcarHorarioBloqueado, .Conexao_Id = 0};
+    const auto r = Verificacao().VerificarNoRecurso(p, {VerificaRestricao, ConsultaTarifa, AutorizarRecurso});
+    Origem_Codigo = p.Origem;
+    Destino_Codigo = p.Destino;
+    Embarque_Codigo = p.Embarque;
+    Desembarque_Codigo = p.Desembarque;
+    if (r.Vendavel() || !CorrigirCategoria) return r.Mensagem;
     // A chosen category the multi-category bus does not carry is no refusal: the seat
     // sold decides the category.
-    if (v.CategHorarioDifCategMapa()) {
-        v.Categoria = CarregarCategoriaPoltrona(Viagem_Id(DataHoraSaida, Linha_Codigo), Poltrona);
-        resultado.clear();
+    if (r.CategoriaForaDoMapa) {
+        Categoria_Codigo = CarregarCategoriaPoltrona(Viagem_Id(DataHoraSaida, Linha_Codigo), Poltrona);
+        return {};
     }
-    Categoria_Codigo = v.Categoria;
-    return resultado;
+    return r.Mensagem;
 }
 
 std::string TSMHorarios::VerificarHorario_NEW(std::string& Origem_Codigo, std::string& Destino_Codigo,
@@ -160,14 +130,14 @@ std::string TSMHorarios::VerificarHorario_SM(std::string& Origem_Codigo, std::st
                                              TDateTime DataHoraSaida, int32_t Poltrona, bool VerificaRestricao,
                                              bool ConsultaTarifa, bool PodeMarcarHorarioBloqueado) {
     // Read before the validator runs, as a missing parameter must fail the check.
-    const bool autorizar = ParametroGlobal().AsBoolean("AutorizarRecursoDesembarqueAposDestino");
+    const bool autorizar = Contexto().Parametros().AsBoolean("AutorizarRecursoDesembarqueAposDestino");
     return VerificarHorarioRecurso(Origem_Codigo, Destino_Codigo, Embarque_Codigo, Desembarque_Codigo, Linha_Codigo,
                                    Sentido, Categoria_Codigo, Metodo, DataHoraSaida, Poltrona, VerificaRestricao,
                                    ConsultaTarifa, PodeMarcarHorarioBloqueado, autorizar, true);
 }
 
 bool TSMHorarios::VerificaHorarioConexao(int32_t Conexao_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT Situacao FROM HorarioConexaoSituacao WHERE HorarioConexao_Id = :Conexao_Id "
         "ORDER BY Id DESC LIMIT 1");
@@ -177,7 +147,7 @@ bool TSMHorarios::VerificaHorarioConexao(int32_t Conexao_Id) {
 }
 
 int32_t TSMHorarios::VerificaHorarioConexaoDesconto(int32_t Conexao_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT Viagem_Id FROM HorarioConexaoTrecho WHERE HorarioConexao_Id = :Conexao_Id AND EmitirDescto "
         "ORDER BY Id LIMIT 1");
@@ -189,7 +159,7 @@ int32_t TSMHorarios::VerificaHorarioConexaoDesconto(int32_t Conexao_Id) {
 Variant TSMHorarios::VerificaHorarioConexaoEmitiDescto(int32_t Conexao_Id) {
     // The id is an integer the marshalling already checked: written as a number, it can
     // only ever be a number.
-    return Servidor().ResultOleVariant(
+    return Contexto().ResultOleVariant(
         "SELECT HorarioConexaoTrecho.Viagem_Id, Viagem.DataSaida AS Viagem_DataSaida, "
         "Viagem.HoraSaida AS Viagem_HoraSaida, Linha.Codigo AS Linha_Codigo, TipoVeiculo.CategoriaSAT, "
         "Horario.Sentido "
@@ -202,7 +172,7 @@ Variant TSMHorarios::VerificaHorarioConexaoEmitiDescto(int32_t Conexao_Id) {
 }
 
 std::string TSMHorarios::VerificaDestinoDaViagemEmHorarioDeConexao(int32_t Conexao_Id, int32_t Viagem_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT Seccionamento.Codigo FROM HorarioConexaoTrecho "
         "JOIN Seccionamento ON Seccionamento.Id = HorarioConexaoTrecho.Seccionamento_Id_Final "
@@ -216,7 +186,7 @@ std::string TSMHorarios::VerificaDestinoDaViagemEmHorarioDeConexao(int32_t Conex
 
 double TSMHorarios::VerificaKmPercurso(int32_t Viagem_Id, const std::string& Embarque,
                                        const std::string& Desembarque) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT Func_ViagemKmTotal_Seccionamento(:Viagem_Id, (SELECT Id FROM Seccionamento WHERE Codigo = "
         ":Desembarque LIMIT 1)) - Func_ViagemKmTotal_Seccionamento(:Viagem_Id, (SELECT Id FROM Seccionamento "
@@ -229,7 +199,7 @@ double TSMHorarios::VerificaKmPercurso(int32_t Viagem_Id, const std::string& Emb
 }
 
 bool TSMHorarios::VendaPorDataViagemVigencia(TDateTime DataViagem) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT EXISTS (SELECT 1 FROM RegrasPorData "
         "JOIN RegrasPorDataVigencia ON RegrasPorDataVigencia.RegrasPorData_Id = RegrasPorData.Id "
@@ -245,7 +215,7 @@ bool TSMHorarios::VendaPorDataViagemVigencia(TDateTime DataViagem) {
 
 bool TSMHorarios::VerificarPermissao(const std::string& Permissao, int32_t User_Id) {
     platform::escritas::Verificado(platform::rpc::rule::Permission);
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = Contexto().CriarADQueryGravacao();
     q->SetSQL("SELECT Perfil FROM Usuarios WHERE IdUser = :User_Id LIMIT 1");
     q->ParamByName("User_Id").SetAsInteger(User_Id);
     q->Open();
@@ -253,7 +223,7 @@ bool TSMHorarios::VerificarPermissao(const std::string& Permissao, int32_t User_
     if (perfil == 0)
         throw platform::Exception("não foi possível determinar o perfil do Usuário!\rTente novamente por favor.");
     // A grant of the profile or of the user counts unless the user's own row blocks it.
-    auto p = Servidor().CriarADQueryGravacao();
+    auto p = Contexto().CriarADQueryGravacao();
     p->SetSQL(
         "SELECT EXISTS (SELECT 1 FROM Permissoes WHERE Modulo = 'ZUVIVO' AND ObjName = :ObjName "
         "AND IdUser IN (:Perfil, :User_Id)) AS Existe, "

@@ -4,6 +4,7 @@
 // read connection with its values bound.
 #include <string>
 
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
@@ -18,7 +19,7 @@ void TSMHorarios::PublishViagem(platform::rpc::MethodTable<TSMHorarios>& t) {
 }
 
 int32_t TSMHorarios::Viagem_Id(TDateTime pDataHoraSaida, const std::string& pLinha_Codigo) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     // The lowest id among trips leaving together, so the answer is the same every time.
     q->SetSQL(
         "SELECT Viagem.Id FROM Viagem JOIN Horario ON Horario.Id = Viagem.Horario_Id "
@@ -36,7 +37,7 @@ int32_t TSMHorarios::Viagem_Id(TDateTime pDataHoraSaida, const std::string& pLin
 Variant TSMHorarios::LocalizarViagemPorId(int32_t Viagem_Id) {
     // The id is an integer the marshalling already checked: written as a number, it can
     // only ever be a number.
-    return Servidor().ResultOleVariant(
+    return Contexto().ResultOleVariant(
         "SELECT Linha.Codigo AS Linha_Codigo, "
         "IF(Horario.Sentido = 'Ida', CONCAT(Origem.Nome, ' x ', Destino.Nome), "
         "CONCAT(Destino.Nome, ' x ', Origem.Nome)) AS Linha_Descricao, "
@@ -54,7 +55,7 @@ Variant TSMHorarios::LocalizarViagemPorId(int32_t Viagem_Id) {
 }
 
 bool TSMHorarios::VerificarVendaMultiplasTarifas(int32_t Horario_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = Contexto().CriarADQueryLeitura();
     q->SetSQL(
         "SELECT IF(VendaMultiplasTarifas = 0, 0, 1) AS VendaMultiplasTarifas FROM Horario WHERE Id = "
         ":Horario_Id");

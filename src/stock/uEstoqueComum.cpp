@@ -5,6 +5,7 @@
 #include <cctype>
 #include <tuple>
 
+#include "host/uContextoChamada.h"
 #include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -100,10 +101,10 @@ std::string SqlProdutoDisponivel(const TTabelasRemessa& t, const char* funcao, b
            " = :Id HAVING QtdRemessa <> QtdDisponivel ORDER BY " + i + ".Id";
 }
 
-platform::Variant PacoteSeHouverLinhas(std::unique_ptr<platform::Query> q) {
+platform::Variant PacoteSeHouverLinhas(const TContextoChamada& ctx, std::unique_ptr<platform::Query> q) {
     q->Open();
     if (q->RecordCount() == 0) return {};
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
 platform::Variant PacoteDe(platform::MemTable& t) {

@@ -12,6 +12,7 @@
 #include "platform/core/Variant.h"
 #include "platform/db/Query.h"
 
+class TContextoChamada;
 namespace platform {
 class MemTable;
 }
@@ -63,7 +64,7 @@ void PorBlocoDeNumeros(int32_t inicial, int32_t final_, const std::function<void
 void TravarImpressos(platform::Connection& c, std::vector<TIntervaloProduto> intervalos);
 
 // The packet of the query's rows, or an empty variant when it has none.
-platform::Variant PacoteSeHouverLinhas(std::unique_ptr<platform::Query> q);
+platform::Variant PacoteSeHouverLinhas(const TContextoChamada& ctx, std::unique_ptr<platform::Query> q);
 
 // Refusals the shipment and the write-off give an interval alike.
 inline constexpr const char* kMsgIntervaloInvalido = "Intervalo inválido.";

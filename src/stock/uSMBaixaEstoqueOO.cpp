@@ -8,6 +8,7 @@
 
 #include "base/KaDialogs.h"
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -274,14 +275,14 @@ constexpr const char* kColunasPassagem =
     "Produto_Numero";
 
 // The packet of a check on `c`; empty when it has no rows (unless `sempre`).
-Variant Verificacao(platform::Connection& c, const std::string& sql, int32_t id, bool sempre = false,
+Variant Verificacao(const TContextoChamada& ctx, platform::Connection& c, const std::string& sql, int32_t id, bool sempre = false,
                     const std::function<void(platform::Query&)>& extras = {}) {
     auto q = std::make_unique<platform::Query>(&c);
     q->SetSQL(sql);
     q->ParamByName("Id").SetAsInteger(id);
     if (extras) extras(*q);
-    if (sempre) return Servidor().ResultOleVariantQuery(*q);
-    return estoque::PacoteSeHouverLinhas(std::move(q));
+    if (sempre) return ctx.ResultOleVariantQuery(*q);
+    return estoque::PacoteSeHouverLinhas(ctx, std::move(q));
 }
 
 std::string SqlPassagemCaixa(bool soRequisitadas) {
@@ -292,8 +293,8 @@ std::string SqlPassagemCaixa(bool soRequisitadas) {
            " ORDER BY BI.Id, M.Bilhete";
 }
 
-Variant VerificarPassagemDevolvida(platform::Connection& c, int32_t id) {
-    return Verificacao(c,
+Variant VerificarPassagemDevolvida(const TContextoChamada& ctx, platform::Connection& c, int32_t id) {
+    return Verificacao(ctx, c,
                        std::string(kColunasPassagem) + JuncaoPassagens("LPAD(PessoaEmpresa.Codigo, 5, '0')") +
                            " AND EXISTS(SELECT 1 FROM DevolucaoPassagemItem DI JOIN DevolucaoPassagem D ON D.Id = "
                            "DI.DevolucaoPassagem_Id WHERE DI.MSGPA50_Id = M.Id AND D.Confirmada AND NOT EXISTS(SELECT 1 "
@@ -303,8 +304,8 @@ Variant VerificarPassagemDevolvida(platform::Connection& c, int32_t id) {
 }
 
 // TempoCancelarPassagem in minutes; anything but a whole number is refused.
-int32_t TempoCancelarPassagem() {
-    const std::string v = platform::Trim(ParametroGlobal().AsString("TempoCancelarPassagem"));
+int32_t TempoCancelarPassagem(const TContextoChamada& ctx) {
+    const std::string v = platform::Trim(ctx.Parametros().AsString("TempoCancelarPassagem"));
     try {
         size_t fim = 0;
         const long n = std::stol(v, &fim);
@@ -320,7 +321,7 @@ std::string ComJuncao(std::string sql, const std::string& juncao) {
     return sql;
 }
 
-Variant VerificarPassagemMarcada(platform::Connection& c, int32_t id, int32_t secc) {
+Variant VerificarPassagemMarcada(const TContextoChamada& ctx, platform::Connection& c, int32_t id, int32_t secc) {
     const std::string limite =
         "COALESCE(C.DataHoraGravacao, TIMESTAMP(M.Venda, IFNULL(M.Hora, '00:00:00'))) + INTERVAL :Tempo MINUTE";
     platform::Query q(&c);
@@ -331,16 +332,16 @@ Variant VerificarPassagemMarcada(platform::Connection& c, int32_t id, int32_t se
                        " LEFT JOIN DaRod.MSGPA50Complemento C ON C.MSGPA50_Id = M.Id") +
              " ORDER BY BI.Id, M.Bilhete");
     q.ParamByName("Id").SetAsInteger(id);
-    q.ParamByName("Tempo").SetAsInteger(TempoCancelarPassagem());
+    q.ParamByName("Tempo").SetAsInteger(TempoCancelarPassagem(ctx));
     q.ParamByName("Secc").SetAsInteger(secc);
     q.Open();
     // As ever, the first ticket decides.
     if (q.Eof() || q.FieldByName("Vencida").AsInteger() == 0) return Variant();
-    return Servidor().ResultOleVariantQuery(q);
+    return ctx.ResultOleVariantQuery(q);
 }
 
-Variant VerificarPassagensOutrasValidacoes(platform::Connection& c, int32_t id) {
-    return Verificacao(
+Variant VerificarPassagensOutrasValidacoes(const TContextoChamada& ctx, platform::Connection& c, int32_t id) {
+    return Verificacao(ctx, 
         c,
         ComJuncao(std::string(kColunasPassagem) +
                       ", M.Id AS Passagem_Id, M.Poltrona, M.Tarifa, M.TipoBilh, A.Tipo AS ALP_Tipo, IF(EXISTS(SELECT 1 "
@@ -354,8 +355,8 @@ Variant VerificarPassagensOutrasValidacoes(platform::Connection& c, int32_t id) 
         id);
 }
 
-Variant VerificarDescontoCaixa(platform::Connection& c, int32_t id) {
-    return Verificacao(c,
+Variant VerificarDescontoCaixa(const TContextoChamada& ctx, platform::Connection& c, int32_t id) {
+    return Verificacao(ctx, c,
                        ComJuncao(std::string(kColunasPassagem) + ", DA.DataCaixa" + JuncaoPassagens() +
                                      " AND DA.DataCaixa IS NOT NULL",
                                  " JOIN DaRod.DescontoAgencia DA ON DA.Empresa = M.Codigo AND DA.Modelo = M.Modelo AND "
@@ -463,7 +464,7 @@ std::string FuncionarioDoUsuario(platform::Connection& c, int32_t usuario) {
     return q.Eof() ? " - " : q.Fields(0).AsString();
 }
 
-void GravarHistoricoExtravio(platform::Connection& c, int32_t baixa, const TCabecalhoBaixa& h, int32_t usuario) {
+void GravarHistoricoExtravio(const TContextoChamada& ctx, platform::Connection& c, int32_t baixa, const TCabecalhoBaixa& h, int32_t usuario) {
     platform::Query q(&c);
     q.SetSQL("SELECT DISTINCT M.Id" + JuncaoPassagens() + " ORDER BY M.Id");
     q.ParamByName("Id").SetAsInteger(baixa);
@@ -471,7 +472,7 @@ void GravarHistoricoExtravio(platform::Connection& c, int32_t baixa, const TCabe
     for (q.Open(); !q.Eof(); q.Next()) ids.push_back(q.Fields(0).AsInteger());
     if (ids.empty()) return;
     const std::string texto = "Operação.....: EXTRAVIO! Entre em contato com a central\r\nData e hora..: " +
-                              platform::DateTimeToStr(Servidor().GetDataHoraServidor()) + " ( Servidor ) \r\n" +
+                              platform::DateTimeToStr(ctx.GetDataHoraServidor()) + " ( Servidor ) \r\n" +
                               "Seccionamento: " + h.Seccionamento_Codigo + " - " + h.Seccionamento_Nome + "\r\n" +
                               "Usuário......: " + FuncionarioDoUsuario(c, usuario) + "\r\n";
     for (int32_t id : ids) dadosreferencia::GravarHistoricoPassagem(id, texto, &c);
@@ -538,14 +539,14 @@ void TSMBaixaEstoqueOO::Publish(platform::rpc::MethodTable<TSMBaixaEstoqueOO>& t
 }
 
 std::shared_ptr<TCLBaixaEstoque> TSMBaixaEstoqueOO::CarregarDados(int32_t pId) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     auto r = std::make_shared<TCLBaixaEstoque>();
     q->SetSQL(TGenericDao::GerarSelect(*r, "BaixaEstoque.Id = :Id"));
     q->ParamByName("Id").SetAsInteger(pId);
     q->Open();
     if (!q->Eof()) TGenericDao::SetarDados(*r, *q);
     TCLBaixaEstoqueItem modelo;
-    auto i = Servidor().CriarADQueryLeitura();
+    auto i = ContextoDe(*this).CriarADQueryLeitura();
     i->SetSQL(TGenericDao::GerarSelect(modelo, "BaixaEstoqueItem.BaixaEstoque_Id = :Id ORDER BY BaixaEstoqueItem.Id"));
     i->ParamByName("Id").SetAsInteger(pId);
     for (i->Open(); !i->Eof(); i->Next()) TGenericDao::SetarDados(r->Itens.Add(), *i);
@@ -553,7 +554,7 @@ std::shared_ptr<TCLBaixaEstoque> TSMBaixaEstoqueOO::CarregarDados(int32_t pId) {
 }
 
 Variant TSMBaixaEstoqueOO::BaixaEstoque(int32_t pId) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT B.Id, B.DataBaixa, B.HoraBaixa, CONCAT(S.Codigo, ' - ', S.Nome) AS Seccionamento, (SELECT U.Nome "
               "FROM Historico.Historico H JOIN Usuarios U ON U.IdUser = H.Usuario WHERE H.Entidade = 'BaixaEstoque' AND "
               "H.Atributo = 'Confirmada' AND H.Chave = CAST(B.Id AS CHAR) ORDER BY H.DataOperacao DESC, H.HoraOperacao "
@@ -562,12 +563,12 @@ Variant TSMBaixaEstoqueOO::BaixaEstoque(int32_t pId) {
               "EstornoBaixaEstoque E ON E.BaixaEstoque_Id = B.Id LEFT JOIN Usuarios UE ON UE.IdUser = E.Usuario_Id "
               "WHERE B.Id = :Id");
     q->ParamByName("Id").SetAsInteger(pId);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 void TSMBaixaEstoqueOO::Execute(TCLBaixaEstoque& pBaixaEstoque) {
     VerificarPrincipalUsuario(pBaixaEstoque.UsuarioHistorico);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         pBaixaEstoque = platform::RetryTransaction(c, "Gravação de baixa de estoque", [&](platform::Connection& c) {
             // A round lost to a lock conflict was rolled back whole: the next one saves from
@@ -604,7 +605,7 @@ void TSMBaixaEstoqueOO::Execute(TCLBaixaEstoque& pBaixaEstoque) {
 }
 
 bool TSMBaixaEstoqueOO::ExistsBaixaEstoqueItem(int32_t pId) {
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT 1 FROM BaixaEstoqueItem WHERE BaixaEstoque_id = :Id LIMIT 1");
     q.ParamByName("Id").SetAsInteger(pId);
     q.Open();
@@ -612,7 +613,7 @@ bool TSMBaixaEstoqueOO::ExistsBaixaEstoqueItem(int32_t pId) {
 }
 
 void TSMBaixaEstoqueOO::ExcluirBaixaEstoqueItem(int32_t pId) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Exclusão de item de baixa de estoque", [&](platform::Connection& c) {
             platform::Query h(&c);
@@ -634,33 +635,33 @@ void TSMBaixaEstoqueOO::ExcluirBaixaEstoqueItem(int32_t pId) {
 }
 
 int32_t TSMBaixaEstoqueOO::VerificarEmbalagemIndivisivel(int32_t pProduto_Id) {
-    return QuantidadeEmbalagem(Servidor().ConexaoMysqlLeitura(), pProduto_Id);
+    return QuantidadeEmbalagem(ContextoDe(*this).ConexaoMysqlLeitura(), pProduto_Id);
 }
 
 void TSMBaixaEstoqueOO::VerificarDuplicacaoDoIntervalo(int32_t pBaixaEstoque_Id, int32_t pItem_Id,
                                                        int32_t pProduto_Id, int32_t pNumeroInicial,
                                                        int32_t pNumeroFinal) {
-    if (Sobreposicao(Servidor().ConexaoMysqlLeitura(), pBaixaEstoque_Id, pItem_Id, pProduto_Id, pNumeroInicial,
+    if (Sobreposicao(ContextoDe(*this).ConexaoMysqlLeitura(), pBaixaEstoque_Id, pItem_Id, pProduto_Id, pNumeroInicial,
                      pNumeroFinal) != 0)
         RaiseError(estoque::kMsgDuplicado);
 }
 
 int32_t TSMBaixaEstoqueOO::ProdutoDisponivel(int32_t pProduto_Id, int32_t pNumeroInicial, int32_t pNumeroFinal,
                                              int32_t pSeccionamento_Id, const std::string& pTipo) {
-    return Indisponiveis(Servidor().ConexaoMysqlLeitura(), pProduto_Id, pNumeroInicial, pNumeroFinal,
+    return Indisponiveis(ContextoDe(*this).ConexaoMysqlLeitura(), pProduto_Id, pNumeroInicial, pNumeroFinal,
                          pSeccionamento_Id, MotivoDoTipo(pTipo));
 }
 
 Variant TSMBaixaEstoqueOO::VerificarBaixaPassagemCaixa(int32_t pBaixaEstoque_Id, bool pPermissaoRequisitadaDataCaixa) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    return Verificacao(c, SqlPassagemCaixa(true), pBaixaEstoque_Id, true, [&](platform::Query& q) {
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
+    return Verificacao(ContextoDe(*this), c, SqlPassagemCaixa(true), pBaixaEstoque_Id, true, [&](platform::Query& q) {
         q.ParamByName("Permitir").SetAsInteger(pPermissaoRequisitadaDataCaixa ? 1 : 0);
     });
 }
 
 void TSMBaixaEstoqueOO::ConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaEstoque, bool actAlterarDataBaixaEstoque) {
     VerificarPrincipalUsuario(pBaixaEstoque.UsuarioHistorico);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Confirmação de baixa de estoque", [&](platform::Connection& c) {
         // Under the header's lock: only the principal's write-off still open is confirmed;
         // a confirmed one keeps its kind, date and forms.
@@ -675,16 +676,16 @@ bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaE
     pPassagemDevolvida = Variant();
     const TMotivo& m = MotivoDoTipo(pTipo);
     VerificarPrincipalUsuario(pBaixaEstoque.UsuarioHistorico);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     if (&m == &kCancelamento) {
         // A cancellation changes ticket records, which only ConfirmarBaixaEstoqueCancelamento
         // does with its checks: here nothing is written.
-        Servidor().InserirLog("BaseConfirmarBaixaEstoque: cancelamento recusado, use ConfirmarBaixaEstoqueCancelamento. "
+        ContextoDe(*this).InserirLog("BaseConfirmarBaixaEstoque: cancelamento recusado, use ConfirmarBaixaEstoqueCancelamento. "
                               "Baixa id: " + std::to_string(pBaixaEstoque.Id));
         return false;
     }
     if (&m == &kExtravio) {
-        pPassagemDevolvida = VerificarPassagemDevolvida(c, pBaixaEstoque.Id);
+        pPassagemDevolvida = VerificarPassagemDevolvida(ContextoDe(*this), c, pBaixaEstoque.Id);
         if (!pPassagemDevolvida.IsEmpty()) return false;
     }
     try {
@@ -700,7 +701,7 @@ bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaE
                     throw TVerificacaoFalhou{};
             GravarConfirmacao(c, pBaixaEstoque, m, actAlterarDataBaixaEstoque);
             MarcarFlag(c, itens, m, true);
-            if (&m == &kExtravio) GravarHistoricoExtravio(c, pBaixaEstoque.Id, h, pBaixaEstoque.UsuarioHistorico);
+            if (&m == &kExtravio) GravarHistoricoExtravio(ContextoDe(*this), c, pBaixaEstoque.Id, h, pBaixaEstoque.UsuarioHistorico);
         });
         return true;
     } catch (const TVerificacaoFalhou&) {
@@ -708,7 +709,7 @@ bool TSMBaixaEstoqueOO::BaseConfirmarBaixaEstoque(const TCLBaixaEstoque& pBaixaE
     } catch (const TRecusaBaixa&) {
         throw;
     } catch (const std::exception& e) {
-        Servidor().InserirLog("BaseConfirmarBaixaEstoque: " + platform::MessageOf(e));
+        ContextoDe(*this).InserirLog("BaseConfirmarBaixaEstoque: " + platform::MessageOf(e));
         return false;
     }
 }
@@ -720,8 +721,8 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
                                                           Variant& pPassagemDevolvida,
                                                           bool actPermitirCancelamentoRequisitadaDataCaixa) {
     VerificarPrincipalUsuario(pBaixaEstoque.UsuarioHistorico);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
-    auto log = [](const std::string& s) { Servidor().InserirLog(s); };
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
+    auto log = [this](const std::string& s) { ContextoDe(*this).InserirLog(s); };
     try {
         platform::RetryTransaction(c, "Cancelamento de impressos", [&](platform::Connection& c) {
             pPassagemCaixa = pDescontoCaixa = pPassagemMarcada = pPassagensOutrasValidacoes = pPassagemDevolvida =
@@ -732,15 +733,15 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
             if (!h.Existe || h.Confirmada || h.Estornada) throw TVerificacaoFalhou{};
             const int32_t id = pBaixaEstoque.Id;
             const std::vector<TItemBaixa> itens = TravarItens(c, id);
-            Variant caixa = Verificacao(c, SqlPassagemCaixa(false), id, true, [&](platform::Query& q) {
+            Variant caixa = Verificacao(ContextoDe(*this), c, SqlPassagemCaixa(false), id, true, [&](platform::Query& q) {
                 q.ParamByName("Permitir").SetAsInteger(actPermitirCancelamentoRequisitadaDataCaixa ? 1 : 0);
             });
             const bool falhaCaixa = !caixa.IsEmpty() && caixa.AsPacket() && caixa.AsPacket()->RowCount() > 0;
             pPassagemCaixa = caixa;
-            pDescontoCaixa = VerificarDescontoCaixa(c, id);
-            pPassagemMarcada = VerificarPassagemMarcada(c, id, h.Seccionamento_Id);
-            pPassagensOutrasValidacoes = VerificarPassagensOutrasValidacoes(c, id);
-            pPassagemDevolvida = VerificarPassagemDevolvida(c, id);
+            pDescontoCaixa = VerificarDescontoCaixa(ContextoDe(*this), c, id);
+            pPassagemMarcada = VerificarPassagemMarcada(ContextoDe(*this), c, id, h.Seccionamento_Id);
+            pPassagensOutrasValidacoes = VerificarPassagensOutrasValidacoes(ContextoDe(*this), c, id);
+            pPassagemDevolvida = VerificarPassagemDevolvida(ContextoDe(*this), c, id);
             const bool falhas[] = {falhaCaixa, !pDescontoCaixa.IsEmpty(), !pPassagemMarcada.IsEmpty(),
                                    !pPassagensOutrasValidacoes.IsEmpty(), !pPassagemDevolvida.IsEmpty()};
             bool falhou = false;
@@ -793,7 +794,7 @@ bool TSMBaixaEstoqueOO::ConfirmarBaixaEstoqueCancelamento(const TCLBaixaEstoque&
 void TSMBaixaEstoqueOO::EstornarBaixa(const TCLEstornoBaixaEstoque& pEstorno, const std::string& pTipo) {
     VerificarPrincipalUsuario(pEstorno.Usuario_Id);
     const TMotivo& pedido = MotivoDoTipo(pTipo);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     auto estornar = [&](platform::Connection& c) {
         const TCabecalhoBaixa h = CabecalhoBaixa(c, pEstorno.BaixaEstoque_Id);
         if (!h.Existe) throw platform::Exception("Nenhum registro encontrado.");

@@ -4,6 +4,7 @@
 #include "stock/uSMImpressos.h"
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uFonteProvedor.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -166,8 +167,8 @@ void TSMImpressos::Publish(platform::rpc::MethodTable<TSMImpressos>& t) {
 
 namespace {
 
-std::unique_ptr<platform::Query> ConsultaPorId(const char* sql, const Variant& id) {
-    auto q = Servidor().CriarADQueryGravacao();
+std::unique_ptr<platform::Query> ConsultaPorId(const TContextoChamada& ctx, const char* sql, const Variant& id) {
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(sql);
     if (id.IsEmpty()) q->ParamByName("Id").Clear(platform::FieldType::Integer);
     else q->ParamByName("Id").SetAsInteger(int32_t(id.AsLargeInt()));
@@ -184,11 +185,13 @@ constexpr const char* kMsgImpressoraOutroSeccionamento =
 // dspECF: an agency's ECF row (QECF) with its printers (QECFItem) nested, written back
 // located by key; a new agency row's id goes back to the client in pId.
 void TSMImpressos::OnCreate() {
+    // The provider reads and checks on the session's connections for as long as it lives.
+    const TContextoChamadaPtr ctx = ContextoPartilhadoDe(*this);
     TDefinicaoProvedor ecf;
-    ecf.Consulta = [](const Variant& params) {
+    ecf.Consulta = [ctx](const Variant& params) {
         Variant id = params;
         if (params.IsArray()) id = params.AsArray().empty() ? Variant::Null() : params.AsArray().front();
-        return ConsultaPorId("SELECT ECF.Id, ECF.Seccionamento_Id, Seccionamento.Codigo AS Seccionamento_Codigo, "
+        return ConsultaPorId(*ctx, "SELECT ECF.Id, ECF.Seccionamento_Id, Seccionamento.Codigo AS Seccionamento_Codigo, "
                              "Seccionamento.Nome AS Seccionamento_Nome, CAST(0 AS SIGNED) AS pId FROM ECF JOIN "
                              "Seccionamento ON Seccionamento.Id = ECF.Seccionamento_Id WHERE ECF.Id = :Id",
                              id);
@@ -201,8 +204,8 @@ void TSMImpressos::OnCreate() {
     TDetalheProvedor itens;
     itens.Campo = "QECFItem";
     itens.Ligacao = {{"ECF_Id", "Id"}};
-    itens.Consulta = [](const std::vector<Variant>& mestre) {
-        return ConsultaPorId(
+    itens.Consulta = [ctx](const std::vector<Variant>& mestre) {
+        return ConsultaPorId(*ctx, 
             "SELECT ECFItem.Id, ECFItem.ECF_Id, ECFItem.Pessoa_Id, ECFItem.Serial, ECFItem.Porta, ECFItem.PDV, "
             "ECFItem.Sequencial, ECFItem.Serie, ECFItem.NumeroBilhete, ECFItem.TipoECF, ECFItem.ModeloECF, "
             "ECFItem.MarcaECF, ECFItem.NumeroOrdemUsuarioECF, ECFItem.MFAdicional, ECFItem.NSerieCrip, ECFItem.GTCrip, "
@@ -221,7 +224,7 @@ void TSMImpressos::OnCreate() {
     // A fiscal printer is its agency's: a terminal registers and changes the printers of its
     // own agency only (the agency row before and after the change, and the row a printer
     // already hangs on); the back office registers any agency's.
-    ecf.AntesDoRegistro = [](TRegistroProvedor& r) {
+    ecf.AntesDoRegistro = [ctx](TRegistroProvedor& r) {
         if (!SessaoVinculadaAoPrincipal() || estoque::PrincipalDaRetaguarda()) return;
         const auto p = PrincipalAtual();
         if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
@@ -230,7 +233,7 @@ void TSMImpressos::OnCreate() {
                 throw platform::Exception(kMsgImpressoraOutroSeccionamento);
         };
         auto gravado = [&](const char* sql, const Variant& id) {
-            platform::Query q(Servidor().ConexaoMysqlGravacao());
+            platform::Query q(ctx->ConexaoMysqlGravacao());
             q.SetSQL(sql);
             q.ParamByName("Id").SetAsInteger(int32_t(id.AsLargeInt()));
             q.Open();
@@ -253,8 +256,14 @@ void TSMImpressos::OnCreate() {
     AddProvider("dspECF", CriarFonteProvedor(std::move(ecf)));
 }
 
-TECF TSMImpressos::SerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV) {
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+TECF TSMImpressos::PublicadoSerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa,
+                                     int32_t pPDV) {
+    return SerieECF(*ContextoDe(*this).ConexaoMysqlGravacao(), pSeccionamento_Codigo, pEmpresa, pPDV);
+}
+
+TECF TSMImpressos::SerieECF(platform::Connection& c, const std::string& pSeccionamento_Codigo,
+                            const std::string& pEmpresa, int32_t pPDV) {
+    platform::Query q(&c);
     q.SetSQL("SELECT ECFItem.Serial, ECFItem.Serie, ECFItem.Sequencial, ECFItem.Porta, ECFItem.NumeroBilhete, "
              "Seccionamento.Codigo AS Seccionamento_Codigo FROM ECFItem JOIN ECF ON ECF.Id = ECFItem.ECF_Id "
              "JOIN Seccionamento ON Seccionamento.Id = ECF.Seccionamento_Id "
@@ -310,7 +319,7 @@ Variant TSMImpressos::ImpressorasECF(const std::string& pSeccionamento_Codigo, i
     t.AddFieldDef("NumeroBilhete", platform::FieldType::Integer);
     t.AddFieldDef("Bilhete", platform::FieldType::Integer);
     t.CreateDataSet();
-    platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+    platform::Connection* c = ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Query q(c);
     q.SetSQL("SELECT PessoaEmpresa.Codigo AS Empresa_Codigo, ECFItem.Serial, ECFItem.Serie, ECFItem.Sequencial, "
              "ECFItem.Porta, ECFItem.NumeroBilhete, Seccionamento.Codigo AS Seccionamento_Codigo FROM ECFItem JOIN ECF "
@@ -341,12 +350,12 @@ Variant TSMImpressos::ImpressorasECF(const std::string& pSeccionamento_Codigo, i
 
 int32_t TSMImpressos::NumeroBilhetePassagemRemoto(const std::string& pEmpresa, const std::string& pModelo,
                                                   const std::string& pSerie) {
-    const int32_t ultimo = UltimoBilhete(Servidor().ConexaoMysqlGravacao(), pEmpresa, pModelo, pSerie);
+    const int32_t ultimo = UltimoBilhete(ContextoDe(*this).ConexaoMysqlGravacao(), pEmpresa, pModelo, pSerie);
     return ultimo >= 0 ? ultimo : 0;
 }
 
 int32_t TSMImpressos::NumeroBilhetePassagem(int32_t pPassagem_Id) {
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT CAST(Bilhete AS UNSIGNED) FROM DaROD.MSGPA50 WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
     q.Open();
@@ -354,7 +363,7 @@ int32_t TSMImpressos::NumeroBilhetePassagem(int32_t pPassagem_Id) {
 }
 
 std::shared_ptr<TKaDadosECF> TSMImpressos::CarregarDadosEmissaoECF(int32_t pPassagem_Id) {
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT COO, CCF, NumeroECF FROM VendaItemECF WHERE MSGPA50_Id = :Id ORDER BY Id LIMIT 1");
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
     q.Open();
@@ -368,15 +377,15 @@ std::shared_ptr<TKaDadosECF> TSMImpressos::CarregarDadosEmissaoECF(int32_t pPass
 }
 
 Variant TSMImpressos::VerificarEmbalagensIndivisiveis(int32_t RemessaEstoqueCob_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(estoque::SqlEmbalagensIndivisiveis(estoque::kRemessaCobrador));
     q->ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMImpressos::VerificarProdutoIndividual(int32_t RemessaEstoqueCob_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(estoque::SqlProdutoDisponivel(estoque::kRemessaCobrador, "Func_QtdProdutoDisponivel_Cobrador", false));
     q->ParamByName("Id").SetAsInteger(RemessaEstoqueCob_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }

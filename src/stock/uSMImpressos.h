@@ -47,32 +47,29 @@ struct TServicosSegundaVia {
     std::function<double(const std::string& Parametro)> OutrosTributos;
 };
 
-// What issuing an excess-baggage or a linked ticket takes from the sales, pricing and fares
-// modules above the stock, all on the calling session's write connection and so inside the
-// issuing transaction; the composition root sets them at start.
-struct TServicosEmissao {
-    using Chave = const std::string&;
-    std::function<void(int32_t Venda, Chave Empresa, Chave Modelo, Chave Serie, Chave Bilhete)> GravarVendaItem;
-    std::function<void(int32_t Venda, Chave Empresa, Chave Modelo, Chave Serie, Chave Bilhete, int32_t Passagem)>
-        GravarVendaItemECF;
-    std::function<void(int32_t Venda, Chave Empresa, Chave Modelo, Chave Serie, Chave Bilhete, int32_t Passagem)>
-        GravarVendaItemBPe;
-    std::function<void(int32_t Venda, int32_t Passagem)> BPe_GravarVendaItem;
-    std::function<bool(int32_t Passagem, int32_t Venda)> GravarVOUCHERInformatizadoECF;
-    std::function<void(int32_t Venda)> FinalizarVenda;
-    std::function<void(Chave Empresa, Chave Modelo, Chave Serie, Chave Bilhete, int32_t Terminal, std::string& Layout,
-                       std::string& Impressora, std::string& LPP, int32_t& Altura, int32_t& Largura,
-                       Chave TipoPagamento)>
-        GerarLayoutImpressao;
-    std::function<void(TMSGPA50Complemento& Complemento)> GravarMSGP50Complemento;
-    std::function<bool(int32_t Passagem, Chave Empresa, Chave Modelo, Chave Serie, Chave Bilhete, Chave TipoBilhete,
-                       platform::Currency Valor, int32_t& Voucher, Chave Agencia, Chave FuncionarioSAT,
-                       int32_t TipoVinculo)>
-        GravarVOUCHEROutrasReceitas;
-    std::function<bool(int32_t Passagem)> GravarSeguroViagemCertificado;
-    // False with the fare object's MsgErro filled when no fare was found.
-    std::function<bool(TTarifaV1& Tarifa)> BuscarTarifaDescontoV1;
-    std::function<double(Chave Agencia)> ICMSAgencia;
+// The counter issue of an excess-baggage or a linked ticket: the sales service that writes
+// it (sales/counter/uServicoEmissaoBalcao.h), one step per published member of the same
+// name and parameters. The composition root sets it at start.
+struct TEmissaoBalcao {
+    using Texto = std::string&;
+    std::function<bool(TMSGPA50& Passagem, TImpresso& Impresso, int32_t Passagem_Marcada_Id, Texto Layout,
+                       Texto Impressora, Texto LPP, int32_t& Altura, int32_t& Largura, TSessao& Sessao,
+                       bool pObserver, const std::string& pECF, bool ECFHabilitada, int32_t pVenda_Id)>
+        ConfirmarExcessoBagagem;
+    std::function<bool(TMSGPA50& Passagem, TImpresso& Impresso, int32_t Passagem_Marcada_Id, Texto Layout,
+                       Texto Impressora, Texto LPP, int32_t& Altura, int32_t& Largura, TSessao& Sessao,
+                       bool pObserver, const std::string& pECF, bool ECFHabilitada, int32_t pVenda_Id,
+                       Texto pEmpresa, Texto pModelo, Texto pSerie, Texto pBilhete)>
+        ConfirmarExcessoBagagem_v2;
+    std::function<bool(TMSGPA50& Passagem, TImpresso& Impresso, int32_t Passagem_Marcada_Id, Texto Layout,
+                       Texto Impressora, Texto LPP, int32_t& Altura, int32_t& Largura, TSessao& Sessao,
+                       bool pObserver, const std::string& pECF, bool ECFHabilitada, int32_t pVenda_Id,
+                       int32_t& pPassagem_Id)>
+        ConfirmarExcessoBagagem_v3;
+    std::function<bool(TMSGPA50& Passagem, TImpresso& Impresso, int32_t Passagem_Marcada_Id, Texto Layout,
+                       Texto Impressora, Texto LPP, int32_t& Altura, int32_t& Largura, TSessao& Sessao,
+                       TKaDadosECF& ADadosECF, bool ECFHabilitada)>
+        ConfirmarPassagemVinculo;
 };
 
 class TSMImpressos : public platform::rpc::ServerModule {
@@ -88,7 +85,8 @@ public:
     // number, with its ticket form ("ECF" + agency code + the printer's sequence); raises
     // "Impressora não cadastrada ou indisponível ECF no caixa <pdv>" when there is none.
     // PDV is left 0 for the caller.
-    static TECF SerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV);
+    static TECF SerieECF(platform::Connection& c, const std::string& pSeccionamento_Codigo,
+                         const std::string& pEmpresa, int32_t pPDV);
     // Every printer of the agency's point of sale (any company) with its model ("ECF" +
     // agency code + sequence in two digits) and its last ticket number.
     Variant ImpressorasECF(const std::string& pSeccionamento_Codigo, int32_t pPDV);
@@ -209,18 +207,16 @@ public:
     Variant BuscarPassagemDetalhadaECF(const std::string& Empresa_Codigo, const std::string& Modelo,
                                        const std::string& Serie, const std::string& Bilhete);
 
-    // ---- Excess baggage (uSMImpressosExcessoBagagem.cpp) ----
+    // ---- Counter issue (uSMImpressosEmissao.cpp) ----
 
-    // The ticket-issuing steps of the modules above (a hook, base/uGancho.h, set at start).
-    static void DefinirServicosEmissao(TServicosEmissao s);
-    // The services set at start; raises "Emissão de passagens indisponível neste servidor."
-    // before they are.
-    static TServicosEmissao ServicosEmissao();
-    // The excess-baggage ticket of the passenger's ticket Passagem_Marcada_Id on the form
-    // Impresso, added to the open sale pVenda_Id, in one transaction; any failure raises
-    // "1250 ConfirmarExcessoBagagem - " + its message and writes nothing. The first two
-    // confirm the sale; v2 takes the voucher company from the agency's issuer and gives the
-    // form back in the outs; v3 gives the new id and clones the passenger's complement.
+    // The sales service that issues the tickets below (a hook, base/uGancho.h, set at start).
+    static void DefinirEmissaoBalcao(TEmissaoBalcao e);
+    // The service set at start; raises "Emissão de passagens indisponível neste servidor."
+    // before it is.
+    static TEmissaoBalcao EmissaoBalcao();
+    // The members clients call on this class, each answered by the issue service
+    // (sales/counter/uServicoEmissaoBalcao.h says what each writes and raises): the
+    // excess-baggage ticket of the passenger's ticket in its three versions...
     bool ConfirmarExcessoBagagem(TMSGPA50& Passagem, TImpresso& Impresso, int32_t Passagem_Marcada_Id,
                                  std::string& Layout, std::string& Impressora, std::string& LPP, int32_t& Altura,
                                  int32_t& Largura, TSessao& Sessao, bool pObserver, const std::string& pECF,
@@ -234,22 +230,19 @@ public:
                                     std::string& Layout, std::string& Impressora, std::string& LPP, int32_t& Altura,
                                     int32_t& Largura, TSessao& Sessao, bool pObserver, const std::string& pECF,
                                     bool ECFHabilitada, int32_t pVenda_Id, int32_t& pPassagem_Id);
+    // ...and a linked ticket (a child's free ticket, a substitute).
+    bool ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impresso, int32_t Passagem_Marcada_Id,
+                                  std::string& Layout, std::string& Impressora, std::string& LPP, int32_t& Altura,
+                                  int32_t& Largura, TSessao& Sessao, TKaDadosECF& ADadosECF, bool ECFHabilitada);
+
+    // ---- Excess baggage kept (uSMImpressosExcessoBagagem.cpp) ----
+
     // The valid ("N") excess-baggage tickets of a ticket.
     Variant VerificarExcessoBagagem(int32_t pPassagem_Id);
     // Deletes an excess-baggage ticket with its links, sale items, complement and history;
     // always false: success is the absence of an exception.
     bool ExcluirExcessoBagagem(int32_t pPassagem_Id);
     std::string Empresa_CodigoVoucher(const std::string& sSeccionamento_Codigo);
-
-    // ---- Linked tickets (uSMImpressosPassagemVinculo.cpp) ----
-
-    // A child's free ticket or the substitute of a contingency or sister-company ticket,
-    // linked to the existing ticket, in one transaction; "1701 ConfirmarPassagemVinculo - "
-    // + message on failure. False, with the sale still confirmed, when the existing ticket
-    // is not found.
-    bool ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impresso, int32_t Passagem_Marcada_Id,
-                                  std::string& Layout, std::string& Impressora, std::string& LPP, int32_t& Altura,
-                                  int32_t& Largura, TSessao& Sessao, TKaDadosECF& ADadosECF, bool ECFHabilitada);
 
     // ---- Second copies (uSMImpressosSegundaVia.cpp) ----
 
@@ -277,9 +270,7 @@ public:
     std::string DadosAcertoTEF(int32_t pAcerto, bool pXE);
 
 private:
-    TECF PublicadoSerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV) {
-        return SerieECF(pSeccionamento_Codigo, pEmpresa, pPDV);
-    }
+    TECF PublicadoSerieECF(const std::string& pSeccionamento_Codigo, const std::string& pEmpresa, int32_t pPDV);
     // The published marking: on a TCP session the form must be the principal's agency's.
     void PublicadoMarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
                                           const std::string& Serie, int32_t Numero, bool Utilizado);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
@@ -155,10 +156,10 @@ Variant TSMImpressos::ConsultarPassagem(TConsultaPassagem& f) {
         "UFDes.Id = LocDes.Uf_Id LEFT JOIN Linha ON Linha.Codigo = Passagem.CodLin LEFT JOIN PessoaEmpresa AS "
         "EmpresaViajou ON EmpresaViajou.Pessoa_Id = Linha.Pessoa_Id WHERE " +
         sqlWhere + " ORDER BY Passagem.Codigo, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete";
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(sql);
     for (size_t i = 0; i < valores.size(); ++i) q.ParamByName("P" + std::to_string(i)).SetAsString(valores[i]);
     q.Open();
     if (q.Eof()) throw platform::Exception("Nenhum registro encontrado.");
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }

@@ -3,6 +3,7 @@
 // whether it was already rebooked, and the ticket types. The caller's key values are
 // padded as the ticket table stores them.
 #include "base/KaDialogs.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -16,10 +17,10 @@ namespace {
 
 // The ticket of the key, matched on `coluna` ("Empresa" or "Codigo"): the first row's
 // columns, or no row.
-std::unique_ptr<platform::Query> PassagemPorChave(const std::string& colunas, const char* coluna,
+std::unique_ptr<platform::Query> PassagemPorChave(const TContextoChamada& ctx, const std::string& colunas, const char* coluna,
                                                   const std::string& empresa, const std::string& modelo,
                                                   const std::string& serie, const std::string& bilhete) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL("SELECT " + colunas + " FROM DaRod.MSGPA50 Passagem WHERE Passagem." + coluna +
               " = LPAD(:Empresa, 5, '0') AND Passagem.Modelo = LPAD(:Modelo, 10, ' ') AND Passagem.Serie = "
               "LPAD(:Serie, 5, ' ') AND Passagem.Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY Passagem.Id LIMIT 1");
@@ -32,31 +33,31 @@ std::unique_ptr<platform::Query> PassagemPorChave(const std::string& colunas, co
 
 int32_t TSMImpressos::BuscarPassagemId(const std::string& Empresa_Codigo, const std::string& Modelo,
                                        const std::string& Serie, const std::string& Bilhete) {
-    auto q = PassagemPorChave("Passagem.Id", "Empresa", Empresa_Codigo, Modelo, Serie, Bilhete);
+    auto q = PassagemPorChave(ContextoDe(*this), "Passagem.Id", "Empresa", Empresa_Codigo, Modelo, Serie, Bilhete);
     return q->Eof() ? 0 : q->Fields(0).AsInteger();
 }
 
 int32_t TSMImpressos::BuscarPassagemId_Codigo(const std::string& Codigo, const std::string& Modelo,
                                               const std::string& Serie, const std::string& Bilhete, bool& eEmAberto) {
-    auto q = PassagemPorChave("Passagem.Id, Passagem.Viagem IS NULL", "Codigo", Codigo, Modelo, Serie, Bilhete);
+    auto q = PassagemPorChave(ContextoDe(*this), "Passagem.Id, Passagem.Viagem IS NULL", "Codigo", Codigo, Modelo, Serie, Bilhete);
     eEmAberto = !q->Eof() && q->Fields(1).AsInteger() != 0;
     return q->Eof() ? 0 : q->Fields(0).AsInteger();
 }
 
 int32_t TSMImpressos::IdPassagem(const std::string& pEmpresa, const std::string& pModelo, const std::string& pSerie,
                                  const std::string& pBilhete) {
-    auto q = PassagemPorChave("Passagem.Id", "Codigo", pEmpresa, pModelo, pSerie, pBilhete);
+    auto q = PassagemPorChave(ContextoDe(*this), "Passagem.Id", "Codigo", pEmpresa, pModelo, pSerie, pBilhete);
     return q->Eof() ? 0 : q->Fields(0).AsInteger();
 }
 
 std::string TSMImpressos::SituacaoBilhete(const std::string& pEmpresa, const std::string& pModelo,
                                           const std::string& pSerie, const std::string& pBilhete) {
-    auto q = PassagemPorChave("Passagem.SitBilh", "Codigo", pEmpresa, pModelo, pSerie, pBilhete);
+    auto q = PassagemPorChave(ContextoDe(*this), "Passagem.SitBilh", "Codigo", pEmpresa, pModelo, pSerie, pBilhete);
     return q->Eof() ? std::string() : q->Fields(0).AsString();
 }
 
 bool TSMImpressos::PassagemJaRemarcada(int32_t pPassagem_Id) {
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT 1 FROM PassagemVinculo V JOIN DaRod.MSGPA50 M ON M.Id = V.Passagem_Id_Vinculada WHERE V.Tipo = 9 "
              "AND M.TipoBilh = '25' AND V.Passagem_Id_Principal IN (:Id, (SELECT X.Passagem_Id_Principal FROM "
              "PassagemVinculo X WHERE X.Tipo = 10 AND X.Passagem_Id_Vinculada = :Id ORDER BY X.Id DESC LIMIT 1)) "
@@ -67,16 +68,16 @@ bool TSMImpressos::PassagemJaRemarcada(int32_t pPassagem_Id) {
 }
 
 Variant TSMImpressos::CarregarTiposBilhete() {
-    return Servidor().ResultOleVariant("SELECT Codigo, Descricao AS Tipo FROM TipoBilhete");
+    return ContextoDe(*this).ResultOleVariant("SELECT Codigo, Descricao AS Tipo FROM TipoBilhete");
 }
 
 Variant TSMImpressos::BuscarPassagemDetalhada(const std::string& Empresa_Codigo, const std::string& Modelo,
                                               const std::string& Serie, const std::string& Bilhete) {
     try {
-        auto q = Servidor().CriarADQueryGravacao();
+        auto q = ContextoDe(*this).CriarADQueryGravacao();
         q->SetSQL("CALL Proc_ConsDetalhesPassagem2(:Empresa, :Modelo, :Serie, :Bilhete);");
         estoque::VincularChavePassagem(*q, Empresa_Codigo, Modelo, Serie, Bilhete);
-        return Servidor().ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         RaiseError("390 BuscarPassagemDetalhada - " + platform::MessageOf(e));
     }
@@ -90,7 +91,7 @@ Variant TSMImpressos::BuscarDesconto(const std::string& Empresa_Codigo, const st
         "DaROD.MSGPA50 M WHERE M.Codigo = :Empresa AND M.Modelo = LPAD(:Modelo, 10, ' ') AND M.Serie = LPAD(:Serie, 5, "
         "' ') AND M.Bilhete = LPAD(:Bilhete, 10, '0')";
     try {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL(
             "SELECT 0 AS PodeExcluir, A.TipoDesconto AS PorValor, CAST(A.TipoDesconto AS CHAR(20)) AS TipoDesconto, "
             "A.NumeroRecibo, CAST(NULL AS CHAR(30)) AS CupomDesconto, A.Valor AS Desconto, A.DataCaixa, A.Agencia, "
@@ -114,14 +115,14 @@ Variant TSMImpressos::BuscarDesconto(const std::string& Empresa_Codigo, const st
             "D.UsuarioSAT LEFT JOIN VRK.Pessoa PD ON PD.Id = FD.Pessoa_Id WHERE I.Empresa = :Empresa AND I.Modelo = "
             ":Modelo AND I.Serie = :Serie AND I.Bilhete = LPAD(:Bilhete, 10, '0')");
         estoque::VincularChavePassagem(*q, Empresa_Codigo, Modelo, Serie, Bilhete);
-        return Servidor().ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         RaiseError("Erro ao buscar desconto: " + platform::MessageOf(e));
     }
 }
 
 Variant TSMImpressos::BuscarPassagemDetalhadaVenda(int32_t pVenda_Id) {
-    platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+    platform::Connection* c = ContextoDe(*this).ConexaoMysqlGravacao();
     // Only the last form item's ticket is answered, so only that one is looked up.
     platform::Query f(c);
     f.SetSQL("SELECT PE.Codigo AS Empresa, MI.Codigo AS Modelo, SI.Codigo AS Serie, PI.Numero FROM VendaItem VI JOIN "
@@ -131,7 +132,7 @@ Variant TSMImpressos::BuscarPassagemDetalhadaVenda(int32_t pVenda_Id) {
              "P.Pessoa_Id_Empresa WHERE VI.Venda_Id = :Venda ORDER BY VI.Id DESC LIMIT 1");
     f.ParamByName("Venda").SetAsInteger(pVenda_Id);
     f.Open();
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(
         "SELECT M.Id, M.Codigo, M.Empresa, M.Modelo, M.Serie, M.Tipo, CONCAT(E.Nome, ' x ', D.Nome) AS Descricao, "
         "CONCAT(E.Codigo, '-', E.Nome) AS Embarque, CONCAT(D.Codigo, '-', D.Nome) AS Desembarque, M.Bilhete, "
@@ -174,18 +175,18 @@ Variant TSMImpressos::BuscarPassagemDetalhadaVenda(int32_t pVenda_Id) {
         q->ParamByName("Serie").SetAsString(f.FieldByName("Serie").AsString());
         q->ParamByName("Bilhete").SetAsString(std::to_string(f.FieldByName("Numero").AsInteger()));
     }
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMImpressos::BuscarPassagemDetalhadaECF(const std::string& Empresa_Codigo, const std::string& Modelo,
                                                  const std::string& Serie, const std::string& Bilhete) {
     try {
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL("SELECT E.COO, E.CCF, E.DataImpressao, E.NumeroECF FROM VendaItemECF E JOIN DaRod.MSGPA50 M ON M.Id = "
                   "E.MSGPA50_Id WHERE M.Codigo = :Empresa AND M.Modelo = LPAD(:Modelo, 10, ' ') AND M.Serie = "
                   "LPAD(:Serie, 5, ' ') AND M.Bilhete = LPAD(:Bilhete, 10, '0') ORDER BY E.Id");
         estoque::VincularChavePassagem(*q, Empresa_Codigo, Modelo, Serie, Bilhete);
-        return Servidor().ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         RaiseError("Erro ao buscar passagem detalhada ECF: " + platform::MessageOf(e));
     }
@@ -193,13 +194,13 @@ Variant TSMImpressos::BuscarPassagemDetalhadaECF(const std::string& Empresa_Codi
 
 Variant TSMImpressos::BuscarItensRequisicao(int32_t Requisicao_Id) {
     try {
-        platform::Query t(Servidor().ConexaoMysqlLeitura());
+        platform::Query t(ContextoDe(*this).ConexaoMysqlLeitura());
         t.SetSQL("SELECT C.TipoContrato FROM Requisicao R JOIN Contrato C ON C.Id = R.Contrato_Id WHERE R.Id = :Id");
         t.ParamByName("Id").SetAsInteger(Requisicao_Id);
         t.Open();
         // Only requisitioned tickets have items here; other contracts answer nothing.
         if (t.Eof() || t.Fields(0).AsString() != "Passagem Requisitada") return Variant();
-        auto q = Servidor().CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         q->SetSQL("SELECT 1 AS Quantidade, :Tipo AS TipoContrato, CONCAT(IFNULL(P.A50cBilhete, ''), ' - ', "
                   "IFNULL(O.Nome, ''), ' X ', IFNULL(D.Nome, ''), ' - ', TRIM(IFNULL(P.A50cModelo, '')), ' / ', "
                   "TRIM(IFNULL(P.A50cSerie, ''))) AS Descricao, IFNULL(P.A50nTarifa, 0) AS ValorTarifa, "
@@ -213,7 +214,7 @@ Variant TSMImpressos::BuscarItensRequisicao(int32_t Requisicao_Id) {
                   "JOIN Seccionamento D ON D.Codigo = P.A50cCodDes WHERE P.Requisicao_Id = :Id ORDER BY P.Id");
         q->ParamByName("Tipo").SetAsString(t.Fields(0).AsString());
         q->ParamByName("Id").SetAsInteger(Requisicao_Id);
-        return Servidor().ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         RaiseError("Erro ao buscar itens de requisição: " + platform::MessageOf(e));
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -72,7 +73,7 @@ Variant TSMImpressos::CarregarProdutoIndividual(const TImpresso& Impresso) {
     for (const char* f : kFlags) t.AddFieldDef(f, FieldType::Boolean);
     t.AddFieldDef("Intervalo", FieldType::Integer);
     t.CreateDataSet();
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(std::string("SELECT CONCAT(S.Codigo, ' - ', S.Nome) AS Seccionamento, IF(PI.Pessoa_Id_Funcionario IS NULL, "
                          "NULL, CONCAT(IFNULL(F.Codigo, ''), ' - ', IFNULL(PF.NomeUsual, ''))) AS Funcionario, PI.Numero, "
                          "PI.Utilizado <> 0 AS Utilizado, PI.Cancelado <> 0 AS Cancelado, PI.Destruido <> 0 AS "
@@ -100,7 +101,7 @@ Variant TSMImpressos::CarregarProdutoIndividual(const TImpresso& Impresso) {
 }
 
 Variant TSMImpressos::RelatorioProdutoIndividual(TImpresso& pImpresso) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     std::string flags;
     for (const char* f : kFlags) flags += std::string(", IF(PI.") + f + ", ' X ', ' ') AS " + f;
     q->SetSQL(std::string("SELECT 1 AS Quebra, CONCAT(PE.Codigo, ' - ', IFNULL(PEP.NomeUsual, '')) AS Produto_Empresa, "
@@ -114,7 +115,7 @@ Variant TSMImpressos::RelatorioProdutoIndividual(TImpresso& pImpresso) {
               "MI.Id = PIm.ModeloImpresso_Id LEFT JOIN SerieImpresso SI ON SI.Id = PIm.SerieImpresso_Id" +
               FiltrosImpresso());
     ParametrosImpresso(*q, pImpresso);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 namespace {
@@ -236,7 +237,7 @@ Variant TSMImpressos::CarregarProdutoIndividualMovimentacao(const std::string& p
     t.CreateDataSet();
     // One statement for the eleven kinds, in date and time order (kinds in their order on
     // ties): the same rows as one query per kind sorted afterwards.
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(SqlMovimentacao());
     q->ParamByName("Produto").SetAsString(pProduto_Codigo);
     q->ParamByName("Numero").SetAsInteger(pNumero);
@@ -249,7 +250,7 @@ Variant TSMImpressos::CarregarProdutoIndividualMovimentacao(const std::string& p
 }
 
 Variant TSMImpressos::RemessaPendente(const std::string& pProduto_Codigo, int32_t pNumero) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(
         "SELECT H.Id, H.DataRemessa, H.HoraRemessa, 'Entre seccionamentos' AS Tipo, " + Agencia("H.Seccionamento_Id_Origem") +
         " AS SeccOrigem, " + Agencia("H.Seccionamento_Id_Destino") +
@@ -273,12 +274,12 @@ Variant TSMImpressos::RemessaPendente(const std::string& pProduto_Codigo, int32_
         "WHERE E.RemessaEstoqueAgente_Id = H.Id) AND" + kNoIntervalo);
     q->ParamByName("Produto").SetAsString(pProduto_Codigo);
     q->ParamByName("Numero").SetAsInteger(pNumero);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMImpressos::DetalhesBaixaEstoque(const std::string& pProduto_Codigo, const std::string& pMotivo,
                                            int32_t pNumero) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT H.Id, H.DataBaixa, H.HoraBaixa, " + Agencia("H.Seccionamento_Id") + " AS Seccionamento, " +
               UsuarioConfirmou("BaixaEstoque", "H.Id") +
               " AS Usuario, H.Obs, I.NumeroInicial, I.NumeroFinal FROM BaixaEstoque H JOIN BaixaEstoqueItem I ON "
@@ -288,12 +289,12 @@ Variant TSMImpressos::DetalhesBaixaEstoque(const std::string& pProduto_Codigo, c
     q->ParamByName("Produto").SetAsString(pProduto_Codigo);
     q->ParamByName("Motivo").SetAsString(pMotivo);
     q->ParamByName("Numero").SetAsInteger(pNumero);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 std::shared_ptr<TImpresso> TSMImpressos::ProdutoDetalhe(const std::string& pProduto_Codigo) {
     auto r = std::make_shared<TImpresso>();
-    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(std::string("SELECT PessoaEmpresa.Codigo, ModeloImpresso.Codigo, SerieImpresso.Codigo FROM Produto") +
              estoque::kJuncaoImpresso + "WHERE Produto.Codigo = :Codigo LIMIT 1");
     q.ParamByName("Codigo").SetAsString(pProduto_Codigo);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Text.h"
 #include "platform/db/MemTable.h"
@@ -74,7 +75,7 @@ Variant TSMImpressos::BuscarHistorico(const std::string& Empresa_Codigo, const s
                                       const std::string& Serie, const std::string& Bilhete,
                                       const std::string& SituacaoBilhete) {
     THistorico h;
-    platform::Connection* c = Servidor().ConexaoMysqlLeitura();
+    platform::Connection* c = ContextoDe(*this).ConexaoMysqlLeitura();
     {
         platform::Query q(c);
         q.SetSQL("SELECT mOp FROM DaROD.MSATA63 WHERE cCodigo = :Empresa AND cMod = LPAD(:Modelo, 10, ' ') AND "

@@ -4,6 +4,7 @@
 
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
 #include "base/uGancho.h"
@@ -106,9 +107,9 @@ void PreencherPassagem(platform::Query& q, TSegundaViaBilhete& s) {
 }
 
 // The issuing company; `juncao` selects its PessoaEmpresa row as PE.
-void PreencherEmpresa(const std::string& juncao, const std::function<void(platform::Query&)>& parametros,
+void PreencherEmpresa(const TContextoChamada& ctx, const std::string& juncao, const std::function<void(platform::Query&)>& parametros,
                       TPessoaEmpresa& e) {
-    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    platform::Query q(ctx.ConexaoMysqlLeitura());
     q.SetSQL("SELECT P.Nome, P.NomeUsual, PJ.CNPJ, PJ.InscricaoEstadual, COALESCE(P.Telefone1, P.Telefone2, "
              "P.Telefone3) AS Telefone, EN.Logradouro, EN.Bairro, EN.Numero, EN.CEP, EN.Complemento, LC.Nome AS "
              "Cidade, UF.Nome AS UF, UF.Sigla AS UF_Sigla FROM " + juncao +
@@ -162,11 +163,11 @@ std::string DataHoraServidor(platform::Connection& c) {
 
 // One history entry of the copy, when a session and a reason are given; the session must
 // be the caller's own.
-void HistoricoSegundaVia(int32_t passagem, const TSessao& s, const std::string& motivo) {
+void HistoricoSegundaVia(const TContextoChamada& ctx, int32_t passagem, const TSessao& s, const std::string& motivo) {
     if (motivo.empty() || (s.Usuario_Id == 0 && s.Seccionamento_Codigo.empty())) return;
     VerificarPrincipalSessao(s);
     if (passagem == 0) return;
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ctx.ConexaoMysqlGravacao();
     dadosreferencia::GravarHistoricoPassagem(
         passagem,
         "Operação.....: Impressão 2ª Via - Bilhete de embarque\r\nData e hora..: " + DataHoraServidor(c) +
@@ -194,7 +195,7 @@ std::shared_ptr<TSegundaViaBilhete> TSMImpressos::ImprimirSegundaViaBilhete(cons
     if (!pMotivo.empty()) VerificarPrincipalSessao(pSessao);
     auto r = std::make_shared<TSegundaViaBilhete>();
     r->DadosPassagem.Codigo = pEmpresa;
-    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(SqlPassagem(true));
     q.ParamByName("Empresa").SetAsString(pEmpresa);
     q.ParamByName("Modelo").SetAsString(PadLeft(pModelo, 10, ' '));
@@ -202,7 +203,7 @@ std::shared_ptr<TSegundaViaBilhete> TSMImpressos::ImprimirSegundaViaBilhete(cons
     q.ParamByName("Bilhete").SetAsString(PadZeros(pBilhete, 10));
     q.Open();
     if (!q.Eof()) PreencherPassagem(q, *r);
-    PreencherEmpresa(
+    PreencherEmpresa(ContextoDe(*this), 
         "Produto JOIN PessoaEmpresa PE ON PE.Pessoa_Id = Produto.Pessoa_Id_Empresa JOIN ProdutoImpresso PIm ON "
         "PIm.Produto_Id = Produto.Id JOIN ModeloImpresso MI ON MI.Id = PIm.ModeloImpresso_Id JOIN SerieImpresso SI ON "
         "SI.Id = PIm.SerieImpresso_Id AND PE.Codigo = :Empresa AND MI.Codigo = :Modelo AND SI.Codigo = :Serie",
@@ -213,7 +214,7 @@ std::shared_ptr<TSegundaViaBilhete> TSMImpressos::ImprimirSegundaViaBilhete(cons
         },
         r->PessoaEmpresa);
     if (r->DadosPassagem.Id) {
-        platform::Query v(Servidor().ConexaoMysqlGravacao());
+        platform::Query v(ContextoDe(*this).ConexaoMysqlGravacao());
         v.SetSQL("SELECT TRIM(M.Codigo), TRIM(M.Modelo), TRIM(M.Serie), TRIM(M.Bilhete), IFNULL(M.Tarifa, 0) + "
                  "IFNULL(M.TaxaEmb, 0) + IFNULL(M.Seguro, 0) + IFNULL(M.Balsa, 0) FROM PassagemVinculo PV JOIN "
                  "DaRod.MSGPA50 M ON M.Id = PV.Passagem_Id_Principal WHERE PV.Passagem_Id_Vinculada = :Id ORDER BY "
@@ -231,7 +232,7 @@ std::shared_ptr<TSegundaViaBilhete> TSMImpressos::ImprimirSegundaViaBilhete(cons
     }
     r->FormasDePagamento = FormasDePagamento(pEmpresa, pModelo, pSerie, pBilhete);
     Tributos(r->DadosPassagem);
-    HistoricoSegundaVia(r->DadosPassagem.Id, pSessao, pMotivo);
+    HistoricoSegundaVia(ContextoDe(*this), r->DadosPassagem.Id, pSessao, pMotivo);
     return r;
 }
 
@@ -240,7 +241,7 @@ std::shared_ptr<TSegundaViaBilhete> TSMImpressos::ImprimirSegundaViaBilhetePorID
                                                                                 const std::string& pMotivo) {
     if (!pMotivo.empty()) VerificarPrincipalSessao(pSessao);
     auto r = std::make_shared<TSegundaViaBilhete>();
-    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(SqlPassagem(false));
     q.ParamByName("Id").SetAsInteger(pPassagem_Id);
     q.Open();
@@ -253,22 +254,22 @@ std::shared_ptr<TSegundaViaBilhete> TSMImpressos::ImprimirSegundaViaBilhetePorID
         bilhete = q.FieldByName("BilheteChave").AsString();
     }
     if (!r->DadosPassagem.Codigo.empty())
-        PreencherEmpresa("(SELECT :Empresa AS Codigo) K JOIN PessoaEmpresa PE ON PE.Codigo = K.Codigo",
+        PreencherEmpresa(ContextoDe(*this), "(SELECT :Empresa AS Codigo) K JOIN PessoaEmpresa PE ON PE.Codigo = K.Codigo",
                          [&](platform::Query& e) { e.ParamByName("Empresa").SetAsString(r->DadosPassagem.Codigo); },
                          r->PessoaEmpresa);
     r->FormasDePagamento = FormasDePagamento(r->DadosPassagem.Codigo, modelo, serie, bilhete);
     Tributos(r->DadosPassagem);
-    HistoricoSegundaVia(r->DadosPassagem.Id, pSessao, pMotivo);
+    HistoricoSegundaVia(ContextoDe(*this), r->DadosPassagem.Id, pSessao, pMotivo);
     return r;
 }
 
 namespace {
 
-void HistoricoVoucher(const char* operacao, int32_t iPassagem, const std::string& sSeccionamento_Codigo,
+void HistoricoVoucher(const TContextoChamada& ctx, const char* operacao, int32_t iPassagem, const std::string& sSeccionamento_Codigo,
                       const std::string& sSeccionamento_Nome, const std::string& sFuncionario_CodigoSAT,
                       const std::string& sFuncionario_NomeUsual) {
     VerificarPrincipalSeccionamentoCodigo(sSeccionamento_Codigo);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ctx.ConexaoMysqlGravacao();
     dadosreferencia::GravarHistoricoPassagem(iPassagem,
                                        std::string("Operação.....: ") + operacao + "\r\nData e hora..: " +
                                            DataHoraServidor(c) + " ( Servidor ) \r\nSeccionamento: " +
@@ -284,7 +285,7 @@ void TSMImpressos::HistoricoReimpressaoVoucherBPe(int32_t iPassagem, const std::
                                                   const std::string& sSeccionamento_Nome,
                                                   const std::string& sFuncionario_CodigoSAT,
                                                   const std::string& sFuncionario_NomeUsual) {
-    HistoricoVoucher("Reimpresão de passagem ( Voucher/BPe )", iPassagem, sSeccionamento_Codigo, sSeccionamento_Nome,
+    HistoricoVoucher(ContextoDe(*this), "Reimpresão de passagem ( Voucher/BPe )", iPassagem, sSeccionamento_Codigo, sSeccionamento_Nome,
                      sFuncionario_CodigoSAT, sFuncionario_NomeUsual);
 }
 
@@ -292,12 +293,12 @@ void TSMImpressos::HistoricoGerarPDFVoucherBPe(int32_t iPassagem, const std::str
                                                const std::string& sSeccionamento_Nome,
                                                const std::string& sFuncionario_CodigoSAT,
                                                const std::string& sFuncionario_NomeUsual) {
-    HistoricoVoucher("Geração de PDF da passagem ( Voucher/BPe )", iPassagem, sSeccionamento_Codigo,
+    HistoricoVoucher(ContextoDe(*this), "Geração de PDF da passagem ( Voucher/BPe )", iPassagem, sSeccionamento_Codigo,
                      sSeccionamento_Nome, sFuncionario_CodigoSAT, sFuncionario_NomeUsual);
 }
 
 std::string TSMImpressos::DadosAcertoTEF(int32_t pAcerto, bool pXE) {
-    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     if (pXE) {
         q.SetSQL("SELECT A.Id, A.DataRegistro AS Data, CONCAT(IFNULL(B.Descricao, ''), ' - ', IFNULL(R.Descricao, '')) "
                  "AS Tipo, A.CodigoAutorizacao AS Autorizacao, A.NSU, NULL AS Estabelecimento, A.QtdParcela, PA.Valor "

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uLogArquivo.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -89,7 +90,7 @@ void TSMImpressos::PublicadoMarcarImpressoUtilizado(const std::string& Empresa, 
     if (SessaoVinculadaAoPrincipal()) {
         const auto p = PrincipalAtual();
         if (!p) throw platform::Exception(kMsgSessaoNaoAutenticada);
-        platform::Query q(Servidor().ConexaoMysqlGravacao());
+        platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
         q.SetSQL(std::string("SELECT ProdutoIndividual.Seccionamento_Id FROM ") + kFormaDoImpresso + " WHERE " +
                  kFiltroForma);
         VincularForma(q, Empresa, Modelo, Serie, Numero);
@@ -103,7 +104,7 @@ void TSMImpressos::PublicadoMarcarImpressoUtilizado(const std::string& Empresa, 
 void TSMImpressos::MarcarImpressoUtilizado(const std::string& Empresa, const std::string& Modelo,
                                            const std::string& Serie, int32_t Numero, bool Utilizado) {
     try {
-        platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+        platform::Connection* c = ContextoDe(*this).ConexaoMysqlGravacao();
         platform::Query q(c);
         q.SetSQL(std::string("UPDATE ") + kFormaDoImpresso + " SET ProdutoIndividual.Utilizado = :Utilizado WHERE " +
                  kFiltroForma);
@@ -115,12 +116,12 @@ void TSMImpressos::MarcarImpressoUtilizado(const std::string& Empresa, const std
             q.ExecSQL();
         else
             platform::RetryOnLockConflict("Marcação de impresso", [&] { q.ExecSQL(); });
-        Servidor().InserirLog("Marcando impresso como utilizado " + std::string(Utilizado ? "-1" : "0") + " Bilhete " +
+        ContextoDe(*this).InserirLog("Marcando impresso como utilizado " + std::string(Utilizado ? "-1" : "0") + " Bilhete " +
                               std::to_string(Numero));
     } catch (const std::exception& e) {
         const std::string texto = "Erro ao marcar impresso como utilizado: " + std::string(e.what());
-        Servidor().InserirLog(texto);
-        Servidor().LogServidor(texto);
+        ContextoDe(*this).InserirLog(texto);
+        ContextoDe(*this).LogServidor(texto);
     }
 }
 
@@ -154,7 +155,7 @@ void TSMImpressos::MarcarImpressoUtilizado(platform::Connection& pConexao, const
 Variant TSMImpressos::VerificarImpressoAgente(const std::string& Seccionamento_Codigo,
                                               const std::string& Funcionario_Codigo, const std::string& Terminal,
                                               const std::string& Empresa_Codigo) {
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(std::string("SELECT ProdutoIndividual.Seccionamento_Id, Produto.Id AS Produto_Id, Produto.Codigo AS "
                          "Produto_Codigo, Produto.Descricao AS Produto_Descricao, PessoaEmpresa.Codigo AS "
                          "Empresa_Codigo, EmpresaPessoa.NomeUsual AS Empresa_NomeUsual, ProdutoImpresso.SubTipo AS "
@@ -167,14 +168,14 @@ Variant TSMImpressos::VerificarImpressoAgente(const std::string& Seccionamento_C
     q.ParamByName("Seccionamento").SetAsString(Seccionamento_Codigo);
     q.ParamByName("Funcionario").SetAsString(Funcionario_Codigo);
     q.ParamByName("Empresa").SetAsString(Empresa_Codigo);
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 Variant TSMImpressos::EstoqueInformatizadoDisponivelAgente(const TSessao& pSessao, const std::string& pEmpresa_Codigo,
                                                            const std::string& pSubTipo) {
     VerificarPrincipalSessao(pSessao);
     VerificarPrincipalSeccionamentoCodigo(pSessao.Seccionamento_Codigo);
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(std::string("SELECT * FROM (SELECT Produto.Id AS Produto_Id, Produto.Codigo AS Produto_Codigo, "
                          "Produto.Descricao AS Produto_Descricao, PessoaEmpresa.Codigo AS Empresa_Codigo, "
                          "EmpresaPessoa.NomeUsual AS Empresa_NomeUsual, ModeloImpresso.Codigo AS Modelo_Codigo, "
@@ -193,25 +194,25 @@ Variant TSMImpressos::EstoqueInformatizadoDisponivelAgente(const TSessao& pSessa
     q.ParamByName("Empresa_Codigo").SetAsString(pEmpresa_Codigo);
     if (platform::Trim(pSubTipo).empty()) q.ParamByName("Subtipo").Clear(platform::FieldType::String);
     else q.ParamByName("Subtipo").SetAsString(pSubTipo);
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 bool TSMImpressos::ImpressoBloqueadoVenda(const std::string& Empresa, const std::string& Modelo,
                                           const std::string& Serie) {
-    auto q = ConsultaImpresso(Servidor().ConexaoMysqlLeitura(), "IF(ProdutoImpresso.BloquearVenda,1,0)", Empresa,
+    auto q = ConsultaImpresso(ContextoDe(*this).ConexaoMysqlLeitura(), "IF(ProdutoImpresso.BloquearVenda,1,0)", Empresa,
                               Modelo, Serie);
     return !q->Eof() && q->Fields(0).AsInteger() == 1;
 }
 
 std::string TSMImpressos::VerificarSubTipoImpresso(const std::string& Empresa, const std::string& Modelo,
                                                    const std::string& Serie) {
-    auto q = ConsultaImpresso(Servidor().ConexaoMysqlLeitura(), "ProdutoImpresso.SubTipo", Empresa, Modelo, Serie);
+    auto q = ConsultaImpresso(ContextoDe(*this).ConexaoMysqlLeitura(), "ProdutoImpresso.SubTipo", Empresa, Modelo, Serie);
     return q->Eof() ? std::string() : q->Fields(0).AsString();
 }
 
 bool TSMImpressos::ValidadeImpresso(const std::string& Empresa, const std::string& Modelo, const std::string& Serie,
                                     int32_t Numero) {
-    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(std::string("SELECT EntradaEstoqueItem.DataValidade FROM EntradaEstoqueItem JOIN EntradaEstoque ON "
                          "EntradaEstoque.Id = EntradaEstoqueItem.EntradaEstoque_Id JOIN Produto ON Produto.Id = "
                          "EntradaEstoqueItem.Produto_Id") +
@@ -230,7 +231,7 @@ bool TSMImpressos::ValidadeImpresso(const std::string& Empresa, const std::strin
 
 bool TSMImpressos::ImpressoEtiquetaDeBagagemJaInformado(const std::string& sEmpresa, const std::string& sModelo,
                                                         const std::string& sSerie, int32_t iNumero) {
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT 1 FROM EmbarqueItemBagagem WHERE Empresa = :Empresa AND Modelo = :Modelo AND Serie = :Serie AND "
              "Numero = :Numero LIMIT 1");
     q.ParamByName("Empresa").SetAsString(sEmpresa);
@@ -250,7 +251,7 @@ bool TSMImpressos::SeccionamentoDisponivelImpresso(const std::string& pEmpresa, 
     const std::string prefixo = platform::CharSubstr(platform::Trim(pModelo), 0, 3);
     if (pModelo == "VOUCHER" || prefixo == "BPE" || prefixo == "ECF") return false;
     const int32_t numero = platform::StrToInt(pBilhete);
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(std::string("SELECT Seccionamento.Codigo, Seccionamento.Nome FROM ") + kFormaDoImpresso +
              " LEFT JOIN Seccionamento ON Seccionamento.Id = ProdutoIndividual.Seccionamento_Id WHERE " + kFiltroForma +
              " LIMIT 1");
@@ -265,7 +266,7 @@ bool TSMImpressos::SeccionamentoDisponivelImpresso(const std::string& pEmpresa, 
 bool TSMImpressos::VendaNaoConfirmada(const std::string& pEmpresa, const std::string& pModelo,
                                       const std::string& pSerie, const std::string& pBilhete,
                                       const std::string& pCodigoFuncionario) {
-    platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+    platform::Connection* c = ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Query q(c);
     q.SetSQL("SELECT Func_BilheteVenda_Id(:Codigo, :Modelo, :Serie, :Bilhete)");
     q.ParamByName("Codigo").SetAsString(pEmpresa);
@@ -289,7 +290,7 @@ bool TSMImpressos::VendaNaoConfirmada(const std::string& pEmpresa, const std::st
 
 void TSMImpressos::VerificarProdutoImpressora(int32_t Terminal_Id, const std::string& Empresa,
                                               const std::string& Serie, const std::string& Modelo) {
-    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(std::string("SELECT ProdutoImpressora.Impressora FROM ProdutoImpressora JOIN Produto ON Produto.Id = "
                          "ProdutoImpressora.Produto_Id") +
              estoque::kJuncaoImpresso + "WHERE ProdutoImpressora.SeccionamentoPDV_Id = :Terminal AND " +
@@ -326,7 +327,7 @@ Variant TSMImpressos::ImpressoMarcado(const std::string& Empresa, const std::str
                       : std::string());
     };
     try {
-        platform::Query q(Servidor().ConexaoMysqlLeitura());
+        platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
         q.SetSQL(
             "SELECT Marcado.*, Venda.Pessoa_Id_Cliente FROM (SELECT Passagem.Id, Passagem.Codigo, Passagem.Empresa, "
             "Passagem.Modelo, Passagem.Serie, Passagem.Bilhete, Passagem.Tarifa, Passagem.TaxaEmb AS TaxaEmbarque, "
@@ -379,7 +380,7 @@ Variant TSMImpressos::ImpressoMarcado(const std::string& Empresa, const std::str
         q.ParamByName("Modelo").SetAsString(Modelo);
         q.ParamByName("Serie").SetAsString(Serie);
         q.ParamByName("Bilhete").SetAsString(Bilhete);
-        return Servidor().ResultOleVariantQuery(q);
+        return ContextoDe(*this).ResultOleVariantQuery(q);
     } catch (const std::exception& e) {
         throw platform::Exception(std::string("Erro ao buscar impresso marcado: ") + e.what());
     }

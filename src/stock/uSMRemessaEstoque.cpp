@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/KaDialogs.h"
+#include "host/uContextoChamada.h"
 #include "host/uFonteProvedor.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -218,8 +219,8 @@ void VerificarDisponiveis(platform::Connection& c, const std::vector<TItem>& ite
     RaiseError(platform::MessageOf(e));
 }
 
-std::unique_ptr<platform::Query> ConsultaGravacao(const std::string& sql, const char* parametro, const Variant& v) {
-    auto q = Servidor().CriarADQueryGravacao();
+std::unique_ptr<platform::Query> ConsultaGravacao(const TContextoChamada& ctx, const std::string& sql, const char* parametro, const Variant& v) {
+    auto q = ctx.CriarADQueryGravacao();
     q->SetSQL(sql);
     SetarInteiroOuNulo(q->ParamByName(parametro), v);
     return q;
@@ -345,10 +346,12 @@ void TSMRemessaEstoque::Publish(platform::rpc::MethodTable<TSMRemessaEstoque>& t
 // ---- Providers ----
 
 void TSMRemessaEstoque::OnCreate() {
+    // The providers read and check on the session's connections for as long as they live.
+    const TContextoChamadaPtr ctx = ContextoPartilhadoDe(*this);
     // dspRemessaAgente: one agent shipment with its items nested; new keys go back in pId.
     TDefinicaoProvedor agente;
-    agente.Consulta = [](const Variant& params) {
-        return ConsultaGravacao(
+    agente.Consulta = [ctx](const Variant& params) {
+        return ConsultaGravacao(*ctx, 
             "SELECT R.Id, R.Tipo, R.Seccionamento_Id AS Agencia_Id, S.Codigo AS Agencia_Codigo, S.Nome AS "
             "Agencia_Nome, R.Pessoa_Id_AgenteOrigem AS AgenteOrigem_Id, FO.Codigo AS AgenteOrigem_Codigo, "
             "PO.NomeUsual AS AgenteOrigem_Nome, R.Pessoa_Id_AgenteDestino AS AgenteDestino_Id, FD.Codigo AS "
@@ -372,7 +375,7 @@ void TSMRemessaEstoque::OnCreate() {
     agente.Colunas = {{"Agencia_Id", "Seccionamento_Id"},
                       {"AgenteOrigem_Id", "Pessoa_Id_AgenteOrigem"},
                       {"AgenteDestino_Id", "Pessoa_Id_AgenteDestino"}};
-    agente.AjustarCampos = [](std::vector<platform::PacketField>& campos) {
+    agente.AjustarCampos = [ctx](std::vector<platform::PacketField>& campos) {
         for (auto& f : campos) {
             if (f.Name == "Tipo") f.Size = 13;
             else if (f.Name == "Agencia_Codigo") f.Size = 4;
@@ -386,8 +389,8 @@ void TSMRemessaEstoque::OnCreate() {
     TDetalheProvedor itens;
     itens.Campo = "QRemessaAgenteItens";
     itens.Ligacao = {{"RemessaEstoqueAgente_Id", "Id"}};
-    itens.Consulta = [](const std::vector<Variant>& mestre) {
-        return ConsultaGravacao(std::string("SELECT I.Id, I.RemessaEstoqueAgente_Id, I.Produto_Id, ") +
+    itens.Consulta = [ctx](const std::vector<Variant>& mestre) {
+        return ConsultaGravacao(*ctx, std::string("SELECT I.Id, I.RemessaEstoqueAgente_Id, I.Produto_Id, ") +
                                     kSqlItemProduto +
                                     ", I.NumeroInicial, I.NumeroFinal, CAST(0 AS SIGNED) AS pId FROM "
                                     "RemessaEstoqueAgenteItem I JOIN Produto ON Produto.Id = I.Produto_Id" +
@@ -399,7 +402,7 @@ void TSMRemessaEstoque::OnCreate() {
     itens.Definicao.CampoAutoIncremento = "Id";
     itens.Definicao.GravacaoSoAdministrador = false;
     itens.Definicao.CamposGravaveis = {"RemessaEstoqueAgente_Id", "Produto_Id", "NumeroInicial", "NumeroFinal"};
-    itens.Definicao.AjustarCampos = [](std::vector<platform::PacketField>& campos) {
+    itens.Definicao.AjustarCampos = [ctx](std::vector<platform::PacketField>& campos) {
         for (auto& f : campos) {
             if (f.Name == "Produto_Codigo") f.Size = 6;
             else if (f.Name == "Produto_Descricao") f.Size = 50;
@@ -408,12 +411,12 @@ void TSMRemessaEstoque::OnCreate() {
         }
     };
     agente.Detalhes.push_back(std::move(itens));
-    agente.AntesDoRegistro = [](TRegistroProvedor& r) {
+    agente.AntesDoRegistro = [ctx](TRegistroProvedor& r) {
         // An agent shipment is its agency's: the shipment as recorded, the agency it is saved
         // with, and the shipment an item row already belongs to. It is edited only as a
         // draft, and never confirmed or received here: its methods do that, counting and
         // moving its forms.
-        platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+        platform::Connection& c = *ctx->ConexaoMysqlGravacao();
         const TRegistroProvedor* raiz = r.Mestre() ? r.Mestre() : &r;
         if (raiz->Tipo() != platform::RowState::Inserted) {
             const int32_t id = int32_t(raiz->ValorAntigo("Id").AsLargeInt());
@@ -451,7 +454,7 @@ void TSMRemessaEstoque::OnCreate() {
         if (final_ < inicial) RaiseFieldError(nullptr, estoque::kMsgIntervaloInvalido);
         // On the write connection, inside the apply transaction: an earlier row of the same
         // change set counts too.
-        platform::Query q(Servidor().ConexaoMysqlGravacao());
+        platform::Query q(ctx->ConexaoMysqlGravacao());
         q.SetSQL("SELECT 1 FROM RemessaEstoqueAgenteItem WHERE RemessaEstoqueAgente_Id = :Remessa AND Produto_Id = "
                  ":Produto AND Id <> :Id AND NumeroInicial <= :Final AND NumeroFinal >= :Inicial LIMIT 1");
         SetarInteiroOuNulo(q.ParamByName("Remessa"), r.Valor("RemessaEstoqueAgente_Id"));
@@ -463,7 +466,7 @@ void TSMRemessaEstoque::OnCreate() {
         q.Open();
         if (!q.Eof()) RaiseFieldError(nullptr, estoque::kMsgDuplicado);
     };
-    agente.DepoisDoRegistro = [](TRegistroProvedor& r) {
+    agente.DepoisDoRegistro = [ctx](TRegistroProvedor& r) {
         if (r.Tipo() == platform::RowState::Inserted && r.TemCampo("pId"))
             r.DefinirValor("pId", Variant(r.Valor("Id").AsLargeInt()));
     };
@@ -471,8 +474,8 @@ void TSMRemessaEstoque::OnCreate() {
 
     // dspRecItem: the received items of an agent shipment.
     TDefinicaoProvedor recItem;
-    recItem.Consulta = [](const Variant& params) {
-        auto q = Servidor().CriarADQueryLeitura();
+    recItem.Consulta = [ctx](const Variant& params) {
+        auto q = ctx->CriarADQueryLeitura();
         q->SetSQL("SELECT P.Codigo AS Produto_Codigo, P.Descricao AS Produto_Descricao, R.NumeroInicial, "
                   "R.NumeroFinal FROM RemessaEstoqueAgenteItemRec R JOIN RemessaEstoqueAgenteItem I ON I.Id = "
                   "R.RemessaEstoqueAgenteItem_Id JOIN Produto P ON P.Id = I.Produto_Id WHERE "
@@ -485,8 +488,8 @@ void TSMRemessaEstoque::OnCreate() {
 
     // dspRECob: one conductor shipment with its trips, items and received items nested.
     TDefinicaoProvedor cob;
-    cob.Consulta = [](const Variant& params) {
-        return ConsultaGravacao(
+    cob.Consulta = [ctx](const Variant& params) {
+        return ConsultaGravacao(*ctx, 
             "SELECT R.Id AS RemessaEstoqueCob_Id, R.Seccionamento_Id_Origem AS Origem_Id, O.Codigo AS Origem_Codigo, "
             "O.Nome AS Origem_Nome, R.Seccionamento_Id_Destino AS Destino_Id, D.Codigo AS Destino_Codigo, D.Nome AS "
             "Destino_Nome, R.Pessoa_Id_Cobrador AS Cobrador_Id, F.Codigo AS Cobrador_Codigo, P.NomeUsual AS "
@@ -501,12 +504,12 @@ void TSMRemessaEstoque::OnCreate() {
             "RemessaEstoqueCob_Id", PrimeiroParametro(params));
     };
     cob.MensagemSomenteLeitura = "A remessa do cobrador é alterada pelos seus métodos.";
-    auto detalhe = [](const char* campo, std::string sql, bool leitura) {
+    auto detalhe = [ctx](const char* campo, std::string sql, bool leitura) {
         TDetalheProvedor d;
         d.Campo = campo;
         d.Ligacao = {{"RemessaEstoqueCob_Id", "RemessaEstoqueCob_Id"}};
-        d.Consulta = [sql = std::move(sql), leitura](const std::vector<Variant>& mestre) {
-            auto q = leitura ? Servidor().CriarADQueryLeitura() : Servidor().CriarADQueryGravacao();
+        d.Consulta = [ctx, sql = std::move(sql), leitura](const std::vector<Variant>& mestre) {
+            auto q = leitura ? ctx->CriarADQueryLeitura() : ctx->CriarADQueryGravacao();
             q->SetSQL(sql);
             SetarInteiroOuNulo(q->ParamByName("RemessaEstoqueCob_Id"), mestre.at(0));
             return q;
@@ -544,7 +547,7 @@ void TSMRemessaEstoque::OnCreate() {
 // ---- Agent shipments ----
 
 void TSMRemessaEstoque::ConfirmarRemessaEstoqueAgente(int32_t pRemessaEstoqueAgente_Id) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Confirmação de remessa de agente", [&](platform::Connection& c) {
             const TCabecalho h = CabecalhoPendente(c, kAgente, pRemessaEstoqueAgente_Id, estoque::TLadoRemessa::Origem);
@@ -570,7 +573,7 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueAgente(int32_t pRemessaEstoqueAge
                                      SetarInteiroOuNulo(q.ParamByName("Destino"), h.AgenteDestino);
                                  });
             AtualizarImpressos(c, itens, "EmTransito = TRUE");
-            const platform::TDateTime agora = Servidor().GetDataHoraServidor();
+            const platform::TDateTime agora = ContextoDe(*this).GetDataHoraServidor();
             platform::Query q(&c);
             q.SetSQL("UPDATE RemessaEstoqueAgente SET Confirmada = 1, DataRemessa = :Data, HoraRemessa = :Hora  WHERE "
                      "RemessaEstoqueAgente.Id = :RemessaEstoqueAgente_Id ");
@@ -583,18 +586,18 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueAgente(int32_t pRemessaEstoqueAge
         if (platform::IsLockConflict(e)) throw;
         RaiseError(platform::MessageOf(e));
     }
-    Servidor().InserirLog("Confirmando remessa de estoque agente id: " + std::to_string(pRemessaEstoqueAgente_Id));
+    ContextoDe(*this).InserirLog("Confirmando remessa de estoque agente id: " + std::to_string(pRemessaEstoqueAgente_Id));
 }
 
 Variant TSMRemessaEstoque::VerificarEmbalagemIndivisivel(int32_t pRemessaEstoqueAgente_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(estoque::SqlEmbalagensIndivisiveis({kAgente.Cabecalho, kAgente.Item, kAgente.ChaveItem}));
     q->ParamByName("Id").SetAsInteger(pRemessaEstoqueAgente_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 Variant TSMRemessaEstoque::VerificarRemessaEstoqueAgente(int32_t pRemessaEstoqueAgente_Id) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT P.Codigo AS Produto_Codigo, P.Descricao AS Produto_Descricao, I.NumeroInicial, I.NumeroFinal, "
               "I.NumeroFinal - I.NumeroInicial + 1 AS QtdRemessa, Func_QtdProdutoDisponivel_Agente(I.Produto_Id, "
               "P.Consumivel, I.NumeroInicial, I.NumeroFinal, R.Seccionamento_Id, R.Pessoa_Id_AgenteOrigem, "
@@ -602,13 +605,13 @@ Variant TSMRemessaEstoque::VerificarRemessaEstoqueAgente(int32_t pRemessaEstoque
               "ON R.Id = I.RemessaEstoqueAgente_Id JOIN Produto P ON P.Id = I.Produto_Id WHERE "
               "I.RemessaEstoqueAgente_Id = :Id HAVING QtdRemessa <> QtdDisponivel ORDER BY I.Id");
     q->ParamByName("Id").SetAsInteger(pRemessaEstoqueAgente_Id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }
 
 void TSMRemessaEstoque::EstornarRemessaEstoqueAgente(int32_t pRemessaEstoqueAgente_Id, int32_t pUsuario_Id,
                                                     const std::string& pObs) {
     VerificarPrincipalUsuario(pUsuario_Id);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Estorno de remessa de agente", [&](platform::Connection& c) {
             const TCabecalho h = CabecalhoPendente(c, kAgente, pRemessaEstoqueAgente_Id, estoque::TLadoRemessa::Qualquer);
@@ -626,14 +629,14 @@ void TSMRemessaEstoque::EstornarRemessaEstoqueAgente(int32_t pRemessaEstoqueAgen
     } catch (const std::exception& e) {
         Relancar(e);
     }
-    Servidor().InserirLog("Estornando remessa de estoque id: " + std::to_string(pRemessaEstoqueAgente_Id) +
-                          " | Usuário: " + dadosreferencia::Usuario_Nome(*Servidor().ConexaoMysqlLeitura(), pUsuario_Id));
+    ContextoDe(*this).InserirLog("Estornando remessa de estoque id: " + std::to_string(pRemessaEstoqueAgente_Id) +
+                          " | Usuário: " + dadosreferencia::Usuario_Nome(*ContextoDe(*this).ConexaoMysqlLeitura(), pUsuario_Id));
 }
 
 // ---- Conductor shipments ----
 
 void TSMRemessaEstoque::ConfirmarRemessaEstoqueCobrador(int32_t RemessaEstoqueCob_Id, bool EmTransito) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Confirmação de remessa de cobrador", [&](platform::Connection& c) {
             const TCabecalho h = CabecalhoPendente(c, kCobrador, RemessaEstoqueCob_Id, estoque::TLadoRemessa::Origem);
@@ -663,7 +666,7 @@ void TSMRemessaEstoque::ConfirmarRemessaEstoqueCobrador(int32_t RemessaEstoqueCo
 }
 
 void TSMRemessaEstoque::GravarCobrador(int32_t pRemessaEstoque_Id, int32_t pCobrador_Id) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Cobrador da remessa", [&](platform::Connection& c) {
             // The sender hands its forms to the conductor.
@@ -693,7 +696,7 @@ void TSMRemessaEstoque::GravarCobrador(int32_t pRemessaEstoque_Id, int32_t pCobr
 int32_t TSMRemessaEstoque::VerificaDuplicacaoDeIntervalo(int32_t RemesaEstoqueCob_Id, int32_t Item_Id,
                                                          int32_t Produto_Id, int32_t NumeroInicial,
                                                          int32_t NumeroFinal) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT 1 FROM RemessaEstoqueCobItem WHERE RemessaEstoqueCob_Id = :Remessa AND Id <> :Item AND "
               "Produto_Id = :Produto AND NumeroInicial <= :Final AND NumeroFinal >= :Inicial LIMIT 1");
     q->ParamByName("Remessa").SetAsInteger(RemesaEstoqueCob_Id);
@@ -708,7 +711,7 @@ int32_t TSMRemessaEstoque::VerificaDuplicacaoDeIntervalo(int32_t RemesaEstoqueCo
 void TSMRemessaEstoque::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEstoqueCob_Id, int32_t Usuario_Id,
                                                           const std::string& Obs) {
     // The same reversal as the shipment module's.
-    platform::rpc::ServerModule::Create<TSMRemessaEstoqueOO>()->GerarEstornoRemessaEstoqueCobrador(RemessaEstoqueCob_Id,
+    platform::rpc::ServerModule::Create<TSMRemessaEstoqueOO>(Context())->GerarEstornoRemessaEstoqueCobrador(RemessaEstoqueCob_Id,
                                                                                                   Usuario_Id, Obs);
 }
 
@@ -716,7 +719,7 @@ void TSMRemessaEstoque::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEstoqu
 
 void TSMRemessaEstoque::VerificarRemessaEstoque(int32_t pRemessaEstoque_Id, const std::string& pTipoRemessa) {
     const TTipoRemessa& t = Tipo(pTipoRemessa);
-    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(std::string("SELECT H.DataRecebimento IS NOT NULL, EXISTS(SELECT 1 FROM ") + t.Estorno + " E WHERE E." +
              t.ChaveItem + " = H.Id) FROM " + t.Cabecalho + " H WHERE H.Id = :Id");
     q.ParamByName("Id").SetAsInteger(pRemessaEstoque_Id);
@@ -794,7 +797,7 @@ void TSMRemessaEstoque::BaixarRemessaEstoqueRec(int32_t pRemessaEstoque_Id, int3
                                                const std::string& pTipoRemessa) {
     VerificarPrincipalUsuario(pUsuario_Id);
     const TTipoRemessa& t = Tipo(pTipoRemessa);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::RetryTransaction(c, "Recebimento de remessa", [&](platform::Connection& c) {
             // Under the header's lock: of two terminals receiving one shipment, the second
@@ -812,13 +815,13 @@ void TSMRemessaEstoque::BaixarRemessaEstoqueRec(int32_t pRemessaEstoque_Id, int3
     } catch (const std::exception& e) {
         Relancar(e);
     }
-    Servidor().InserirLog("Baixar remessa de estoque id: " + std::to_string(pRemessaEstoque_Id) +
-                          " | Usuário: " + dadosreferencia::Usuario_Nome(*Servidor().ConexaoMysqlLeitura(), pUsuario_Id));
+    ContextoDe(*this).InserirLog("Baixar remessa de estoque id: " + std::to_string(pRemessaEstoque_Id) +
+                          " | Usuário: " + dadosreferencia::Usuario_Nome(*ContextoDe(*this).ConexaoMysqlLeitura(), pUsuario_Id));
 }
 
 void TSMRemessaEstoque::GerarRemessaEstoqueItemRec(int32_t pRemessaEstoque_Id, const std::string& pTipoRemessa) {
     const TTipoRemessa& t = Tipo(pTipoRemessa);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Itens recebidos da remessa", [&](platform::Connection& c) {
         const TCabecalho h = CabecalhoPendente(c, t, pRemessaEstoque_Id, estoque::TLadoRemessa::Destino, false);
         if (h.Existe && !h.Confirmada) throw platform::Exception(kMsgRemessaNaoConfirmada);
@@ -837,7 +840,7 @@ void TSMRemessaEstoque::GerarRemessaEstoqueItemRec(int32_t pRemessaEstoque_Id, c
 
 void TSMRemessaEstoque::AtualizarProdutoIndividual(int32_t pRemessaEstoque_Id, const std::string& pTipoRemessa) {
     const TTipoRemessa& t = Tipo(pTipoRemessa);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Impressos da remessa", [&](platform::Connection& c) {
         // The receipt's form step: forms change agency with a shipment that was sent
         // (confirmed) or received, never with a draft or a reversed one, whoever asks; the
@@ -857,7 +860,7 @@ void TSMRemessaEstoque::AtualizarRemessaEstoque(int32_t pRemessaEstoque_Id, int3
                                                const std::string& pTipoRemessa) {
     VerificarPrincipalUsuario(pUsuario_Id);
     const TTipoRemessa& t = Tipo(pTipoRemessa);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Recebimento de remessa", [&](platform::Connection& c) {
         const TCabecalho h = CabecalhoPendente(c, t, pRemessaEstoque_Id, estoque::TLadoRemessa::Destino, false);
         if (h.Existe && !h.Confirmada) throw platform::Exception(kMsgRemessaNaoConfirmada);

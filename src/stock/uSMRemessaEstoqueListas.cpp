@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/db/MemTable.h"
@@ -30,22 +31,22 @@ void DataOuNulo(platform::Param& p, platform::TDateTime d) {
     else p.SetAsDate(platform::DateOf(d));
 }
 
-Variant Pacote(const std::string& sql, const std::function<void(platform::Query&)>& parametros = {}) {
-    auto q = Servidor().CriarADQueryLeitura();
+Variant Pacote(const TContextoChamada& ctx, const std::string& sql, const std::function<void(platform::Query&)>& parametros = {}) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     if (parametros) parametros(*q);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
-Variant PacoteId(const std::string& sql, int32_t id) {
-    return Pacote(sql, [&](platform::Query& q) { q.ParamByName("Id").SetAsInteger(id); });
+Variant PacoteId(const TContextoChamada& ctx, const std::string& sql, int32_t id) {
+    return Pacote(ctx, sql, [&](platform::Query& q) { q.ParamByName("Id").SetAsInteger(id); });
 }
 
 // Calls the stock-interval procedure on `q` (its result table belongs to q's connection).
-void ChamarEstoqueIntervalo(platform::Query& q, const TConsEstoqueIntervalo& f) {
+void ChamarEstoqueIntervalo(const TContextoChamada& ctx, platform::Query& q, const TConsEstoqueIntervalo& f) {
     std::string empresa, modelo, serie;
     if (!f.Produto_Codigo.empty()) {
-        platform::Query p(Servidor().ConexaoMysqlLeitura());
+        platform::Query p(ctx.ConexaoMysqlLeitura());
         p.SetSQL(std::string("SELECT PessoaEmpresa.Codigo, ModeloImpresso.Codigo, SerieImpresso.Codigo FROM Produto") +
                  estoque::kJuncaoImpresso + "WHERE Produto.Codigo = :Codigo LIMIT 1");
         p.ParamByName("Codigo").SetAsString(f.Produto_Codigo);
@@ -110,8 +111,8 @@ void TSMRemessaEstoque::CarregarConsEstoqueIntervalo(TConsEstoqueIntervalo& f, V
     mestre.CreateDataSet();
     detalhe.CreateDataSet();
 
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
-    ChamarEstoqueIntervalo(q, f);
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
+    ChamarEstoqueIntervalo(ContextoDe(*this), q, f);
     q.SetSQL(std::string("SELECT Produto_Id, Produto_Codigo, Produto_Descricao, Empresa_Codigo, Modelo_Codigo, "
                          "Serie_Codigo, NumeroInicial, NumeroFinal, Agencia_Id, Agencia_Codigo, Agencia_Nome, "
                          "NumeroFinal - NumeroInicial + 1 AS Quantidade, IFNULL(DATE_FORMAT(DataValidade_AIDF, "
@@ -142,8 +143,8 @@ void TSMRemessaEstoque::CarregarConsEstoqueIntervalo(TConsEstoqueIntervalo& f, V
 }
 
 Variant TSMRemessaEstoque::ImprimirConsEstoqueIntervalo(TConsEstoqueIntervalo& f) {
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
-    ChamarEstoqueIntervalo(q, f);
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
+    ChamarEstoqueIntervalo(ContextoDe(*this), q, f);
     auto flag = [](const char* nome, bool set, bool valor) {
         return std::string(set ? (valor ? "'Sim'" : "'Não'") : "''") + " AS " + nome + ", ";
     };
@@ -154,7 +155,7 @@ Variant TSMRemessaEstoque::ImprimirConsEstoqueIntervalo(TConsEstoqueIntervalo& f
              "Produto_Descricao) AS Produto, SUM(NumeroFinal - NumeroInicial + 1) AS Quantidade FROM "
              "Proc_EstoqueIntervalo GROUP BY Seccionamento, Produto ORDER BY MAX(Agencia_Nome), Produto");
     q.ParamByName("Func").SetAsString(f.Funcionario_Codigo);
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 namespace {
@@ -185,7 +186,7 @@ void ParametrosRegistro(platform::Query& q, const TRemessaEstoqueClass& f) {
 }  // namespace
 
 Variant TSMRemessaEstoque::CarregarConsRemessaEstoque(const TRemessaEstoqueClass& f) {
-    return Pacote(
+    return Pacote(ContextoDe(*this), 
         "SELECT H.Id, CONCAT(O.Codigo, ' - ', O.Nome) AS Origem, CONCAT(D.Codigo, ' - ', D.Nome) AS Destino, "
         "H.DataRemessa, H.HoraRemessa, H.DataRecebimento, H.HoraRecebimento, UR.Login AS UsuarioRecebimento, UE.Login "
         "AS UsuarioEstorno, E.DataEstorno, E.HoraEstorno FROM RemessaEstoque H LEFT JOIN Seccionamento O ON O.Id = "
@@ -217,7 +218,7 @@ Variant TSMRemessaEstoque::CarregarRemessaEstoqueAgente(const TRemessaEstoqueCla
     Campo(t, "UsuarioEstorno", FieldType::String, 30);
     Campo(t, "Tipo", FieldType::String, 20);
     t.CreateDataSet();
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL("SELECT H.Id, CONCAT(S.Codigo, ' - ', S.Nome) AS Agencia, CONCAT(FO.Codigo, ' - ', PO.NomeUsual) AS "
               "AgenteOrigem, CONCAT(FD.Codigo, ' - ', PD.NomeUsual) AS AgenteDestino, H.DataRemessa, H.HoraRemessa, "
               "H.DataRecebimento, H.HoraRecebimento, UR.Login AS UsuarioRecebimento, E.DataEstorno, E.HoraEstorno, "
@@ -273,7 +274,7 @@ Variant TSMRemessaEstoque::CarregarRemessa(const std::string& pSeccOrigem_Codigo
     } else {
         throw platform::Exception("Tipo de remessa desconhecido: " + TipoRemessa + ".");
     }
-    return Pacote(sql, [&](platform::Query& q) {
+    return Pacote(ContextoDe(*this), sql, [&](platform::Query& q) {
         q.ParamByName("Destino").SetAsString(pSeccDestino_Codigo);
         if (auto* p = q.FindParam("Agente")) TextoOuNulo(*p, pAgenteDestino_Codigo);
         if (auto* p = q.FindParam("Origem")) TextoOuNulo(*p, pSeccOrigem_Codigo);
@@ -304,7 +305,7 @@ Variant TSMRemessaEstoque::CarregarItensRemessa(int32_t pRemessa_Id, const std::
     Campo(t, "Extraviado", FieldType::Boolean, 0);
     t.CreateDataSet();
 
-    platform::Connection* c = Servidor().ConexaoMysqlLeitura();
+    platform::Connection* c = ContextoDe(*this).ConexaoMysqlLeitura();
     platform::Query q(c);
     q.SetSQL(std::string("SELECT I.Id, I.Produto_Id, ") + kItemColunas +
              (agencia ? ", I.DataValidade" : ", NULL AS DataValidade") + " FROM " + item +
@@ -362,7 +363,7 @@ constexpr const char* kFormasAgente =
 
 Variant TSMRemessaEstoque::CarregarProdutoAutomaticoAgente(const std::string& pAgencia_Codigo,
                                                            const std::string& pAgenteOrigem_Codigo) {
-    return Pacote(std::string(kFormasAgente) + estoque::kJuncaoImpresso +
+    return Pacote(ContextoDe(*this), std::string(kFormasAgente) + estoque::kJuncaoImpresso +
                       "WHERE S.Codigo = :Agencia AND F.Codigo = :Agente AND NOT PI.Utilizado AND NOT PI.Cancelado AND "
                       "NOT PI.EmTransito ORDER BY Produto.Codigo, PI.Numero",
                   [&](platform::Query& q) {
@@ -385,7 +386,7 @@ Variant TSMRemessaEstoque::CarregarItensAutomaticoAgenteAgencia(int32_t pTodos, 
                  "BI.BaixaEstoque_Id WHERE BI.Produto_Id = PI.Produto_Id AND PI.Numero BETWEEN BI.NumeroInicial AND "
                  "BI.NumeroFinal AND B.Confirmada AND B.Motivo = 'Cancelamento' AND B.DataBaixa BETWEEN :Ini AND :Fim "
                  "AND NOT EXISTS(SELECT 1 FROM EstornoBaixaEstoque EB WHERE EB.BaixaEstoque_Id = B.Id))))";
-    return Pacote(std::string(kFormasAgente) + estoque::kJuncaoImpresso +
+    return Pacote(ContextoDe(*this), std::string(kFormasAgente) + estoque::kJuncaoImpresso +
                       "WHERE S.Codigo = :Agencia AND F.Codigo = :Agente AND NOT PI.EmTransito" + filtro,
                   [&](platform::Query& q) {
                       q.ParamByName("Agencia").SetAsString(pAgencia_Codigo);
@@ -396,7 +397,7 @@ Variant TSMRemessaEstoque::CarregarItensAutomaticoAgenteAgencia(int32_t pTodos, 
 }
 
 Variant TSMRemessaEstoque::CarregarRemessaViagem(int32_t pRemessaEstoqueCob_Id) {
-    return PacoteId("SELECT L.Codigo AS Linha_Codigo, V.DataSaida AS Viagem_DataSaida, V.HoraSaida AS "
+    return PacoteId(ContextoDe(*this), "SELECT L.Codigo AS Linha_Codigo, V.DataSaida AS Viagem_DataSaida, V.HoraSaida AS "
                     "Viagem_HoraSaida, H.Sentido AS Horario_Sentido, Func_ViagemDescricao(V.Id) AS Viagem_Descricao "
                     "FROM RemessaEstoqueCobViagem RV JOIN Viagem V ON V.Id = RV.Viagem_Id LEFT JOIN Horario H ON H.Id = "
                     "V.Horario_Id LEFT JOIN Linha L ON L.Id = H.Linha_Id WHERE RV.RemessaEstoqueCob_Id = :Id ORDER BY "
@@ -416,7 +417,7 @@ std::string UsuarioConfirmacao(const char* entidade) {
 }  // namespace
 
 Variant TSMRemessaEstoque::DetalhesRemessaEstoqueAgente(int32_t pRemessaEstoqueAgente_Id) {
-    return PacoteId("SELECT H.Id, H.DataRemessa, H.HoraRemessa, CONCAT(S.Codigo, ' - ', S.Nome) AS Agencia, "
+    return PacoteId(ContextoDe(*this), "SELECT H.Id, H.DataRemessa, H.HoraRemessa, CONCAT(S.Codigo, ' - ', S.Nome) AS Agencia, "
                     "CONCAT(FO.Codigo, ' - ', PO.NomeUsual) AS AgenteOrigem, CONCAT(FD.Codigo, ' - ', PD.NomeUsual) AS "
                     "AgenteDestino, " +
                         UsuarioConfirmacao("RemessaEstoqueAgente") +
@@ -430,7 +431,7 @@ Variant TSMRemessaEstoque::DetalhesRemessaEstoqueAgente(int32_t pRemessaEstoqueA
 }
 
 Variant TSMRemessaEstoque::DetalhesRemessaEstoqueCob(int32_t RemessaEstoqueCob_Id) {
-    return PacoteId("SELECT H.Id, H.DataRemessa, H.HoraRemessa, CONCAT(O.Codigo, ' - ', O.Nome) AS SeccOrigem, "
+    return PacoteId(ContextoDe(*this), "SELECT H.Id, H.DataRemessa, H.HoraRemessa, CONCAT(O.Codigo, ' - ', O.Nome) AS SeccOrigem, "
                     "CONCAT(D.Codigo, ' - ', D.Nome) AS SeccDestino, CONCAT(F.Codigo, ' - ', P.NomeUsual) AS Cobrador, " +
                         UsuarioConfirmacao("RemessaEstoqueCob") +
                         ", H.DataRecebimento, H.HoraRecebimento, UR.Nome AS UsuarioRecebimento FROM RemessaEstoqueCob "
@@ -442,21 +443,21 @@ Variant TSMRemessaEstoque::DetalhesRemessaEstoqueCob(int32_t RemessaEstoqueCob_I
 }
 
 Variant TSMRemessaEstoque::ItensConsRemessaEstoque(int32_t pRemessaEstoque_Id) {
-    return PacoteId(std::string("SELECT ") + kItemColunas +
+    return PacoteId(ContextoDe(*this), std::string("SELECT ") + kItemColunas +
                         " FROM RemessaEstoqueItem I JOIN Produto ON Produto.Id = I.Produto_Id" +
                         estoque::kJuncaoImpresso + "WHERE I.RemessaEstoque_Id = :Id ORDER BY I.Id",
                     pRemessaEstoque_Id);
 }
 
 Variant TSMRemessaEstoque::ItensRemessaEstoqueAgente(int32_t pRemessaEstoqueAgente_Id) {
-    return PacoteId(std::string("SELECT ") + kItemColunas +
+    return PacoteId(ContextoDe(*this), std::string("SELECT ") + kItemColunas +
                         " FROM RemessaEstoqueAgenteItem I JOIN Produto ON Produto.Id = I.Produto_Id" +
                         estoque::kJuncaoImpresso + "WHERE I.RemessaEstoqueAgente_Id = :Id ORDER BY I.Id",
                     pRemessaEstoqueAgente_Id);
 }
 
 Variant TSMRemessaEstoque::ImprimirRemessaEstoqueAgente(int32_t pRemessaEstoqueAgente_Id) {
-    return PacoteId(
+    return PacoteId(ContextoDe(*this), 
         std::string("SELECT 1 AS Quebra, UPPER(H.Tipo) AS Remessa_Tipo, H.Id AS Remessa_Numero, "
                     "DATE_FORMAT(H.DataRemessa, '%d/%m/%Y') AS Remessa_Data, TIME_FORMAT(H.HoraRemessa, '%H:%i:%s') AS "
                     "Remessa_Hora, UPPER(CONCAT(S.Codigo, ' - ', S.Nome)) AS Remessa_AgenciaOrigem, CONCAT('AGENTE "
@@ -479,5 +480,5 @@ Variant TSMRemessaEstoque::ImprimirRemessaEstoqueAgente(int32_t pRemessaEstoqueA
 
 Variant TSMRemessaEstoque::ImprimirRemessaEstoqueCobrador(int32_t RemessaEstoqueCob_Id) {
     // The conductor shipment's print is the shipment module's own report.
-    return platform::rpc::ServerModule::Create<TSMRemessaEstoqueOO>()->ImprimirRemessaEstoqueCob(RemessaEstoqueCob_Id);
+    return platform::rpc::ServerModule::Create<TSMRemessaEstoqueOO>(Context())->ImprimirRemessaEstoqueCob(RemessaEstoqueCob_Id);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
 #include "host/uSMContainer.h"
@@ -163,11 +164,11 @@ std::string SqlImpressosUtilizados() {
            "'Departamento')) HAVING QtdIndisponivel > 0 ORDER BY I.Id";
 }
 
-Variant Verificacao(platform::Connection* c, const std::string& sql, int32_t id) {
+Variant Verificacao(const TContextoChamada& ctx, platform::Connection* c, const std::string& sql, int32_t id) {
     auto q = std::make_unique<platform::Query>(c);
     q->SetSQL(sql);
     q->ParamByName("Id").SetAsInteger(id);
-    return estoque::PacoteSeHouverLinhas(std::move(q));
+    return estoque::PacoteSeHouverLinhas(ctx, std::move(q));
 }
 
 // The packets of the checks of a shipment's items; true when every item passes.
@@ -176,20 +177,20 @@ struct TVerificacoes {
     bool Passou() const { return Embalagem.IsEmpty() && Produto.IsEmpty() && ProdutoAgencia.IsEmpty(); }
 };
 
-TVerificacoes VerificarItens(platform::Connection* c, const estoque::TTabelasRemessa& t, int32_t id) {
+TVerificacoes VerificarItens(const TContextoChamada& ctx, platform::Connection* c, const estoque::TTabelasRemessa& t, int32_t id) {
     TVerificacoes v;
-    v.Embalagem = Verificacao(c, estoque::SqlEmbalagensIndivisiveis(t), id);
+    v.Embalagem = Verificacao(ctx, c, estoque::SqlEmbalagensIndivisiveis(t), id);
     const bool agencia = &t == &estoque::kRemessaAgencia;
-    v.Produto = Verificacao(c, estoque::SqlProdutoDisponivel(
+    v.Produto = Verificacao(ctx, c, estoque::SqlProdutoDisponivel(
                                    t, agencia ? "Func_QtdProdutoDisponivel_Agencia" : "Func_QtdProdutoDisponivel_Cobrador",
                                    agencia),
                             id);
-    if (agencia) v.ProdutoAgencia = Verificacao(c, SqlImpressosUtilizados(), id);
+    if (agencia) v.ProdutoAgencia = Verificacao(ctx, c, SqlImpressosUtilizados(), id);
     return v;
 }
 
-bool GeraInventario(const std::string& Origem_Codigo) {
-    return !Origem_Codigo.empty() && Contains(Origem_Codigo, ParametroGlobal().AsString("SeccGeraInventarioEstoque"));
+bool GeraInventario(const TContextoChamada& ctx, const std::string& Origem_Codigo) {
+    return !Origem_Codigo.empty() && Contains(Origem_Codigo, ctx.Parametros().AsString("SeccGeraInventarioEstoque"));
 }
 
 void MarcarEmTransito(platform::Connection& c, const std::vector<TIntervalo>& itens, bool emTransito,
@@ -210,8 +211,8 @@ void MarcarEmTransito(platform::Connection& c, const std::vector<TIntervalo>& it
 }
 
 template <class T>
-std::shared_ptr<T> Carregar(const std::string& filtro, int32_t id) {
-    auto q = Servidor().CriarADQueryLeitura();
+std::shared_ptr<T> Carregar(const TContextoChamada& ctx, const std::string& filtro, int32_t id) {
+    auto q = ctx.CriarADQueryLeitura();
     auto r = std::make_shared<T>();
     q->SetSQL(TGenericDao::GerarSelect(*r, filtro));
     q->ParamByName("Id").SetAsInteger(id);
@@ -221,8 +222,8 @@ std::shared_ptr<T> Carregar(const std::string& filtro, int32_t id) {
 }
 
 template <class Item, class Lista>
-void CarregarLista(Lista& lista, const std::string& filtro, int32_t id) {
-    auto q = Servidor().CriarADQueryLeitura();
+void CarregarLista(const TContextoChamada& ctx, Lista& lista, const std::string& filtro, int32_t id) {
+    auto q = ctx.CriarADQueryLeitura();
     Item modelo;
     q->SetSQL(TGenericDao::GerarSelect(modelo, filtro));
     q->ParamByName("Id").SetAsInteger(id);
@@ -240,8 +241,8 @@ void CopiarItens(Lista& lista) {
 
 // A failed save is raised again as a plain error with its message.
 template <class F>
-void GravarEmTransacao(F&& gravar) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+void GravarEmTransacao(const TContextoChamada& ctx, F&& gravar) {
+    platform::Connection& c = *ctx.ConexaoMysqlGravacao();
     try {
         platform::Transaction t(c);
         gravar(c);
@@ -337,17 +338,17 @@ void TSMRemessaEstoqueOO::Publish(platform::rpc::MethodTable<TSMRemessaEstoqueOO
 // ---- Loading ----
 
 std::shared_ptr<TCLRemessaEstoque> TSMRemessaEstoqueOO::CarregarDados(int32_t pId) {
-    auto r = Carregar<TCLRemessaEstoque>("RemessaEstoque.Id = :Id", pId);
-    CarregarLista<TCLRemessaEstoqueItem>(r->Itens, "RemessaEstoqueItem.RemessaEstoque_Id = :Id ORDER BY "
+    auto r = Carregar<TCLRemessaEstoque>(ContextoDe(*this), "RemessaEstoque.Id = :Id", pId);
+    CarregarLista<TCLRemessaEstoqueItem>(ContextoDe(*this), r->Itens, "RemessaEstoqueItem.RemessaEstoque_Id = :Id ORDER BY "
                                                    "RemessaEstoqueItem.Id", pId);
     return r;
 }
 
 std::shared_ptr<TCLRemessaEstoqueCob> TSMRemessaEstoqueOO::CarregarDadosCob(int32_t pId) {
-    auto r = Carregar<TCLRemessaEstoqueCob>("RemessaEstoqueCob.Id = :Id", pId);
-    CarregarLista<TCLRemessaEstoqueCobItem>(r->Itens, "RemessaEstoqueCobItem.RemessaEstoqueCob_Id = :Id ORDER BY "
+    auto r = Carregar<TCLRemessaEstoqueCob>(ContextoDe(*this), "RemessaEstoqueCob.Id = :Id", pId);
+    CarregarLista<TCLRemessaEstoqueCobItem>(ContextoDe(*this), r->Itens, "RemessaEstoqueCobItem.RemessaEstoqueCob_Id = :Id ORDER BY "
                                                       "RemessaEstoqueCobItem.Id", pId);
-    CarregarLista<TCLRemessaEstoqueCobViagem>(r->Viagens, "RemessaEstoqueCobViagem.RemessaEstoqueCob_Id = :Id ORDER BY "
+    CarregarLista<TCLRemessaEstoqueCobViagem>(ContextoDe(*this), r->Viagens, "RemessaEstoqueCobViagem.RemessaEstoqueCob_Id = :Id ORDER BY "
                                                           "RemessaEstoqueCobViagem.Id", pId);
     return r;
 }
@@ -389,7 +390,7 @@ bool ItemExiste(platform::Connection* c, const estoque::TTabelasRemessa& t, int3
 // Reads of the write connection here take locks: a confirmation saves through here before
 // it locks its forms (see Confirmar).
 template <class Remessa>
-void VerificarGravacao(platform::Connection& c, const estoque::TTabelasRemessa& t, const char* tabelaEstorno,
+void VerificarGravacao(const TContextoChamada& ctx, platform::Connection& c, const estoque::TTabelasRemessa& t, const char* tabelaEstorno,
                        const Remessa& r, bool confirmando) {
     // A new shipment's state is the one it is saved with, judged below.
     platform::escritas::Verificado(platform::rpc::rule::State);
@@ -404,7 +405,7 @@ void VerificarGravacao(platform::Connection& c, const estoque::TTabelasRemessa& 
         throw platform::Exception(estoque::kMsgRemessaRecebePeloRecebimento);
     // On the read connection: a plain read here would fix the snapshot the confirmation's
     // checks see, and agencies are not deleted under a shipment.
-    platform::Query q(Servidor().ConexaoMysqlLeitura());
+    platform::Query q(ctx.ConexaoMysqlLeitura());
     q.SetSQL("SELECT 1 FROM Seccionamento WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(r.Seccionamento_Id_Destino);
     q.Open();
@@ -429,14 +430,14 @@ void ExigirFilhoDaRemessa(platform::Connection& c, const char* tabela, const cha
 
 void TSMRemessaEstoqueOO::GravarRemessa(TCLRemessaEstoque& r, bool confirmando) {
     const estoque::TTabelasRemessa& t = estoque::kRemessaAgencia;
-    GravarEmTransacao([&](platform::Connection& c) {
-        VerificarGravacao(c, t, "EstornoRemessaEstoque", r, confirmando);
+    GravarEmTransacao(ContextoDe(*this), [&](platform::Connection& c) {
+        VerificarGravacao(ContextoDe(*this), c, t, "EstornoRemessaEstoque", r, confirmando);
         TGenericDao::Salvar(r, c);
         for (auto& i : r.Itens) {
             if (!i) continue;
             PrepararFilho(*i, i->RemessaEstoque_Id, r, r.Id);
             ExigirFilhoDaRemessa(c, t.Item, t.ChaveItem, i->Id, i->RemessaEstoque_Id, r.Id);
-            if (!ItemExiste(Servidor().ConexaoMysqlLeitura(), t, r.Id, i->Produto_Id, i->NumeroInicial,
+            if (!ItemExiste(ContextoDe(*this).ConexaoMysqlLeitura(), t, r.Id, i->Produto_Id, i->NumeroInicial,
                             i->NumeroFinal))
                 TGenericDao::Salvar(*i, c);
         }
@@ -445,8 +446,8 @@ void TSMRemessaEstoqueOO::GravarRemessa(TCLRemessaEstoque& r, bool confirmando) 
 
 void TSMRemessaEstoqueOO::GravarRemessaCob(TCLRemessaEstoqueCob& r, bool confirmando) {
     const estoque::TTabelasRemessa& t = estoque::kRemessaCobrador;
-    GravarEmTransacao([&](platform::Connection& c) {
-        VerificarGravacao(c, t, "EstornoRemessaEstoqueCob", r, confirmando);
+    GravarEmTransacao(ContextoDe(*this), [&](platform::Connection& c) {
+        VerificarGravacao(ContextoDe(*this), c, t, "EstornoRemessaEstoqueCob", r, confirmando);
         TGenericDao::Salvar(r, c);
         for (auto& i : r.Itens) {
             if (!i) continue;
@@ -471,8 +472,8 @@ namespace {
 // it runs again from the shipment as it was sent; `gravar` saves a deep copy, which goes
 // back to the caller once saved. Inside a caller's transaction the conflict is the caller's.
 template <class Remessa, class Copiar, class Gravar>
-void GravarDeNovoSePerder(Remessa& remessa, Copiar&& copiar, Gravar&& gravar) {
-    if (Servidor().ConexaoMysqlGravacao()->InTransaction()) {
+void GravarDeNovoSePerder(const TContextoChamada& ctx, Remessa& remessa, Copiar&& copiar, Gravar&& gravar) {
+    if (ctx.ConexaoMysqlGravacao()->InTransaction()) {
         gravar(remessa);
         return;
     }
@@ -490,14 +491,14 @@ void GravarDeNovoSePerder(Remessa& remessa, Copiar&& copiar, Gravar&& gravar) {
 
 void TSMRemessaEstoqueOO::Execute(TCLRemessaEstoque& pRemessaEstoque) {
     VerificarPrincipalUsuario(pRemessaEstoque.UsuarioHistorico);
-    GravarDeNovoSePerder(
+    GravarDeNovoSePerder(ContextoDe(*this), 
         pRemessaEstoque, [](TCLRemessaEstoque& r) { CopiarItens(r.Itens); },
         [&](TCLRemessaEstoque& r) { GravarRemessa(r, false); });
 }
 
 void TSMRemessaEstoqueOO::ExecuteRemessaEstoqueCOb(TCLRemessaEstoqueCob& pRemessaEstoqueCob) {
     VerificarPrincipalUsuario(pRemessaEstoqueCob.UsuarioHistorico);
-    GravarDeNovoSePerder(
+    GravarDeNovoSePerder(ContextoDe(*this), 
         pRemessaEstoqueCob,
         [](TCLRemessaEstoqueCob& r) {
             CopiarItens(r.Itens);
@@ -524,9 +525,9 @@ void TravarCabecalho(platform::Connection& c, const estoque::TTabelasRemessa& t,
 // the transaction reads only with locks, so its first plain read (the checks) sees every
 // confirmation committed before it got the locks.
 template <class Gravar, class Mover>
-TVerificacoes Confirmar(const estoque::TTabelasRemessa& t, const char* tabelaEstorno, int32_t id,
+TVerificacoes Confirmar(const TContextoChamada& ctx, const estoque::TTabelasRemessa& t, const char* tabelaEstorno, int32_t id,
                         platform::TDateTime dataRemessa, Gravar&& gravar, Mover&& mover) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ctx.ConexaoMysqlGravacao();
     // Two terminals confirming shipments that share forms can deadlock on the forms' rows;
     // the loser's round was rolled back whole, so it runs again and then sees the winner's.
     return platform::RetryOnLockConflict("Confirmação de remessa", [&] {
@@ -537,7 +538,7 @@ TVerificacoes Confirmar(const estoque::TTabelasRemessa& t, const char* tabelaEst
         estoque::TravarImpressos(c, itens);
         const TCabecalhoOO cab = LerCabecalho(&c, t, tabelaEstorno, id, false);
         VerificarContrato(&c, cab.Destino_Codigo, dataRemessa);
-        TVerificacoes v = VerificarItens(&c, t, id);
+        TVerificacoes v = VerificarItens(ctx, &c, t, id);
         if (v.Passou()) {
             mover(c, itens, cab);
             tr.Commit();
@@ -555,19 +556,19 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoque(const TCLRemessaEstoque& pReme
     pProdutoAgencia = Variant();
     VerificarPrincipalUsuario(pRemessaEstoque.UsuarioHistorico);
     const estoque::TTabelasRemessa& t = estoque::kRemessaAgencia;
-    platform::Connection* leitura = Servidor().ConexaoMysqlLeitura();
+    platform::Connection* leitura = ContextoDe(*this).ConexaoMysqlLeitura();
     if (ItensGravados(leitura, t, pRemessaEstoque.Id, false).empty()) throw platform::Exception(kMsgSemItens);
     // Answered before the checks, which would only report its forms unavailable; the
     // confirming transaction asks again under the header's lock.
     ExigirRascunhoDaOrigem(LerCabecalho(leitura, t, "EstornoRemessaEstoque", pRemessaEstoque.Id, false), true);
     VerificarContrato(leitura, pRemessaEstoque.Destino_Codigo, pRemessaEstoque.DataRemessa);
-    TVerificacoes v = VerificarItens(leitura, t, pRemessaEstoque.Id);
+    TVerificacoes v = VerificarItens(ContextoDe(*this), leitura, t, pRemessaEstoque.Id);
     if (v.Passou()) {
         TCLRemessaEstoque gravada = pRemessaEstoque;
         gravada.Confirmada = 1;
         gravada.DataRemessa = platform::Today();
         gravada.HoraRemessa = platform::TimeOf(platform::Now());
-        v = Confirmar(
+        v = Confirmar(ContextoDe(*this), 
             t, "EstornoRemessaEstoque", pRemessaEstoque.Id, pRemessaEstoque.DataRemessa,
             [&] {
                 TCLRemessaEstoque copia = gravada;
@@ -576,7 +577,7 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoque(const TCLRemessaEstoque& pReme
             },
             [&](platform::Connection& c, const std::vector<TIntervalo>& itens, const TCabecalhoOO& cab) {
                 MarcarEmTransito(c, itens, true, nullptr);
-                if (GeraInventario(cab.Origem_Codigo)) GravarInventarioRemessa(pRemessaEstoque.Id, cab.Origem_Id, "Saída");
+                if (GeraInventario(ContextoDe(*this), cab.Origem_Codigo)) GravarInventarioRemessa(pRemessaEstoque.Id, cab.Origem_Id, "Saída");
             });
         if (v.Passou()) return true;
     }
@@ -592,17 +593,17 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoqueCob(const TCLRemessaEstoqueCob&
     pProduto = Variant();
     VerificarPrincipalUsuario(pRemessaEstoqueCob.UsuarioHistorico);
     const estoque::TTabelasRemessa& t = estoque::kRemessaCobrador;
-    platform::Connection* leitura = Servidor().ConexaoMysqlLeitura();
+    platform::Connection* leitura = ContextoDe(*this).ConexaoMysqlLeitura();
     ExigirRascunhoDaOrigem(LerCabecalho(leitura, t, "EstornoRemessaEstoqueCob", pRemessaEstoqueCob.Id, false), true);
     VerificarContrato(leitura, pRemessaEstoqueCob.Destino_Codigo, pRemessaEstoqueCob.DataRemessa);
-    TVerificacoes v = VerificarItens(leitura, t, pRemessaEstoqueCob.Id);
+    TVerificacoes v = VerificarItens(ContextoDe(*this), leitura, t, pRemessaEstoqueCob.Id);
     if (v.Passou()) {
         TCLRemessaEstoqueCob gravada = pRemessaEstoqueCob;
         const platform::TDateTime agora = platform::Now();
         gravada.Confirmada = 1;
         gravada.DataRemessa = platform::DateOf(agora);
         gravada.HoraRemessa = platform::TimeOf(agora);
-        v = Confirmar(
+        v = Confirmar(ContextoDe(*this), 
             t, "EstornoRemessaEstoqueCob", pRemessaEstoqueCob.Id, pRemessaEstoqueCob.DataRemessa,
             [&] {
                 TCLRemessaEstoqueCob copia = gravada;
@@ -623,7 +624,7 @@ bool TSMRemessaEstoqueOO::ConfirmarRemessaEstoqueCob(const TCLRemessaEstoqueCob&
 void TSMRemessaEstoqueOO::GravarInventarioRemessa(int32_t Remessa_Id, int32_t Seccionamento_Id,
                                                   const std::string& Tipo) {
     // On the write connection: the items may have been saved in this very transaction.
-    platform::Connection* c = Servidor().ConexaoMysqlGravacao();
+    platform::Connection* c = ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Query itens(c);
     itens.SetSQL("SELECT RemessaEstoqueItem.Produto_Id, RemessaEstoqueItem.NumeroInicial, "
                  "RemessaEstoqueItem.NumeroFinal FROM RemessaEstoqueItem JOIN Produto ON Produto.Id = "
@@ -648,7 +649,7 @@ void TSMRemessaEstoqueOO::GravarInventarioRemessa(int32_t Remessa_Id, int32_t Se
 bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemessaEstoque, const std::string& pObs) {
     VerificarPrincipalUsuario(pRemessaEstoque.UsuarioHistorico);
     const estoque::TTabelasRemessa& t = estoque::kRemessaAgencia;
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Transaction tr(c);
     estoque::VerificarRemessaDoPrincipal(c, t.Cabecalho, pRemessaEstoque.Id);
     // Under the header's lock, so that two reversals of one shipment never both write.
@@ -667,7 +668,7 @@ bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemes
     // A shipment never confirmed put no form in transit and recorded no movement: its
     // items' forms may be in transit for another shipment and stay so.
     if (cab.Confirmada) {
-        if (GeraInventario(cab.Origem_Codigo)) GravarInventarioRemessa(pRemessaEstoque.Id, cab.Origem_Id, "Entrada");
+        if (GeraInventario(ContextoDe(*this), cab.Origem_Codigo)) GravarInventarioRemessa(pRemessaEstoque.Id, cab.Origem_Id, "Entrada");
         MarcarEmTransito(c, ItensGravados(&c, t, pRemessaEstoque.Id, true), false, nullptr);
     }
     tr.Commit();
@@ -677,7 +678,7 @@ bool TSMRemessaEstoqueOO::EstornarRemessaEstoque(const TCLRemessaEstoque& pRemes
 bool TSMRemessaEstoqueOO::GerarEstornoRemessaEstoqueCobrador(int32_t RemessaEstoqueCob_Id, int32_t Usuario_Id,
                                                              const std::string& Obs) {
     VerificarPrincipalUsuario(Usuario_Id);
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::RetryTransaction(c, "Estorno de remessa de cobrador", [&](platform::Connection& c) {
         estoque::VerificarRemessaDoPrincipal(c, estoque::kRemessaCobrador.Cabecalho, RemessaEstoqueCob_Id);
         // Under the header's lock: a shipment is reversed once, and never after its receipt.
@@ -704,9 +705,9 @@ namespace {
 // Deletes an item or trip of a shipment of kind `t`: only the sending agency's, and only
 // while the shipment is a draft (a confirmed shipment's items are what was counted and put
 // in transit). A row whose shipment cannot be told is refused to a terminal.
-void Excluir(const char* tabela, const estoque::TTabelasRemessa& t, const char* tabelaEstorno, int32_t id,
+void Excluir(const TContextoChamada& ctx, const char* tabela, const estoque::TTabelasRemessa& t, const char* tabelaEstorno, int32_t id,
              const char* mensagem) {
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = *ctx.ConexaoMysqlGravacao();
     platform::RetryTransaction(c, mensagem, [&](platform::Connection& c) {
         platform::Query h(&c);
         h.SetSQL(std::string("SELECT IFNULL(") + t.ChaveItem + ", 0) FROM " + tabela + " WHERE Id = :Id");
@@ -736,23 +737,23 @@ void Excluir(const char* tabela, const estoque::TTabelasRemessa& t, const char* 
 }  // namespace
 
 void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoque(int32_t pItemRemessa_Id) {
-    Excluir("RemessaEstoqueItem", estoque::kRemessaAgencia, "EstornoRemessaEstoque", pItemRemessa_Id,
+    Excluir(ContextoDe(*this), "RemessaEstoqueItem", estoque::kRemessaAgencia, "EstornoRemessaEstoque", pItemRemessa_Id,
             "Não foi possivel excluir item!");
 }
 
 void TSMRemessaEstoqueOO::ExcluirItemRemessaEstoqueCob(int32_t pId) {
-    Excluir("RemessaEstoqueCobItem", estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob", pId,
+    Excluir(ContextoDe(*this), "RemessaEstoqueCobItem", estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob", pId,
             "Não foi possivel excluir item!");
 }
 
 bool TSMRemessaEstoqueOO::ExcluirViagemRemessaEstoqueCob(int32_t pId) {
-    Excluir("RemessaEstoqueCobViagem", estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob", pId,
+    Excluir(ContextoDe(*this), "RemessaEstoqueCobViagem", estoque::kRemessaCobrador, "EstornoRemessaEstoqueCob", pId,
             "Não foi possivel excluir viagem!");
     return true;
 }
 
 bool TSMRemessaEstoqueOO::ProdutoDuplicadoItensRemessa(int32_t pRemessa_Id, int32_t pProduto_Id,
                                                        int32_t pNumeroInicial, int32_t pNumeroFinal) {
-    return ItemExiste(Servidor().ConexaoMysqlLeitura(), estoque::kRemessaAgencia, pRemessa_Id, pProduto_Id,
+    return ItemExiste(ContextoDe(*this).ConexaoMysqlLeitura(), estoque::kRemessaAgencia, pRemessa_Id, pProduto_Id,
                       pNumeroInicial, pNumeroFinal);
 }

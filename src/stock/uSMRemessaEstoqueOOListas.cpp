@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/KaUtils.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
@@ -66,24 +67,24 @@ std::string SqlSelecaoItens(int32_t impresso, bool comFuncionario, bool requisit
     return sql;
 }
 
-Variant SelecaoItens(int32_t impresso, bool comFuncionario, bool requisitada, const std::string& empresa,
+Variant SelecaoItens(const TContextoChamada& ctx, int32_t impresso, bool comFuncionario, bool requisitada, const std::string& empresa,
                      const std::string& seccionamento, const std::string& produto, platform::TDateTime ini,
                      platform::TDateTime fim) {
-    auto q = Servidor().CriarADQueryLeitura();
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(SqlSelecaoItens(impresso, comFuncionario, requisitada));
     q->ParamByName("Seccionamento").SetAsString(seccionamento);
     q->ParamByName("Empresa").SetAsString(empresa);
     q->ParamByName("Produto").SetAsString(produto);
     if (auto* p = q->FindParam("DataIni")) p->SetAsDate(platform::DateOf(ini));
     if (auto* p = q->FindParam("DataFim")) p->SetAsDate(platform::DateOf(fim));
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
-Variant PacotePorId(const std::string& sql, int32_t id) {
-    auto q = Servidor().CriarADQueryLeitura();
+Variant PacotePorId(const TContextoChamada& ctx, const std::string& sql, int32_t id) {
+    auto q = ctx.CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName("Id").SetAsInteger(id);
-    return Servidor().ResultOleVariantQuery(*q);
+    return ctx.ResultOleVariantQuery(*q);
 }
 
 }  // namespace
@@ -92,25 +93,25 @@ Variant TSMRemessaEstoqueOO::CarregarItensRemessaEstoqueAutoDlg(int32_t pImpress
                                                                 const std::string& pSeccionamento,
                                                                 const std::string& pProduto, TDateTime pDataIni,
                                                                 TDateTime pDataFim) {
-    return SelecaoItens(pImpresso, false, false, pEmpresa, pSeccionamento, pProduto, pDataIni, pDataFim);
+    return SelecaoItens(ContextoDe(*this), pImpresso, false, false, pEmpresa, pSeccionamento, pProduto, pDataIni, pDataFim);
 }
 
 Variant TSMRemessaEstoqueOO::CarregarItensRemessaEstoqueRequisitada(const std::string& pEmpresa,
                                                                     const std::string& pSeccionamento,
                                                                     const std::string& pProduto, TDateTime pDataIni,
                                                                     TDateTime pDataFim) {
-    return SelecaoItens(0, false, true, pEmpresa, pSeccionamento, pProduto, pDataIni, pDataFim);
+    return SelecaoItens(ContextoDe(*this), 0, false, true, pEmpresa, pSeccionamento, pProduto, pDataIni, pDataFim);
 }
 
 Variant TSMRemessaEstoqueOO::VerificarImpressoComFuncionario(int32_t pImpresso, const std::string& pEmpresa,
                                                              const std::string& pSeccionamento,
                                                              const std::string& pProduto, TDateTime pDataIni,
                                                              TDateTime pDataFim) {
-    return SelecaoItens(pImpresso, true, false, pEmpresa, pSeccionamento, pProduto, pDataIni, pDataFim);
+    return SelecaoItens(ContextoDe(*this), pImpresso, true, false, pEmpresa, pSeccionamento, pProduto, pDataIni, pDataFim);
 }
 
 Variant TSMRemessaEstoqueOO::CarregarRemessaCobrador(int32_t pRemessa_Id) {
-    return PacotePorId(
+    return PacotePorId(ContextoDe(*this), 
         "SELECT DISTINCT Cob.Id, CONCAT(Origem.Codigo, ' - ', Origem.Nome) AS SeccOrigem, CONCAT(Destino.Codigo, ' - ', "
         "Destino.Nome) AS SeccDestino, Linha.Codigo AS Linha_Codigo, Cob.DataSaida AS Viagem_DataSaida, Cob.HoraSaida AS "
         "Viagem_HoraSaida, Cob.Sentido AS Horario_Sentido, CONCAT(Produto.Codigo, ' - ', Produto.Descricao) AS "
@@ -131,7 +132,7 @@ Variant TSMRemessaEstoqueOO::CarregarRemessaCobrador(int32_t pRemessa_Id) {
 }
 
 Variant TSMRemessaEstoqueOO::ItensRecebido(int32_t pRemessa_Id) {
-    return PacotePorId(
+    return PacotePorId(ContextoDe(*this), 
         "SELECT Produto.Codigo AS Produto_Codigo, Produto.Descricao AS Produto_Descricao, PessoaEmpresa.Codigo AS "
         "Empresa_Codigo, ModeloImpresso.Codigo AS ModeloImpresso_Codigo, SerieImpresso.Codigo AS SerieImpresso_Codigo, "
         "Rec.NumeroInicial, Rec.NumeroFinal FROM RemessaEstoqueItemRec AS Rec JOIN RemessaEstoqueItem ON "
@@ -141,7 +142,7 @@ Variant TSMRemessaEstoqueOO::ItensRecebido(int32_t pRemessa_Id) {
 }
 
 Variant TSMRemessaEstoqueOO::ItensRecebidoRemessaEstoqueCob(int32_t pId) {
-    return PacotePorId(
+    return PacotePorId(ContextoDe(*this), 
         "SELECT Produto.Codigo AS Produto_Codigo, Produto.Descricao AS Produto_Descricao, Rec.NumeroInicial, "
         "Rec.NumeroFinal FROM RemessaEstoqueCobItemRec AS Rec JOIN RemessaEstoqueCobItem ON RemessaEstoqueCobItem.Id "
         "= Rec.RemessaEstoqueCobItem_Id JOIN Produto ON Produto.Id = RemessaEstoqueCobItem.Produto_Id WHERE "
@@ -150,7 +151,7 @@ Variant TSMRemessaEstoqueOO::ItensRecebidoRemessaEstoqueCob(int32_t pId) {
 }
 
 bool TSMRemessaEstoqueOO::PassagensDaRemessa(int32_t Remessa_Id, bool requisitada) {
-    auto q = Servidor().CriarADQueryGravacao();
+    auto q = ContextoDe(*this).CriarADQueryGravacao();
     q->SetSQL(std::string("SELECT 1 FROM RemessaEstoqueItem JOIN ProdutoIndividual ON ProdutoIndividual.Produto_Id = "
                           "RemessaEstoqueItem.Produto_Id AND ProdutoIndividual.Numero BETWEEN "
                           "RemessaEstoqueItem.NumeroInicial AND RemessaEstoqueItem.NumeroFinal JOIN Produto ON "
@@ -187,7 +188,7 @@ Variant TSMRemessaEstoqueOO::ImprimirRemessa(int32_t pRemessa_Id) {
                "AS Localidade" + a + " ON Localidade" + a + ".Id = " + a + ".Localidade_Id LEFT JOIN UF AS UF" + a +
                " ON UF" + a + ".Id = Localidade" + a + ".Uf_Id";
     };
-    return PacotePorId(
+    return PacotePorId(ContextoDe(*this), 
         "SELECT 1 AS Quebra, " + agencia("Origem") + agencia("Destino") +
             "RemessaEstoque.Id AS Remessa_Numero, RemessaEstoque.Lote AS Remessa_Lote, "
             "DATE_FORMAT(RemessaEstoque.DataRemessa, '%d/%m/%Y') AS Remessa_Data, TIME_FORMAT(RemessaEstoque.HoraRemessa, "
@@ -208,7 +209,7 @@ Variant TSMRemessaEstoqueOO::ImprimirRemessa(int32_t pRemessa_Id) {
 
 // The conductor shipment's print: a text report of fixed-width rows, the trips first.
 Variant TSMRemessaEstoqueOO::ImprimirRemessaEstoqueCob(int32_t pId) {
-    auto cab = Servidor().CriarADQueryLeitura();
+    auto cab = ContextoDe(*this).CriarADQueryLeitura();
     cab->SetSQL("SELECT Cob.Id, DATE_FORMAT(Cob.DataRemessa, '%d/%m/%Y') AS Data, TIME_FORMAT(Cob.HoraRemessa, "
                 "'%H:%i:%s') AS Hora, CONCAT(Origem.Codigo, ' - ', UPPER(Origem.Nome)) AS Origem, "
                 "CONCAT(Destino.Codigo, ' - ', UPPER(Destino.Nome), ' - ACERTO DE CAIXA') AS Destino, "
@@ -260,7 +261,7 @@ Variant TSMRemessaEstoqueOO::ImprimirRemessaEstoqueCob(int32_t pId) {
     linha("1", PadRight("LINHA", 8) + PadRight("DATA SAÍDA", 15) + PadRight("HORA SAÍDA", 15) + PadRight("SENTIDO", 10) +
                    PadRight("DESCRIÇÃO", 70));
     linha("2", tracos);
-    auto viagens = Servidor().CriarADQueryLeitura();
+    auto viagens = ContextoDe(*this).CriarADQueryLeitura();
     viagens->SetSQL("SELECT Linha.Codigo, DATE_FORMAT(Viagem.DataSaida, '%Y%m%d') AS DataOrdem, "
                     "DATE_FORMAT(Viagem.DataSaida, '%d/%m/%Y') AS Data, TIME_FORMAT(Viagem.HoraSaida, '%H%i') AS "
                     "HoraOrdem, TIME_FORMAT(Viagem.HoraSaida, '%H:%i') AS Hora, Horario.Sentido, "
@@ -282,7 +283,7 @@ Variant TSMRemessaEstoqueOO::ImprimirRemessaEstoqueCob(int32_t pId) {
     linha("5", PadRight("EMPRESA", 41) + PadRight("MODELO", 11) + PadRight("SÉRIE", 6) + PadRight("PRODUTO", 41) +
                    PadLeft("Nº INICIAL", 11) + PadLeft("Nº FINAL", 11) + PadLeft("QUANTIDADE", 11));
     linha("6", tracos);
-    auto itens = Servidor().CriarADQueryLeitura();
+    auto itens = ContextoDe(*this).CriarADQueryLeitura();
     itens->SetSQL(std::string("SELECT RemessaEstoqueCobItem.Id, CONCAT(PessoaEmpresa.Codigo, ' - ', "
                               "IFNULL(EmpresaPessoa.NomeUsual, '')) AS Empresa, ModeloImpresso.Codigo AS Modelo, "
                               "SerieImpresso.Codigo AS Serie, CONCAT(Produto.Codigo, ' - ', Produto.Descricao) AS "

@@ -147,7 +147,10 @@ TEST_F(ParceiroTest, FechamentoEncontradoOuCriadoDiasSomamNoCabecalhoEBoleto) {
     EXPECT_EQ(Erro("VerificarFechamentoParceiro", {Cabecalho(0, Data(3, 1), Data(3, 31))}),
               "Erro ao gravar o fechamento da agência! O ID da agência deve ser informado!");
     const int64_t f = Chamar("VerificarFechamentoParceiro", {Cabecalho(68304, Data(3, 1), Data(3, 31), 0.004)}).as_int64();
-    EXPECT_EQ(Chamar("VerificarFechamentoParceiro", {Cabecalho(68304, Data(3, 1), Data(3, 31))}).as_int64(), f);
+    // The cash a verification declares is not taken: the closing's cash comes from its days.
+    EXPECT_EQ(Chamar("VerificarFechamentoParceiro", {Cabecalho(68304, Data(3, 1), Data(3, 31), -999.99)}).as_int64(), f);
+    EXPECT_EQ(Texto("SELECT FORMAT(ValorEmDinheiro, 2) FROM VRK.FechamentoParceiro WHERE Id = " + std::to_string(f)),
+              "0.00");
     EXPECT_EQ(Texto("SELECT CONCAT(COUNT(*), '/', MAX(Empresa_Id)) FROM VRK.FechamentoParceiro WHERE Seccionamento_Id "
                     "= 68304"),
               "1/2201");
@@ -328,14 +331,15 @@ TEST_F(ParceiroTest, DoisTerminaisFechamUmaVezEAbsorvemUmSaldoUmaVez) {
     ids[0] = Chamar("VerificarFechamentoParceiro", {Cabecalho(68307, Data(6, 1), Data(6, 30), 10)}).as_int64();
     VendaEmDinheiro(68307, "2031-06-02", "20.00");
     VendaEmDinheiro(68307, "2031-06-03", "30.00");
-    // Two days registered at once both reach the header.
+    // Two days registered at once both reach the header, which took nothing from the 10,00
+    // the verification declared.
     {
         std::thread t([&] { Chamar(outro, "RegistrarFechamentoParceiroItem", {ItemDoDia(int32_t(ids[0]), Data(6, 2), 20, 0)}); });
         Chamar("RegistrarFechamentoParceiroItem", {ItemDoDia(int32_t(ids[0]), Data(6, 3), 30, 0)});
         t.join();
     }
     EXPECT_EQ(Texto("SELECT FORMAT(ValorEmDinheiro, 2) FROM VRK.FechamentoParceiro WHERE Id = " + std::to_string(ids[0])),
-              "60.00");
+              "50.00");
     // One free balance, two later closings verifying at once: absorbed once.
     const int32_t antes = Fechamento(68307, "2031-05-01", "2031-05-31", "-50");
     const int32_t julho = Fechamento(68307, "2031-07-01", "2031-07-31", "100");

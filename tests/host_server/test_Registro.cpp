@@ -53,21 +53,13 @@ std::vector<std::pair<std::string, bool>> HooksDefinidos() {
     ver("SegundaVia.ICMSAgencia", bool(sv.ICMSAgencia));
     ver("SegundaVia.OutrosTributos", bool(sv.OutrosTributos));
     try {
-        const TServicosEmissao e = TSMImpressos::ServicosEmissao();
-        ver("Emissao.GravarVendaItem", bool(e.GravarVendaItem));
-        ver("Emissao.GravarVendaItemECF", bool(e.GravarVendaItemECF));
-        ver("Emissao.GravarVendaItemBPe", bool(e.GravarVendaItemBPe));
-        ver("Emissao.BPe_GravarVendaItem", bool(e.BPe_GravarVendaItem));
-        ver("Emissao.GravarVOUCHERInformatizadoECF", bool(e.GravarVOUCHERInformatizadoECF));
-        ver("Emissao.FinalizarVenda", bool(e.FinalizarVenda));
-        ver("Emissao.GerarLayoutImpressao", bool(e.GerarLayoutImpressao));
-        ver("Emissao.GravarMSGP50Complemento", bool(e.GravarMSGP50Complemento));
-        ver("Emissao.GravarVOUCHEROutrasReceitas", bool(e.GravarVOUCHEROutrasReceitas));
-        ver("Emissao.GravarSeguroViagemCertificado", bool(e.GravarSeguroViagemCertificado));
-        ver("Emissao.BuscarTarifaDescontoV1", bool(e.BuscarTarifaDescontoV1));
-        ver("Emissao.ICMSAgencia", bool(e.ICMSAgencia));
+        const TEmissaoBalcao e = TSMImpressos::EmissaoBalcao();
+        ver("EmissaoBalcao.ConfirmarExcessoBagagem", bool(e.ConfirmarExcessoBagagem));
+        ver("EmissaoBalcao.ConfirmarExcessoBagagem_v2", bool(e.ConfirmarExcessoBagagem_v2));
+        ver("EmissaoBalcao.ConfirmarExcessoBagagem_v3", bool(e.ConfirmarExcessoBagagem_v3));
+        ver("EmissaoBalcao.ConfirmarPassagemVinculo", bool(e.ConfirmarPassagemVinculo));
     } catch (const std::exception&) {
-        ver("Emissao", false);
+        ver("EmissaoBalcao", false);
     }
     ver("Vendas.PassageirosAlp", bool(vg::CarregarPassageirosRequisitadaItinerario()));
     ver("Vendas.BuscarPassagemAtend", bool(vg::BuscarPassagemAtend()));
@@ -91,7 +83,7 @@ void EsvaziarHooks() {
     TSMDevolucao::DefinirCancelamentoBPe({});
     DefinirVendaPasse({});
     TSMImpressos::DefinirServicosSegundaVia({});
-    TSMImpressos::DefinirServicosEmissao({});
+    TSMImpressos::DefinirEmissaoBalcao({});
     vendasganchos::DefinirCarregarPassageirosRequisitadaItinerario({});
     vendasganchos::DefinirBuscarPassagemAtend({});
     vendasganchos::DefinirVerificarPassagemPendenteCX({});

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "UsuariosTeste.h"
+#include "host/uSMPrincipal.h"
 #include "platform/db/DbError.h"
 
 namespace userstest {
@@ -154,26 +155,31 @@ TEST_F(Provedores, UsuariosSemColunaDeSenha) {
 class SerieBPe : public Provedores {
 protected:
     void TearDown() override {
-        for (const std::string& m : {mac, mac + "-2", mac + "-3"})
+        for (const std::string& m : {mac, mac + "-2", mac + "-3", mac + "-4", mac + "-5"})
             db->ExecSQL("DELETE FROM BpeControleSerie WHERE MAC = " + db->QuoteString(m));
         if (!cnpjCheio.empty()) db->ExecSQL("DELETE FROM BpeControleSerie WHERE CNPJ = " + db->QuoteString(cnpjCheio));
-        if (!terminais.empty()) db->ExecSQL("DELETE FROM SeccionamentoPdv WHERE Id IN (" + terminais + ")");
+        if (!terminais.empty()) {
+            db->ExecSQL("DELETE FROM SeccionamentoPdvSituacao WHERE SeccionamentoPdv_Id IN (" + terminais + ")");
+            db->ExecSQL("DELETE FROM SeccionamentoPdv WHERE Id IN (" + terminais + ")");
+        }
         for (const auto& [tabela, lista] : {std::pair{"CnpjCentralizador", &centralizadores},
                                             {"PessoaJuridica", &juridicas}, {"PessoaEmpresa", &empresasCriadas},
                                             {"Pessoa", &pessoas}, {"Uf", &ufs}})
             if (!lista->empty()) db->ExecSQL(std::string("DELETE FROM ") + tabela + " WHERE Id IN (" + *lista + ")");
         Provedores::TearDown();
     }
-    // A terminal row of the demo agency and a client whose session is the operator's at it.
-    std::unique_ptr<RpcClient> ClienteDoTerminal(int32_t& terminal) {
+    // A terminal row of the demo agency and a client whose session is the user's at it (by
+    // default the operator, an administrator of users).
+    std::unique_ptr<RpcClient> ClienteDoTerminal(int32_t& terminal, int32_t usuario = 0) {
         db->ExecSQL("INSERT INTO SeccionamentoPdv (Seccionamento_Id, Terminal, NumeroHD) VALUES (1, " +
                     db->QuoteString("SERIE-" + sufixo) + ", 'HD')");
         terminal = int32_t(db->LastInsertId());
         terminais += (terminais.empty() ? "" : ", ") + std::to_string(terminal);
         auto c = ClienteNovo();
         platform::rpc::Principal p;
-        p.Usuario_Id = operador;
-        p.Usuario_Login = LoginDe("prov");
+        p.Usuario_Id = usuario != 0 ? usuario : operador;
+        p.Usuario_Login = usuario != 0 ? Valor("SELECT Login FROM Usuarios WHERE IdUser = " + std::to_string(usuario))
+                                       : LoginDe("prov");
         p.Seccionamento_Id = 1;
         p.Seccionamento_Codigo = "0001";
         p.Terminal_Id = terminal;
@@ -218,6 +224,30 @@ protected:
         return uf;
     }
     static void Anotar(std::string& lista, const std::string& id) { lista += (lista.empty() ? "" : ", ") + id; }
+    // A user of a profile without the user administration permission.
+    int32_t Vendedor() {
+        if (vendedor == 0) vendedor = CriarUsuario("vend", perfil);
+        return vendedor;
+    }
+    // The back office's approval of a terminal: its latest status row, "Ativo", sealed
+    // with `constante` (the instance's own unless a forged one is asked for).
+    void Aprovar(int32_t terminal, const std::string& constante = TSMPrincipal::ConstanteChaveSistema()) {
+        const std::string quando = "2024-03-05 08:09:10.045";
+        std::string juntado = quando;
+        juntado[19] = ':';
+        const std::string texto = std::to_string(terminal) + "|Ativo|" + std::to_string(operador) + "|" + juntado;
+        const std::string selo = constante == TSMPrincipal::ConstanteChaveSistema()
+                                     ? TSMPrincipal::CalcularChaveSistema(texto)
+                                     : std::string(64, '0');
+        db->ExecSQL("INSERT INTO SeccionamentoPdvSituacao (SeccionamentoPdv_Id, Usuario_Id, Situacao, ChaveSistema, "
+                    "DataHoraRegistro) VALUES (" + std::to_string(terminal) + ", " + std::to_string(operador) +
+                    ", 'Ativo', " + db->QuoteString(selo) + ", " + db->QuoteString(quando) + ")");
+    }
+    // The next BP-e number the terminal's session gets for an address and a company.
+    int64_t Numero(RpcClient& c, const std::string& m, const std::string& cnpj) {
+        return c.Call("TSMBPe", "BPe_GerarNumero", {m, cnpj, ""}).Result.as_int64();
+    }
+    int32_t vendedor = 0;
     int Series(const std::string& m) {
         return Contar("SELECT COUNT(*) FROM BpeControleSerie WHERE MAC = " + db->QuoteString(m));
     }
@@ -354,6 +384,171 @@ TEST_F(SerieBPe, SeriesEsgotadasComMensagemClara) {
     EXPECT_EQ(Series(mac), 0);
     EXPECT_EQ(Valor("SELECT IFNULL(MAC, '') FROM SeccionamentoPdv WHERE Id = " + std::to_string(terminal)), "")
         << "the claim went with the refused call";
+}
+
+// A terminal's start takes no series: a made-up computer name that logs in and asks would
+// otherwise use one of the company's 999 for good. Its first BP-e number of a company
+// takes that company's series, once; the start then reports it.
+TEST_F(SerieBPe, SerieTomadaNoPrimeiroBPeNaoNoInicio) {
+    const int base = 500000 + int(::getpid() % 90000);
+    const std::string sb = std::to_string(base).substr(2);
+    char cnpjA[16], cnpjB[16];
+    std::snprintf(cnpjA, sizeof cnpjA, "95%012d", int(::getpid()));
+    std::snprintf(cnpjB, sizeof cnpjB, "94%012d", int(::getpid()));
+    const std::string uf = Estado(base, {{"K" + sb, cnpjA}, {"L" + sb, cnpjB}});
+    int32_t terminal = 0;
+    auto pdv = ClienteDoTerminal(terminal, Vendedor());
+
+    auto inicio = pdv->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
+    EXPECT_FALSE(inicio.Result.as_bool());
+    EXPECT_EQ(Series(mac), 0);
+    EXPECT_EQ(Valor("SELECT MAC FROM SeccionamentoPdv WHERE Id = " + std::to_string(terminal)), mac)
+        << "a new address is claimed at the start all the same";
+
+    EXPECT_EQ(Numero(*pdv, mac, cnpjA), 1);
+    EXPECT_EQ(Numero(*pdv, mac, cnpjA), 1) << "nothing is reserved";
+    EXPECT_EQ(Series(mac), 1);
+    // A CNPJ that issues for no state takes nothing.
+    EXPECT_EQ(Numero(*pdv, mac, "93" + std::string(12, '1')), 0);
+    EXPECT_EQ(Series(mac), 1);
+
+    auto depois = pdv->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
+    EXPECT_TRUE(depois.Result.as_bool());
+    auto p = Pacote(depois.Out[0]);
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(p->Value(0, "CNPJ").AsString(), cnpjA);
+    EXPECT_EQ(Series(mac), 1) << "the start of an unapproved terminal took company B's series";
+
+    // The back office's approval lets the start take the rest; a forged seal does not.
+    Aprovar(terminal, "forjada");
+    pdv->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac});
+    EXPECT_EQ(Series(mac), 1);
+    db->ExecSQL("DELETE FROM SeccionamentoPdvSituacao WHERE SeccionamentoPdv_Id = " + std::to_string(terminal));
+    Aprovar(terminal);
+    EXPECT_EQ(Pacote(pdv->Call("TSMUsuario", "BPe_VerificarSerie", {uf, mac}).Out[0])->RowCount(), 2u);
+    EXPECT_EQ(Series(mac), 2);
+}
+
+// Who claims an address: never one another terminal holds, and one that already has
+// another terminal's series (none recorded its claim) only with the terminal's approval
+// or an administrator at it; the pricing's numbering claims as the start does.
+TEST_F(SerieBPe, EnderecoComSeriesDeOutroTerminalExigeAprovacao) {
+    const int base = 400000 + int(::getpid() % 90000);
+    char cnpj[16];
+    std::snprintf(cnpj, sizeof cnpj, "92%012d", int(::getpid()));
+    cnpjCheio = cnpj;
+    // A second company, for which no address has a series yet: numbering an address that
+    // already has the company's series only reads it.
+    char segunda[16];
+    std::snprintf(segunda, sizeof segunda, "90%012d", int(::getpid()));
+    const std::string cnpj2 = segunda;
+    const std::string sb = std::to_string(base).substr(2);
+    const std::string uf = Estado(base, {{"M" + sb, cnpjCheio}, {"O" + sb, cnpj2}});
+    const std::string orfao = mac + "-4";
+    db->ExecSQL("INSERT INTO BpeControleSerie (CNPJ, MAC, TipoAmbiente, Serie) VALUES (" + db->QuoteString(cnpjCheio) +
+                ", " + db->QuoteString(orfao) + ", '2', '001')");
+    int32_t dono = 0, vend = 0, outroVend = 0, aprovado = 0, adm = 0;
+    auto pdvDono = ClienteDoTerminal(dono, Vendedor());
+    ASSERT_EQ(Numero(*pdvDono, mac, cnpjCheio), 1);
+    auto pdvVend = ClienteDoTerminal(vend, Vendedor());
+    auto pdvOutro = ClienteDoTerminal(outroVend, Vendedor());
+    auto pdvAprovado = ClienteDoTerminal(aprovado, Vendedor());
+    Aprovar(aprovado);
+    auto pdvAdm = ClienteDoTerminal(adm);
+    const std::string deOutro = "Série BP-e: o endereço MAC informado pertence a outro terminal.";
+    const std::string comSeries =
+        "Série BP-e: o endereço MAC informado já tem séries de outro terminal; somente um terminal aprovado pela "
+        "retaguarda, ou um administrador, assume esse endereço.";
+    struct Caso {
+        const char* nome;
+        RpcClient* cliente;
+        int32_t terminal;
+        const char* metodo;
+        std::string endereco;
+        std::string erro;
+    };
+    const std::vector<Caso> casos{
+        {"início, endereço de outro terminal", pdvVend.get(), vend, "BPe_VerificarSerie", mac, deOutro},
+        {"numeração, endereço de outro terminal", pdvVend.get(), vend, "BPe_GerarNumero", mac, deOutro},
+        {"início, séries sem terminal", pdvVend.get(), vend, "BPe_VerificarSerie", orfao, comSeries},
+        {"numeração, séries sem terminal", pdvOutro.get(), outroVend, "BPe_GerarNumero", orfao, comSeries},
+        {"terminal aprovado", pdvAprovado.get(), aprovado, "BPe_VerificarSerie", orfao, ""},
+        {"administrador, endereço já assumido", pdvAdm.get(), adm, "BPe_VerificarSerie", orfao, deOutro},
+        {"administrador, endereço de outro terminal", pdvAdm.get(), adm, "BPe_GerarNumero", mac, deOutro},
+        {"administrador, endereço novo", pdvAdm.get(), adm, "BPe_GerarNumero", mac + "-5", ""},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const std::string antes =
+            Valor("SELECT IFNULL(MAC, '') FROM SeccionamentoPdv WHERE Id = " + std::to_string(k.terminal));
+        json::array args = std::string(k.metodo) == "BPe_GerarNumero" ? json::array{k.endereco, cnpj2, ""}
+                                                                       : json::array{uf, k.endereco};
+        const std::string classe = std::string(k.metodo) == "BPe_GerarNumero" ? "TSMBPe" : "TSMUsuario";
+        std::string erro;
+        try {
+            k.cliente->Call(classe, k.metodo, args);
+        } catch (const RpcError& e) {
+            erro = e.Message;
+        }
+        EXPECT_EQ(erro, k.erro);
+        const std::string depois =
+            Valor("SELECT IFNULL(MAC, '') FROM SeccionamentoPdv WHERE Id = " + std::to_string(k.terminal));
+        EXPECT_EQ(depois, k.erro.empty() ? k.endereco : antes);
+    }
+    EXPECT_EQ(Series(orfao), 2) << "the approved terminal kept the address's series and took the second company's";
+    EXPECT_EQ(Series(mac), 1);
+    EXPECT_EQ(Series(mac + "-5"), 1);
+}
+
+// Terminals pricing their first BP-e of one company at once each take a series of their
+// own, and two first numberings of one terminal take one between them.
+TEST_F(SerieBPe, PrimeirosBPeJuntosTomamSeriesDiferentes) {
+    const int base = 300000 + int(::getpid() % 90000);
+    char cnpj[16];
+    std::snprintf(cnpj, sizeof cnpj, "91%012d", int(::getpid()));
+    cnpjCheio = cnpj;
+    Estado(base, {{"N" + std::to_string(base).substr(2), cnpjCheio}});
+    constexpr int kTerminais = 5;
+    std::vector<int32_t> terminal(kTerminais);
+    std::vector<std::unique_ptr<RpcClient>> pdv;
+    for (int i = 0; i < kTerminais; ++i) pdv.push_back(ClienteDoTerminal(terminal[i], Vendedor()));
+    // The first terminal's second session: the same principal on another connection.
+    int32_t mesmo = terminal[0];
+    auto segunda = ClienteNovo();
+    platform::rpc::Principal p;
+    p.Usuario_Id = Vendedor();
+    p.Usuario_Login = Valor("SELECT Login FROM Usuarios WHERE IdUser = " + std::to_string(Vendedor()));
+    p.Seccionamento_Id = 1;
+    p.Seccionamento_Codigo = "0001";
+    p.Terminal_Id = mesmo;
+    ASSERT_TRUE(velumar::test::VincularPrincipal(Servidor(), *segunda, p));
+    std::vector<RpcClient*> clientes;
+    std::vector<std::string> enderecos;
+    for (int i = 0; i < kTerminais; ++i) {
+        clientes.push_back(pdv[i].get());
+        enderecos.push_back(mac + "-T" + std::to_string(i));
+    }
+    clientes.push_back(segunda.get());
+    enderecos.push_back(enderecos[0]);
+    std::vector<std::string> erros(clientes.size());
+    std::vector<int64_t> numeros(clientes.size());
+    std::vector<std::thread> juntos;
+    for (size_t i = 0; i < clientes.size(); ++i)
+        juntos.emplace_back([&, i] {
+            try {
+                numeros[i] = Numero(*clientes[i], enderecos[i], cnpjCheio);
+            } catch (const std::exception& e) {
+                erros[i] = e.what();
+            }
+        });
+    for (auto& t : juntos) t.join();
+    for (size_t i = 0; i < clientes.size(); ++i) {
+        EXPECT_EQ(erros[i], "") << "sessão " << i;
+        EXPECT_EQ(numeros[i], 1) << "sessão " << i;
+    }
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM BpeControleSerie WHERE CNPJ = " + db->QuoteString(cnpjCheio)), kTerminais);
+    EXPECT_EQ(Contar("SELECT COUNT(DISTINCT Serie) FROM BpeControleSerie WHERE CNPJ = " + db->QuoteString(cnpjCheio)),
+              kTerminais);
 }
 
 }  // namespace

@@ -494,10 +494,15 @@ TEST_F(DiaDoAgenteTest, TheBooksAgreeAfterEveryStepOfTheDay) {
                                " aberto nesta agência: feche-o antes de abrir outro.");
              },
              true},
-            {"vender em dinheiro",
+            {"vender em dinheiro com troco",
              [&] {
                  dinheiro = Vender(1, 1, "ANA DINHEIRO");
-                 Pagar({Pagamento(dinheiro.Venda, "Dinheiro", "tpDinheiro", 36)});
+                 // 50.00 handed over: 36.00 pays the ticket, 14.00 goes back as change and never
+                 // reaches the books.
+                 Pagar({Pagamento(dinheiro.Venda, "Dinheiro", "tpDinheiro", 50)});
+                 EXPECT_EQ(Linhas("SELECT Valor, Troco FROM VRK.VendaPagamento WHERE Venda_Id = " +
+                                  std::to_string(dinheiro.Venda)),
+                           "36|14;");
                  Fechar(dinheiro.Venda, 36, 36, 0, 0);
              },
              true},

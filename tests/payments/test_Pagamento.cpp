@@ -2,6 +2,7 @@
 // settlement of a sale (cash, wallet credits, card), the terminal's and the typed-in TEF
 // transactions, the closing of a paid sale, the payment forms and the wallet.
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <functional>
@@ -142,13 +143,13 @@ protected:
     std::vector<int32_t> passagens;
 };
 
-// Cash 10 and 5, wallet 60 over credits 30 and 50, card 100 with an NSU: one cash row of 15
+// On tickets of 175: cash 10 and 5, wallet 60 over credits 30 and 50, card 100 with an NSU: one cash row of 15
 // with its card-programme sale, wallet rows of 30 and 30 with a remainder credit of 20 that
 // keeps the cashback origin, one card row with one masked item; the same settlement again
 // writes nothing; a zero value or credits that cannot cover the wallet part write nothing.
 TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
     ContaCartao();
-    const int32_t venda = Venda({60, 40});
+    const int32_t venda = Venda({60, 40, 75});
     LimparPagamentos(venda);
     const auto creditos = Creditos({30, 50});
     Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItemCashback WHERE CarteiraDigitalItem_Id IN (SELECT Id FROM "
@@ -167,8 +168,9 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
         auto r = Pdv.Call("TSMPagamento", "GerarPagamento_EmpresaV2", {acerto});
         EXPECT_EQ(r.Result, json::value(true));
         EXPECT_EQ(r.Out.at(0), json::value(1000));
-        EXPECT_EQ(Linhas(pagamentos), "Dinheiro|15|2201;Carteira digital|30|2201;Carteira digital|30|2201;"
-                                      "Cartão de crédito|100|2201;");
+        // The cash, whose excess over what the sale owes would be change, is written last.
+        EXPECT_EQ(Linhas(pagamentos), "Carteira digital|30|2201;Carteira digital|30|2201;Cartão de crédito|100|2201;"
+                                      "Dinheiro|15|2201;");
         EXPECT_EQ(Linhas("SELECT Valor, Tipo FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + v), "15|Venda;");
         EXPECT_EQ(Linhas("SELECT I.ComprovanteNSU, I.CartaoNumero, I.Comprovante1Via FROM VRK.VendaPagamentoItem I JOIN "
                          "VRK.VendaPagamento P ON P.Id = I.VendaPagamento_Id WHERE P.Venda_Id = " + v),
@@ -180,10 +182,10 @@ TEST_F(PagamentoTest, SettlementOfASaleIsRecordedOnce) {
                          "JOIN VRK.CarteiraDigitalItem I ON I.Id = C.CarteiraDigitalItem_Id WHERE I.Observacao = "
                          "'Cashback saldo' AND I.CarteiraDigital_Id = " + std::to_string(carteira)),
                   "7|99|True|VRK;");
-        // The procedure spread the payments over both tickets.
+        // The procedure spread the payments over the three tickets.
         EXPECT_EQ(Linhas("SELECT COUNT(*) FROM VRK.VendaPagamentoPassagem PP JOIN VRK.VendaPagamento P ON P.Id = "
                          "PP.VendaPagamento_Id WHERE P.Venda_Id = " + v),
-                  "8;");
+                  "12;");
     }
     (void)creditos;
 
@@ -242,6 +244,9 @@ TEST_F(PagamentoTest, TwoClientsAtOnceRecordOnce) {
     LimparPagamentos(venda);
     const int32_t outra = Venda({100});
     LimparPagamentos(outra);
+    // The first case pays `venda` whole: the credit is raced for by two sales that owe.
+    const int32_t terceira = Venda({100});
+    LimparPagamentos(terceira);
     Creditos({30});
     Limpeza.push_back("DELETE FROM VRK.CarteiraDigitalItem WHERE CarteiraDigital_Id = " + std::to_string(carteira));
     auto segundo = velumar::test::ConectarCliente(*Servidor);
@@ -266,7 +271,7 @@ TEST_F(PagamentoTest, TwoClientsAtOnceRecordOnce) {
          "SELECT COUNT(*), SUM(Valor) FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(venda),
          "2|100;"},
         {"um crédito",
-         {Elemento(venda, tpCarteiraDigital, "Carteira digital", 30, 30)},
+         {Elemento(terceira, tpCarteiraDigital, "Carteira digital", 30, 30)},
          {Elemento(outra, tpCarteiraDigital, "Carteira digital", 30, 30)},
          "SELECT COUNT(*) FROM VRK.CarteiraDigitalItemVendaPagamento L JOIN VRK.CarteiraDigitalItem I ON I.Id = "
          "L.CarteiraDigitalItem_Id WHERE I.CarteiraDigital_Id = " + std::to_string(carteira),
@@ -559,6 +564,146 @@ TEST_F(PagamentoTest, AClosingMovesTheCashEntriesOfItsTickets) {
     EXPECT_EQ(Linhas("SELECT Confirmada FROM VRK.Venda WHERE Id = " + std::to_string(v)), "False;");
 }
 
+// A printed-form or fiscal-printer ticket is sold with a voucher beside it (link kind 10), and
+// the closing spreads its surcharge or discount over the voucher: the ticket's cash entry
+// moves with it, the pair is owed once (cash above it is change), and the ticket's fare
+// takes the discount too, so the books see what the customer paid.
+TEST_F(PagamentoTest, AVoucherBesideAPrintedTicketMovesTheTicketsEntry) {
+    const int32_t movimento = dados->Inserir("VRK.MovimentoFinanceiro", {{"Seccionamento_Id", V(agencia)},
+                                                                          {"Usuario_Id", V(Operador.Usuario_Id)}});
+    Limpeza.Primeiro("DELETE FROM VRK.MovimentoFinanceiroItem WHERE MovimentoFinanceiro_Id = " +
+                     std::to_string(movimento));
+    auto forma = [](int32_t v, double desconto) {
+        TFormaPagamentoPDV f;
+        f.Venda_Id = v;
+        f.ValorDesconto = platform::Currency::FromDouble(desconto);
+        return json::array{platform::rpc::TransferToJson(f)};
+    };
+    struct Caso {
+        const char* itens;  // the printed ticket's item table
+        double entregue;    // cash handed over
+        const char* pago;   // the cash row after the payment: paid|change
+        const char* metodo;
+        std::function<json::array(int32_t)> fechamento;
+        const char* depois;  // ticket fare|voucher fare|ticket's entry|cash row
+    };
+    const std::vector<Caso> casos = {
+        {"VRK.VendaItem", 46, "36|10;", "ConfirmarPagamento",
+         [](int32_t v) { return json::array{v, 0.0, 0.0, 10.0, false, "", ""}; }, "36|36|46|46|<null>;"},
+        {"VRK.VendaItemECF", 46, "36|10;", "ConfirmarPagamento",
+         [](int32_t v) { return json::array{v, 0.0, 0.0, 10.0, false, "", ""}; }, "36|36|46|46|<null>;"},
+        {"VRK.VendaItem", 36, "36|<null>;", "ConfirmarVendaPagamento_Id", [&](int32_t v) { return forma(v, 6); },
+         "30|30|30|30|6;"},
+        {"VRK.VendaItemECF", 36, "36|<null>;", "ConfirmarVendaPagamento_Id", [&](int32_t v) { return forma(v, 6); },
+         "30|30|30|30|6;"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.itens) + " " + c.metodo);
+        passagens.clear();
+        const int32_t venda = Venda({36});
+        LimparPagamentos(venda);
+        const int32_t voucher = passagens[0];
+        db->ExecSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'E' WHERE Id = " + std::to_string(voucher));
+        const int32_t impressa = dados->Inserir(
+            "DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPR")},
+                              {"Serie", V("1")}, {"Bilhete", V(dados->Codigo(std::to_string(++bilhetes)))},
+                              {"CodOrig", V("0001")}, {"CodDes", V("0120")}, {"Tarifa", D(36)}, {"TaxaEmb", D(0.0)},
+                              {"Seguro", D(0.0)}, {"Pedagio", D(0.0)}, {"Balsa", D(0.0)}, {"TipoBilh", V("01")},
+                              {"SitBilh", V("N")}});
+        dados->Inserir("DaROD.MSGPA50Complemento", {{"MSGPA50_Id", V(impressa)}, {"TarifaReal", D(36)},
+                                                    {"TarifaPromocional", D(36)}, {"ValorTotalPago", D(36)}});
+        dados->Inserir(c.itens, {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(impressa)}});
+        dados->Inserir("VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(voucher)},
+                                               {"Passagem_Id_Vinculada", V(impressa)}, {"Tipo", V(10)}});
+        dados->Inserir("VRK.MovimentoFinanceiroItem",
+                       {{"MovimentoFinanceiro_Id", V(movimento)}, {"DocumentoFinanceiro_Id", V(1)},
+                        {"DocumentoFinanceiro_Documento_Id", V(impressa)}, {"ValorEntrada", D(36)}});
+
+        EXPECT_EQ(ErroPagamento("GerarPagamento_EmpresaV2",
+                                {json::array{Elemento(venda, tpDinheiro, "Dinheiro", c.entregue)}}),
+                  "");
+        const std::string pagamento = "SELECT Valor, Troco FROM VRK.VendaPagamento WHERE Venda_Id = " +
+                                      std::to_string(venda);
+        EXPECT_EQ(Linhas(pagamento), c.pago);
+        EXPECT_EQ(ErroPagamento(c.metodo, c.fechamento(venda)), "");
+        EXPECT_EQ(Linhas("SELECT T.Tarifa, V.Tarifa, I.ValorEntrada, G.Valor, G.Troco FROM DaROD.MSGPA50 T "
+                         "JOIN DaROD.MSGPA50 V ON V.Id = " + std::to_string(voucher) +
+                         " JOIN VRK.MovimentoFinanceiroItem I ON I.DocumentoFinanceiro_Id = 1 AND "
+                         "I.DocumentoFinanceiro_Documento_Id = T.Id JOIN VRK.VendaPagamento G ON G.Venda_Id = " +
+                         std::to_string(venda) + " WHERE T.Id = " + std::to_string(impressa)),
+                  c.depois);
+    }
+}
+
+// The books check counts what a payment took, the cash handed over less the change it
+// recorded, against the sale's tickets (a printed ticket and its voucher once), and finds
+// change anywhere but on cash, or below zero. Each sale here is the test's own; the
+// script's answer is read for them alone, whatever other programs leave meanwhile.
+TEST_F(PagamentoTest, TheBooksCheckCountsThePaymentLessItsChange) {
+    struct Caso {
+        const char* nome;
+        const char* tipo;
+        double valor;
+        double troco;  // < -100: none
+        bool par;      // a printed ticket of 36 beside the voucher
+        bool vendaAcima, trocoInvalido;
+    };
+    const std::vector<Caso> casos = {
+        {"dinheiro com troco", "Dinheiro", 36, 14, false, false, false},
+        {"troco contado como pago", "Dinheiro", 50, -1000, false, true, false},
+        {"troco no cartão", "Cartão de crédito", 36, 4, false, false, true},
+        {"troco negativo", "Dinheiro", 36, -1, false, false, true},
+        {"impresso e voucher pagos uma vez", "Dinheiro", 36, -1000, true, false, false},
+        {"impresso e voucher pagos duas vezes", "Dinheiro", 72, -1000, true, true, false},
+    };
+    std::vector<std::pair<int32_t, int32_t>> ids;  // sale, payment
+    for (const Caso& c : casos) {
+        passagens.clear();
+        const int32_t venda = Venda({36});
+        LimparPagamentos(venda);
+        if (c.par) {
+            const int32_t impressa = dados->Inserir(
+                "DaROD.MSGPA50", {{"Codigo", V("00001")}, {"Empresa", V("00001")}, {"Modelo", V("       BPR")},
+                                  {"Serie", V("1")}, {"Bilhete", V(dados->Codigo(std::to_string(++bilhetes)))},
+                                  {"Tarifa", D(36)}, {"TipoBilh", V("01")}, {"SitBilh", V("N")}});
+            dados->Inserir("VRK.VendaItemECF", {{"Venda_Id", V(venda)}, {"MSGPA50_Id", V(impressa)}});
+            dados->Inserir("VRK.PassagemVinculo", {{"Passagem_Id_Principal", V(passagens[0])},
+                                                   {"Passagem_Id_Vinculada", V(impressa)}, {"Tipo", V(10)}});
+        }
+        const int32_t pagamento =
+            c.troco < -100 ? dados->Inserir("VRK.VendaPagamento",
+                                            {{"Venda_Id", V(venda)}, {"Tipo", V(c.tipo)}, {"Valor", D(c.valor)}})
+                           : dados->Inserir("VRK.VendaPagamento", {{"Venda_Id", V(venda)}, {"Tipo", V(c.tipo)},
+                                                                   {"Valor", D(c.valor)}, {"Troco", D(c.troco)}});
+        ids.emplace_back(venda, pagamento);
+    }
+    std::string saida;
+    {
+        const std::string comando = "LIVROS_REGRAS='^(venda_paga_acima|pagamento_troco_invalido)$' " +
+                                    std::string(VELUMAR_DOCS_DIR) + "/../scripts/livros 2>&1";
+        FILE* f = popen(comando.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) saida.append(buf, n);
+        pclose(f);
+    }
+    ASSERT_EQ(saida.find("não pôde ser lida"), std::string::npos) << saida;
+    // A rule's rows follow its heading, each starting with its first column's id.
+    auto naRegra = [&](const char* regra, int32_t id) {
+        const size_t inicio = saida.find(std::string("== ") + regra + ":");
+        if (inicio == std::string::npos) return false;
+        const size_t fim = saida.find("\n== ", inicio + 1);
+        const std::string trecho = saida.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+        return trecho.find("\n   " + std::to_string(id) + "\t") != std::string::npos;
+    };
+    for (size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        EXPECT_EQ(naRegra("venda_paga_acima", ids[i].first), casos[i].vendaAcima) << saida;
+        EXPECT_EQ(naRegra("pagamento_troco_invalido", ids[i].second), casos[i].trocoInvalido) << saida;
+    }
+}
+
 // The forms of a sale come from its settlement plans when it has any (demo sale 86004),
 // else from its payment rows; the sale total counts a ticket without a complement.
 TEST_F(PagamentoTest, PaymentFormsAndSaleTotals) {
@@ -702,7 +847,7 @@ TEST_F(PagamentoTest, DocumentedExamplesAnswerOnDemoData) {
     EXPECT_EQ(r.Result, json::value(true));
     EXPECT_EQ(r.Out.at(0), json::value(1000));
     EXPECT_EQ(Linhas("SELECT Tipo, Valor FROM VRK.VendaPagamento WHERE Venda_Id = 95001 ORDER BY Id"),
-              "Dinheiro|20;Carteira digital|30;Carteira digital|30;Cartão de crédito|20;");
+              "Carteira digital|30;Cartão de crédito|10;Dinheiro|20;");
 
     auto t = Pdv.Call("TSMPagamento", "GravarTransacaoTEF_Empresa", {exemplos[1]});
     TVendaPagamentoEmpresa volta;

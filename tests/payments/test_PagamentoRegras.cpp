@@ -1,7 +1,8 @@
 // What a sale's money may do, over TCP (and the web caller's REST where it applies) against
 // the private database: the closing of a sale (discount and surcharge bounded, the sale the
 // cashier's own and paid), the payment writers (no negative amount, a named wallet credit
-// pays at most what it holds) and the cashback of a ticket (the rule's amount on what was
+// pays at most what it holds, no payment above what the sale still owes, cash above it kept
+// as change) and the cashback of a ticket (the rule's amount on what was
 // paid, once per ticket). Each refusal leaves the rows as they were, read back by SQL,
 // beside the flow it must not break.
 #include <functional>
@@ -17,6 +18,7 @@
 #include "payments/PagamentosTeste.h"
 #include "payments/uSMCashBack.h"
 #include "platform/core/DateTime.h"
+#include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
 
 namespace pagamentoregras {
@@ -252,10 +254,12 @@ TEST_F(RegrasPagamentoTest, ClosingASaleRefusesWhatTheSaleDoesNotAllow) {
     EXPECT_EQ(ErroRest("ConfirmarPagamento", {alheiaPaga, 500.0, 0.0, 0.0, false, "", ""}),
               "Erro ao confirmar pagamentos: Desconto de R$ 500,00 maior que o valor das passagens da venda (R$ 100,00).");
 
-    // The cashier's own sale: a discount of all the fares leaves them at 0, never below;
-    // a surcharge within the payments is spread; the sale confirms.
+    // The cashier's own sale: a discount of all the fares leaves them at 0, never below,
+    // and the cash it paid for them is handed back as change; a surcharge within the
+    // payments is spread; the sale confirms.
     EXPECT_EQ(Pdv.Call("TSMPagamento", "ConfirmarVendaPagamento_Id", pdv(paga, 100, 0)).Result, json::value(true));
-    EXPECT_EQ(Estado(paga), "True; 0|0|0|0|60;0|0|0|0|40; Dinheiro|100;  0;");
+    EXPECT_EQ(Estado(paga), "True; 0|0|0|0|60;0|0|0|0|40; Dinheiro|0;  0;");
+    EXPECT_EQ(Linhas("SELECT Troco FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(paga)), "100;");
     const int32_t acrescida = Venda({60, 40}, 110);
     EXPECT_EQ(Pdv.Call("TSMPagamento", "ConfirmarPagamento", {acrescida, 0.0, 0.0, 10.0, false, "", ""}).Result,
               json::value(true));
@@ -296,6 +300,146 @@ TEST_F(RegrasPagamentoTest, ASaleWithoutTicketsTakesNoPayment) {
               json::value(true));
     EXPECT_EQ(Linhas("SELECT Tipo, Valor FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(comPassagem)),
               "Dinheiro|36;");
+}
+
+// What a sale takes never passes what it still owes. On a sale paid its 36,00, typed cash,
+// a card through every writer, a wallet credit and a card settlement of thousands are each
+// refused with nothing written. Beside them the flows they must not break: cash handed over
+// above what is owed pays it and keeps the rest as change (a card-and-cash settlement sent
+// twice is kept once), a card for exactly what is owed, a surcharge at the closing taken
+// from the change, and a discount at the closing handed back as change (refused when a
+// card paid).
+TEST_F(RegrasPagamentoTest, ASaleTakesNoMoreThanItStillOwes) {
+    velumar::test::TravaBanco trava("velumar_pagamento_email");
+    const int32_t paga = Venda({36}, 36);
+    const int32_t credito = Credito(50);
+    const std::string v = std::to_string(paga);
+    auto excede = [&](const char* valor) {
+        return std::string("O valor do pagamento excede o valor em aberto da venda. Pagamento de R$ ") + valor +
+               " na venda " + v + ", que tem R$ 0,00 em aberto.";
+    };
+    TAcerto cartao;
+    cartao.Venda_Id = paga;
+    cartao.PlanoPagto_Id = 14;
+    cartao.TipoAcerto = acCartao;
+    cartao.TipoModulo = mdVenda;
+    cartao.Agencia = agenciaCodigo;
+    cartao.Valor = 9000;
+    cartao.TEF.NSU = cartao.TEF.NSUComprovante = dados->Codigo("S");
+    TAcertoTEFNew transacao;
+    transacao.Descricao = "Credito";
+    transacao.Venda_Id = paga;
+    transacao.NSU = transacao.NSUComprovante = dados->Codigo("T");
+    transacao.Valor = 9000;
+    transacao.Agencia = agenciaCodigo;
+    Limpeza.push_back("DELETE FROM VRK.PlanoAcertoTEF WHERE PlanoAcerto_Id IN (SELECT PlanoAcerto_Id FROM "
+                      "VRK.VendaPlanoAcerto WHERE Venda_Id = " + v + ")");
+    Limpeza.push_back("DELETE FROM VRK.PlanoAcerto WHERE Id IN (SELECT PlanoAcerto_Id FROM VRK.VendaPlanoAcerto "
+                      "WHERE Venda_Id = " + v + ")");
+    Limpeza.push_back("DELETE FROM VRK.VendaPlanoAcerto WHERE Venda_Id = " + v);
+    Limpeza.push_back("DELETE FROM VRK.AcertoTEF WHERE Venda_Id = " + v);
+    const std::string acertoAcima =
+        "Acerto recusado: o acertado na venda " + v + " (R$ 9.000,00) passaria do seu valor (R$ 36,00).";
+    struct Caso {
+        const char* nome;
+        const char* classe;
+        const char* metodo;
+        json::array args;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"dinheiro digitado", "TSMPagamento", "GerarPagamentoDinheiro", {paga, Operador.Usuario_Id, 9000.0},
+         "Erro ao gerar pahamento em dinheiro: " + excede("9.000,00")},
+        {"dinheiro no acerto", "TSMPagamento", "GerarPagamento",
+         {json::array{Elemento(paga, tpDinheiro, "Dinheiro", 9000)}}, "Erro ao finalizar acerto: " + excede("9.000,00")},
+        {"cartão no acerto", "TSMPagamento", "GerarPagamento_EmpresaV2",
+         {json::array{Elemento(paga, tpCredito, "CC", 5000)}}, "Erro ao finalizar acerto: " + excede("5.000,00")},
+        {"PIX no acerto", "TSMPagamento", "GerarPagamento_Empresa", {json::array{Elemento(paga, tpPIX, "PIX", 5000)}},
+         "Erro ao finalizar acerto: " + excede("5.000,00")},
+        {"crédito da carteira", "TSMPagamento", "GerarPagamento_Empresa",
+         {json::array{Elemento(paga, tpCarteiraDigital, "Carteira digital", 50, 50, credito)}},
+         "Erro ao finalizar acerto: " + excede("50,00")},
+        {"transação do terminal", "TSMPagamento", "GravarTransacaoTEF", {Tef(paga, 5000, dados->Codigo("1"))},
+         excede("5.000,00")},
+        {"transação do terminal por empresa", "TSMPagamento", "GravarTransacaoTEF_Empresa",
+         {Tef(paga, 5000, dados->Codigo("2"))}, excede("5.000,00")},
+        {"transação digitada", "TSMPagamento", "GravarTransacaoTEFManual", {Tef(paga, 5000, dados->Codigo("3"))},
+         excede("5.000,00")},
+        {"acerto de cartão", "TSMVendas", "AcertoTEF_PorEmpresa",
+         {"00001", json::array{platform::rpc::TransferToJson(cartao)}}, "Erro ao finalizar acerto: " + acertoAcima},
+        {"plano de cartão", "TSMVendas", "GravarAcertoTEFAposConfirmarTransacao",
+         {platform::rpc::TransferToJson(transacao), paga, "00001"}, acertoAcima},
+        // A standing sale's payment is no money the company owes: it credits no wallet.
+        {"crédito da venda na carteira", "TSMVendas", "GravarCreditoCarteiraDigital",
+         {pessoa, Operador.Usuario_Id, agencia, paga, "Reembolso", platform::rpc::CurrencyToJson(M(9000)), 47000.0},
+         "O crédito na carteira digital vem de uma devolução"},
+    };
+    const std::string retrato = "SELECT (SELECT COUNT(*) FROM VRK.VendaPlanoAcerto WHERE Venda_Id = " + v +
+                                "), (SELECT COUNT(*) FROM VRK.AcertoTEF WHERE Venda_Id = " + v +
+                                "), (SELECT COUNT(*) FROM VRK.VendaTransacaoCartao WHERE Venda_Id = " + v + ")";
+    const std::string antes = Estado(paga) + Carteira() + Linhas(retrato);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string erro = Erro(c.metodo, c.args, c.classe);
+        EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
+        EXPECT_EQ(Estado(paga) + Carteira() + Linhas(retrato), antes);
+    }
+
+    auto pagamentos = [&](int32_t venda) {
+        return Linhas("SELECT Tipo, Valor, Troco FROM VRK.VendaPagamento WHERE Venda_Id = " + std::to_string(venda) +
+                      " ORDER BY Id");
+    };
+    // Cash handed over above what is owed: the sale is paid, the rest is change.
+    const int32_t troco = Venda({36});
+    EXPECT_EQ(Erro("GerarPagamentoDinheiro", {troco, Operador.Usuario_Id, 50.0}), "");
+    EXPECT_EQ(pagamentos(troco), "Dinheiro|36|14;");
+    EXPECT_EQ(Erro("ConfirmarVenda", {troco}), "");
+
+    // A settlement naming the cash first and then the card: the card is kept whole and the
+    // cash pays the rest; sent again, as by a terminal whose answer was lost, it is the same.
+    const int32_t dividida = Venda({36});
+    const json::array acerto{Elemento(dividida, tpDinheiro, "Dinheiro", 30), Elemento(dividida, tpCredito, "CC", 20)};
+    for (int vez = 0; vez < 2; ++vez) EXPECT_EQ(Erro("GerarPagamento_EmpresaV2", {acerto}), "") << vez;
+    EXPECT_EQ(pagamentos(dividida), "Cartão de crédito|20|<null>;Dinheiro|16|14;");
+
+    // A card for exactly what is owed, and not a cent more.
+    const int32_t exata = Venda({36});
+    EXPECT_EQ(Erro("GerarPagamento_EmpresaV2", {json::array{Elemento(exata, tpCredito, "CC", 36)}}), "");
+    const int32_t umCentavo = Venda({36});
+    EXPECT_EQ(Erro("GerarPagamento_EmpresaV2", {json::array{Elemento(umCentavo, tpCredito, "CC", 36.01)}}),
+              "Erro ao finalizar acerto: O valor do pagamento excede o valor em aberto da venda. Pagamento de "
+              "R$ 36,01 na venda " + std::to_string(umCentavo) + ", que tem R$ 36,00 em aberto.");
+    EXPECT_EQ(pagamentos(exata) + pagamentos(umCentavo), "Cartão de crédito|36|<null>;");
+
+    // A surcharge at the closing keeps the change it names in the drawer: no more than it.
+    const int32_t acrescida = Venda({36});
+    EXPECT_EQ(Erro("GerarPagamentoDinheiro", {acrescida, Operador.Usuario_Id, 46.0}), "");
+    EXPECT_EQ(Erro("ConfirmarPagamento", {acrescida, 0.0, 0.0, 10.01, false, "", ""}),
+              "Erro ao confirmar pagamentos: Acréscimo de R$ 10,01 maior que o que os pagamentos da venda têm além das "
+              "passagens e dos acréscimos anteriores (R$ 10,00).");
+    EXPECT_EQ(pagamentos(acrescida), "Dinheiro|36|10;");
+    EXPECT_EQ(Erro("ConfirmarPagamento", {acrescida, 0.0, 0.0, 10.0, false, "", ""}), "");
+    EXPECT_EQ(pagamentos(acrescida), "Dinheiro|46|<null>;");
+    EXPECT_EQ(Linhas("SELECT SUM(Valor) FROM VRK.VendaPagamentoAcrescimo WHERE Venda_Id = " + std::to_string(acrescida)),
+              "10;");
+
+    // A discount at the closing lowers what the sale owes: the cash it paid for is change; a
+    // card cannot give it back, so the closing is refused with nothing changed.
+    auto pdv = [](int32_t venda, double desconto) {
+        TFormaPagamentoPDV f;
+        f.Venda_Id = venda;
+        f.ValorDesconto = M(desconto);
+        return json::array{platform::rpc::TransferToJson(f)};
+    };
+    const int32_t emDinheiro = Venda({36});
+    EXPECT_EQ(Erro("GerarPagamentoDinheiro", {emDinheiro, Operador.Usuario_Id, 36.0}), "");
+    EXPECT_EQ(Erro("ConfirmarVendaPagamento_Id", pdv(emDinheiro, 6)), "");
+    EXPECT_EQ(pagamentos(emDinheiro), "Dinheiro|30|6;");
+    const std::string depois = Estado(exata);
+    EXPECT_EQ(Erro("ConfirmarVendaPagamento_Id", pdv(exata, 6)),
+              "Erro ao confirmar venda e pagamentos: O valor do pagamento excede o valor em aberto da venda. Os "
+              "pagamentos da venda " + std::to_string(exata) + " passariam do seu valor em R$ 6,00.");
+    EXPECT_EQ(Estado(exata), depois);
 }
 
 // The payment writers: a negative amount through every one of them, a named wallet credit

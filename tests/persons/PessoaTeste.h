@@ -60,6 +60,43 @@ inline json::object Sessao(int32_t usuario = kUsuario, int32_t agencia = kAgenci
     return json::object{{"Usuario_Id", usuario}, {"Seccionamento_Id", agencia}};
 }
 
+// The student form's packet (InserirAtualizarDadosEstudante) for person `id` (0: a new
+// one), with the CPF, RG and birth date given (0: none), a student card of entity 6001 and
+// a residential address at place 2202.
+inline json::object PacoteEstudante(int32_t id, const std::string& nome, int32_t usuario, const std::string& cie,
+                                    const std::string& cpf, const std::string& rg, double nascimento) {
+    using platform::FieldType;
+    using platform::Variant;
+    const std::vector<std::pair<const char*, FieldType>> campos = {
+        {"Id", FieldType::Integer},           {"Nome", FieldType::String},
+        {"NomeUsual", FieldType::String},     {"Tipo", FieldType::String},
+        {"Telefone", FieldType::String},      {"Usuario_Id", FieldType::Integer},
+        {"EntidadeEstudantil_Id", FieldType::Integer}, {"CIENumero", FieldType::String},
+        {"DataEmissao", FieldType::Date},     {"DataVencimento", FieldType::Date},
+        {"CPF_CNPJ", FieldType::String},      {"RG_IE", FieldType::String},
+        {"DataNascimento", FieldType::Date},  {"Sexo", FieldType::String},
+        {"Localidade_Id", FieldType::Integer}, {"Numero", FieldType::Integer},
+        {"Complemento", FieldType::String},   {"CaixaPostal", FieldType::Integer},
+        {"Logradouro", FieldType::String},    {"Bairro", FieldType::String},
+        {"CEP", FieldType::String}};
+    std::vector<platform::PacketField> f;
+    for (const auto& [campo, tipo] : campos) {
+        platform::PacketField c;
+        c.Name = campo;
+        c.Type = tipo;
+        c.Size = tipo == FieldType::String ? 100 : 0;
+        f.push_back(c);
+    }
+    platform::DataPacket p(f);
+    p.AppendRow({Variant(int64_t(id)), Variant(nome), Variant(std::string()), Variant("Fisica"),
+                 Variant("1130000000"), Variant(int64_t(usuario)), Variant(int64_t(6001)), Variant(cie),
+                 Variant(platform::TDateTime(46054)), Variant(platform::TDateTime(46418)), Variant(cpf), Variant(rg),
+                 nascimento == 0 ? Variant() : Variant(platform::TDateTime(nascimento)), Variant("Feminino"),
+                 Variant(int64_t(2202)), Variant(int64_t(12)), Variant(std::string()), Variant(int64_t(0)),
+                 Variant("Rua E"), Variant("Vila"), Variant("13000-000")});
+    return json::object{{"packet", p.ToXml()}};
+}
+
 class PessoaTest : public velumar::test::ServidorModuloTest {
 protected:
     PessoaTest() : ServidorModuloTest("TSMPessoa") {}

@@ -171,36 +171,7 @@ TEST_F(PessoaBeneficioTest, CompanionsAreBoundedAndOnlyOnAPassTheAgencyMayUse) {
 TEST_F(PessoaBeneficioTest, StudentPacketRegistersTheFiveTablesTogether) {
     const std::string cpf = Mascara(NovoCPF());
     auto pacote = [&](int32_t usuario, const std::string& cie) {
-        using platform::FieldType;
-        using platform::Variant;
-        const std::vector<std::pair<const char*, FieldType>> campos = {
-            {"Id", FieldType::Integer},           {"Nome", FieldType::String},
-            {"NomeUsual", FieldType::String},     {"Tipo", FieldType::String},
-            {"Telefone", FieldType::String},      {"Usuario_Id", FieldType::Integer},
-            {"EntidadeEstudantil_Id", FieldType::Integer}, {"CIENumero", FieldType::String},
-            {"DataEmissao", FieldType::Date},     {"DataVencimento", FieldType::Date},
-            {"CPF_CNPJ", FieldType::String},      {"RG_IE", FieldType::String},
-            {"DataNascimento", FieldType::Date},  {"Sexo", FieldType::String},
-            {"Localidade_Id", FieldType::Integer}, {"Numero", FieldType::Integer},
-            {"Complemento", FieldType::String},   {"CaixaPostal", FieldType::Integer},
-            {"Logradouro", FieldType::String},    {"Bairro", FieldType::String},
-            {"CEP", FieldType::String}};
-        std::vector<platform::PacketField> f;
-        for (const auto& [nome, tipo] : campos) {
-            platform::PacketField c;
-            c.Name = nome;
-            c.Type = tipo;
-            c.Size = tipo == FieldType::String ? 100 : 0;
-            f.push_back(c);
-        }
-        platform::DataPacket p(f);
-        p.AppendRow({Variant(int64_t(0)), Variant("Estudante " + cpf), Variant(std::string()), Variant("Fisica"),
-                     Variant("1130000000"), Variant(int64_t(usuario)), Variant(int64_t(6001)), Variant(cie),
-                     Variant(platform::TDateTime(46054)), Variant(platform::TDateTime(46418)), Variant(cpf),
-                     Variant(std::string("  ")), Variant(platform::TDateTime(38000)), Variant("Feminino"),
-                     Variant(int64_t(2202)), Variant(int64_t(12)), Variant(std::string()), Variant(int64_t(0)),
-                     Variant("Rua E"), Variant("Vila"), Variant("13000-000")});
-        return json::object{{"packet", p.ToXml()}};
+        return PacoteEstudante(0, "Estudante " + cpf, usuario, cie, cpf, "  ", 38000);
     };
     // Someone else's user in the packet is refused before anything is written.
     EXPECT_FALSE(Erro("InserirAtualizarDadosEstudante", {pacote(1, "CIE-1")}).empty());

@@ -4,6 +4,7 @@
 // contacts, a sale of the operator's agency to that customer. Each row is a write or a
 // read that worked for the plain operator of agency 0001 and is now refused with nothing
 // written; beside it the same call on a customer, which keeps working.
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,111 @@ TEST_F(PessoaDonosTest, PersonalDataKeepsToThoseWhoNeedIt) {
     EXPECT_EQ(Erro(Pdv, "CarregarPessoaAntiFraude", {semVenda}), "");
     EXPECT_EQ(Erro(Pdv, "InserirAtualizarPessoaFisica", {"", "", "RG-NOVO", 0.0, "", semVenda}), "");
     EXPECT_EQ(Valor(registro), "Cliente Simples|1133334444|" + cpf + "|RG-NOVO|1980-02-03|Feminino");
+}
+
+// The look-ups a counter sale uses to find and fill a passenger answer name, documents and
+// phone to every agency; birth date, address, web e-mail and income come empty to an
+// operator whose agency never sold to the person, and whole to the agency that did and to
+// the user administrator.
+TEST_F(PessoaDonosTest, LookUpsLeaveRestrictedFieldsToThoseWhoNeedThem) {
+    const std::string comDados =
+        "UPDATE VRK.PessoaFisica SET RG = 'RG-%', DataNascimento = '1980-02-03' WHERE Pessoa_Id = %; "
+        "UPDATE VRK.Pessoa SET Telefone1 = '1133334444', EmailWeb = 'p%@exemplo.com' WHERE Id = %";
+    std::vector<int32_t> pessoas;
+    for (int i = 0; i < 2; ++i) {
+        const int32_t id = NovaPessoa();
+        for (size_t a = 0, b; a < comDados.size(); a = b + 2) {
+            b = comDados.find("; ", a);
+            if (b == std::string::npos) b = comDados.size();
+            db->ExecSQL(Trocar(comDados.substr(a, b - a), id));
+        }
+        Inserir("INSERT INTO VRK.PessoaEndereco (Pessoa_Id, Tipo, Localidade_Id, Logradouro) VALUES (" +
+                std::to_string(id) + ", 'Residencial', 2202, 'Rua Reservada')");
+        Limpeza.push_back("DELETE FROM VRK.PessoaEndereco WHERE Pessoa_Id = " + std::to_string(id));
+        pessoas.push_back(id);
+    }
+    const int32_t semVenda = pessoas[0], cliente = pessoas[1];
+    VendaAoCliente(cliente, kAgencia);
+    auto cpfDe = [&](int32_t id) {
+        return Valor("SELECT CPF FROM VRK.PessoaFisica WHERE Pessoa_Id = " + std::to_string(id));
+    };
+    struct Leitor {
+        const char* classe;
+        const char* metodo;
+        std::function<json::array(int32_t)> args;
+        std::vector<const char*> restritos, abertos;
+    };
+    const std::vector<Leitor> leitores = {
+        {"TSMEvento", "PessoaSetText", [](int32_t id) { return json::array{"", "", id}; },
+         {"DataNascimento", "Email", "Logradouro"}, {"Nome", "CPF", "RG", "Telefone"}},
+        {"TSMEvento", "PessoaSetText", [&](int32_t id) { return json::array{cpfDe(id), "Residencial", 0}; },
+         {"DataNascimento", "Email", "Logradouro"}, {"Nome", "CPF", "RG", "Telefone"}},
+        {"TSMEvento", "PessoaJovemSetText", [](int32_t id) { return json::array{"", "Residencial", id}; },
+         {"DataNascimento", "Logradouro"}, {"Nome", "CPF", "RG", "Telefone"}},
+        {"TSMEvento", "PessoaCPF_CNPJSetTex", [&](int32_t id) { return json::array{cpfDe(id), false}; },
+         {"DataNascimento"}, {"Nome", "CPF_CNPJ", "RG_IE", "Telefone"}},
+        {"TSMPessoa", "CarregarDadosEstudanteDlg", [&](int32_t id) { return json::array{cpfDe(id), "Residencial"}; },
+         {"DataNascimento", "Logradouro"}, {"Nome", "CPF", "RG", "Telefone"}},
+    };
+    velumar::test::RpcClient operador;
+    ConectarOperador(operador);
+    struct Quem {
+        const char* nome;
+        velumar::test::RpcClient* cliente;
+        int32_t pessoa;
+        bool restritos;
+    };
+    const std::vector<Quem> quem = {
+        {"operador, pessoa sem venda na agência", &operador, semVenda, false},
+        {"operador, cliente da agência", &operador, cliente, true},
+        {"administrador de usuários", &Pdv, semVenda, true},
+    };
+    for (const Leitor& l : leitores)
+        for (const Quem& q : quem) {
+            SCOPED_TRACE(std::string(l.metodo) + " " + json::serialize(l.args(q.pessoa)) + ": " + q.nome);
+            auto r = q.cliente->Call(l.classe, l.metodo, l.args(q.pessoa));
+            auto p = platform::DataPacket::FromXml(std::string(r.Result.at("packet").as_string()));
+            ASSERT_GE(p->RowCount(), 1u);
+            for (const char* c : l.abertos) EXPECT_NE(p->Value(0, c).AsString(), "") << c;
+            for (const char* c : l.restritos) EXPECT_EQ(p->Value(0, c).AsString() != "", q.restritos) << c;
+        }
+}
+
+// The student form rewrites a customer's record: replacing a stored CPF or RG is the user
+// administrator's, and what the form leaves blank (RG, birth date) stays as it was.
+TEST_F(PessoaDonosTest, StudentFormReplacesDocumentsOnlyForTheAdministrator) {
+    const int32_t pessoa =
+        NovaPessoa("UPDATE VRK.PessoaFisica SET RG = 'RG-ORIGINAL', DataNascimento = '1980-02-03' WHERE Pessoa_Id = %");
+    for (const char* t : {"PessoaEstudante", "PessoaEndereco", "PessoaSituacao"})
+        Limpeza.push_back(std::string("DELETE FROM VRK.") + t + " WHERE Pessoa_Id = " + std::to_string(pessoa));
+    const std::string cpf = Valor("SELECT CPF FROM VRK.PessoaFisica WHERE Pessoa_Id = " + std::to_string(pessoa));
+    const std::string outroCpf = Mascara(NovoCPF());
+    const std::string registro = "SELECT CONCAT_WS('|', CPF, IFNULL(RG, 'nulo'), IFNULL(DataNascimento, 'nula')) "
+                                 "FROM VRK.PessoaFisica WHERE Pessoa_Id = " + std::to_string(pessoa);
+    velumar::test::RpcClient operador;
+    ConectarOperador(operador);
+    struct Caso {
+        const char* nome;
+        velumar::test::RpcClient* cliente;
+        int32_t usuario;
+        std::string cpf, rg;
+        std::string erro, depois;
+    };
+    const std::vector<Caso> casos = {
+        {"operador troca o CPF", &operador, kOperador, outroCpf, "", pessoa::kMsgDocumentoSomenteAdministrador,
+         cpf + "|RG-ORIGINAL|1980-02-03"},
+        {"operador troca o RG", &operador, kOperador, cpf, "RG-OUTRO", pessoa::kMsgDocumentoSomenteAdministrador,
+         cpf + "|RG-ORIGINAL|1980-02-03"},
+        {"operador sem documentos", &operador, kOperador, "", "", "", cpf + "|RG-ORIGINAL|1980-02-03"},
+        {"administrador troca o RG", &Pdv, kUsuario, cpf, "RG-NOVO", "", cpf + "|RG-NOVO|1980-02-03"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(Erro(*c.cliente, "InserirAtualizarDadosEstudante",
+                       {PacoteEstudante(pessoa, "Pessoa Donos", c.usuario, "CIE-D", c.cpf, c.rg, 0)}),
+                  c.erro);
+        EXPECT_EQ(Valor(registro), c.depois);
+    }
 }
 
 TEST_F(PessoaDonosTest, OnlyAnAdministratorConfirmsAFreePass) {

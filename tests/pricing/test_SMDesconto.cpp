@@ -79,7 +79,7 @@ TEST_F(SMDescontoTest, AuthorisationChecksRunInOrderAndRoundTheAmount) {
         const auto hora = EncodeTime(c.hora, c.minuto, 0);
         double valor = -1;
         EXPECT_EQ(descontotest::Erro([&] {
-                      valor = modulo->DescontoAutorizado(" DE001 ", "MODD ", " SD", c.bilhete, c.agencia, c.linha,
+                      valor = modulo->Autorizado().DescontoAutorizado(" DE001 ", "MODD ", " SD", c.bilhete, c.agencia, c.linha,
                                                          c.origem, c.destino, c.embarque, c.desembarque, data, hora);
                   }),
                   c.erro);
@@ -99,7 +99,7 @@ TEST_F(SMDescontoTest, AuthorisationChecksRunInOrderAndRoundTheAmount) {
         busca.Destino_Codigo = c.destino;
         busca.Embarque_Codigo = c.embarque;
         busca.Desembarque_Codigo = c.desembarque;
-        EXPECT_EQ(descontotest::Erro([&] { modulo->BuscarAutorizado(busca); }), c.erro);
+        EXPECT_EQ(descontotest::Erro([&] { modulo->Autorizado().BuscarAutorizado(busca); }), c.erro);
         if (c.erro.empty()) EXPECT_EQ(busca.Autorizado, Currency::FromDouble(c.valor));
         else EXPECT_EQ(busca.Autorizado, Currency());
     }
@@ -112,10 +112,10 @@ TEST_F(SMDescontoTest, LoadingTheAuthorisedAmountChecksNothing) {
     };
     for (const Caso& c : std::vector<Caso>{{1, 10.125}, {2, 20}, {3, 0}, {4, 15}, {99, 0}}) {
         SCOPED_TRACE(c.numero);
-        EXPECT_DOUBLE_EQ(modulo->CarregarDescontoAutorizado("DE001", "MODD", "SD", c.numero), c.valor);
+        EXPECT_DOUBLE_EQ(modulo->Autorizado().CarregarDescontoAutorizado("DE001", "MODD", "SD", c.numero), c.valor);
     }
     // The key is taken as given: no trimming here.
-    EXPECT_DOUBLE_EQ(modulo->CarregarDescontoAutorizado(" DE001", "MODD", "SD", 1), 0);
+    EXPECT_DOUBLE_EQ(modulo->Autorizado().CarregarDescontoAutorizado(" DE001", "MODD", "SD", 1), 0);
 }
 
 // ---- Coupons ----
@@ -156,28 +156,28 @@ protected:
         return descontotest::Erro([&] {
             switch (versao) {
                 case 1:
-                    r.Percentagem = modulo->VerificarCupomDesconto(cupom, r.DescontoMaximoPermitido, emAberto,
+                    r.Percentagem = modulo->Cupom().VerificarCupomDesconto(cupom, r.DescontoMaximoPermitido, emAberto,
                                                                    r.DescontoTotal, r.Passageiro_Id, r.TipoDesconto,
                                                                    validar);
                     break;
                 case 2:
-                    r.Percentagem = modulo->VerificarCupomDescontoV2(cupom, agencia, r.DescontoMaximoPermitido,
+                    r.Percentagem = modulo->Cupom().VerificarCupomDescontoV2(cupom, agencia, r.DescontoMaximoPermitido,
                                                                      emAberto, r.DescontoTotal, r.Passageiro_Id,
                                                                      r.TipoDesconto, validar);
                     break;
                 case 3:
-                    r.Percentagem = modulo->VerificarCupomDescontoV3(
+                    r.Percentagem = modulo->Cupom().VerificarCupomDescontoV3(
                         cupom, agencia, r.DescontoMaximoPermitido, emAberto, r.DescontoTotal, r.Passageiro_Id,
                         r.TipoDesconto, validar, r.AplicarSobreDesconto);
                     break;
                 default:
-                    r.Percentagem = modulo->VerificarCupomDescontoV4(
+                    r.Percentagem = modulo->Cupom().VerificarCupomDescontoV4(
                         cupom, agencia, pessoa, r.DescontoMaximoPermitido, emAberto, r.DescontoTotal,
                         r.Passageiro_Id, r.TipoDesconto, validar, r.AplicarSobreDesconto);
             }
         });
     }
-    TSMDesconto::CupomVerificado r;
+    TDescontoCupom::CupomVerificado r;
     bool validar = false;
 };
 
@@ -280,7 +280,7 @@ TEST_F(SMDescontoCupomTest, EachMemberRefusesWhatItChecks) {
     EXPECT_EQ(Verificar(1, "DMULHER51"), "");
     EXPECT_EQ(Verificar(2, "DMULHER51"), "");
     // Its packet tells that it was used, and is valid (Expirado 0) on the clock's day.
-    const auto p = modulo->BuscarCupomDiaDaMulher().AsPacket();
+    const auto p = modulo->Cupom().BuscarCupomDiaDaMulher().AsPacket();
     ASSERT_TRUE(p);
     ASSERT_EQ(p->RowCount(), 1u);
     EXPECT_EQ(p->Value(0, "Cupom").AsString(), "DMULHER51");
@@ -310,7 +310,7 @@ TEST_F(SMDescontoCupomTest, CouponOfATicketByItsPaddedKey) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.modelo + "/" + c.serie + "/" + c.bilhete);
-        const auto p = modulo->CupomDescontoPassagem("DE001", c.modelo, c.serie, c.bilhete).AsPacket();
+        const auto p = modulo->Cupom().CupomDescontoPassagem("DE001", c.modelo, c.serie, c.bilhete).AsPacket();
         std::vector<std::string> cupons;
         for (size_t i = 0; i < p->RowCount(); ++i) {
             cupons.push_back(p->Value(i, "Cupom").AsString());
@@ -369,7 +369,7 @@ TEST_F(SMDescontoCupomTest, SinglePurchaseCouponRefusesAnEarlierBuyer) {
 TEST_F(SMDescontoCupomTest, OutValuesComeFromTheCoupon) {
     struct Caso {
         std::string extra;
-        TSMDesconto::CupomVerificado esperado;
+        TDescontoCupom::CupomVerificado esperado;
         bool validar;
     };
     const std::vector<Caso> casos = {
@@ -426,8 +426,8 @@ TEST_F(SMDescontoCupomTest, GenderCouponIsTheNewestThatStillApplies) {
     };
     auto achado = [&](bool v2, int dia, bool aplicar = false) {
         const auto data = platform::EncodeDateTime(2030, 7, dia, 10, 0, 0);
-        const auto v = v2 ? modulo->BuscarCupomPorGeneroV2(genero, data, 51705, aplicar)
-                          : modulo->BuscarCupomPorGenero(genero, data, 51705);
+        const auto v = v2 ? modulo->Cupom().BuscarCupomPorGeneroV2(genero, data, 51705, aplicar)
+                          : modulo->Cupom().BuscarCupomPorGenero(genero, data, 51705);
         const auto p = v.AsPacket();
         return p && p->RowCount() == 1 ? p->Value(0, "Cupom").AsString() : std::string();
     };

@@ -78,14 +78,14 @@ TEST_F(SMDescontoRegraTest, RuleKindChoosesTheTargetAndNoRuleLeavesItAlone) {
         TDescontoBusca b = Busca();
         b.Efetivo.Percentagem = b.Limite.Percentagem = Currency(77);
         TKaDescontoRegra ignorado;
-        modulo->BuscarRegra(c.tipo, ignorado, b);
+        modulo->Regra().BuscarRegra(c.tipo, ignorado, b);
         EXPECT_EQ(b.Efetivo.Percentagem, Currency(c.efetivo));
         EXPECT_EQ(b.Limite.Percentagem, Currency(c.limite));
         EXPECT_EQ(ignorado.Percentagem, Currency());
     }
     TDescontoBusca b = Busca();
     TKaDescontoRegra ignorado;
-    modulo->BuscarRegra("Efetivo", ignorado, b);
+    modulo->Regra().BuscarRegra("Efetivo", ignorado, b);
     EXPECT_EQ(b.Efetivo.Descricao, "Efetivo " + linha);
     EXPECT_EQ(b.Efetivo.TipoTarifa, "Líquida");
     EXPECT_EQ(b.Efetivo.ValorTarifa, Currency(90));
@@ -120,7 +120,7 @@ TEST_F(SMDescontoRegraTest, DiscountFareSearchRunsOnlyTheKindsItNames) {
         s.Bilhete.Numero = c.numero;
         s.Embarque_Codigo = "D003";
         s.Desembarque_Codigo = "D004";
-        EXPECT_EQ(modulo->BuscarDescontoTarifa(t), c.resultado);
+        EXPECT_EQ(modulo->Regra().BuscarDescontoTarifa(t), c.resultado);
         EXPECT_EQ(s.Efetivo.Percentagem, Currency(c.efetivo));
         EXPECT_EQ(s.Limite.Percentagem, Currency(c.limite));
         EXPECT_EQ(s.Autorizado, Currency::FromDouble(c.autorizado));
@@ -150,13 +150,13 @@ TEST_F(SMDescontoRegraTest, PricedFareComesFromTheOwnRules) {
         b.Tipos = c.tipos;
         b.Limite.Percentagem = Currency(5);
         b.Autorizado = Currency(5);
-        EXPECT_EQ(modulo->Buscar(b), c.resultado);
+        EXPECT_EQ(modulo->Regra().Buscar(b), c.resultado);
         EXPECT_EQ(b.Efetivo.ValorTarifa, Currency::FromDouble(c.valor));
         EXPECT_EQ(b.Efetivo.TipoTarifa, "Precificação");
         // Buscar searches no discount rule and no authorised discount, whatever Tipos says.
         EXPECT_EQ(b.Limite.Percentagem, Currency());
         EXPECT_EQ(b.Autorizado, Currency());
-        EXPECT_EQ(modulo->TarifaPrecificacao(b), Currency::FromDouble(c.valor));
+        EXPECT_EQ(modulo->Regra().TarifaPrecificacao(b), Currency::FromDouble(c.valor));
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(SMDescontoRegraTest, PricedFareSearchLeavesTheCallersTransactionWhole) {
     db->StartTransaction();
     gravar();
     TDescontoBusca b = Busca();
-    modulo->Buscar(b);
+    modulo->Regra().Buscar(b);
     EXPECT_TRUE(db->InTransaction());
     db->Rollback();
     EXPECT_EQ(linhas(), 0);
@@ -182,7 +182,7 @@ TEST_F(SMDescontoRegraTest, PricedFareSearchLeavesTheCallersTransactionWhole) {
     db->StartTransaction();
     gravar();
     b.Tarifa = Currency::FromDouble(1e9);  // beyond the routine's parameter
-    const std::string erro = descontotest::Erro([&] { modulo->Buscar(b); });
+    const std::string erro = descontotest::Erro([&] { modulo->Regra().Buscar(b); });
     EXPECT_EQ(erro.rfind("Error Message: ", 0), 0u) << erro;
     EXPECT_TRUE(db->InTransaction());
     EXPECT_EQ(linhas(), 1);
@@ -210,7 +210,7 @@ TEST_F(SMDescontoRegraTest, RouteSegmentFareTypeEitherWay) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.linha) + c.o + c.d + c.e + c.s + (c.liquida ? " L" : " C"));
-        EXPECT_EQ(modulo->LinhaDescontoRecurso(c.linha, c.o, c.d, c.e, c.s, c.liquida), c.resultado);
+        EXPECT_EQ(modulo->Regra().LinhaDescontoRecurso(c.linha, c.o, c.d, c.e, c.s, c.liquida), c.resultado);
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(SMDescontoRegraTest, ProgressiveDiscountTakesTheRoutinesFare) {
         d.DescRecurso = Currency::FromDouble(c.recurso);
         d.DesctoEfetivo.Percentagem = Currency::FromDouble(c.percentagem);
         d.DesctoEfetivo.ValorTarifa = Currency::FromDouble(c.valorTarifa);
-        modulo->CalcularDesconto(d);
+        modulo->Regra().CalcularDesconto(d);
         EXPECT_EQ(d.Tarifa, Currency::FromDouble(c.novaTarifa));
         EXPECT_EQ(d.DescEfetivo, Currency::FromDouble(c.descEfetivo));
 
@@ -239,7 +239,7 @@ TEST_F(SMDescontoRegraTest, ProgressiveDiscountTakesTheRoutinesFare) {
         v.Tarifa = Currency::FromDouble(c.tarifa);
         v.DescRecurso = Currency::FromDouble(c.recurso);
         v.DesctoEfetivo = d.DesctoEfetivo;
-        modulo->CalcularDesconto_v2(v);
+        modulo->Regra().CalcularDesconto_v2(v);
         EXPECT_EQ(v.Tarifa, Currency::FromDouble(c.novaTarifa));
         EXPECT_EQ(v.TarifaReal, Currency::FromDouble(c.tarifa));
         EXPECT_EQ(v.TarifaPromocional, Currency::FromDouble(c.novaTarifa));
@@ -253,7 +253,7 @@ TEST_F(SMDescontoRegraTest, SeatDiscountsOfTheTripsLine) {
     auto lista = [&](const std::string& l) {
         TDescontoBusca b = Busca();
         b.Linha_Codigo = l;
-        const auto p = modulo->ListaDescontoPorPoltrona(b).AsPacket();
+        const auto p = modulo->Regra().ListaDescontoPorPoltrona(b).AsPacket();
         std::vector<std::string> r;
         for (size_t i = 0; i < p->RowCount(); ++i)
             r.push_back(p->Value(i, "Desconto_Poltrona").AsString() + "=" +
@@ -273,14 +273,14 @@ TEST_F(SMDescontoRegraTest, SeatDiscountsOfTheTripsLine) {
 TEST_F(SMDescontoRegraTest, TheRuleServiceReadsInsideTheTransactionOfItsConnection) {
     const std::string bilhete = descontotest::NovoBilhete();
     const std::string linhaNova = "S" + bilhete.substr(1);
-    TDescontoRegra servico(db.get());
+    TDescontoRegra servico(*db);
     struct Caso {
         const char* quem;
-        TDescontoRegra& regras;
+        TDescontoRegra regras;
     };
     const std::vector<Caso> casos = {{"o serviço construído na conexão", servico},
                                      {"o módulo com a sua conexão", modulo->Regra()}};
-    for (const Caso& c : casos) {
+    for (Caso c : casos) {
         SCOPED_TRACE(c.quem);
         db->StartTransaction();
         db->ExecSQL("INSERT INTO DaRod.DescontoItem (Desconto_Id, Empresa, Modelo, Serie, Bilhete, Tipo, ValorDesconto)"

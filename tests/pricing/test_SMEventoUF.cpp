@@ -160,19 +160,19 @@ TEST_F(SMEventoUFTest, StateFieldsOfACallersDataset) {
     cds.CreateDataSet();
     cds.Append();
     cds.FieldByName("UF_Nome").SetReadOnly(true);
-    evento->UFFiltroSetText(cds, "UF_Id", "UF_Sigla", "UF_Nome", "Pais_Nome", "ta", "", "UF %s não cadastrada");
+    evento->UF().UFFiltroSetText(cds, "UF_Id", "UF_Sigla", "UF_Nome", "Pais_Nome", "ta", "", "UF %s não cadastrada");
     EXPECT_EQ(cds.FieldByName("UF_Id").AsInteger(), 51001);
     EXPECT_EQ(cds.FieldByName("UF_Sigla").AsString(), "TA");
     EXPECT_EQ(cds.FieldByName("UF_Nome").AsString(), "Estado A");
     EXPECT_EQ(cds.FieldByName("Pais_Nome").AsString(), "Pais Teste");
 
-    evento->UFFiltroSetText(cds, "UF_Id", "UF_Sigla", "", "", "", "", "");
+    evento->UF().UFFiltroSetText(cds, "UF_Id", "UF_Sigla", "", "", "", "", "");
     EXPECT_TRUE(cds.FieldByName("UF_Id").IsNull());
     EXPECT_TRUE(cds.FieldByName("UF_Sigla").IsNull());
     EXPECT_EQ(cds.FieldByName("UF_Nome").AsString(), "Estado A");
 
     try {
-        evento->UFFiltroSetText(cds, "", "UF_Sigla", "", "", "xx", "", "UF %s não cadastrada");
+        evento->UF().UFFiltroSetText(cds, "", "UF_Sigla", "", "", "xx", "", "UF %s não cadastrada");
         ADD_FAILURE() << "sem erro";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "UF XX não cadastrada");

@@ -97,7 +97,7 @@ TEST_F(SMPrecificacaoTest, CalculationMemoryIsWrittenInTheCallersTransaction) {
     auto outra = velumar::test::OpenTestDb();
     modulo->SetConexao(outra.get());
     outra->StartTransaction();
-    EXPECT_TRUE(modulo->GravarMemoriaDeCalculo(passagem + 1, 52001, platform::Currency(1), platform::Currency(2), "x"));
+    EXPECT_TRUE(modulo->Memoria().GravarMemoriaDeCalculo(passagem + 1, 52001, platform::Currency(1), platform::Currency(2), "x"));
     outra->Rollback();
     q.ParamByName("Id").SetAsInteger(passagem + 1);
     q.Open();

@@ -143,7 +143,7 @@ TEST(PercentualAcumulado, TwoSuccessiveDiscountsTruncatedToCents) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
-        EXPECT_EQ(TSMPrecificacao::CalcularPercentualAcumulado(C(c.a), C(c.b)), C(c.r));
+        EXPECT_EQ(TPrecificacaoRegras::CalcularPercentualAcumulado(C(c.a), C(c.b)), C(c.r));
     }
 }
 

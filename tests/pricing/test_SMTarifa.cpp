@@ -552,13 +552,13 @@ TEST_F(SMTarifaTest, InProcessTheSalePathsUseTheirOwnConnectionAndTransaction) {
     // The caller's uncommitted row decides the ICMS base of its own ticket.
     db->ExecSQL("INSERT INTO VRK.UFBaseICMS (UF_Id, eTarifa, eTaxaEmbarque, eSeguro, ePedagio, eBalsa)"
                 " VALUES (53001, 0, 1, 0, 0, 0)");
-    EXPECT_EQ(modulo->ICMSBaseCalculoTarifario("W7", C(100), C(3), C(2), C(4), C(5)), C(3));
+    EXPECT_EQ(modulo->Tributos().ICMSBaseCalculoTarifario("W7", C(100), C(3), C(2), C(4), C(5)), C(3));
     // Both fare forms, the priced-fare search included, leave the transaction the caller's.
     auto t = Trecho<TTarifaDesconto>();
-    EXPECT_TRUE(modulo->BuscarTarifaDesconto(t));
+    EXPECT_TRUE(modulo->Calculo().BuscarTarifaDesconto(t));
     EXPECT_EQ(t.DescontoProgressivo.Tarifa, C(90));
     auto t2 = Trecho<TTarifaDesconto_v2>();
-    EXPECT_TRUE(modulo->BuscarTarifaDesconto_v2(t2));
+    EXPECT_TRUE(modulo->Calculo().BuscarTarifaDesconto_v2(t2));
     EXPECT_EQ(t2.Tarifa, C(70));
     EXPECT_TRUE(db->InTransaction());
     db->Rollback();

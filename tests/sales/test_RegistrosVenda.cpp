@@ -45,13 +45,12 @@ Currency Moeda(const char* texto) { return Currency::FromPlainString(texto); }
 class RegistroTest : public VendasTest {
 protected:
     // The ticket and reservation services as the sales module builds them, on the session's
-    // connections and companions (inside an Escopo()).
+    // connections (inside an Escopo()).
     TServicoPassagem ServicoPassagem() {
-        return TServicoPassagem(*conexoessessao::Gravacao(), conexoessessao::Leitura, Modulo()->SMEvento(),
-                                Modulo()->SMTarifa(), {});
+        return TServicoPassagem(*conexoessessao::Gravacao(), conexoessessao::Leitura, {});
     }
     TServicoApoioGravacao ServicoReserva() {
-        return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, Modulo()->SMEvento());
+        return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura);
     }
     // A ticket of the test company, removed at the end with its history.
     int Passagem(const std::string& bilhete, std::initializer_list<std::pair<const char*, Variant>> extra = {}) {

@@ -402,9 +402,9 @@ TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
         TServicoReservas reservas(
             ContextoDe(*m), conexoessessao::Gravacao, conexoessessao::Leitura,
             TServicoReservas::TApoio{
-                m->SMEvento(), m->SMPrincipal(),
+                m->SMPrincipal(),
                 [] { return TServicoPoltronas(*conexoessessao::Gravacao(), *conexoessessao::Leitura()); },
-                [m] { return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura, m->SMEvento()); },
+                [] { return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura); },
                 [] { return TServicoVerificacoes(*conexoessessao::Gravacao(), *conexoessessao::Leitura()); }});
         reservas.GravarReserva(d, cx);
         EXPECT_EQ(d.Tarifa, platform::Currency::FromDouble(100));

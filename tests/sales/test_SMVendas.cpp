@@ -54,7 +54,7 @@ TEST_F(VendasTest, CompanionsServeTheCallingSession) {
     ASSERT_NE(m, nullptr);
     auto s = Servidor->DSServer()->Sessions().Find(Pdv.SessionName());
     const std::vector<platform::rpc::ServerModule*> companheiros = {
-        m->SMEvento(), m->SMDesconto(), m->SMTarifa(), m->SMHorario(), m->SMPrincipal(), m->SMPessoa()};
+        m->SMHorario(), m->SMPrincipal(), m->SMPessoa()};
     for (size_t i = 0; i < companheiros.size(); ++i) {
         ASSERT_NE(companheiros[i], nullptr) << i;
         EXPECT_EQ(companheiros[i]->GetSession(), s.get()) << i;

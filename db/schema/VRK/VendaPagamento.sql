@@ -56,6 +56,9 @@ CREATE TABLE IF NOT EXISTS VRK.VendaPagamento (
   CarteiraDigitalItem_Id INT NULL,
   -- The payments of a sale, their items and their states (the payment subsystem writes them).
   PessoaEmpresa_Id INT NULL,
+  -- Cash handed over beyond what the sale still owed: handed back as change, never counted
+  -- as paid (Valor holds what was paid; the cash handed over was Valor + Troco).
+  Troco DECIMAL(12,2) NULL,
   PRIMARY KEY (Id),
   KEY IX_VendaPagamento_Venda (Venda_Id),
   KEY IX_VendaPagamento_VendaTipo (Venda_Id, Tipo, Valor)

@@ -12,6 +12,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DonoChamada.h"
 #include "platform/db/EscritasVistas.h"
+#include "platform/db/LostLockRetry.h"
 #include "platform/db/Transaction.h"
 
 namespace platform::rpc {
@@ -34,39 +35,15 @@ std::optional<dono::Chamador> ChamadorDaChamada(const Session& session, bool log
 }
 
 // A call that lost a lock conflict to another session runs again whole, as the sales
-// writers' rounds do, when the round left nothing behind: no commit and no write outside a
-// transaction, no transaction left open and no request sent out. The conflict may be the
-// error the call raised or one raised inside it that a step worded as its own failure.
-// Writers that group their work in retried rounds of their own (RetryTransaction) have
-// run those already, so a few rounds here are enough; a call that has waited long is not
-// made to wait again.
-constexpr int kCallRounds = 3;
-constexpr auto kCallRetryWindow = std::chrono::seconds(20);
-
+// writers' rounds do, when the round left nothing behind (platform/db/LostLockRetry.h).
 CallOutcome InvokeAgainOnLostLock(const ServerClass& cls, const MethodInfo& method, ServerModule& module,
                                   const json::array& args) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 1;; ++round) {
-        const effects::Counters before = effects::Now();
-        try {
-            return method.invoke(module, args);
-        } catch (const std::exception& e) {
-            const effects::Counters after = effects::Now();
-            const bool lost = IsLockConflict(e);
-            if (!lost && after.lockConflicts == before.lockConflicts) throw;
-            const bool nothingLeft = after.durable == before.durable &&
-                                     after.openTransactions == before.openTransactions &&
-                                     after.outsideCalls == before.outsideCalls;
-            if (nothingLeft && round < kCallRounds && std::chrono::steady_clock::now() - start < kCallRetryWindow) {
-                platform::detail::LogTransactionRetry(cls.className + "." + method.name, round, kCallRounds, e);
-                platform::detail::PauseBeforeRetry(round);
-                continue;
-            }
+    return RetryWholeCall(
+        cls.className + "." + method.name, [&] { return method.invoke(module, args); },
+        [](bool nothingLeft) {
             // The database's own words are no answer for a cashier.
-            if (lost) throw Exception(nothingLeft ? kMsgUsoSimultaneo : kMsgUsoSimultaneoParcial, "EUsoSimultaneo");
-            throw;
-        }
-    }
+            throw Exception(nothingLeft ? kMsgUsoSimultaneo : kMsgUsoSimultaneoParcial, "EUsoSimultaneo");
+        });
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uEventoSeccionamento.h"
 #include "host/uDonoVenda.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
@@ -86,7 +86,7 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
             throw platform::Exception(
                 "A passagem informada não pode ser desmarcada porque é uma gratuidade.\rPara realizar esta operação "
                 "desmarque a passagem a qual ela foi vinculada.");
-        const platform::TDateTime agora = apoio_.Evento.Seccionamento_DataHora(Texto(q.FieldByName("CodEmb")));
+        const platform::TDateTime agora = TEventoSeccionamento(gravacao_).Seccionamento_DataHora(Texto(q.FieldByName("CodEmb")));
         const bool pode = apoio_.Verificacoes().VerificarPermissao("actDesmarcarPassagemComAtraso", usuarioPermissao_);
         const auto& partida = q.FieldByName("Partida");
         if (!pode && !partida.IsNull() && partida.AsDateTime().Value < agora.Value)
@@ -278,7 +278,7 @@ void TServicoDesmarcacao::Publish(platform::rpc::MethodTable<TSMVendas>& table) 
 TServicoDesmarcacao TSMVendas::Desmarcacao() {
     static const TSessao semSessao;
     return TServicoDesmarcacao(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), semSessao, 0,
-                               {*SMEvento(), *SMPessoa(), ApoioGravacao(), [this] { return Verificacoes(); }});
+                               {*SMPessoa(), ApoioGravacao(), [this] { return Verificacoes(); }});
 }
 
 void TServicoDesmarcacao::DesmarcarPassagem_New(const std::string& Codigo, const std::string& Modelo,

@@ -27,18 +27,17 @@ namespace platform {
 class Connection;
 }
 class TSessao;
-class TSMEvento;
 class TSMPessoa;
 class TSMVendas;
 class TServicoVerificacoes;
 
 class TServicoDesmarcacao {
 public:
-    // What an unmarking leans on: the session's companions (the boarding agency's clock of
-    // the event module, the companions of a free pass of the persons module), the
-    // database's clock and the operator's permissions, built when a step needs them.
+    // What an unmarking leans on: the session's companion (the companions of a free pass of
+    // the persons module), the database's clock and the operator's permissions, built when a
+    // step needs them. The boarding agency's clock is the pricing service's, on the write
+    // connection.
     struct TApoio {
-        TSMEvento& Evento;
         TSMPessoa& Pessoa;
         TServicoApoioGravacao Reserva;
         std::function<TServicoVerificacoes()> Verificacoes;

@@ -23,7 +23,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uEventoSeccionamento.h"
 #include "sales/boarding/uServicoEmbarqueVirtual.h"
 #include "sales/changes/uLimiteDevolucao.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
@@ -308,7 +308,7 @@ int32_t TServicoSubstituicao::Classificar(platform::Connection& c, int32_t Antig
     const platform::TDateTime saida(a.Data + a.Hora);
     const int32_t antecedencia = ctx_.Parametros().AsInteger("MaxAntDesmarcarPassagem");
     platform::TDateTime agora = servicos_.Reserva.DataHoraBanco();
-    agora = platform::IncMinute(agora, evento_.Seccionamento_Fuso(a.Embarque));
+    agora = platform::IncMinute(agora, TEventoSeccionamento(gravacao_).Seccionamento_Fuso(a.Embarque));
     if (!(agora > platform::IncMinute(saida, -antecedencia))) return 0;
     const TDados n = ler(Nova_Id, false);
     const bool nome = a.Nome == n.Nome, documento = a.Documento == n.Documento;
@@ -347,7 +347,7 @@ void TServicoSubstituicao::Contadores(platform::Connection& c, const TVendaSubst
         q.ParamByName("NF").Clear(platform::FieldType::String);
     q.ParamByName("Id").SetAsInteger(v.PassagemVinculo_Vinculada);
     q.ExecSQL();
-    TECF impressora = TSMImpressos::SerieECF(v.SessaoSeccionamento_Codigo, "00053", ecf.PDV);
+    TECF impressora = TSMImpressos::SerieECF(c, v.SessaoSeccionamento_Codigo, "00053", ecf.PDV);
     impressora.PDV = ecf.PDV;
     platform::Query n(&c);
     n.SetSQL("UPDATE ECFItem JOIN PessoaEmpresa ON PessoaEmpresa.Pessoa_Id = ECFItem.Pessoa_Id SET "
@@ -813,7 +813,7 @@ void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituic
         email.Destinatario = ctx_.Parametros().AsString("Substituicao_EnviarEmail_Destinatario");
         email.Assunto = assunto;
         email.Mensagem.Append(AvisoTroca(c, v, sufixo));
-        evento_.EnviarEmail(email);
+        TEventoSeccionamento(gravacao_).EnviarEmail(email);
     }
 
     dadosreferencia::GravarHistoricoPassagem(
@@ -1030,7 +1030,7 @@ void TServicoSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>& table)
 
 TServicoSubstituicao TSMVendas::Substituicao() {
     return TServicoSubstituicao(
-        ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *SMEvento(), *SMPessoa(),
+        ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *SMPessoa(),
         {Passagem(), Vouchers(), Itens(), ApoioGravacao(), Fidelidade(), Cartoes(), ConsultasVenda()}, EscritorLog());
 }
 

@@ -50,7 +50,6 @@ class TConsultasVenda;
 class TContaReembolso;
 class TContrato;
 class TKaDadosECF;
-class TSMEvento;
 class TSMPessoa;
 class TSMVendas;
 class TVendaSubstituicao;
@@ -143,9 +142,8 @@ public:
     // The module log the automatic refund writes its failures to: text and file.
     using TLog = std::function<void(const std::string& Texto, const std::string& Arquivo)>;
 
-    TServicoSubstituicao(TContextoChamada& Ctx, platform::Connection& Gravacao, TSMEvento& Evento, TSMPessoa& Pessoa, TServicos Servicos,
-                         TLog Log)
-        : ctx_(Ctx), gravacao_(Gravacao), evento_(Evento), pessoa_(Pessoa), servicos_(std::move(Servicos)), log_(std::move(Log)) {}
+    TServicoSubstituicao(TContextoChamada& Ctx, platform::Connection& Gravacao, TSMPessoa& Pessoa, TServicos Servicos, TLog Log)
+        : ctx_(Ctx), gravacao_(Gravacao), pessoa_(Pessoa), servicos_(std::move(Servicos)), log_(std::move(Log)) {}
 
     // The substitution methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -212,7 +210,6 @@ private:
 
     TContextoChamada& ctx_;
     platform::Connection& gravacao_;
-    TSMEvento& evento_;
     TSMPessoa& pessoa_;
     TServicos servicos_;
     TLog log_;

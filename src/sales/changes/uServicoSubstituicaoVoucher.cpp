@@ -20,7 +20,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaTributos.h"
 #include "sales/queries/uConsultasPagamento.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "sales/uSMVendas.h"
@@ -147,7 +147,7 @@ int32_t TServicoSubstituicaoVoucher::Gravar(const TPedidoSubstituicaoVoucher& P,
             pedagioLinha = pedagio;
             linhaPedagio = true;
         } else {
-            pedagioLinha = tarifa_.Func_ConsPedagio(
+            pedagioLinha = TTarifaTributos(gravacao_).Func_ConsPedagio(
                 Texto(s.FieldByName("CodLin")), Texto(s.FieldByName("Categ")), Texto(s.FieldByName("CodOrig")),
                 Texto(s.FieldByName("CodDes")), Texto(s.FieldByName("Sentido")), platform::Now());
             linhaPedagio = pedagioLinha != platform::Currency();
@@ -382,7 +382,7 @@ void TServicoSubstituicaoVoucher::Publish(platform::rpc::MethodTable<TSMVendas>&
 
 TServicoSubstituicaoVoucher TSMVendas::SubstituicaoVoucher() {
     return TServicoSubstituicaoVoucher(
-        ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *SMTarifa(),
+        ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(),
         {ApoioGravacao(), Passagem(), Impressos(), Vouchers(),
          [this](const std::string& Serial, const std::string& Agencia) { return Impressao().ECFItemId(Serial, Agencia); }});
 }

@@ -32,7 +32,6 @@ class TContextoChamada;
 namespace platform {
 class Connection;
 }
-class TSMTarifa;
 class TSMVendas;
 class TNFSeDados;
 class TImpressoPersistent;
@@ -66,8 +65,8 @@ public:
         std::function<int32_t(const std::string& Serial, const std::string& Agencia_Codigo)> ECFItemId;
     };
 
-    TServicoSubstituicaoVoucher(TContextoChamada& Ctx, platform::Connection& Gravacao, TSMTarifa& Tarifa, TServicos Servicos)
-        : ctx_(Ctx), gravacao_(Gravacao), tarifa_(Tarifa), servicos_(std::move(Servicos)) {}
+    TServicoSubstituicaoVoucher(TContextoChamada& Ctx, platform::Connection& Gravacao, TServicos Servicos)
+        : ctx_(Ctx), gravacao_(Gravacao), servicos_(std::move(Servicos)) {}
 
     // The substitution-by-voucher methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -99,6 +98,5 @@ private:
 
     TContextoChamada& ctx_;
     platform::Connection& gravacao_;
-    TSMTarifa& tarifa_;
     TServicos servicos_;
 };

@@ -27,9 +27,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMDesconto.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "host/uDonoVenda.h"
 #include "sales/recording/uConsultasVenda.h"
 #include "sales/recording/uGravacaoVenda.h"
@@ -40,6 +38,7 @@
 #include "schedules/KaDonoSemaforo.h"
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaVerificaPoltrona.h"
+#include "schedules/checks/uServicoVerificacaoHorario.h"
 #include "schedules/uSMHorarios.h"
 #include "platform/db/EscritasVistas.h"
 #include "platform/rpc/Module.h"
@@ -107,7 +106,7 @@ void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::D
         : servicos_.Verificacoes.VendaPorDataViagemVigencia(Modo.DataViagem) ? Modo.DataViagem
                                                                               : Modo.DataVenda;
     const std::string categoria = Texto(Linha, "Categoria_Codigo");
-    const int32_t tipoVeiculo = companheiros_.Evento.TipoVeiculo_Id(categoria);
+    const int32_t tipoVeiculo = TEventoLinha(gravacao_).TipoVeiculo_Id(categoria);
     TTarifaClass pedido;
     pedido.FLinha = Texto(Linha, "Linha_Codigo");
     pedido.FOrigem = Texto(Linha, "Origem_Codigo");
@@ -119,7 +118,7 @@ void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::D
     pedido.FDataOperacao = dataOperacao;
     pedido.FBuscarLinhaEstadual = true;
     std::unique_ptr<TTarifaClass> tarifa;
-    if (!companheiros_.Tarifa.BuscarTarifa(pedido, tarifa) || !tarifa)
+    if (!TTarifaCalculo(gravacao_).BuscarTarifa(pedido, tarifa) || !tarifa)
         throw platform::Exception(tarifa ? tarifa->FMsgErro : pedido.FMsgErro);
     const double base = tarifa->FTarifa.ToDouble() - tarifa->FDescontoRecurso.ToDouble();
 
@@ -145,7 +144,7 @@ void TServicoTransferencia::VerificarTarifaMinima(const TMSGPA50& p, platform::D
     busca.Bilhete.Modelo = Texto(Linha, "Bilhete_Modelo");
     busca.Bilhete.Serie = Texto(Linha, "Bilhete_Serie");
     busca.Bilhete.Numero = Inteiro(Linha, "Bilhete_Numero");
-    companheiros_.Desconto.Buscar(busca);
+    TDescontoRegra(gravacao_).Buscar(busca);
 
     const double minimo = TGravacaoVenda::TarifaMinimaPermitida(
         base, busca.Efetivo.ValorTarifa.ToDouble(), busca.Efetivo.Percentagem.ToDouble(), busca.Autorizado.ToDouble(),
@@ -171,9 +170,12 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
     const int32_t numero = Inteiro(Linha, "Bilhete_Numero");
     const std::string bilhete = PadZerosInt(numero, 10);
 
-    const std::string horario = companheiros_.Horario.VerificarHorario(
-        linha, origem, destino, embarque, desembarque, sentido, categoria, "hvDataSaida", saida, platform::Now(),
-        poltrona, Modo.Remarcacao, 0);
+    const std::string horario = TServicoVerificacaoHorario(gravacao_, ctx_.Parametros())
+                                    .Verificar({.Linha = linha, .Origem = origem, .Destino = destino,
+                                                .Embarque = embarque, .Desembarque = desembarque, .Sentido = sentido,
+                                                .Categoria = categoria, .Base = hvDataSaida, .DataHoraSaida = saida,
+                                                .DataAtual = platform::Now(), .Poltrona = poltrona,
+                                                .PodeMarcarHorarioBloqueado = Modo.Remarcacao});
     if (!horario.empty()) throw platform::Exception(horario);
 
     // The ticket comes first: the seat check is made for this row's own ticket.
@@ -432,7 +434,7 @@ void TServicoTransferencia::Publish(platform::rpc::MethodTable<TSMVendas>& table
 TServicoTransferencia TSMVendas::Transferencia() {
     static const TSessao semSessao;
     return TServicoTransferencia(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), semSessao,
-                                 {*SMHorario(), *SMTarifa(), *SMDesconto(), *SMEvento(), *SMPrincipal()},
+                                 {*SMPrincipal()},
                                  {Passagem(), ApoioGravacao(), Verificacoes(), ConsultasVenda()});
 }
 

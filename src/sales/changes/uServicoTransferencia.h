@@ -38,11 +38,8 @@ class TConsultasVenda;
 class TMSGPA50;
 class TSMVendas;
 class TSessao;
-class TSMDesconto;
-class TSMEvento;
 class TSMHorarios;
 class TSMPrincipal;
-class TSMTarifa;
 
 // What distinguishes the two moves.
 struct TModoMudanca {
@@ -56,13 +53,11 @@ struct TModoMudanca {
 
 class TServicoTransferencia {
 public:
-    // The session's companion modules a move asks: the schedule check, the fare and the
-    // discounts of the minimum fare, the vehicle type, the line names of the history.
+    // The session's companion module a move asks: the line names of the history. The
+    // schedule check is built on the move's own connection; the fare, the discounts of the
+    // minimum fare and the vehicle type come from the pricing services, on the write
+    // connection.
     struct TCompanheiros {
-        TSMHorarios& Horario;
-        TSMTarifa& Tarifa;
-        TSMDesconto& Desconto;
-        TSMEvento& Evento;
         TSMPrincipal& Principal;
     };
     // The sales services a move leans on: the ticket row's loader and writer and its

@@ -27,10 +27,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uDescontoRegra.h"
-#include "pricing/uPrecificacaoPipeline.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uTarifaCalculo.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uPacotePassagem.h"
 #include "sales/queries/uConsultasPrecificacao.h"
 #include "schedules/uSMHorarios.h"
@@ -347,7 +344,6 @@ void TConfirmacao::DescontoConexao() {
 
 TTarifaDesconto_v2 TConfirmacao::BuscaFixa(const TPoltronaMarcada* m) {
     TTarifaDesconto_v2 td;
-    TSMEvento& evento = apoio.Evento;
     td.Linha_Codigo = E.Linha_Codigo;
     td.DataViagem = E.DataHoraViagem;
     td.DataVenda = E.DataVenda;
@@ -364,7 +360,7 @@ TTarifaDesconto_v2 TConfirmacao::BuscaFixa(const TPoltronaMarcada* m) {
         td.DataSaida = platform::DateOf(saida);
         td.HoraSaida = platform::TimeOf(saida);
     }
-    td.TipoVeiculo_Id = evento.TipoVeiculo_Id(td.Categoria_Codigo);
+    td.TipoVeiculo_Id = apoio.Precificacao.Linha.TipoVeiculo_Id(td.Categoria_Codigo);
     td.BuscarLinhaEstadual = true;
     td.MelhorIdade = E.MelhorIdade;
     td.MostrarMsgErro = true;
@@ -394,7 +390,7 @@ TTarifaDesconto_v2 TConfirmacao::BuscaFixa(const TPoltronaMarcada* m) {
     b.VendaCasada = Pacote() ? vendaCasada && contador == 1 : E.VendaCasada;
     b.ExclusivoConexao = td.TemConexao;
     try {
-        TTarifaCalculo().BuscarTarifaDesconto_v2(td);
+        apoio.Precificacao.Calculo.BuscarTarifaDesconto_v2(td);
     } catch (const std::exception& e) {
         throw platform::Exception(platform::MessageOf(e));
     }
@@ -458,11 +454,11 @@ void TConfirmacao::BuscaPipeline(const TPoltronaMarcada* m) {
     FV.eMelhorIdade = M.eMelhorIdade && E.MelhorIdade;
     FV.eCalcularBeneficios = true;
     FV.eMemoriaDeCalculo = M.eMemoriaDeCalculo;
-    TPrecificacaoPipeline().BuscarTarifaDescontoV1(FV, true);
+    apoio.Precificacao.Pipeline().BuscarTarifaDescontoV1(FV, true);
     if (M.RepreciarSemServico && FV.Tarifa <= Currency()) {
         FV.ePrecificacaoZozidIdoz = false;
         FV.ePrecificacao = false;
-        TPrecificacaoPipeline().BuscarTarifaDescontoV1(FV, false);
+        apoio.Precificacao.Pipeline().BuscarTarifaDescontoV1(FV, false);
     }
 }
 
@@ -786,7 +782,7 @@ void TConfirmacao::ComumFixa(const TPoltronaMarcada& m, const TTarifaDesconto_v2
         busca.Embarque_Codigo = m.Embarque_Codigo;
         busca.Desembarque_Codigo = m.Desembarque_Codigo;
         try {
-            TDescontoRegra().Buscar(busca);
+            apoio.Precificacao.Desconto.Buscar(busca);
         } catch (const std::exception& e) {
             throw platform::Exception(platform::MessageOf(e));
         }
@@ -1029,10 +1025,9 @@ void TConfirmacao::Taxas(const TTarifaDesconto_v2* td) {
 
 // The state's ICMS on its reduced base and the other taxes, on the fare to record.
 void TConfirmacao::Tributos(const TPoltronaMarcada& m, Currency tarifa) {
-    TSMEvento& evento = apoio.Evento;
     Currency base = tarifa;
-    const double aliquota = evento.ICMSUFEquivalencia_Seccionamento(m.Origem_Codigo, m.Destino_Codigo);
-    const Currency reduzida = evento.ValorReducaoBaseDeCalculoUF(m.Origem_Codigo, m.Destino_Codigo, base);
+    const double aliquota = apoio.Precificacao.UF.ICMSUFEquivalencia_Seccionamento(m.Origem_Codigo, m.Destino_Codigo);
+    const Currency reduzida = apoio.Precificacao.UF.ValorReducaoBaseDeCalculoUF(m.Origem_Codigo, m.Destino_Codigo, base);
     r.ICMS = R2((long double)aliquota * reduzida.ToDouble() / 100.0L).ToDouble();
     r.Outros = Pct(Param().AsCurrency("OutrosTributos"), tarifa).ToDouble();
 }

@@ -162,7 +162,7 @@ void TServicoConfirmacao::Publish(platform::rpc::MethodTable<TSMVendas>& table) 
 
 TServicoConfirmacao TSMVendas::Confirmacao() {
     return TServicoConfirmacao(
-        TServicoConfirmacao::TApoio{*SMEvento(), *SMHorario(), Verificacoes(), Impressos(), Poltronas(), Regras(),
+        TServicoConfirmacao::TApoio{Precificacao(), *SMHorario(), Verificacoes(), Impressos(), Poltronas(), Regras(),
                                     [this](const std::string& Agencia, const std::string& Empresa,
                                            const std::string& Modelo, const std::string& UF_Origem) {
                                         return BPe_CalcularSerieBilheteUF(Agencia, Empresa, Modelo, UF_Origem);

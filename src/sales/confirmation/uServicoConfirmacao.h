@@ -23,6 +23,7 @@
 #include <boost/json/fwd.hpp>
 
 #include "platform/core/Variant.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoRegras.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
@@ -32,7 +33,6 @@ class THorarioConfirmarFast;
 class THorarioConfirmarFastPrecificacao;
 class THorarioConfirmarFastPrecificacaoV2;
 class THorarioConfirmarFastPrecificacaoV3;
-class TSMEvento;
 class TSMHorarios;
 class TSMVendas;
 namespace platform::rpc {
@@ -46,9 +46,10 @@ public:
 
     // What a confirmation asks of the rest of the sale.
     struct TApoio {
-        // The session's event module (agency clocks, fares' taxes) and schedule module
+        // The pricing services on the session's connections (the vehicle type, fares,
+        // discount rules, the pipeline, the state's ICMS) and the session's schedule module
         // (the connection leg that carries a discount).
-        TSMEvento& Evento;
+        TServicosPrecificacao Precificacao;
         TSMHorarios& Horarios;
         TServicoVerificacoes Verificacoes;
         TServicoImpressos Impressos;

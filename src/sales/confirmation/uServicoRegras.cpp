@@ -19,7 +19,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/rpc/Transfer.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoRegras.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/uSMVendas.h"
@@ -105,7 +105,7 @@ void TServicoRegras::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 
 TServicoRegras TSMVendas::Regras() {
     return TServicoRegras(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura(),
-                          *SMEvento(), Poltronas(), [this](const std::string& Permissao, int32_t Usuario_Id) {
+                          Poltronas(), [this](const std::string& Permissao, int32_t Usuario_Id) {
                               return Verificacoes().VerificarPermissao(Permissao, Usuario_Id);
                           });
 }
@@ -120,7 +120,7 @@ bool TServicoRegras::VerificarRegraMelhorIdade(const std::string& Linha_Codigo, 
     q.ParamByName("HoraSaida").SetAsTime(platform::TimeOf(HoraSaida));
     q.Open();
     if (q.Eof()) return false;
-    if (!evento_.VerificaRegraPorDataVigente(Seccionamento_Id, 6, platform::DateOf(DataViagem))) {
+    if (!precificacao_.Seccionamento.VerificaRegraPorDataVigente(Seccionamento_Id, 6, platform::DateOf(DataViagem))) {
         Msg = "Regras de vigência para o \"Melhor idade\" não vigente!";
         return false;
     }
@@ -135,7 +135,6 @@ bool TServicoRegras::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarca
     const TTipoBilhete& T = H.TiposDeBilhetes;
     const TSessao& S = H.Sessao;
     VerificarPrincipalSessao(S);
-    TSMEvento& evento = evento_;
 
     // Line block of international lines at agencies under restriction.
     const std::string bloqueio = ctx_.Parametros().AsString("BloqueioInternacionalPorLinha");
@@ -152,7 +151,7 @@ bool TServicoRegras::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarca
         const std::string ufAgencia = UFDaAgencia(leitura_, S.Seccionamento_Codigo);
         if (ufOrigem != ufAgencia) throw platform::Exception(ufOrigem + kUFNaoPermitida);
         if (ufDestino != ufAgencia) throw platform::Exception(ufDestino + kUFNaoPermitida);
-        am = platform::SameText(evento.SeccionamentoUF(H.Embarque_Codigo), "AM");
+        am = platform::SameText(precificacao_.Seccionamento.SeccionamentoUF(H.Embarque_Codigo), "AM");
         if (T.PasseDeficienteParcial) {
             if (!ItemDaLista(ctx_.Parametros().AsString("UFPermissaoAtendimentoDeficienteParcial"), ufAgencia))
                 throw platform::Exception(kEstadoNaoLiberado);
@@ -182,7 +181,7 @@ bool TServicoRegras::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarca
     if (T.Militar && H.TipoBilheteVendaBilhete_Id > 0) {
         const TRegraVenda regra = RegraVenda(gravacao_, H.TipoBilheteVendaBilhete_Id);
         if (MaisMinutos(D.DataHoraViagem, regra.TempoMaxAtraso).Value <
-            evento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
+            precificacao_.Seccionamento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
             throw platform::Exception(MsgAtraso(regra.TempoMaxAtraso));
         if (regra.ValidarQtdPorHorario) {
             platform::Query q(&gravacao_);
@@ -229,7 +228,7 @@ bool TServicoRegras::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarca
         }
         if (!verificarPermissao_("actMarcarPassagemMilitarForaPrazo", S.Usuario_Id)) {
             const platform::TDateTime limite = MaisMinutos(D.DataHoraViagem, -regra.TempoMinAntecipado);
-            if (evento.Seccionamento_DataHora(S.Seccionamento_Codigo).Value > limite.Value)
+            if (precificacao_.Seccionamento.Seccionamento_DataHora(S.Seccionamento_Codigo).Value > limite.Value)
                 throw platform::Exception(MsgForaDoPrazo(limite));
         }
         return fMsg.empty() || fMsg == "MelhorIdade";
@@ -241,11 +240,10 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
     TDadosConsultaHorario_V2& D = H.DadosHorario;
     const TTipoBilhete& T = H.TiposDeBilhetes;
     const TSessao& S = H.Sessao;
-    TSMEvento& evento = evento_;
     auto fim = [&] { return fMsg.empty() || fMsg == "MelhorIdade"; };
 
     const int32_t maxAtraso = ctx_.Parametros().AsInteger("MaxAtrasoConfirmarPassagem");
-    if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < evento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
+    if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < precificacao_.Seccionamento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
         fMsg = MsgAtraso(maxAtraso);
     VerificarRecursoDaLinha(gravacao_, H);
     const int32_t mult = H.MultiplicadorBeneficioOperacaoSimultanea;
@@ -276,11 +274,11 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
         if (!especial("Idoso parcial", cotaIdosoParcial)) fMsg = kCheio;
         if (Contem(ctx_.Parametros().AsString("CategoriaNaoMarcaIdosoParcial"), D.Categoria))
             fMsg = "Categoria " + D.Categoria + " não permitida para venda idoso parcial.";
-        if (fMsg.empty() && evento.VerificaTrechoEstadual(H.Embarque_Codigo, H.Desembarque_Codigo) &&
-            platform::SameText(evento.SeccionamentoUF(H.Embarque_Codigo), "RO")) {
+        if (fMsg.empty() && precificacao_.UF.VerificaTrechoEstadual(H.Embarque_Codigo, H.Desembarque_Codigo) &&
+            platform::SameText(precificacao_.Seccionamento.SeccionamentoUF(H.Embarque_Codigo), "RO")) {
             const platform::TDateTime de =
                 MaisMinutos(D.DataHoraInicial, -ctx_.Parametros().AsInteger("MinAntConfPasIdosoParcialEmRondonia"));
-            if (evento.Seccionamento_DataHora(H.Embarque_Codigo).Value < de.Value)
+            if (precificacao_.Seccionamento.Seccionamento_DataHora(H.Embarque_Codigo).Value < de.Value)
                 fMsg = "Esta passagem só poderá ser confirmada 1 horas antes do início do embarque.\r\r"
                        "Marcação liberada a partir de " +
                        platform::DateTimeToStr(de) + ".";
@@ -307,7 +305,7 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
         fMsg = "Não existe poltrona especial para marcação disponível";
         return false;
     }
-    const platform::TDateTime agora = evento.Seccionamento_DataHora(S.Seccionamento_Codigo);
+    const platform::TDateTime agora = precificacao_.Seccionamento.Seccionamento_DataHora(S.Seccionamento_Codigo);
     auto identificada = [&](int32_t livres, const std::string& lista) {
         if (novas != livres && livres > 0 && !Contem(lista, PadZerosInt(H.PoltronaSelecionada, 2)))
             throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +
@@ -322,7 +320,7 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
 
     if (T.Militar || T.Crianca) {
         int32_t cotaMilitar = 0, antecedencia = 0;
-        const std::string uf = evento.Seccionamento_UF(S.Seccionamento_Codigo);
+        const std::string uf = precificacao_.Seccionamento.Seccionamento_UF(S.Seccionamento_Codigo);
         if (uf == "RO") {
             cotaMilitar = ctx_.Parametros().AsInteger("QtdPoltronaEspecialMilitar_RO");
             antecedencia = ctx_.Parametros().AsInteger("MinAntConfPasMilitar_RO");
@@ -446,11 +444,10 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
     TDadosConsultaHorario_V2& D = H.DadosHorario;
     const TSessao& S = H.Sessao;
     VerificarPrincipalSessao(S);
-    TSMEvento& evento = evento_;
     auto fim = [&] { return fMsg.empty() || fMsg == "MelhorIdade"; };
 
     const int32_t maxAtraso = ctx_.Parametros().AsInteger("MaxAtrasoConfirmarPassagem");
-    if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < evento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
+    if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < precificacao_.Seccionamento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
         fMsg = MsgAtraso(maxAtraso);
     VerificarRecursoDaLinha(gravacao_, H);
     // This form takes the trip's quotas as they come.
@@ -474,11 +471,11 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
     } else if (H.IdosoParcial) {
         if (Contem(ctx_.Parametros().AsString("CategoriaNaoMarcaIdosoParcial"), D.Categoria))
             fMsg = "Não é possível confirmar passagem idoso em carro executivo";
-        if (fMsg.empty() && !H.eConexao && evento.VerificaTrechoEstadual(H.Embarque_Codigo, H.Desembarque_Codigo) &&
-            platform::SameText(evento.SeccionamentoUF(H.Embarque_Codigo), "RO")) {
+        if (fMsg.empty() && !H.eConexao && precificacao_.UF.VerificaTrechoEstadual(H.Embarque_Codigo, H.Desembarque_Codigo) &&
+            platform::SameText(precificacao_.Seccionamento.SeccionamentoUF(H.Embarque_Codigo), "RO")) {
             const platform::TDateTime de =
                 MaisMinutos(D.DataHoraInicial, -ctx_.Parametros().AsInteger("MinAntConfPasIdosoParcialEmRondonia"));
-            if (evento.Seccionamento_DataHora(H.Embarque_Codigo).Value < de.Value)
+            if (precificacao_.Seccionamento.Seccionamento_DataHora(H.Embarque_Codigo).Value < de.Value)
                 fMsg = "Esta passagem só poderá ser confirmada 1 horas antes do início do embarque.\r\r"
                        "Marcação liberada a partir de " +
                        platform::DateTimeToStr(de) + ".";
@@ -489,7 +486,7 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
         if (H.IdosoGratuito || H.Jovem || H.PasseDeficiente || H.AcaoPromocional) fMsg = kNenhumaOfertada;
         return fim();
     }
-    const platform::TDateTime agora = evento.Seccionamento_DataHora(S.Seccionamento_Codigo);
+    const platform::TDateTime agora = precificacao_.Seccionamento.Seccionamento_DataHora(S.Seccionamento_Codigo);
     auto identificada = [&](int32_t livres, const std::string& lista) {
         if (novas != livres && livres > 0 && !Contem(lista, PadZerosInt(H.PoltronaSelecionada, 2)))
             throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +
@@ -504,7 +501,7 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
 
     if (H.Militar) {
         int32_t cotaMilitar = 0, antecedencia = 0;
-        const std::string uf = evento.Seccionamento_UF(S.Seccionamento_Codigo);
+        const std::string uf = precificacao_.Seccionamento.Seccionamento_UF(S.Seccionamento_Codigo);
         if (uf == "RO") {
             cotaMilitar = ctx_.Parametros().AsInteger("QtdPoltronaEspecialMilitar_RO");
             antecedencia = ctx_.Parametros().AsInteger("MinAntConfPasMilitar_RO");

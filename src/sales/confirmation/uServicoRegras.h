@@ -19,12 +19,12 @@
 #include <boost/json/fwd.hpp>
 
 #include "platform/core/DateTime.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 
 class TContextoChamada;
 class TDadosConsultaHorario_V2;
 class THorarioMarcarPoltronaFast;
-class TSMEvento;
 class TSMVendas;
 namespace platform {
 class Connection;
@@ -40,11 +40,11 @@ public:
     // Whether the user holds a point-of-sale permission (the permissions topic's check).
     using TVerificarPermissao = std::function<bool(const std::string& Permissao, int32_t Usuario_Id)>;
 
-    TServicoRegras(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura, TSMEvento& Evento,
+    TServicoRegras(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura,
                    TServicoPoltronas Poltronas, TVerificarPermissao VerificarPermissao)
         : ctx_(Ctx), gravacao_(Gravacao),
           leitura_(Leitura),
-          evento_(Evento),
+          precificacao_(Gravacao, Leitura),
           poltronas_(Poltronas),
           verificarPermissao_(std::move(VerificarPermissao)) {}
 
@@ -77,7 +77,8 @@ private:
     TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
-    TSMEvento& evento_;
+    // The agency clocks and states the rules ask.
+    TServicosPrecificacao precificacao_;
     TServicoPoltronas poltronas_;
     TVerificarPermissao verificarPermissao_;
 };

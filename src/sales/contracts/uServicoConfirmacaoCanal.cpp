@@ -25,7 +25,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uTarifaTributos.h"
 #include "sales/contracts/uServicoConfirmacaoCanal.h"
 #include "sales/contracts/uServicoContratos.h"
 #include "sales/printing/uServicoImpressao.h"
@@ -139,7 +139,7 @@ TServicoConfirmacaoCanal TSMVendas::ConfirmacaoCanal() {
     servicos.ECFItemId = [this](const std::string& Serial, const std::string& Agencia_Codigo) {
         return Impressao().ECFItemId(Serial, Agencia_Codigo);
     };
-    return TServicoConfirmacaoCanal(ContextoDe(*this), vendasconexao::Gravacao(ContextoDe(*this)), SMTarifa(), FContrato, std::move(servicos));
+    return TServicoConfirmacaoCanal(ContextoDe(*this), vendasconexao::Gravacao(ContextoDe(*this)), FContrato, std::move(servicos));
 }
 
 void TServicoConfirmacaoCanal::InserirRequisicao(TContrato& Contrato, const TSessao& Sessao, platform::Connection* Conexao) {
@@ -363,7 +363,7 @@ void TServicoConfirmacaoCanal::AtualizarContadoresECF(const TMSGPA50& P, int32_t
     double totalizador = E.TotalizadorParcial;
     if (n > 1) totalizador += TotalItemECF(P).ToDouble();
     q.ParamByName("Totalizador").SetAsFloat(totalizador);  // a floating-point column
-    q.ParamByName("Aliquota").SetAsFloat(tarifa_->ICMSAgencia(P.CodAgExt));
+    q.ParamByName("Aliquota").SetAsFloat(TTarifaTributos(*gravacao_()).ICMSAgencia(P.CodAgExt));
     q.ParamByName("ECFItem").SetAsInteger(servicos_.ECFItemId(E.NumeroFabricacaoECF, Sessao.Seccionamento_Codigo));
     if (E.NF != 0) q.ParamByName("NF").SetAsInteger(E.NF);
     else q.ParamByName("NF").Clear(platform::FieldType::Integer);
@@ -475,7 +475,7 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
             }
             if (itemECF && !ADadosECF.ModoEmRede) {
                 const int32_t pdv = Nulo(linhas, "PDV") ? 0 : linhas.FieldByName("PDV").AsInteger();
-                impressora = TSMImpressos::SerieECF(linhas.FieldByName("Seccionamento_Origem").AsString(),
+                impressora = TSMImpressos::SerieECF(*gravacao_(), linhas.FieldByName("Seccionamento_Origem").AsString(),
                                                     linhas.FieldByName("Bilhete_Empresa").AsString(), pdv);
                 impressora.PDV = pdv;
             }

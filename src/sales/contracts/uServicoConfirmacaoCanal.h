@@ -34,7 +34,6 @@ class TKaDadosECF;
 class TMSGPA50;
 class TSMVendas;
 class TSessao;
-class TSMTarifa;
 namespace platform {
 class Connection;
 class DataSet;
@@ -60,11 +59,10 @@ public:
         std::function<int32_t(const std::string& Serial, const std::string& Agencia_Codigo)> ECFItemId;
     };
 
-    // Tarifa (the agency's ICMS rate) is the session's companion module; Contrato is the
-    // session's contract slot, which the face keeps between calls.
-    TServicoConfirmacaoCanal(TContextoChamada& Ctx, TConexao Gravacao, TSMTarifa* Tarifa, std::shared_ptr<TContrato>& Contrato,
-                             TServicos Servicos)
-        : ctx_(Ctx), gravacao_(Gravacao), tarifa_(Tarifa), contrato_(Contrato), servicos_(std::move(Servicos)) {}
+    // Contrato is the session's contract slot, which the face keeps between calls. The
+    // agency's ICMS rate is the pricing tax service's, on the write connection.
+    TServicoConfirmacaoCanal(TContextoChamada& Ctx, TConexao Gravacao, std::shared_ptr<TContrato>& Contrato, TServicos Servicos)
+        : ctx_(Ctx), gravacao_(Gravacao), contrato_(Contrato), servicos_(std::move(Servicos)) {}
 
     // The channel-confirmation and requisition methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -108,7 +106,6 @@ private:
 
     TContextoChamada& ctx_;
     TConexao gravacao_;
-    TSMTarifa* tarifa_;
     std::shared_ptr<TContrato>& contrato_;
     TServicos servicos_;
 };

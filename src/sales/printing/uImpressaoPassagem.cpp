@@ -17,7 +17,6 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMTarifa.h"
 #include "sales/printing/uTextosImpressao.h"
 #include "sales/printing/uServicoImpressao.h"
 
@@ -193,10 +192,10 @@ void Copiar(platform::MemTable& cds, const char* destino, const platform::Field&
 // The two tax texts of a paid ticket: rate ";" value ";" from the fare.
 void TextosDeTributos(const TServicoImpressao& v, const std::string& agencia, double tarifa, std::string& icms,
                       std::string& outros) {
-    TSMTarifa* t = v.SMTarifa();
+    TTarifaTributos t = v.Precificacao().Tributos;
     const platform::Currency fare = platform::Currency::FromDouble(tarifa);
-    icms = TextoTributo(fare, t->ICMSAgencia(agencia));
-    outros = TextoTributo(fare, t->OutrosTributos("OutrosTributos"));
+    icms = TextoTributo(fare, t.ICMSAgencia(agencia));
+    outros = TextoTributo(fare, t.OutrosTributos("OutrosTributos"));
 }
 
 }  // namespace

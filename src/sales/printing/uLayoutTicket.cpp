@@ -25,8 +25,6 @@
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "pricing/uDescontoRegra.h"
-#include "pricing/uSMEvento.h"
 #include "sales/printing/uTextosImpressao.h"
 #include "sales/printing/uServicoImpressao.h"
 
@@ -319,7 +317,7 @@ public:
         if (Forma == TForma::Objeto) {
             PassagemOriginal();
             const std::string linha = Col("Linha_Codigo").AsString();
-            Rondonia = V.SMEvento()->VerificarSeLinhaEstadualRondonia(linha) &&
+            Rondonia = V.Precificacao().UF.VerificarSeLinhaEstadualRondonia(linha) &&
                        Maiusculo(Col("Embarque_UF").AsString()) == Maiusculo(Col("Desembarque_UF").AsString());
         }
         if (Forma != TForma::Passe) DocumentoDoPassageiro();
@@ -533,7 +531,7 @@ private:
         b.Desembarque_Codigo = Col("Desembarque_Codigo").AsString();
         b.Agencia_Codigo = Col("CodigoAgencia").AsString();
         b.Funcionario_Id = V.SMPessoa()->Funcionario_Id(Col("CodigoOperador").AsString());
-        b.TipoVeiculo_Id = V.SMEvento()->TipoVeiculo_Id(Col("Categ").AsString());
+        b.TipoVeiculo_Id = V.Precificacao().Linha.TipoVeiculo_Id(Col("Categ").AsString());
         return b;
     }
 
@@ -547,7 +545,7 @@ private:
     // the layout and the marks made before it.
     void MarcasDeDescontoGuardadas() {
         try {
-            TDescontoRegra desconto;
+            TDescontoRegra desconto = V.Precificacao().Desconto;
             VelumarServidor->InserirLog("*** Criou SMDesconto");
             if (!TemComplemento()) {
                 TDescontoBusca b = BuscaDeDesconto();
@@ -580,7 +578,7 @@ private:
 
     // The older layouts: both rules for every ticket, unguarded.
     void MarcasDeDescontoDiretas() {
-        TDescontoRegra desconto;
+        TDescontoRegra desconto = V.Precificacao().Desconto;
         TDescontoBusca b = BuscaDeDesconto();
         TKaDescontoRegra regra;
         desconto.BuscarRegra("Efetivo", regra, b);

@@ -17,7 +17,7 @@ namespace {
 
 using platform::FieldType;
 
-struct TCampo {
+struct TCampoRelatorio {
     const char* Nome;
     FieldType Tipo;
     int Tamanho;
@@ -27,10 +27,10 @@ struct TCampo {
 std::string Flag(const char* coluna) { return std::string("IF(") + coluna + ", 1, 0) AS " + coluna; }
 std::string FlagTexto(const char* coluna) { return std::string("IF(") + coluna + ", '1', '0') AS " + coluna; }
 
-const std::vector<TCampo>& CamposRelatorio() {
-    static const std::vector<TCampo> campos = [] {
+const std::vector<TCampoRelatorio>& CamposRelatorio() {
+    static const std::vector<TCampoRelatorio> campos = [] {
         const FieldType I = FieldType::Integer, S = FieldType::String;
-        std::vector<TCampo> c{{"Codigo", I, 0},     {"Numero", I, 0},       {"Titulo", S, 150},
+        std::vector<TCampoRelatorio> c{{"Codigo", I, 0},     {"Numero", I, 0},       {"Titulo", S, 150},
                               {"SubTitulo", S, 150}, {"Alias", S, 80},       {"SQL", S, 150},
                               {"LPP", I, 0},        {"Formulario", I, 0},   {"Fonte", I, 0},
                               {"FonteQuebra1", I, 0}, {"FonteQuebra2", I, 0}, {"FonteQuebra3", I, 0},
@@ -51,10 +51,10 @@ const std::vector<TCampo>& CamposRelatorio() {
     return campos;
 }
 
-const std::vector<TCampo>& CamposColunas() {
-    static const std::vector<TCampo> campos = [] {
+const std::vector<TCampoRelatorio>& CamposColunas() {
+    static const std::vector<TCampoRelatorio> campos = [] {
         const FieldType I = FieldType::Integer, S = FieldType::String;
-        return std::vector<TCampo>{{"Relatorio", I, 0},  {"Ordem", I, 0},       {"NomeCampo", S, 80},
+        return std::vector<TCampoRelatorio>{{"Relatorio", I, 0},  {"Ordem", I, 0},       {"NomeCampo", S, 80},
                                    {"TituloCampo", S, 150}, {"MascCampo", S, 60}, {"SizeCampo", I, 0},
                                    {"Linha", I, 0},      {"Coluna", I, 0},      {"Imprimir", I, 0},
                                    {"Totalizar", I, 0},  {"Tipo", S, 10},       {"Contar", S, 10},
@@ -87,14 +87,14 @@ std::string SqlColunas() {
     return sql + ", Cor, Quebra FROM VRK.Geradet WHERE Relatorio = :Relatorio";
 }
 
-platform::Variant Pacote(const std::vector<TCampo>& campos, platform::Query& q) {
+platform::Variant Pacote(const std::vector<TCampoRelatorio>& campos, platform::Query& q) {
     platform::MemTable cds;
-    for (const TCampo& c : campos) cds.AddFieldDef(c.Nome, c.Tipo, c.Tamanho);
+    for (const TCampoRelatorio& c : campos) cds.AddFieldDef(c.Nome, c.Tipo, c.Tamanho);
     cds.CreateDataSet();
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
         cds.Append();
-        for (const TCampo& c : campos) {
+        for (const TCampoRelatorio& c : campos) {
             const platform::Field& origem = q.FieldByName(c.Nome);
             platform::Field& destino = cds.FieldByName(c.Nome);
             if (origem.IsNull()) continue;

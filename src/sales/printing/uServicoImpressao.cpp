@@ -99,5 +99,5 @@ TServicoImpressao TSMVendas::Impressao() {
     passos.Embarque = vendasganchos::EmbarqueImpressao();
     passos.GeradorLayout = vendasganchos::GeradorLayoutImpressao();
     return TServicoImpressao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
-                             {SMEvento(), SMDesconto(), SMTarifa(), SMPessoa()}, std::move(passos));
+                             {SMPessoa()}, std::move(passos));
 }

@@ -32,11 +32,9 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/uVendasGanchos.h"
 
-class TSMEvento;
-class TSMDesconto;
-class TSMTarifa;
 class TSMPessoa;
 class TLayout;
 class TSMVendas;
@@ -50,12 +48,10 @@ public:
     using TDateTime = platform::TDateTime;
     using Currency = platform::Currency;
 
-    // The companion modules of the session the prints ask (discount rules, line and
-    // vehicle facts, employees, taxes).
+    // The companion module of the session the prints ask (employees). The discount rules,
+    // line and vehicle facts and taxes come from the pricing services on the print's own
+    // connections (Precificacao).
     struct TCompanheiros {
-        TSMEvento* Evento = nullptr;
-        TSMDesconto* Desconto = nullptr;
-        TSMTarifa* Tarifa = nullptr;
         TSMPessoa* Pessoa = nullptr;
     };
     // The electronic-boarding steps the sale print data asks for (the hook of
@@ -229,9 +225,7 @@ public:
     // What the print engines of this topic share.
     platform::Connection* Gravacao() const { return &gravacao_; }
     platform::Connection* Leitura() const { return &leitura_; }
-    TSMEvento* SMEvento() const { return companheiros_.Evento; }
-    TSMDesconto* SMDesconto() const { return companheiros_.Desconto; }
-    TSMTarifa* SMTarifa() const { return companheiros_.Tarifa; }
+    TServicosPrecificacao Precificacao() const { return TServicosPrecificacao(gravacao_, leitura_); }
     TSMPessoa* SMPessoa() const { return companheiros_.Pessoa; }
     bool VendaPorDataViagemVigencia(TDateTime DataViagem) const { return passos_.VendaPorDataViagemVigencia(DataViagem); }
     TDateTime DataHoraSeccionamento(int32_t Agencia) const { return passos_.DataHoraSeccionamento(Agencia); }

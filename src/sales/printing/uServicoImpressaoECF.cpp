@@ -17,7 +17,6 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMTarifa.h"
 #include "sales/printing/uDonoTerminal.h"
 #include "sales/printing/uServicoImpressao.h"
 
@@ -273,8 +272,8 @@ bool TServicoImpressao::CarregarDadosImpressaoECF(const std::string& pEmpresa, c
             r.FieldByName("Acerto_Valor").SetAsFloat(acerto);
             // The plans carry no paid value apart from their value.
             r.FieldByName("Acerto_ValorPago").SetAsFloat(acerto);
-            const double icms = SMTarifa()->ICMSAgencia(q.FieldByName("CodEmb").AsString());
-            const double outros = SMTarifa()->OutrosTributos("OutrosTributos");
+            const double icms = Precificacao().Tributos.ICMSAgencia(q.FieldByName("CodEmb").AsString());
+            const double outros = Precificacao().Tributos.OutrosTributos("OutrosTributos");
             r.FieldByName("ICMS").SetAsFloat(icms);
             r.FieldByName("ICMSVlr").SetAsFloat(Percentual(tarifa, icms).ToDouble());
             r.FieldByName("Outros").SetAsFloat(outros);

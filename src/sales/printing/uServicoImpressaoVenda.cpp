@@ -26,8 +26,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
-#include "pricing/uSMDesconto.h"
-#include "pricing/uSMEvento.h"
 #include "sales/printing/uServicoImpressao.h"
 #include "base/uLayoutImpressao.h"
 #include "base/uTipo_Passagem.h"
@@ -491,7 +489,7 @@ private:
             const long double base = static_cast<long double>(dados_.FieldByName("TarifaReal").AsFloat()) -
                                      static_cast<long double>(Numero(q, "Descontos"));
             if (icms == 0) {
-                icms = m_.SMEvento()->ICMSUFEquivalencia_Seccionamento(Texto(q, "CodOrig"), Texto(q, "CodDes"));
+                icms = m_.Precificacao().UF.ICMSUFEquivalencia_Seccionamento(Texto(q, "CodOrig"), Texto(q, "CodDes"));
                 Definir(dados_, "ICMS", icms);
                 Definir(dados_, "ICMSVlr", double(RoundTo(base * icms / 100.0L, -2)));
             }
@@ -817,10 +815,10 @@ private:
         busca.Desembarque_Codigo = Texto(src, "Desemb");
         busca.Agencia_Codigo = Texto(src, "CodAgExt");
         busca.Funcionario_Id = m_.SMPessoa()->Funcionario_Id(Texto(src, "Operador"));
-        busca.TipoVeiculo_Id = m_.SMEvento()->TipoVeiculo_Id(Texto(src, "Categ"));
+        busca.TipoVeiculo_Id = m_.Precificacao().Linha.TipoVeiculo_Id(Texto(src, "Categ"));
         TKaDescontoRegra efetivo, limite;
-        m_.SMDesconto()->BuscarRegra("Efetivo", efetivo, busca);
-        m_.SMDesconto()->BuscarRegra("Limite", limite, busca);
+        m_.Precificacao().Desconto.BuscarRegra("Efetivo", efetivo, busca);
+        m_.Precificacao().Desconto.BuscarRegra("Limite", limite, busca);
         if (efetivo.Percentagem > Currency()) Definir(dados_, "Msg", efetivo.MsgPassagem);
         else if (limite.Percentagem > Currency()) Definir(dados_, "Msg", limite.MsgPassagem);
         else if (Numero(src, "DescontoRecurso") > 0) Definir(dados_, "Msg", std::string("TARIFA PROMOCIONAL"));

@@ -9,8 +9,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "pricing/KaTarifa.h"
-#include "pricing/uDescontoRegra.h"
-#include "pricing/uEventoLinha.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/queries/uConsultasRegrasVenda.h"
 
 namespace consultasprecificacao {
@@ -22,19 +21,24 @@ platform::Currency Centavos(double v) {
     return platform::Currency::FromDouble(double(RoundDecimals((long double)v, 2)));
 }
 
+// The pricing services on the calling session's write and read connections.
+TServicosPrecificacao PrecificacaoDaSessao() {
+    return TServicosPrecificacao(*Servidor().ConexaoMysqlGravacao(), *Servidor().ConexaoMysqlLeitura());
+}
+
 }  // namespace
 
 std::string ViagemMotivoTipo_Acompanhante_Descricao() {
-    return TEventoLinha{}.ViagemMotivoTipo_Acompanhante_Descricao();
+    return PrecificacaoDaSessao().Linha.ViagemMotivoTipo_Acompanhante_Descricao();
 }
 int32_t ViagemMotivoTipo_Acompanhante_Id() {
-    return TEventoLinha{}.ViagemMotivoTipo_Acompanhante_Id();
+    return PrecificacaoDaSessao().Linha.ViagemMotivoTipo_Acompanhante_Id();
 }
 std::string ViagemMotivoTipo_Descricao_Default() {
-    return TEventoLinha{}.ViagemMotivoTipo_Descricao_Default();
+    return PrecificacaoDaSessao().Linha.ViagemMotivoTipo_Descricao_Default();
 }
 int32_t ViagemMotivoTipo_Id_Default() {
-    return TEventoLinha{}.ViagemMotivoTipo_Id_Default();
+    return PrecificacaoDaSessao().Linha.ViagemMotivoTipo_Id_Default();
 }
 
 TBuscaTarifaDesconto BuscarTarifaDesconto(
@@ -114,9 +118,9 @@ TBuscaTarifaDesconto BuscarTarifaDesconto(
     busca.Poltrona = pPoltrona;
     busca.Agencia_Codigo = pItinerario.Origem_Codigo;
     busca.Tarifa = tarifa - r.DescontoRecurso;
-    busca.TipoVeiculo_Id = TEventoLinha{}.TipoVeiculo_Id(pCategoriaSAT);
+    busca.TipoVeiculo_Id = PrecificacaoDaSessao().Linha.TipoVeiculo_Id(pCategoriaSAT);
     busca.ExclusivoConexao = eExclusivoConexao;
-    TDescontoRegra().Buscar(busca);
+    PrecificacaoDaSessao().Desconto.Buscar(busca);
     const TKaDescontoRegra& regra = busca.Efetivo;
     if (regra.ValorTarifa == Currency()) {
         r.TipoDesconto = "Efetivo";

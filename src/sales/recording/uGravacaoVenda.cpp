@@ -36,9 +36,7 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 #include "platform/rpc/Transfer.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMPrecificacao.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
@@ -54,6 +52,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "schedules/checks/uServicoVerificacaoHorario.h"
 #include "schedules/uSMHorarios.h"
 #include "host/uDadosReferencia.h"
 #include "sales/queries/uConsultasRegrasVenda.h"
@@ -216,6 +215,7 @@ TServicoVouchers TGravacaoVenda::ServicoVouchers() const { return FServicos.Vouc
 TServicoVerificacoes TGravacaoVenda::ServicoVerificacoes() const { return FServicos.Verificacoes(); }
 TServicoPoltronas TGravacaoVenda::ServicoPoltronas() const { return FServicos.Poltronas(); }
 TServicoImpressos TGravacaoVenda::ServicoImpressos() const { return FServicos.Impressos(); }
+TServicosPrecificacao TGravacaoVenda::Precificacao() const { return FServicos.Precificacao(); }
 
 bool TGravacaoVenda::ConfirmarPassagem_v3(const Variant& Passagem, const boost::json::value& pConfirmacaoJSON,
                                           std::string& Msg, int32_t& pVenda_Id, int32_t& pPassagem_Id,
@@ -354,7 +354,7 @@ void TGravacaoVenda::TConfirmacao::Rodada(const platform::Variant& Passagem) {
     platform::MemTable cds;
     if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
     agora = LembrarNaGravacao(&memoria, &TMemoriaGravacao::HorasLocais, p.Agencia_Codigo,
-                              [&] { return TDateTime(g.SMEvento()->Seccionamento_DataHora(p.Agencia_Codigo)); });
+                              [&] { return TDateTime(g.Precificacao().Seccionamento.Seccionamento_DataHora(p.Agencia_Codigo)); });
     horaBanco = versao.v2 ? g.ServicoApoioGravacao().DataHoraBanco() : TDateTime();
     for (cds.First(); !cds.Eof(); cds.Next()) {
         const TLinhaVenda L(cds);
@@ -466,9 +466,11 @@ void TGravacaoVenda::TConfirmacao::ChecarHorarioEGuardarPoltrona(TRegistro& r) {
         TMemoriaGravacao::TChaveHorario(det.CodLin, det.CodOrig, det.CodDes, det.CodEmb, det.Desemb, sentidoTexto,
                                         det.Categ, saida.Value, 0),
         [&] {
-            return g.SMHorario()->VerificarHorario(det.CodLin, det.CodOrig, det.CodDes, det.CodEmb, det.Desemb,
-                                                   sentidoTexto, det.Categ, "hvDataSaida", saida, platform::Now(),
-                                                   r.poltronaNum, p.PodeMarcarHorarioBloqueado, 0);
+            return TServicoVerificacaoHorario(*c, ParametroGlobal())
+                .Verificar({.Linha = det.CodLin, .Origem = det.CodOrig, .Destino = det.CodDes, .Embarque = det.CodEmb,
+                            .Desembarque = det.Desemb, .Sentido = sentidoTexto, .Categoria = det.Categ,
+                            .Base = hvDataSaida, .DataHoraSaida = saida, .DataAtual = platform::Now(),
+                            .Poltrona = r.poltronaNum, .PodeMarcarHorarioBloqueado = p.PodeMarcarHorarioBloqueado});
         });
     // The departure's state allows the sale (or the message refuses it).
     platform::escritas::Verificado(platform::rpc::rule::State);
@@ -517,7 +519,7 @@ void TGravacaoVenda::TConfirmacao::GravarNova(TRegistro& r) {
     VelumarServidor->InserirLog("Confirmando passagem - " + m.Modelo + " " + m.Serie + " " + m.Bilhete +
                                 " venda = " + std::to_string(p.Venda_Id));
     // Intermediation (a ctConfirmacao ticket keeps the record's id 0: nothing).
-    if (!versao.v2 && m.Id != 0 && g.SMEvento()->VerificarIntermediacaoAtiva(p.Sessao.Seccionamento_Codigo) &&
+    if (!versao.v2 && m.Id != 0 && g.Precificacao().Seccionamento.VerificarIntermediacaoAtiva(p.Sessao.Seccionamento_Codigo) &&
         m.TipoBilh != "02")
         GravarIntermediacao(r);
     LiberarPoltrona(r);
@@ -654,7 +656,7 @@ Currency TGravacaoVenda::TConfirmacao::PedagioIntegrado(TMSGPA50& m) {
                                  Maiusculas(g.ServicoApoioGravacao().SeccionamentoUFSigla(m.CodDes, &memoria)))
         return Currency();
     if (m.Pedagio == Currency())
-        return g.SMTarifa()->Func_ConsPedagio(m.CodLin, m.Categ, m.CodEmb, m.Desemb, m.Sentido, m.Venda);
+        return g.Precificacao().Tributos.Func_ConsPedagio(m.CodLin, m.Categ, m.CodEmb, m.Desemb, m.Sentido, m.Venda);
     const Currency pedagio = m.Pedagio;
     m.Tarifa = m.Tarifa + m.Pedagio;
     m.Pedagio = Currency();
@@ -708,8 +710,7 @@ void TGravacaoVenda::TConfirmacao::GravarSatelites(TRegistro& r) {
         }
     }
     if (const auto& memoriaCalculo = L.MemoriaDeCalculo(); memoriaCalculo && L.Precificacao_Id() != 0) {
-        auto pr = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-        pr->GravarMemoriaDeCalculo(r.novo, L.Precificacao_Id(), L.TarifaPraticada(), L.TarifaGravar(), *memoriaCalculo);
+                g.Precificacao().Memoria().GravarMemoriaDeCalculo(r.novo, L.Precificacao_Id(), L.TarifaPraticada(), L.TarifaGravar(), *memoriaCalculo);
     }
 }
 
@@ -775,7 +776,7 @@ void TGravacaoVenda::TConfirmacao::GravarVendaEItem(TRegistro& r) {
 void TGravacaoVenda::TConfirmacao::GravarIntermediacao(TRegistro& r) {
     const TMSGPA50& m = *r.reg;
     platform::Connection& gravacao = *VelumarServidor->ConexaoMysqlGravacao();
-    const std::string trecho = Maiusculas(g.SMEvento()->VerificarIntermediacaoTipoTrecho(p.Sessao.Seccionamento_Codigo));
+    const std::string trecho = Maiusculas(g.Precificacao().Seccionamento.VerificarIntermediacaoTipoTrecho(p.Sessao.Seccionamento_Codigo));
     const bool interestadual = Maiusculas(TServicoApoioGravacao::UFNaGravacao(gravacao, m.CodOrig, &memoria)) !=
                                Maiusculas(TServicoApoioGravacao::UFNaGravacao(gravacao, m.CodDes, &memoria));
     const bool aplica = trecho == "FEDERAL" ? interestadual : trecho == "ESTADUAL" ? !interestadual : true;

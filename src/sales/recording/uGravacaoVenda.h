@@ -11,8 +11,8 @@
 // Seats: every route that writes a seat takes the one seat guard before its seat checks.
 //
 // Built from the companion modules of its session, the services of the other sales topics
-// it calls and the module's log writer. Not thread-safe: one instance serves one session,
-// whose calls run one at a time.
+// it calls, the pricing services on the session's connections and the module's log writer.
+// Not thread-safe: one instance serves one session, whose calls run one at a time.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +40,9 @@ class TServicoApoioGravacao;
 class TServicoVerificacoes;
 class TServicoVouchers;
 class TSessao;
-class TSMDesconto;
-class TSMEvento;
 class TSMHorarios;
 class TSMPrincipal;
-class TSMTarifa;
+struct TServicosPrecificacao;
 class TSMVendas;
 namespace platform {
 class Connection;
@@ -60,9 +58,6 @@ public:
 
     // The session's companion modules the recording calls (present while it lives).
     struct TModulos {
-        TSMEvento* Evento = nullptr;
-        TSMDesconto* Desconto = nullptr;
-        TSMTarifa* Tarifa = nullptr;
         TSMHorarios* Horarios = nullptr;
         TSMPrincipal* Principal = nullptr;
         // The session's read-only queries (line prefixes, line type of a leg).
@@ -87,6 +82,9 @@ public:
         std::function<TServicoImpressos()> Impressos;
         // One line appended to a log file below the instance folder (the module's log).
         std::function<void(const std::string& Texto, const std::string& Arquivo)> Log;
+        // The pricing services (agency clocks and flags, a line's company, the toll, the
+        // ticket's fare, discount rules and calculation memory), on the session's connections.
+        std::function<TServicosPrecificacao()> Precificacao;
     };
 
     TGravacaoVenda(const TModulos& Modulos, TServicos Servicos);
@@ -187,9 +185,7 @@ private:
     struct TConfirmacao;
     struct TRapida;
 
-    TSMEvento* SMEvento() const { return FModulos.Evento; }
-    TSMDesconto* SMDesconto() const { return FModulos.Desconto; }
-    TSMTarifa* SMTarifa() const { return FModulos.Tarifa; }
+    TServicosPrecificacao Precificacao() const;
     TSMHorarios* SMHorario() const { return FModulos.Horarios; }
     TSMPrincipal* SMPrincipal() const { return FModulos.Principal; }
     TConsultasVenda& Consultas() const { return *FModulos.Consultas; }

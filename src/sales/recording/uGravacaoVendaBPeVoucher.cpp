@@ -29,7 +29,7 @@
 #include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
 #include "sales/recording/uLinhaVenda.h"
@@ -273,7 +273,7 @@ void TGravacaoVenda::BPe_GravarPassagem(TMSGPA50_v2& MSGP50, THistoricoPassagem&
         vendasoperador::VerificarFormularioLivre(m.Codigo, m.Modelo, m.Serie, m.Bilhete, m.Id, Conexao);
         std::string empresa;
         if (atualizar) empresa = comViagem ? m.Empresa : std::string();
-        else empresa = comViagem ? m.Empresa : (m.CodLin.empty() ? std::string() : SMEvento()->CodigoEmpresaLInha(m.CodLin));
+        else empresa = comViagem ? m.Empresa : (m.CodLin.empty() ? std::string() : Precificacao().Linha.CodigoEmpresaLInha(m.CodLin));
 
         platform::Query q(Conexao);
         q.SetSQL(atualizar ? std::string("UPDATE DaROD.MSGPA50 SET ") + kColunasVoucher + " WHERE Id = :Id"

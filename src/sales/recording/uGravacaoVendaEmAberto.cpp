@@ -25,7 +25,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Module.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/recording/uVendasOperador.h"
 #include "sales/recording/uGravacaoVenda.h"
@@ -350,11 +350,11 @@ int32_t InserirEmAberto(platform::Connection* c, TServicoImpressos& impressos, T
 
 // The record's discount rows (and the second version's net discount).
 template <class R>
-void GravarDescontosEmAberto(platform::Connection* c, TServicoPassagem& passagem, TSMEvento* evento, const R& m,
+void GravarDescontosEmAberto(platform::Connection* c, TServicoPassagem& passagem, TEventoSeccionamento evento, const R& m,
                              TVersaoEmAberto versao) {
     passagem.DescontoPassagem(versao.v2 ? m.Codigo : m.Empresa, m.Modelo, m.Serie, m.Bilhete,
                               versao.v2 ? m.CodAgExt : m.CodOAg, m.Operador, m.NomePass, m.Fone,
-                              evento->Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
+                              evento.Seccionamento_DataHora(m.Agencia), true, m.DescontoRecurso.ToDouble(),
                               m.DescontoEfetivo.ToDouble(), m.DescontoAutorizado.ToDouble(), 0,
                               (versao.v2 ? m.DescontoAutorizado : m.DescontoCupomDesconto).ToDouble(),
                               versao.v2 ? m.CupomDesconto : std::string());
@@ -365,7 +365,7 @@ void GravarDescontosEmAberto(platform::Connection* c, TServicoPassagem& passagem
 
 template <class R>
 void GravarEmAberto(TServicoImpressos impressos, TServicoPassagem passagem, TServicoApoioGravacao reserva,
-                    TSMEvento* evento, R m, const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
+                    TEventoSeccionamento evento, R m, const TSessao& sessao, int32_t& MSGPA50_Id, TVersaoEmAberto versao) {
     try {
         VerificarPrincipalSessao(sessao);
         platform::Connection* c = VelumarServidor->ConexaoMysqlGravacao();
@@ -419,12 +419,12 @@ void TGravacaoVenda::PublishEmAberto(platform::rpc::MethodTable<TSMVendas>& tabl
 }
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto(const TMSGPA50& pMSGP50, const TSessao& pSessao, int32_t& MSGPA50_Id) {
-    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoApoioGravacao(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id,
+    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoApoioGravacao(), Precificacao().Seccionamento, pMSGP50, pSessao, MSGPA50_Id,
                    TVersaoEmAberto{false});
 }
 
 void TGravacaoVenda::ConfirmarPassagemEmAberto_v2(const TMSGPA50_v2& pMSGP50, const TSessao& pSessao,
                                                   int32_t& MSGPA50_Id) {
-    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoApoioGravacao(), SMEvento(), pMSGP50, pSessao, MSGPA50_Id,
+    GravarEmAberto(ServicoImpressos(), ServicoPassagem(), ServicoApoioGravacao(), Precificacao().Seccionamento, pMSGP50, pSessao, MSGPA50_Id,
                    TVersaoEmAberto{true});
 }

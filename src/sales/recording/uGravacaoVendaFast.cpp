@@ -37,9 +37,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "pricing/uCupomGravacao.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMPrecificacao.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
@@ -55,6 +53,7 @@
 #include "sales/uSMVendas.h"
 #include "sales/uVendasTransacao.h"
 #include "schedules/KaGuardaPoltrona.h"
+#include "schedules/checks/uServicoVerificacaoHorario.h"
 #include "schedules/uSMHorarios.h"
 #include "host/uDadosReferencia.h"
 #include "sales/queries/uConsultasRegrasVenda.h"
@@ -304,10 +303,10 @@ void GravarDescontoLiquidoFast(const TLinhaVenda& L, int32_t T, platform::Connec
     q.ExecSQL();
 }
 
-void GravarIntermediacaoFast(const std::function<void(const std::string&, const std::string&)>& Log, TSMEvento* evento,
+void GravarIntermediacaoFast(const std::function<void(const std::string&, const std::string&)>& Log, TEventoSeccionamento evento,
                              const TLinhaVenda& L, const TEstadoFast& e, int32_t I, Currency base) {
     const std::string agencia = e.sessao->Seccionamento_Codigo;
-    const std::string tipo = platform::UpperCase(evento->VerificarIntermediacaoTipoTrecho(agencia));
+    const std::string tipo = platform::UpperCase(evento.VerificarIntermediacaoTipoTrecho(agencia));
     const bool iguais = UFDoSeccionamento(e.c, L.Origem_Codigo(), e.memoria) ==
                         UFDoSeccionamento(e.c, L.Destino_Codigo(), e.memoria);
     const bool aplica = tipo == "FEDERAL" ? !iguais : tipo == "ESTADUAL" ? iguais : true;
@@ -604,7 +603,7 @@ struct TGravacaoVenda::TRapida {
     void GravarDescontosESeguro(TRegistro& x);
     bool IntermediacaoAtiva() {
         return LembrarNaGravacao(&memoria, &TMemoriaGravacao::Intermediacoes, agencia,
-                                 [&] { return bool(g.SMEvento()->VerificarIntermediacaoAtiva(agencia)); });
+                                 [&] { return bool(g.Precificacao().Seccionamento.VerificarIntermediacaoAtiva(agencia)); });
     }
 };
 
@@ -657,7 +656,7 @@ void TGravacaoVenda::TRapida::Rodada(const platform::Variant& Passagem) {
     agencia = Sessao.Seccionamento_Codigo;
     operador = Sessao.Funcionario_CodigoSAT;
     e.dataHoraAgencia = LembrarNaGravacao(&memoria, &TMemoriaGravacao::HorasLocais, agencia,
-                                          [&] { return TDateTime(g.SMEvento()->Seccionamento_DataHora(agencia)); });
+                                          [&] { return TDateTime(g.Precificacao().Seccionamento.Seccionamento_DataHora(agencia)); });
     e.temTrechoATrecho = TLinhaVenda(d, TLinhaVenda::TTextos::Procurados).TemEmissaoTrechoATrecho();
     if (e.temTrechoATrecho && !d.IsEmpty()) {
         d.First();
@@ -716,7 +715,7 @@ void TGravacaoVenda::TRapida::MontarDetalhe(TRegistro& x) {
     sd.Sentido = x.sentido;
     sd.Poltrona = x.temViagem ? L.Poltrona() : x.poltrona;
     sd.Codigo = L.Empresa_Codigo();
-    sd.Empresa = x.temViagem ? sd.Codigo : g.SMEvento()->CodigoEmpresaLInha(L.Linha_Codigo());
+    sd.Empresa = x.temViagem ? sd.Codigo : g.Precificacao().Linha.CodigoEmpresaLInha(L.Linha_Codigo());
     sd.Modelo = chaveformulario::Modelo(x.modelo);
     sd.Serie = chaveformulario::Serie(L.Bilhete_Serie());
     sd.Bilhete = chaveformulario::Numero(L.Bilhete_Numero());
@@ -763,9 +762,12 @@ void TGravacaoVenda::TRapida::ChecarHorario(TRegistro& x) {
         TMemoriaGravacao::TChaveHorario(sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, L.Sentido(), sd.Categ,
                                         x.saida.Value, conexao),
         [&] {
-            return g.SMHorario()->VerificarHorario(sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, L.Sentido(),
-                                                   sd.Categ, "hvDataSaida", x.saida, platform::Now(),
-                                                   platform::StrToIntDef(L.Poltrona(), 0), podeBloqueado, conexao);
+            return TServicoVerificacaoHorario(*c, ParametroGlobal())
+                .Verificar({.Linha = sd.CodLin, .Origem = sd.CodOrig, .Destino = sd.CodDes, .Embarque = sd.CodEmb,
+                            .Desembarque = sd.Desemb, .Sentido = L.Sentido(), .Categoria = sd.Categ,
+                            .Base = hvDataSaida, .DataHoraSaida = x.saida, .DataAtual = platform::Now(),
+                            .Poltrona = platform::StrToIntDef(L.Poltrona(), 0),
+                            .PodeMarcarHorarioBloqueado = podeBloqueado, .Conexao_Id = conexao});
         });
     if (!r.empty()) {
         Msg += r;
@@ -803,7 +805,7 @@ void TGravacaoVenda::TRapida::Regravar(TRegistro& x) {
     q.ParamByName("Id").SetAsInteger(x.id);
     q.ExecSQL();
     GravarComplementoFast(g.ServicoPassagem(), g.ServicoApoioGravacao(), L, *x.r, x.id, c, &memoria);
-    if (IntermediacaoAtiva()) GravarIntermediacaoFast(g.FServicos.Log, g.SMEvento(), L, e, x.id, L.TarifaTela());
+    if (IntermediacaoAtiva()) GravarIntermediacaoFast(g.FServicos.Log, g.Precificacao().Seccionamento, L, e, x.id, L.TarifaTela());
     if (L.DescontoLiquido() > Currency()) GravarDescontoLiquidoFast(L, x.id, c);
     GravarPasseLivreFast(L, e, x.id);
     movimentosvenda::MoverEntradaNoCaixa(*c, x.id, noCaixa);
@@ -835,7 +837,7 @@ void TGravacaoVenda::TRapida::GravarNova(TRegistro& x) {
             n.Tarifa = n.Tarifa + pedagioIntegrado;
             comPedagio = true;
         } else {
-            pedagioIntegrado = g.SMTarifa()->Func_ConsPedagio(n.Linha, n.Categ, n.CodEmb, n.Desemb, n.Sentido, n.Venda);
+            pedagioIntegrado = g.Precificacao().Tributos.Func_ConsPedagio(n.Linha, n.Categ, n.CodEmb, n.Desemb, n.Sentido, n.Venda);
             comPedagio = pedagioIntegrado != Currency();
         }
     }
@@ -987,8 +989,7 @@ void TGravacaoVenda::TRapida::GravarVendaItem(TRegistro& x, const TMSGPA50& n) {
 void TGravacaoVenda::TRapida::GravarSatelites(TRegistro& x) {
     const TLinhaVenda& L = x.L;
     if (const auto& memoriaCalculo = L.MemoriaDeCalculo(); memoriaCalculo && L.Precificacao_Id() != 0) {
-        auto precificacao = platform::rpc::ServerModule::Create<TSMPrecificacao>();
-        precificacao->GravarMemoriaDeCalculo(x.id, L.Precificacao_Id(), L.TarifaPraticada(), L.TarifaGravar(),
+                g.Precificacao().Memoria().GravarMemoriaDeCalculo(x.id, L.Precificacao_Id(), L.TarifaPraticada(), L.TarifaGravar(),
                                              *memoriaCalculo);
     }
     const auto& embarque = L.Embarque_Alternativo();
@@ -1033,7 +1034,7 @@ void TGravacaoVenda::TRapida::GravarLigacoes(TRegistro& x, const TMSGPA50& n, bo
         q.ExecSQL();
     }
     if (x.id > 0 && IntermediacaoAtiva())
-        GravarIntermediacaoFast(g.FServicos.Log, g.SMEvento(), L, e, x.id, Centavo(L.TarifaTela()));
+        GravarIntermediacaoFast(g.FServicos.Log, g.Precificacao().Seccionamento, L, e, x.id, Centavo(L.TarifaTela()));
 }
 
 // Every row: insurance, cash-payment reduction, loyalty, fare class.

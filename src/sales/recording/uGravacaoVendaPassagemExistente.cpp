@@ -21,9 +21,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMDesconto.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoImpressos.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uGravacaoVenda.h"
@@ -63,7 +61,7 @@ std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, cons
         Param.DataViagem.Value != 0 && ServicoVerificacoes().VendaPorDataViagemVigencia(Param.DataViagem)
             ? Param.DataViagem
             : Param.DataVenda;
-    const int32_t tipoVeiculo = SMEvento()->TipoVeiculo_Id(Linha.Categoria_Codigo());
+    const int32_t tipoVeiculo = Precificacao().Linha.TipoVeiculo_Id(Linha.Categoria_Codigo());
     TTarifaClass pedido;
     pedido.FLinha = Linha.Linha_Codigo();
     pedido.FOrigem = Linha.Origem_Codigo();
@@ -75,7 +73,7 @@ std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, cons
     pedido.FDataOperacao = dataOperacao;
     pedido.FBuscarLinhaEstadual = true;
     std::unique_ptr<TTarifaClass> tarifa;
-    if (!SMTarifa()->BuscarTarifa(pedido, tarifa) || !tarifa) return tarifa ? tarifa->FMsgErro : pedido.FMsgErro;
+    if (!Precificacao().Calculo.BuscarTarifa(pedido, tarifa) || !tarifa) return tarifa ? tarifa->FMsgErro : pedido.FMsgErro;
 
     TDescontoBusca busca;
     busca.Tipos = "dtEfetivo,dtLimite";
@@ -100,7 +98,7 @@ std::string TGravacaoVenda::VerificarTarifaMinima(const TMSGPA50& Passagem, cons
     busca.Bilhete.Modelo = Linha.Bilhete_Modelo();
     busca.Bilhete.Serie = Linha.Bilhete_Serie();
     platform::TryStrToInt(Linha.Bilhete_Numero(), busca.Bilhete.Numero);
-    SMDesconto()->Buscar(busca);
+    Precificacao().Desconto.Buscar(busca);
 
     const double minimo = TarifaMinimaPermitida(
         tarifa->FTarifa.ToDouble() - tarifa->FDescontoRecurso.ToDouble(), busca.Efetivo.ValorLiquido.ToDouble(),

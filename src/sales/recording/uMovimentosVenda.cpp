@@ -225,8 +225,12 @@ void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& ag
 
 std::optional<platform::Currency> ValorDaEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id) {
     platform::Query q(&c);
+    // The closing spreads a surcharge over the sale's BP-e items: for a printed-form or
+    // fiscal-printer ticket, the voucher issued beside it (link kind 10) takes it in its place.
     q.SetSQL(std::string("SELECT ") + kValorPagoPassagem + " + IFNULL((SELECT SUM(A.Valor) FROM VendaPagamentoAcrescimo A "
-             "WHERE A.Passagem_Id = P.Id), 0) FROM DaROD.MSGPA50 P WHERE P.Id = :Id AND EXISTS (SELECT 1 FROM "
+             "WHERE A.Passagem_Id = P.Id OR A.Passagem_Id IN (SELECT X.Passagem_Id_Principal FROM PassagemVinculo X "
+             "WHERE X.Tipo = 10 AND X.Passagem_Id_Vinculada = P.Id)), 0) FROM DaROD.MSGPA50 P WHERE P.Id = :Id AND "
+             "EXISTS (SELECT 1 FROM "
              "MovimentoFinanceiroItem I WHERE I.DocumentoFinanceiro_Id = 1 AND I.DocumentoFinanceiro_Documento_Id = P.Id)");
     q.ParamByName("Id").SetAsInteger(passagem_Id);
     q.Open();

@@ -70,7 +70,8 @@ void LancarPassagemVendidaNoCaixa(platform::Connection& c, const std::string& ag
                                   int32_t usuario_Id, int32_t passagem_Id);
 // A ticket whose amount a later step changes (a reduction, the extras not charged): what it
 // is worth for its cash entry (kValorPagoPassagem and the surcharges the closing put on
-// it), read on `c`, or nothing when no movement holds its entry. MoverEntradaNoCaixa, after
+// it or on the voucher issued beside it), read on `c`, or nothing when no movement holds
+// its entry. MoverEntradaNoCaixa, after
 // the change and in its transaction, moves the entry by what the value moved, under the
 // movement's lock: a closed movement refuses the change whole.
 std::optional<platform::Currency> ValorDaEntradaNoCaixa(platform::Connection& c, int32_t passagem_Id);

@@ -25,6 +25,8 @@
 #include "schedules/KaGuardaPoltrona.h"
 #include "schedules/KaDonoSemaforo.h"
 #include "schedules/KaVerificaPoltrona.h"
+#include "host/uParametro.h"
+#include "schedules/checks/uServicoVerificacaoHorario.h"
 #include "schedules/uSMHorarios.h"
 #include "host/uDadosReferencia.h"
 #include "platform/db/EscritasVistas.h"
@@ -227,16 +229,14 @@ void TSMPassagem::Executar(const Variant& cdsPassagem, std::shared_ptr<TPassagem
 }
 
 void TSMPassagem::ValidarHorario(const TLinhaVenda& L) {
-    auto horarios = platform::rpc::ServerModule::Create<TSMHorarios>(Context());
-    std::string origem = L.Origem_Codigo();
-    std::string destino = L.Destino_Codigo();
-    std::string embarque = L.Embarque_Codigo();
-    std::string desembarque = L.Desembarque_Codigo();
-    const std::string msg = horarios->VerificarHorario_NEW(
-        origem, destino, embarque, desembarque, L.Linha_Codigo(),
-        L.Sentido(), L.Categoria_Codigo(), "hvDataSaida",
-        L.DataHoraSaida(), L.PoltronaNumero(), true, false);
-    if (!msg.empty()) throw platform::Exception(msg);
+    TPerguntaHorario p{.Linha = L.Linha_Codigo(), .Origem = L.Origem_Codigo(), .Destino = L.Destino_Codigo(),
+                       .Embarque = L.Embarque_Codigo(), .Desembarque = L.Desembarque_Codigo(), .Sentido = L.Sentido(),
+                       .Categoria = L.Categoria_Codigo(), .Base = hvDataSaida, .DataHoraSaida = L.DataHoraSaida(),
+                       .DataAtual = ContextoDe(*this).GetDataHoraServidor(),
+                       .Poltrona = L.PoltronaNumero()};
+    const auto r = TServicoVerificacaoHorario(*FConexaoGravacao, ContextoDe(*this).Parametros()).VerificarNoRecurso(
+        p, {.Restricao = true});
+    if (!r.Vendavel()) throw platform::Exception(r.Mensagem);
 }
 
 std::string TSMPassagem::CabecalhoHistorico(const std::string& Operacao, const TPassagem& p) {

@@ -16,7 +16,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/uSMVendas.h"
 #include "sales/uVendasConexoes.h"
@@ -172,9 +172,9 @@ std::string TServicoApoioGravacao::EmpresaCodigoVoucher(const std::string& Agenc
 }
 
 int32_t TServicoApoioGravacao::ViagemMotivoTipoId(const std::string& Motivo, TMemoriaGravacao* Memoria) {
-    return LembrarNaGravacao(Memoria, &TMemoriaGravacao::MotivosViagem, Motivo, [&] { return int32_t(evento_->ViagemMotivoTipo_Id(Motivo)); });
+    return LembrarNaGravacao(Memoria, &TMemoriaGravacao::MotivosViagem, Motivo, [&] { return int32_t(TEventoLinha(*gravacao_(), *leitura_()).ViagemMotivoTipo_Id(Motivo)); });
 }
 
 TServicoApoioGravacao TSMVendas::ApoioGravacao() {
-    return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura, SMEvento());
+    return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura);
 }

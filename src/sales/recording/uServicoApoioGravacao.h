@@ -21,7 +21,6 @@
 
 class TDetalhePassagem;
 class TMemoriaGravacao;
-class TSMEvento;
 class TSMVendas;
 namespace platform {
 class Connection;
@@ -31,12 +30,11 @@ class TServicoApoioGravacao {
 public:
     using TDateTime = platform::TDateTime;
 
-    // Evento (the trip-reason look-up) is the session's companion module.
-    // One of the session's connections, asked for when a method needs it.
+    // One of the session's connections, asked for when a method needs it (the trip-reason
+    // look-up of pricing runs on the same).
     using TConexao = std::function<platform::Connection*()>;
 
-    TServicoApoioGravacao(TConexao Gravacao, TConexao Leitura, TSMEvento* Evento)
-        : gravacao_(Gravacao), leitura_(Leitura), evento_(Evento) {}
+    TServicoApoioGravacao(TConexao Gravacao, TConexao Leitura) : gravacao_(Gravacao), leitura_(Leitura) {}
 
     // The open-sale and agency look-ups of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -72,5 +70,4 @@ public:
 private:
     TConexao gravacao_;
     TConexao leitura_;
-    TSMEvento* evento_;
 };

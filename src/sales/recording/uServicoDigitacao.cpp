@@ -15,8 +15,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/recording/uServicoDigitacao.h"
 #include "sales/uSMVendas.h"
 #include "schedules/KaHorario.h"
@@ -35,7 +34,7 @@ void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
     recurso.VerificarRecurso_NEW(pPA.Origem_Codigo, pPA.Destino_Codigo, pPA.Embarque_Codigo, pPA.Desembarque_Codigo,
                                  pPA.Linha_Codigo, pPA.Sentido);
 
-    pPA.Sentido = evento_->BuscarSentido(pPA.Origem_Codigo, pPA.Destino_Codigo, pPA.Embarque_Codigo,
+    pPA.Sentido = precificacao_.Seccionamento.BuscarSentido(pPA.Origem_Codigo, pPA.Destino_Codigo, pPA.Embarque_Codigo,
                                             pPA.Desembarque_Codigo, pPA.Linha_Codigo) == 1
                       ? "Ida"
                       : "Volta";
@@ -54,7 +53,7 @@ void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
     }
 
     TTipoRmd rmd;
-    evento_->BuscarTipoRmd(rmd, pPA.Funcionario_CodigoSAT);
+    precificacao_.Pessoa.BuscarTipoRmd(rmd, pPA.Funcionario_CodigoSAT);
     pPA.NumeroRmd = rmd.Codigo;
     pPA.TipoRmd_Descricao = rmd.Descricao;
 
@@ -86,7 +85,7 @@ void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
         }
     }
 
-    const int32_t tipoVeiculo = evento_->TipoVeiculo_Id(pPA.Categoria_Codigo);
+    const int32_t tipoVeiculo = precificacao_.Linha.TipoVeiculo_Id(pPA.Categoria_Codigo);
     int32_t funcionario = 0;
     {
         platform::Query q(leitura);
@@ -114,15 +113,15 @@ void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
     f.DescontoBusca.Funcionario_Id = funcionario;
     f.DescontoBusca.TipoVeiculo_Id = tipoVeiculo;
     f.DescontoBusca.VendaCasada = pPA.VendaCasada;
-    if (!tarifa_->BuscarTarifaDesconto_v2(f)) throw platform::Exception("Tarifa não disponível para origem x destino.");
+    if (!precificacao_.Calculo.BuscarTarifaDesconto_v2(f)) throw platform::Exception("Tarifa não disponível para origem x destino.");
 
     if (verificarPermissao_("actMarcarPassagemIdosoParcialForaPrazo", pPA.Usuario_Id))
         ctx_.LogServidor("Usuário " + std::to_string(pPA.Usuario_Id) +
                                      " com permissão para marcar idoso parcial - Bilhete " +
                                      std::to_string(pPA.Bilhete_Numero));
 
-    const double aliquotaICMS = tarifa_->ICMSAgencia(pPA.Origem_Codigo);
-    const double aliquotaOutros = tarifa_->OutrosTributos("OutrosTributos");
+    const double aliquotaICMS = precificacao_.Tributos.ICMSAgencia(pPA.Origem_Codigo);
+    const double aliquotaOutros = precificacao_.Tributos.OutrosTributos("OutrosTributos");
     if (pPA.TemExcesso) return;
     const TDesctoProgressivo_v2& p = f.DescontoProgressivo;
     // The taxes keep every decimal: the fiscal document rounds them itself.

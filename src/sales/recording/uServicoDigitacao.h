@@ -4,8 +4,8 @@
 //
 // Connection: reads only, the line's resource on the write connection, the rest on the
 // read connection; opens no transaction and writes nothing. Built from the session's
-// connections, its event and fare companions and the permission check of the
-// permissions topic. One instance serves one session: it is built for one call on the
+// connections (the pricing services it asks run on the same) and the permission check of
+// the permissions topic. One instance serves one session: it is built for one call on the
 // session's current connections.
 #pragma once
 
@@ -14,10 +14,9 @@
 #include <string>
 
 #include "platform/rpc/Module.h"
+#include "pricing/uServicosPrecificacao.h"
 
 class TContextoChamada;
-class TSMEvento;
-class TSMTarifa;
 class TSMVendas;
 class TVendaPassagemAberta_v3;
 namespace platform {
@@ -29,12 +28,11 @@ public:
     // Whether the user holds a point-of-sale permission.
     using TVerificarPermissao = std::function<bool(const std::string& Permissao, int32_t IdUser)>;
 
-    TServicoDigitacao(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura, TSMEvento* Evento,
-                      TSMTarifa* Tarifa, TVerificarPermissao VerificarPermissao)
+    TServicoDigitacao(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura,
+                      TVerificarPermissao VerificarPermissao)
         : ctx_(Ctx), gravacao_(Gravacao),
           leitura_(Leitura),
-          evento_(Evento),
-          tarifa_(Tarifa),
+          precificacao_(Gravacao, Leitura),
           verificarPermissao_(std::move(VerificarPermissao)) {}
 
     // The completion, published as a member of the sales module.
@@ -50,7 +48,6 @@ private:
     TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
-    TSMEvento* evento_;
-    TSMTarifa* tarifa_;
+    TServicosPrecificacao precificacao_;
     TVerificarPermissao verificarPermissao_;
 };

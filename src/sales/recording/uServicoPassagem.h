@@ -25,14 +25,13 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/recording/uLinhaVenda.h"
 
 class THistoricoPassagem;
 class TMSGPA50;
 class TMSGPA50Complemento;
 class TMemoriaGravacao;
-class TSMEvento;
-class TSMTarifa;
 class TSMVendas;
 namespace platform {
 class Connection;
@@ -52,14 +51,12 @@ public:
             MarcarImpressoUtilizado;
     };
 
-    // Evento (stretch ICMS, agency clock) and Tarifa (ICMS base, toll) are the session's
-    // companion modules.
-    // The session's read connection, asked for when a method needs it.
+    // The session's read connection, asked for when a method needs it. The pricing services
+    // (stretch ICMS, agency clock, ICMS base, toll) run on the write connection and this one.
     using TConexao = std::function<platform::Connection*()>;
 
-    TServicoPassagem(platform::Connection& Gravacao, TConexao Leitura, TSMEvento* Evento, TSMTarifa* Tarifa,
-                     TPassos Passos)
-        : gravacao_(Gravacao), leitura_(Leitura), evento_(Evento), tarifa_(Tarifa), passos_(std::move(Passos)) {}
+    TServicoPassagem(platform::Connection& Gravacao, TConexao Leitura, TPassos Passos)
+        : gravacao_(Gravacao), leitura_(Leitura), passos_(std::move(Passos)) {}
 
     // The ticket methods of the sales module, published as its members: the ticket row
     // loader, the satellite and discount rows, the child copy.
@@ -161,7 +158,7 @@ public:
 private:
     platform::Connection& gravacao_;
     TConexao leitura_;
-    TSMEvento* evento_;
-    TSMTarifa* tarifa_;
     TPassos passos_;
+
+    TServicosPrecificacao Precificacao() const { return TServicosPrecificacao(gravacao_, *leitura_()); }
 };

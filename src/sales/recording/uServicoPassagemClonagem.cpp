@@ -18,7 +18,6 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "pricing/uSMTarifa.h"
 #include "base/uUtil.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uSMVendas.h"
@@ -82,7 +81,7 @@ void TServicoPassagem::ClonarPassagem(const std::string& pEmpresaOrigem, const s
         // An interstate ticket carries the toll inside its fare.
         pedagioDaTarifa = pedagio > platform::Currency()
                               ? pedagio
-                              : tarifa_->Func_ConsPedagio(o.FieldByName("CodLin").AsString(),
+                              : Precificacao().Tributos.Func_ConsPedagio(o.FieldByName("CodLin").AsString(),
                                                           o.FieldByName("Categ").AsString(),
                                                           o.FieldByName("CodOrig").AsString(),
                                                           o.FieldByName("CodDes").AsString(),

@@ -20,8 +20,7 @@
 #include "platform/db/Transaction.h"
 #include "pricing/KaDescontoPassagem.h"
 #include "pricing/uCupomGravacao.h"
-#include "pricing/uSMEvento.h"
-#include "pricing/uSMTarifa.h"
+#include "pricing/uServicosPrecificacao.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
@@ -84,7 +83,7 @@ void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento,
         const std::string destino = semPassagem ? std::string() : p.FieldByName("CodDes").AsString();
         const Currency icms = Currency::FromDouble(LembrarNaGravacao(
             Memoria, &TMemoriaGravacao::ICMSPercentuais, TMemoriaGravacao::TTrecho(origem, destino),
-            [&] { return evento_->ICMSUFEquivalencia_Seccionamento(origem, destino); }));
+            [&] { return Precificacao().UF.ICMSUFEquivalencia_Seccionamento(origem, destino); }));
         const Currency outros = ParametroGlobal().AsCurrency("OutrosTributos");
 
         platform::Query q(Conexao);
@@ -120,7 +119,7 @@ void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento,
         const Currency base = LembrarNaGravacao(
             Memoria, &TMemoriaGravacao::BasesICMS,
             TMemoriaGravacao::TChaveBaseICMS(c.Seccionamento_UF_ICMS, tarifa, taxa, seguro, pedagio, balsa),
-            [&] { return tarifa_->ICMSBaseCalculoTarifario(c.Seccionamento_UF_ICMS, tarifa, taxa, seguro, pedagio, balsa); });
+            [&] { return Precificacao().Tributos.ICMSBaseCalculoTarifario(c.Seccionamento_UF_ICMS, tarifa, taxa, seguro, pedagio, balsa); });
         q.ParamByName("MSGPA50_Id").SetAsInteger(c.MSGPA50_Id);
         InteiroOuNulo(q, "Viagem_Id", c.Viagem_Id == 0 ? 0 : c.Viagem_Id);
         q.ParamByName("TarifaTipo").SetAsString(c.TarifaTipo.empty() ? std::string("Líquida") : c.TarifaTipo);
@@ -339,7 +338,7 @@ void TServicoPassagem::GravarDescontosPassagem(const TLinhaVenda& Linha, const s
                                                const std::string& AgenteSAT, TMemoriaGravacao* Memoria) {
     // The agency's local time the recording's tickets are dated with (read once per round).
     const auto DataHoraDaAgencia = [&](const std::string& a) {
-        return LembrarNaGravacao(Memoria, &TMemoriaGravacao::HorasLocais, a, [&] { return TDateTime(evento_->Seccionamento_DataHora(a)); });
+        return LembrarNaGravacao(Memoria, &TMemoriaGravacao::HorasLocais, a, [&] { return TDateTime(Precificacao().Seccionamento.Seccionamento_DataHora(a)); });
     };
     const std::string modelo = Linha.Bilhete_ModeloSeHouver().value_or(std::string());
     const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")

@@ -25,7 +25,7 @@
 #include "platform/db/Transaction.h"
 #include "pricing/KaDescontoPassagem.h"
 #include "pricing/uPrecificacaoPipeline.h"
-#include "pricing/uSMEvento.h"
+#include "pricing/uEventoSeccionamento.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoApoioGravacao.h"
@@ -89,7 +89,7 @@ void TServicoReservas::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 
 TServicoReservas TSMVendas::Reservas() {
     return TServicoReservas(ContextoDe(*this), vendasconexao::Gravacao(ContextoDe(*this)), vendasconexao::Leitura(ContextoDe(*this)),
-                            TServicoReservas::TApoio{SMEvento(), SMPrincipal(), [this] { return Poltronas(); },
+                            TServicoReservas::TApoio{SMPrincipal(), [this] { return Poltronas(); },
                                                      [this] { return ApoioGravacao(); },
                                                      [this] { return Verificacoes(); }});
 }
@@ -153,7 +153,7 @@ void TServicoReservas::PrecificarAlpTelevenda(TDetalhePassagem& R, platform::Con
     F.DataVenda = R.Venda;
     if (temViagem) F.DataViagem = viagem;
 
-    if (!TPrecificacaoPipeline().BuscarTarifaDescontoV1(F, true))
+    if (!TPrecificacaoPipeline(*gravacao_(), *leitura_()).BuscarTarifaDescontoV1(F, true))
         throw platform::Exception("Erro ao buscar tarifa precificação: " + F.MsgErro);
     const TTarifaCalculadaV1& T = F.TarifaCalculada;
     R.Tarifa = T.TarifaReal;
@@ -176,7 +176,7 @@ void TServicoReservas::PrecificarAlpTelevenda(TDetalhePassagem& R, platform::Con
     d.UsuarioSAT = R.Operador;
     d.Nome = R.NomePass;
     d.Telefone = R.Fone;
-    d.DataHoraGravacao = apoio_.Evento->Seccionamento_DataHora(R.Agencia);
+    d.DataHoraGravacao = TEventoSeccionamento(*gravacao_(), *leitura_()).Seccionamento_DataHora(R.Agencia);
     d.ReciboManual = true;
     d.GravarSemAgencia("Recurso", T.DescontoRecurso);
     if (T.TarifaTipo != "Líquida") d.GravarSemAgencia("Efetivo", T.DescontoEfetivo);

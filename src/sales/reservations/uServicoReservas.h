@@ -28,7 +28,6 @@ class TSMVendas;
 class TServicoPoltronas;
 class TServicoApoioGravacao;
 class TServicoVerificacoes;
-class TSMEvento;
 class TSMPrincipal;
 namespace platform {
 class Connection;
@@ -41,11 +40,11 @@ public:
     // One of the session's connections, asked for when a method needs it.
     using TConexao = std::function<platform::Connection*()>;
 
-    // What a reservation leans on: the session's companions (the agency clock of the
-    // event module, the line description of the login module) and the services of the
-    // seat, replacement and travel-date topics, each built when a step needs it.
+    // What a reservation leans on: the session's companion (the line description of the
+    // login module) and the services of the seat, replacement and travel-date topics, each
+    // built when a step needs it. The agency clock and the web phone sale's price come from
+    // the pricing services, on the same connections.
     struct TApoio {
-        TSMEvento* Evento;
         TSMPrincipal* Principal;
         std::function<TServicoPoltronas()> Poltronas;
         std::function<TServicoApoioGravacao()> Reserva;

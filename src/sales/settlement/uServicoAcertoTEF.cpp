@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rpc/Transfer.h"
+#include "sales/recording/uLimitePagamento.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/settlement/uServicoAcertoTEF.h"
 #include "sales/uSMVendas.h"
@@ -42,15 +43,17 @@ struct DefinicaoAlvoAcerto {
 };
 
 const DefinicaoAlvoAcerto& DefinicaoDoAlvo(AlvoAcerto alvo) {
-    // A sale is worth its tickets (what the passengers pay) or, when its recorded
-    // payments say more (fees, differences), those payments; an ALP what its
+    // A sale is worth what it owes, the bound of every payment of it (its standing
+    // tickets, surcharges, rebookings and substitution differences), or what its standing
+    // payments hold where rows written before that bound say more; an ALP what its
     // confirmation charges (itineraries, expense, cash); a parcel its tariff.
+    static const std::string valorVenda =
+        "SELECT GREATEST((" + limitepagamento::SqlValorDevidoVenda() + "), COALESCE((SELECT SUM(Pag.Valor) FROM "
+        "VendaPagamento AS Pag WHERE Pag.Venda_Id = :Id AND NOT EXISTS (SELECT 1 FROM VendaPagamentoSituacao AS S "
+        "WHERE S.VendaPagamento_Id = Pag.Id AND S.Situacao = 'Cancelado')), 0))";
     static const DefinicaoAlvoAcerto venda{
         "a venda", "na venda", "Venda", "IFNULL(Seccionamento_Id, 0), IFNULL(Seccionamento_Id_Solicitante, 0)",
-        "VendaPlanoAcerto", "Venda_Id", "Venda_Id", kMsgVendaOutroSeccionamento,
-        "SELECT GREATEST(Func_VendaValorTotalPassagens(:Id), COALESCE((SELECT SUM(Pag.Valor) FROM VendaPagamento "
-        "AS Pag WHERE Pag.Venda_Id = :Id AND NOT EXISTS (SELECT 1 FROM VendaPagamentoSituacao AS S WHERE "
-        "S.VendaPagamento_Id = Pag.Id AND S.Situacao = 'Cancelado')), 0))"};
+        "VendaPlanoAcerto", "Venda_Id", "Venda_Id", kMsgVendaOutroSeccionamento, valorVenda.c_str()};
     static const DefinicaoAlvoAcerto alp{
         "a ALP", "na ALP", "ALP", "IFNULL(Seccionamento_Id_AgenciaEmitente, 0), 0", "ALPPlanoAcerto", "ALP_Id", "ALP_Id",
         "Operação recusada: a ALP pertence a outro seccionamento.",
@@ -223,19 +226,19 @@ void TServicoAcertoTEF::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
                 "the value is above zero; the settlement's agency is the principal's, and the sale and the ALP "
                 "it names, when it names them, exist and are the principal's agency's; under each one's lock "
                 "what it has settled (plans and unplanned transactions, less cancellations) stays between "
-                "zero and what it is worth (a sale's tickets or payments, an ALP's confirmation total)");
+                "zero and what it is worth (what a sale owes, an ALP's confirmation total)");
     t.Publish("GravarAcertoTEFAposConfirmarTransacao", &TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacao,
               {"TEF", "iVenda_Id", "sEmpresa"})
         .Writes(rule::Owner | rule::State,
                 "the value is above zero; the sale exists and is the principal's agency's (or was asked by it), "
                 "as are the sale and ALP the transaction names, and the settlement's agency is the principal's; "
                 "under the sale's lock what it has settled, this plan included, never passes what it is worth "
-                "(its tickets or payments)");
+                "(what it owes: its standing tickets, surcharges, rebookings and substitution differences, or its payments where older rows say more)");
     t.Publish("AcertoTEF_PorEmpresa", &TServicoAcertoTEF::AcertoTEF_PorEmpresa, {"pEmpresa", "pAcerto", Out("Resultado")})
         .Writes(rule::Owner | rule::State,
                 "each settlement is above zero, its agency is the principal's, and it pays a sale, ALP or "
                 "parcel that exists and is the principal's agency's; under that row's lock what it has settled, "
-                "this settlement included, never passes what it is worth (a sale's tickets or payments, an "
+                "this settlement included, never passes what it is worth (what a sale owes, an "
                 "ALP's confirmation total, a parcel's tariff)");
     t.Publish("AcertoTEF", &TServicoAcertoTEF::AcertoTEF, {"pAcerto", Out("Resultado")}).Reads();
     t.Publish("TransacaoTEFNSU", &TServicoAcertoTEF::TransacaoTEFNSU, {"pVenda_Id"}).Reads();

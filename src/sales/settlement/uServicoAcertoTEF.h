@@ -11,7 +11,7 @@
 // on TCP the principal's agency's. The row is locked in the writing transaction, whose
 // statements read committed rows, and what it has settled (its plans, the transactions
 // that name it and no plan of it pays, less cancelled ones) stays between zero and what
-// it is worth: a sale's tickets (or its recorded payments when they say more), an ALP's
+// it is worth: what a sale owes (limitepagamento, the bound of its payments), an ALP's
 // itineraries with its expense and cash, a parcel's tariff.
 //
 // Connection: the write connection it is given, for every write and read; the read

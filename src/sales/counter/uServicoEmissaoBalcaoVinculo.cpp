@@ -1,13 +1,16 @@
-// uSMImpressosPassagemVinculo: a ticket issued at the counter linked to an existing one: a
-// child travelling free with the holder, or the substitute of a contingency ticket or of
-// a sister company's ticket. The new ticket copies the existing one's trip, is priced as
-// a full gratuity, enters the existing sale and, with travel insurance, gets its voucher;
-// a substitution closes the old ticket. One transaction on the session's write connection.
+// uServicoEmissaoBalcaoVinculo: a ticket issued at the counter linked to an existing one (see
+// uServicoEmissaoBalcao.h): a child travelling free with the holder, or the substitute of a
+// contingency ticket or of a sister company's ticket. The new ticket copies the existing
+// one's trip, is priced as a full gratuity, enters the existing sale and, with travel
+// insurance, gets its voucher; a substitution closes the old ticket. One transaction on the
+// write connection.
+#include "sales/counter/uServicoEmissaoBalcao.h"
+
 #include "base/KaUtils.h"
 #include "base/uTipo_Fiscal.h"
+#include "host/uDadosReferencia.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -15,9 +18,10 @@
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "pricing/uPrecificacaoPipeline.h"
+#include "pricing/uTarifaTributos.h"
 #include "stock/uEstoqueComum.h"
 #include "stock/uSMImpressos.h"
-#include "host/uDadosReferencia.h"
 
 using estoque::TTipoFormulario;
 
@@ -61,8 +65,8 @@ std::unique_ptr<platform::Query> PassagemExistente(platform::Connection& c, cons
 }
 
 // The real fare of the existing ticket's stretch from the pricing pipeline.
-platform::Currency TarifaRealPrecificada(const TServicosEmissao& servicos, const platform::Query& a,
-                                         const TSessao& Sessao) {
+platform::Currency TarifaRealPrecificada(platform::Connection& c, TPrecificacaoPipeline precificacao,
+                                         const platform::Query& a, const TSessao& Sessao) {
     TTarifaV1 F;
     F.Linha_Codigo = a.FieldByName("Linha").AsString();
     if (!a.FieldByName("Viagem").IsNull()) F.DataViagem = a.FieldByName("Viagem").AsDateTime();
@@ -91,7 +95,7 @@ platform::Currency TarifaRealPrecificada(const TServicosEmissao& servicos, const
     F.Sessao = Sessao;
     // The fare tables are kept per line, schedule and trip (their vehicle type): the ones
     // of the ticket's departure.
-    platform::Query q(Servidor().ConexaoMysqlGravacao());
+    platform::Query q(&c);
     q.SetSQL("SELECT Linha.Id, Horario.Id, Viagem.Id FROM Linha LEFT JOIN Horario ON Horario.Linha_Id = Linha.Id AND "
              "Horario.Sentido = :Sentido AND Horario.HoraSaida = :Hora LEFT JOIN Viagem ON Viagem.Horario_Id = "
              "Horario.Id AND Viagem.DataSaida = :Data AND Viagem.HoraSaida = :Hora WHERE Linha.Codigo = :Linha "
@@ -107,13 +111,13 @@ platform::Currency TarifaRealPrecificada(const TServicosEmissao& servicos, const
         F.Horario_Id = q.Fields(1).AsInteger();
         F.Viagem_Id = q.Fields(2).AsInteger();
     }
-    if (!servicos.BuscarTarifaDescontoV1(F)) throw platform::Exception("Erro ao buscar tarifa precificação: " + F.MsgErro);
+    if (!precificacao.BuscarTarifaDescontoV1(F, true)) throw platform::Exception("Erro ao buscar tarifa precificação: " + F.MsgErro);
     return F.TarifaCalculada.TarifaReal;
 }
 
 }  // namespace
 
-bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impresso, int32_t Passagem_Marcada_Id,
+bool TServicoEmissaoBalcao::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impresso, int32_t Passagem_Marcada_Id,
                                             std::string& Layout, std::string& Impressora, std::string& LPP,
                                             int32_t& Altura, int32_t& Largura, TSessao& Sessao,
                                             TKaDadosECF& ADadosECF, bool ECFHabilitada) {
@@ -127,7 +131,7 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
     const bool eletronica = forma == TTipoFormulario::BPe || forma == TTipoFormulario::Voucher;
     const std::string numero = std::to_string(Impresso.Bilhete_Numero);
     bool achou = false;
-    platform::Connection& c = *Servidor().ConexaoMysqlGravacao();
+    platform::Connection& c = gravacao_;
     try {
         // Written in the session's and its operators' names, at its agency, into its sale:
         // refused before any write when any of them is not the principal's.
@@ -136,7 +140,6 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
         VerificarPrincipalSeccionamentoCodigo(Passagem.Agencia);
         estoque::VerificarOperadoresDoPrincipal(Sessao.Funcionario_CodigoSAT, Passagem.Operador, Passagem.OpConfir);
         VerificarVendaDoPrincipal(c, Passagem.Venda_Id);
-        const TServicosEmissao servicos = ServicosEmissao();
         achou = platform::RetryTransaction(c, "ConfirmarPassagemVinculo", [&](platform::Connection& c) {
             Layout.clear();
             Impressora.clear();
@@ -147,7 +150,7 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
             const int32_t antiga = a->FieldByName("Id").AsInteger();
 
             std::string codigo = Impresso.Empresa_Codigo;
-            if (forma == TTipoFormulario::Voucher) codigo = dadosreferencia::Empresa_CodigoVoucher(*Servidor().ConexaoMysqlGravacao(), Passagem.Agencia);
+            if (forma == TTipoFormulario::Voucher) codigo = dadosreferencia::Empresa_CodigoVoucher(c, Passagem.Agencia);
             // The fare parts and type come from the client, but a sister-company substitute
             // keeps the old ticket's extras and type, and a contingency substitute its
             // operators. Column names only: every value is bound.
@@ -212,7 +215,7 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
                     k.TarifaTipo = "Líquido";
                     k.DescontoBeneficio = tarifaReal;
                 } else {
-                    const platform::Currency calculada = TarifaRealPrecificada(servicos, *a, Sessao);
+                    const platform::Currency calculada = TarifaRealPrecificada(c, TPrecificacaoPipeline(gravacao_, leitura_), *a, Sessao);
                     k.TarifaReal = k.TarifaPromocional = k.DescontoValor = k.DescontoBeneficio = calculada;
                     k.TarifaTipo = a->FieldByName("TarifaTipo").AsString();
                 }
@@ -221,7 +224,7 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
                 k.Seccionamento_UF_ICMS = a->FieldByName("CodOrig").AsString();
                 if (!a->FieldByName("Pessoa_Id").IsNull()) k.Pessoa_Id = a->FieldByName("Pessoa_Id").AsInteger();
                 if (!a->FieldByName("IDAmigo").IsNull()) k.IDAmigo = a->FieldByName("IDAmigo").AsString();
-                servicos.GravarMSGP50Complemento(k);
+                servicos_.Passagem.GravarMSGP50Complemento(k, &gravacao_);
             }
 
             q.SetSQL("INSERT INTO PassagemVinculo (Passagem_Id_Principal, Passagem_Id_Vinculada, Tipo) VALUES "
@@ -240,7 +243,7 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
                                                    Passagem.Bilhete),
                 &c);
             if (Passagem.TipoBilh == "08")
-                Servidor().InserirLog("Gravação de passagem criança - Agência emitente: " + Passagem.CodAgExt +
+                servicos_.Log("Gravação de passagem criança - Agência emitente: " + Passagem.CodAgExt +
                                       " / Bilhete: " + Passagem.Bilhete);
 
             if (EqualsIgnoreCase(Passagem.TipoDescricao, kSubstituicaoIrma)) {
@@ -274,20 +277,20 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
             }
 
             if (ECFHabilitada) {
-                servicos.GravarVendaItemECF(Passagem.Venda_Id, Impresso.Empresa_Codigo, Impresso.Modelo_Codigo,
+                servicos_.Itens.GravarVendaItemECF(Passagem.Venda_Id, Impresso.Empresa_Codigo, Impresso.Modelo_Codigo,
                                             Impresso.Serie_Codigo, numero, novo);
                 if (!ADadosECF.ModoEmRede) {
-                    const TECF ecf = SerieECF(Passagem.Agencia, Passagem.Empresa, Passagem.PDV);
-                    Servidor().InserirLog("Carregar ECF - Confirmando vinculo Agencia: " + Passagem.Agencia +
+                    const TECF ecf = TSMImpressos::SerieECF(c, Passagem.Agencia, Passagem.Empresa, Passagem.PDV);
+                    servicos_.Log("Carregar ECF - Confirmando vinculo Agencia: " + Passagem.Agencia +
                                           " Empresa: " + Passagem.Empresa + " PDV: " + std::to_string(Passagem.PDV));
-                    Servidor().InserirLog("Carregar ECF - Confirmando vinculo  Numero do Bilhete: " +
+                    servicos_.Log("Carregar ECF - Confirmando vinculo  Numero do Bilhete: " +
                                           std::to_string(ecf.NumeroBilhete));
                     const std::string& serial = ADadosECF.NumeroFabricacaoECF;
                     q.SetSQL("SELECT Id FROM ECFItem WHERE Serial = :Serial ORDER BY Id LIMIT 1");
                     q.ParamByName("Serial").SetAsString(serial);
                     q.Open();
                     const int32_t ecfItem = q.Eof() ? 0 : q.Fields(0).AsInteger();
-                    Servidor().InserirLog("Carregar ECF - ECFItem_Id Id =  " + std::to_string(ecfItem) +
+                    servicos_.Log("Carregar ECF - ECFItem_Id Id =  " + std::to_string(ecfItem) +
                                           " Numero ECF: " + serial);
                     q.SetSQL("UPDATE VendaItemECF SET NumeroECF = :NumeroECF, CRZ = :CRZ, CRO = :CRO, CBP = :CBP, "
                              "MFAdicional = :MFAdicional, NumeroOrdemUsuarioECF = :NumeroOrdem, COOVinculado = "
@@ -306,7 +309,7 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
                     q.ParamByName("CCF").SetAsInteger(ContadorSeguinte("CCF", ADadosECF.CCF));
                     q.ParamByName("COO").SetAsInteger(ContadorSeguinte("COO", ADadosECF.COO));
                     q.ParamByName("Aliquota").SetAsCurrency(
-                        platform::Currency::FromDouble(servicos.ICMSAgencia(a->FieldByName("CodAgExt").AsString())));
+                        platform::Currency::FromDouble(TTarifaTributos(gravacao_, leitura_).ICMSAgencia(a->FieldByName("CodAgExt").AsString())));
                     q.ParamByName("ECFItem_Id").SetAsInteger(ecfItem);
                     q.ParamByName("Id").SetAsInteger(novo);
                     q.ExecSQL();
@@ -318,42 +321,42 @@ bool TSMImpressos::ConfirmarPassagemVinculo(TMSGPA50& Passagem, TImpresso& Impre
                     q.ParamByName("Empresa").SetAsString(PadZeros(Passagem.Empresa, 5));
                     q.ParamByName("PDV").SetAsInteger(Passagem.PDV);
                     q.ExecSQL();
-                    Servidor().InserirLog("Atualizando bilhetes Empresa: " + Passagem.Empresa + " PDV: " +
+                    servicos_.Log("Atualizando bilhetes Empresa: " + Passagem.Empresa + " PDV: " +
                                           std::to_string(Passagem.PDV) + " Numero Bilhete: " + numero +
                                           " Numero de Serie: " + serial);
                 }
             } else if (eletronica) {
-                if (Passagem.Venda_Id > 0) servicos.BPe_GravarVendaItem(Passagem.Venda_Id, novo);
+                if (Passagem.Venda_Id > 0) servicos_.Itens.BPe_GravarVendaItem(Passagem.Venda_Id, novo, &gravacao_);
             } else {
                 // Claimed, not just flagged: of two terminals issuing on one form, the second
                 // finds it used and writes nothing.
-                MarcarImpressoUtilizado(c, Impresso.Empresa_Codigo, platform::Trim(Impresso.Modelo_Codigo),
+                TSMImpressos::MarcarImpressoUtilizado(c, Impresso.Empresa_Codigo, platform::Trim(Impresso.Modelo_Codigo),
                                         platform::Trim(Impresso.Serie_Codigo), Impresso.Bilhete_Numero, true);
                 if (Passagem.Venda_Id > 0)
-                    servicos.GravarVendaItem(Passagem.Venda_Id, Impresso.Empresa_Codigo, Impresso.Modelo_Codigo,
+                    servicos_.Itens.GravarVendaItem(Passagem.Venda_Id, Impresso.Empresa_Codigo, Impresso.Modelo_Codigo,
                                              Impresso.Serie_Codigo, numero);
             }
 
             if (!eletronica && !ECFHabilitada && Passagem.Informatizado == 1 && (Passagem.TipoBilh == "08" || irma))
-                servicos.GerarLayoutImpressao(Impresso.Empresa_Codigo, Impresso.Modelo_Codigo, Impresso.Serie_Codigo,
+                servicos_.GerarLayoutImpressao(Impresso.Empresa_Codigo, Impresso.Modelo_Codigo, Impresso.Serie_Codigo,
                                               numero, Sessao.Terminal_Id, Layout, Impressora, LPP, Altura, Largura,
                                               Passagem.TipoDescricao);
 
             if (Passagem.SeguroViagem > platform::Currency()) {
                 try {
-                    auto serie = dadosreferencia::BPe_CalcularSerieBilheteUF(*Servidor().ConexaoMysqlGravacao(), Sessao.Seccionamento_Codigo,
+                    auto serie = dadosreferencia::BPe_CalcularSerieBilheteUF(c, Sessao.Seccionamento_Codigo,
                                                                        a->FieldByName("Codigo").AsString(), "VOUCHER", "");
                     // No voucher series at the agency: the ticket goes without its voucher.
                     if (serie && !serie->Bilhete.empty()) {
                         int32_t voucher = 0;
-                        if (!servicos.GravarVOUCHEROutrasReceitas(novo, serie->Codigo, serie->Modelo, serie->Serie,
+                        if (!servicos_.Vouchers.GravarVOUCHEROutrasReceitas(novo, serie->Codigo, serie->Modelo, serie->Serie,
                                                                   serie->Bilhete, "27", Passagem.SeguroViagem, voucher,
                                                                   Sessao.Seccionamento_Codigo,
                                                                   Sessao.Funcionario_CodigoSAT, 11) ||
                             voucher < 1)
                             throw platform::Exception(kMsgVoucherSeguro);
-                        if (!servicos.GravarSeguroViagemCertificado(voucher)) throw platform::Exception(kMsgVoucherSeguro);
-                        servicos.BPe_GravarVendaItem(Passagem.Venda_Id, voucher);
+                        if (!servicos_.Seguro.GravarSeguroViagemCertificado(voucher)) throw platform::Exception(kMsgVoucherSeguro);
+                        servicos_.Itens.BPe_GravarVendaItem(Passagem.Venda_Id, voucher, &gravacao_);
                     }
                 } catch (const std::exception& e) {
                     estoque::RelancarComPrefixo(e, "Erro! \r\r");
