@@ -8,6 +8,7 @@
 #include "alp/uAlpComum.h"
 #include "alp/uSMAlp.h"
 #include "base/uClassHistoricoPassagem.h"
+#include "host/uContextoChamada.h"
 #include "host/uConexoesSessao.h"
 #include "host/uContextoChamada.h"
 #include "host/uDadosReferencia.h"
@@ -286,7 +287,7 @@ bool TSMAlp::ALPContestarCompra(bool /*pContestada*/, int32_t pALP_Id, const std
                 auto pessoa = platform::rpc::ServerModule::Create<TSMPessoa>(Context());
                 const TSessao nenhuma;
                 TServicoCancelamentoPassagem cancelamento(
-                    cx, nenhuma, TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura),
+                    ContextoDe(*this), cx, nenhuma, TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura),
                     *pessoa);
                 for (const int32_t passagem : reservas)
                     cancelamento.CancelarReserva(

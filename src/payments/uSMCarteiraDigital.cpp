@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -131,22 +131,22 @@ bool TSMCarteiraDigital::Registrar(int32_t iPessoa_Id, int32_t iUsuario_Id, bool
 }
 
 bool TSMCarteiraDigital::ClientePossueCarteiraDigital(int32_t iPessoa_Id, int32_t& iCarteiraDigital_Id) {
-    return TServicoCartoes::ClientePossueCarteiraDigital(VelumarServidor->ConexaoMysqlLeitura(), iPessoa_Id,
+    return TServicoCartoes::ClientePossueCarteiraDigital(ContextoDe(*this).ConexaoMysqlLeitura(), iPessoa_Id,
                                                          iCarteiraDigital_Id);
 }
 
 platform::Variant TSMCarteiraDigital::CarregarCarteiraDigitalItens(int32_t iPessoa_Id, bool eSomenteCashBack) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(std::string("SELECT 'x' AS Selecionado, P.Id, P.NomeUsual, I.CarteiraDigital_Id, I.Id AS "
                          "CarteiraDigitalItem_Id, I.Valor, I.DataValidade, IF(CB.Id IS NULL OR CB.Ativo = 1, 1, 0) AS Ativo") +
              kCreditosUsaveis + "AND (I.Tipo <> 'Cashback' OR CB.Ativo = 1) " +
              (eSomenteCashBack ? "AND I.Tipo = 'Cashback' " : "") + "ORDER BY I.DataValidade DESC, I.Id");
     q.ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Currency TSMCarteiraDigital::CarregarCreditoDigitalPessoa(int32_t iPessoa_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(std::string("SELECT SUM(I.Valor) AS Total") + kCreditosUsaveis + kSomenteCashbackLiberado);
     q.ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
     q.Open();
@@ -175,16 +175,16 @@ std::vector<TCreditoDigital> TSMCarteiraDigital::Creditos(platform::Connection& 
 }
 
 platform::Variant TSMCarteiraDigital::CarregarCreditosDigitalPessoa(int32_t iPessoa_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(std::string("SELECT I.CarteiraDigital_Id, I.Id AS CarteiraDigitalItem_Id, CB.Id AS "
                          "CarteiraDigitalItemCashback_Id, I.Valor") +
              kCreditosUsaveis + kSomenteCashbackLiberado + "ORDER BY I.DataValidade DESC, I.Id");
     q.ParamByName("Pessoa_Id").SetAsInteger(iPessoa_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Variant TSMCarteiraDigital::ConsultarCarteiraDigitalVendaItemPagamento(int32_t iVenda_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT Pessoa.Nome AS CarteiraDigital_Nome, CarteiraDigital.Id AS CarteiraDigital_Id, "
              "CarteiraDigitalItem.Id AS CarteiraDigitalItem_Id, VendaPagamento.Valor AS CarteiraDigital_Valor, "
              "VendaPagamento.DataHoraRegistro FROM VendaPagamento "
@@ -196,12 +196,12 @@ platform::Variant TSMCarteiraDigital::ConsultarCarteiraDigitalVendaItemPagamento
              "WHERE VendaPagamento.Venda_Id = :Venda_Id AND VendaPagamento.Tipo = 'Carteira digital' "
              "ORDER BY CarteiraDigital.Id, VendaPagamento.Id");
     q.ParamByName("Venda_Id").SetAsInteger(iVenda_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Variant TSMCarteiraDigital::ConsultarExtratoCarteiraDigital(int32_t Pessoa_Id, int32_t Opcao, int32_t Mes) {
     try {
-        platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+        platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
         std::string sql =
             "SELECT I.Id, I.CarteiraDigital_Id, I.Valor, I.DataHoraRegistro, I.Utilizado, I.DataValidade, "
             "I.Tipo AS Referencia_Tipo, I.Referencia_Id, VPP.Passagem_Id, "
@@ -281,7 +281,7 @@ platform::Variant TSMCarteiraDigital::ConsultarExtratoCarteiraDigital(int32_t Pe
 
 bool TSMCarteiraDigital::ExisteCreditoDigitalMensalDisponivel(int32_t iPessoa_Id) {
     try {
-        platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+        platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
         q.SetSQL("SELECT Func_CarteiraDigitalDisponivel(:iPessoa_Id) AS Disponivel; ");
         q.ParamByName("iPessoa_Id").SetAsInteger(iPessoa_Id);
         q.Open();
@@ -310,7 +310,7 @@ void TSMCarteiraDigital::CreditarDevolucao(platform::Connection& c, int32_t Pess
     q.ParamByName("Referencia").SetAsInteger(Referencia_Id);
     q.ParamByName("Tipo").SetAsString(Tipo);
     q.ParamByName("Valor").SetAsCurrency(Valor);
-    q.ParamByName("Agora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Id));
+    q.ParamByName("Agora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(c, Agencia_Id));
     q.ParamByName("Validade").SetAsDateTime(Validade);
     q.ExecSQL();
 }

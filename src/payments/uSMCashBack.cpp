@@ -7,7 +7,7 @@
 #include "base/KaNumbers.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMDevolucao.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -149,7 +149,7 @@ void TSMCashBack::Publish(platform::rpc::MethodTable<TSMCashBack>& t) {
 bool TSMCashBack::ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack) {
     CashBack = TCashBack();
     bool achou = false;
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::Transaction t(c);
         platform::Query q(&c);
@@ -208,7 +208,7 @@ bool TSMCashBack::ConsultarCashBack(TConsCashBak& pParam, TCashBack& CashBack) {
 bool TSMCashBack::GerarCreditoDigitalCashBack(TGerarCashback& pParam) {
     VerificarPrincipalUsuario(pParam.Usuario_Id);
     VerificarPrincipalSeccionamento(pParam.Seccionamento_Id);
-    VerificarPassagemDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pParam.Passagem_Id);
+    VerificarPassagemDoPrincipal(*ContextoDe(*this).ConexaoMysqlGravacao(), pParam.Passagem_Id);
     return GerarCredito(pParam);
 }
 
@@ -334,7 +334,7 @@ bool TSMCashBack::GravarCredito(platform::Connection& c, TGerarCashback& pParam)
         q.ParamByName("Passagem").SetAsInteger(pParam.Passagem_Id);
         q.ParamByName("Percentual").SetAsCurrency(pParam.Percentual);
         q.ParamByName("Ativo").SetAsInteger(pParam.Ativo ? 1 : 0);
-        q.ParamByName("Agora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pParam.Seccionamento_Id));
+        q.ParamByName("Agora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(c, pParam.Seccionamento_Id));
         q.ExecSQL();
         t.Commit();
     } catch (const std::exception& e) {
@@ -348,7 +348,7 @@ void TSMCashBack::EstornarCashback(bool AtivarTransacao, int32_t pDevolucao_Id, 
                                    int32_t pUsuario_Id) {
     VerificarPrincipalUsuario(pUsuario_Id);
     VerificarPrincipalSeccionamento(pSeccionamento_Id);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     auto estornar = [&](platform::Connection& cx) {
         EstornarCashbackNaConexao(cx, pDevolucao_Id, pSeccionamento_Id, pUsuario_Id);
@@ -386,7 +386,7 @@ void TSMCashBack::EstornarCashbackNaConexao(platform::Connection& c, int32_t pDe
     if (itens.Eof()) return;
     try {
         const platform::TDateTime agora =
-            dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id);
+            dadosreferencia::DataHoraSeccionamento(c, pSeccionamento_Id);
         for (itens.First(); !itens.Eof(); itens.Next()) {
             // A refund share gives back at most its value over all the credits its payment
             // spent, and a credit never gets back more than it held, whatever refunds of
@@ -411,7 +411,7 @@ void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, boo
     VerificarPrincipalUsuario(pUsuario_Id);
     VerificarPrincipalSeccionamento(pSeccionamento_Id);
     auto dados = platform::DataPacket::FromVariant(cdsCashback);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     const int campo = dados->FieldIndex("Venda_Id");
     if (campo < 0) return;
     for (size_t i = 0; i < dados->RowCount(); ++i) {
@@ -446,7 +446,7 @@ void TSMCashBack::EstornarCreditoDigitalCashBack(const Variant& cdsCashback, boo
             vigente.Open();
             const bool vendaVigente = vigente.Fields(0).AsInteger() != 0;
             const platform::TDateTime agora =
-                dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id);
+                dadosreferencia::DataHoraSeccionamento(*ContextoDe(*this).ConexaoMysqlGravacao(), pSeccionamento_Id);
             // A payment gives back at most its value over all the credits it spent, and a
             // credit at most what it held, less what refunds of the sale's tickets already
             // gave back of either.
@@ -482,7 +482,7 @@ platform::Variant TSMCashBack::ConsultarHistoricoCashback(int32_t pCarteiraDigit
                                                           TDateTime pDataFinal, Currency& pSaldoDisponivelAnterior,
                                                           Currency& pSaldoBloqueadoAnterior) {
     try {
-        platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+        platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
         q.SetSQL("SELECT "
                  "  SUM(IF(Item.Utilizado = 'Não' AND IFNULL(Cashback.Ativo, 0) = 1, Item.Valor, 0)) AS Disponivel, "
                  "  SUM(IF(Item.Utilizado = 'Não' AND IFNULL(Cashback.Ativo, 0) <> 1, Item.Valor, 0)) AS Bloqueado "
@@ -496,7 +496,7 @@ platform::Variant TSMCashBack::ConsultarHistoricoCashback(int32_t pCarteiraDigit
         pSaldoDisponivelAnterior = MoedaCb(q.FieldByName("Disponivel"));
         pSaldoBloqueadoAnterior = MoedaCb(q.FieldByName("Bloqueado"));
 
-        platform::Query h(VelumarServidor->ConexaoMysqlLeitura());
+        platform::Query h(ContextoDe(*this).ConexaoMysqlLeitura());
         h.SetSQL(
             "SELECT Cashback.Passagem_Id, "
             "  IF(Item.Utilizado = 'Não' AND Item.DataValidade >= CURDATE(), 'Crédito', 'Débito') AS TipoMovimento, "
@@ -527,7 +527,7 @@ platform::Variant TSMCashBack::ConsultarHistoricoCashback(int32_t pCarteiraDigit
         h.ParamByName("Carteira").SetAsInteger(pCarteiraDigital_Id);
         h.ParamByName("Inicio").SetAsDate(platform::DateOf(pDataInicial));
         h.ParamByName("Fim").SetAsDate(platform::DateOf(pDataFinal));
-        return VelumarServidor->ResultOleVariantQuery(h);
+        return ContextoDe(*this).ResultOleVariantQuery(h);
     } catch (const std::exception& e) {
         throw platform::Exception("Ocorreu um erro ao retornar histórico de cashback: " + platform::MessageOf(e));
     }
@@ -536,7 +536,7 @@ platform::Variant TSMCashBack::ConsultarHistoricoCashback(int32_t pCarteiraDigit
 void TSMCashBack::ConsultarSaldoCashback(int32_t pCarteiraDigital_Id, TDateTime pDataInicial, TDateTime pDataFinal,
                                          Currency& pValorUtilizado, Currency& pValorVencido, Currency& pValorBloqueado,
                                          Currency& pValorDisponivel) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT "
              "  SUM(IF(Item.Utilizado = 'Não' AND Item.DataValidade >= CURDATE() AND IFNULL(Cashback.Ativo, 0) = 1, "
              "         Item.Valor, 0)) AS Disponivel, "

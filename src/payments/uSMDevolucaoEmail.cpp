@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/uParametro.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMDevolucao.h"
 #include "payments/uSMPagamentoComum.h"
 #include "platform/core/DateTime.h"
@@ -31,7 +31,7 @@ std::string DataPorExtenso(const std::string& cidadeUf, const platform::Field& d
 using namespace dv_email;
 
 bool TSMDevolucao::GerarEmailDevolucao(int32_t pDevolucao_Id) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     if (c.InTransaction()) GravarEmailDevolucao(c, pDevolucao_Id);
     else platform::RetryTransaction(c, "E-mail da devolução", [&](platform::Connection& cx) {
@@ -155,7 +155,7 @@ void TSMDevolucao::GravarEmailDevolucao(platform::Connection& c, int32_t pDevolu
 }
 
 platform::Variant TSMDevolucao::ImprimirReciboPagamento(int32_t pDevolucao_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT S.Id, CONCAT(Ag.Codigo, ' ', UPPER(IFNULL(Ag.Nome, ''))) AS AgEmitente, "
              "CONCAT(UPPER(L.Nome), '/', Uf.Sigla) AS AgEmitenteLocalidadeUF, "
              "UPPER(IFNULL(Cli.Nome, '')) AS SolicitanteNome, "
@@ -180,5 +180,5 @@ platform::Variant TSMDevolucao::ImprimirReciboPagamento(int32_t pDevolucao_Id) {
              "  Cli.Id) "
              "WHERE DP.Id = :Id ORDER BY S.Id");
     q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uDevolucaoPagamentos.h"
 #include "payments/uSMDevolucao.h"
 #include "platform/core/DateTime.h"
@@ -48,7 +48,7 @@ TCLDevolucaoPassagemItem TSMDevolucao::DevolucaoPassagemItem(int32_t pDevolucao_
                                                              const std::string& pBilhete, bool pDevolverTaxaEmbarque,
                                                              bool /*pCobrarComissao*/, TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     const std::string venda = std::string(kVendaItem), alp = std::string(kAlpItem);
     platform::Query q(&c);
     q.SetSQL(

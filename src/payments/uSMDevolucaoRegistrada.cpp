@@ -9,7 +9,7 @@
 #include "base/KaUtils.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uDevolucaoPagamentos.h"
 #include "payments/uSMDevolucao.h"
 #include "platform/core/DateTime.h"
@@ -106,7 +106,7 @@ using namespace dv_registrada;
 bool TSMDevolucao::ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pSessao, bool /*pSolicitacao*/,
                                               bool& ePagamentoPrazo) {
     VerificarPrincipalSessao(pSessao);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
 
     // The agencies listed may not confirm refunds (each code compared whole).
     {
@@ -118,7 +118,7 @@ bool TSMDevolucao::ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pS
         if (!q.Eof()) {
             VerificarPrincipalSeccionamento(q.Fields(1).AsInteger());
             const std::string codigo = q.Fields(0).AsString();
-            if (IsInCommaList(codigo, ParametroGlobal().AsString("SeccNaoConfDevolucao")))
+            if (IsInCommaList(codigo, ContextoDe(*this).Parametros().AsString("SeccNaoConfDevolucao")))
                 throw platform::Exception("Agência \"" + codigo +
                                           "\" não tem permissão para confirmar devolução de passagem.\r\n\r\nInforme os "
                                           "dados do agente e da agência permitida e tente novamente.");
@@ -224,11 +224,11 @@ bool TSMDevolucao::ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pS
         q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
         q.ExecSQL();
 
-        const std::string agenciaSessao = dadosreferencia::Seccionamento_Codigo(*VelumarServidor->ConexaoMysqlGravacao(), pSessao.Seccionamento_Id);
-        if (ParametroGlobal().AsBoolean("HabilitarFechamentoDeTurno", agenciaSessao)) {
+        const std::string agenciaSessao = dadosreferencia::Seccionamento_Codigo(*ContextoDe(*this).ConexaoMysqlGravacao(), pSessao.Seccionamento_Id);
+        if (ContextoDe(*this).Parametros().AsBoolean("HabilitarFechamentoDeTurno", agenciaSessao)) {
             const int32_t movimento =
-                movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), pSessao.Seccionamento_Id, pSessao.Usuario_Id);
-            movimentosvenda::GravarMovimentoFinanceiro(*VelumarServidor->ConexaoMysqlGravacao(), movimento, 3, pDevolucao_Id, Currency(), total);
+                movimentosvenda::MovimentoFinanceiroEmAberto_Id(*ContextoDe(*this).ConexaoMysqlGravacao(), pSessao.Seccionamento_Id, pSessao.Usuario_Id);
+            movimentosvenda::GravarMovimentoFinanceiro(*ContextoDe(*this).ConexaoMysqlGravacao(), movimento, 3, pDevolucao_Id, Currency(), total);
         }
 
         const int32_t numero = devolucao::ProximoNumero(cx);
@@ -275,7 +275,7 @@ bool TSMDevolucao::ConfirmarDevolucaoPassagem(int32_t pDevolucao_Id, TSessao& pS
                 if (!cancelar) throw platform::Exception("Cancelamento de BP-e indisponível neste servidor.");
                 cancelar(p);
             } catch (const std::exception& e) {
-                VelumarServidor->InserirLog("Devolução " + std::to_string(pDevolucao_Id) +
+                ContextoDe(*this).InserirLog("Devolução " + std::to_string(pDevolucao_Id) +
                                             ": evento de cancelamento do BP-e da passagem " + std::to_string(p) +
                                             " não enviado: " + platform::MessageOf(e));
             }

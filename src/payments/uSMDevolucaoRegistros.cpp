@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "orm/uKaORM.DaoGenerico.h"
 #include "payments/uSMDevolucao.h"
 #include "platform/core/Convert.h"
@@ -76,7 +76,7 @@ bool TravarDevolucaoEmAberto(platform::Connection& c, int32_t Devolucao_Id) {
 using namespace dv_registros;
 
 TCLDevolucao TSMDevolucao::CarregarDevolucao(int32_t pId) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     TCLDevolucao d;
     CarregarEntidade(c, d, "DevolucaoPassagem.Id = :Id", pId);
     TCLDevolucaoPassagemItem modelo;
@@ -102,7 +102,7 @@ TCLDevolucao TSMDevolucao::CarregarDevolucao(int32_t pId) {
 }
 
 bool TSMDevolucao::DevolucaoConfirmada(int32_t pDevolucao_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT 1 FROM DevolucaoPassagem WHERE Id = :Id AND Confirmada = 1 AND Numero IS NOT NULL");
     q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
     q.Open();
@@ -111,7 +111,7 @@ bool TSMDevolucao::DevolucaoConfirmada(int32_t pDevolucao_Id) {
 
 std::string TSMDevolucao::DevolucaoNumero(const std::string& pEmpresa, const std::string& pModelo,
                                           const std::string& pSerie, const std::string& pBilhete) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT D.Numero FROM DevolucaoPassagem AS D JOIN DevolucaoPassagemItem AS I ON I.DevolucaoPassagem_Id = "
              "D.Id JOIN DaROD.MSGPA50 AS P ON P.Id = I.MSGPA50_Id WHERE D.Confirmada = 1 AND P.Codigo = LPAD(:Empresa, "
              "5, '0') AND P.Modelo = LPAD(:Modelo, 10, ' ') AND P.Serie = LPAD(:Serie, 5, ' ') AND P.Bilhete = "
@@ -126,7 +126,7 @@ std::string TSMDevolucao::DevolucaoNumero(const std::string& pEmpresa, const std
 }
 
 std::string TSMDevolucao::ProtocoloDevolucao(int32_t pDevolucao_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT Protocolo FROM DevolucaoPassagem WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(pDevolucao_Id);
     q.Open();
@@ -134,7 +134,7 @@ std::string TSMDevolucao::ProtocoloDevolucao(int32_t pDevolucao_Id) {
 }
 
 std::string TSMDevolucao::TipoDeDevolucao(int32_t pTipo_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT Descricao FROM DevolucaoPassagemTipo WHERE Id = :Id AND Agencia = 1");
     q.ParamByName("Id").SetAsInteger(pTipo_Id);
     q.Open();
@@ -143,7 +143,7 @@ std::string TSMDevolucao::TipoDeDevolucao(int32_t pTipo_Id) {
 }
 
 void TSMDevolucao::Execute(TCLDevolucao& pDevolucao) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     VerificarPrincipalSeccionamento(pDevolucao.Seccionamento_Id_AgenciaEmitente);
     if (pDevolucao.Id != 0) VerificarDevolucaoDoPrincipal(c, pDevolucao.Id);
     try {
@@ -173,7 +173,7 @@ void TSMDevolucao::Execute(TCLDevolucao& pDevolucao) {
 }
 
 bool TSMDevolucao::ExcluirItemDevolucao(int32_t pDevolucao_Id, int32_t pMSGPA50_Id) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     return platform::RetryTransaction(c, "Exclusão de item da devolução", [&](platform::Connection& cx) {
         TravarDevolucaoEmAberto(cx, pDevolucao_Id);
@@ -192,7 +192,7 @@ bool TSMDevolucao::ExcluirItemDevolucao(int32_t pDevolucao_Id, int32_t pMSGPA50_
 // the caller's own agency's requests.
 bool TSMDevolucao::AlterarAgenciaEmitente(int32_t pDevolucao_Id, int32_t pAgencia_Id) {
     ExigirAdministradorDeUsuarios();
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     VerificarPrincipalSeccionamento(pAgencia_Id);
     platform::Query q(&c);
@@ -205,7 +205,7 @@ bool TSMDevolucao::AlterarAgenciaEmitente(int32_t pDevolucao_Id, int32_t pAgenci
 
 bool TSMDevolucao::AlterarDataCaixa(int32_t pDevolucao_Id, platform::TDateTime pDataCaixa) {
     ExigirAdministradorDeUsuarios();
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     platform::Query q(&c);
     q.SetSQL("UPDATE DevolucaoPassagem SET DataCaixa = :DataCaixa WHERE Id = :Id");
@@ -218,7 +218,7 @@ bool TSMDevolucao::AlterarDataCaixa(int32_t pDevolucao_Id, platform::TDateTime p
 
 bool TSMDevolucao::DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao) {
     VerificarPrincipalSessao(Sessao);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     // The balance row is locked before it is judged: two clients paying it at once pay it
     // once, the second is told it was paid.
@@ -249,12 +249,12 @@ bool TSMDevolucao::DevolverSaldoCliente(int32_t pDevolucao_Id, TSessao& Sessao) 
 bool TSMDevolucao::EstornarDevolucao(int32_t pDevolucao_Id, int32_t pNumero, const std::string& pObs,
                                      TSessao& Sessao) {
     VerificarPrincipalSessao(Sessao);
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     VerificarDevolucaoDoPrincipal(c, pDevolucao_Id);
     const std::string historico =
         "Operação.....: Estorno da devolução de passagem ( " + std::to_string(pNumero) + " )\r\n" +
-        "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + "\r\n" + "Data e hora..: " +
-        platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) + " ( Servidor ) \r\n" +
+        "Servidor DS..: " + std::to_string(ContextoDe(*this).ServidorDS()) + "\r\n" + "Data e hora..: " +
+        platform::DateTimeToStr(ContextoDe(*this).GetDataHoraServidor()) + " ( Servidor ) \r\n" +
         "Seccionamento: " + Sessao.Seccionamento_Codigo + " - " + Sessao.Seccionamento_Nome + "\r\n" +
         "Usuário......: " + Sessao.Funcionario_CodigoSAT + " - " + Sessao.Funcionario_NomeUsual + "\r\n";
     // The tickets take their seats back under the seat guard, whose check must read what
@@ -336,11 +336,11 @@ bool TSMDevolucao::EstornarDevolucao(int32_t pDevolucao_Id, int32_t pNumero, con
 }
 
 platform::Variant TSMDevolucao::CarregarSeguroViagemCrianca(int32_t pId) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT P.Id, P.Codigo, P.Modelo, P.Serie, P.Bilhete FROM DaROD.MSGPA50 AS P WHERE P.Id = :Id AND "
              "EXISTS(SELECT 1 FROM PassagemVinculo AS V WHERE V.Passagem_Id_Principal = P.Id AND V.Tipo = 11)");
     q.ParamByName("Id").SetAsInteger(pId);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 namespace dv_registros {
@@ -371,10 +371,10 @@ constexpr const char* kListagem =
 }  // namespace dv_registros
 
 platform::Variant TSMDevolucao::CarregarDevolucaoPassagemPorId(int32_t pId) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(std::string(kListagem) + "WHERE DevolucaoPassagem.Id = :Id");
     q.ParamByName("Id").SetAsInteger(pId);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Variant TSMDevolucao::CarregarDevolucaoPassagemV2(TDevolucaoPassagemV2& pDevolucaoPassagemV2) {
@@ -401,7 +401,7 @@ platform::Variant TSMDevolucao::CarregarDevolucaoPassagemV2(TDevolucaoPassagemV2
     if (!f.Automatica.empty())
         sql += f.Automatica == "Sim" ? "AND DevolucaoPassagem.Automatica = 1 " : "AND DevolucaoPassagem.Automatica = 0 ";
     sql += "ORDER BY DevolucaoPassagem.Id";
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(sql);
     if (!inicio.empty()) q.ParamByName("Inicio").SetAsString(inicio);
     if (!fim.empty()) q.ParamByName("Fim").SetAsString(fim);
@@ -411,11 +411,11 @@ platform::Variant TSMDevolucao::CarregarDevolucaoPassagemV2(TDevolucaoPassagemV2
     if (f.AgenteEmitente_Id > 0) q.ParamByName("Agente").SetAsInteger(f.AgenteEmitente_Id);
     if (f.DevolucaoPassagemTipo_Id > 0) q.ParamByName("Tipo").SetAsInteger(f.DevolucaoPassagemTipo_Id);
     if (f.PessoaCliente_Id > 0) q.ParamByName("Cliente").SetAsInteger(f.PessoaCliente_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 bool TSMDevolucao::ExecuteItens(const Variant& pDados) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::MemTable d;
     platform::DataPacket::FromVariant(pDados)->LoadIntoMemTable(d);
     // All rows or none: a failing row leaves no half-saved request.

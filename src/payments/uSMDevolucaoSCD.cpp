@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uDevolucaoPagamentos.h"
 #include "payments/uSMCashBack.h"
 #include "payments/uSMDevolucao.h"
@@ -45,10 +45,10 @@ constexpr const char* kColunasEmitente =
 
 // Runs a write that answers in pMsg: its own transaction, run again after a lost lock
 // conflict; any other failure (or the last conflict) is the prefix and the cause.
-bool ResponderEmMsg(const std::string& oque, const std::string& prefixo, std::string& pMsg,
+bool ResponderEmMsg(const TContextoChamada& ctx, const std::string& oque, const std::string& prefixo, std::string& pMsg,
                     const std::function<bool(platform::Connection&)>& trabalho) {
     pMsg.clear();
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ctx.ConexaoMysqlGravacao();
     try {
         return platform::RetryTransaction(c, oque, [&](platform::Connection& cx) {
             pMsg.clear();
@@ -64,7 +64,7 @@ bool ResponderEmMsg(const std::string& oque, const std::string& prefixo, std::st
 using namespace dv_scd;
 
 platform::Variant TSMDevolucao::VerificarSCD(const std::string& pLocalizador) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(std::string(
                  "SELECT DevolucaoPassagem.Id As Devolucao_Id, DevolucaoPassagemItem.Id As DevolucaoPassagemItem_Id, "
                  "DevolucaoPassagem.Numero As DevolucaoNumero, DevolucaoPassagem.DataOperacao, "
@@ -86,11 +86,11 @@ platform::Variant TSMDevolucao::VerificarSCD(const std::string& pLocalizador) {
                  "JOIN Seccionamento As AgenciaSCD ON AgenciaSCD.Id = DevolucaoPassagem.Seccionamento_Id_AgenciaEmitente ") +
              kDocumentoSCD + "AND DevolucaoPassagemItem.Identificador = :Identificador");
     q.ParamByName("Identificador").SetAsString(pLocalizador);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Variant TSMDevolucao::ConsultarDevolucaoItemSCD(int32_t pDevolucaoPassagem_Id, int32_t pPassagem_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(std::string(
                  "SELECT DevolucaoPassagem.Id As Devolucao_Id, DevolucaoPassagem.Numero As DevolucaoNumero, "
                  "DevolucaoPassagem.DataOperacao, DevolucaoPassagem.DataLiberarPagamento, Passagem.Id As Passagem_Id, "
@@ -120,11 +120,11 @@ platform::Variant TSMDevolucao::ConsultarDevolucaoItemSCD(int32_t pDevolucaoPass
              kEmitente + kDocumentoSCD +
              (pPassagem_Id <= 0 ? "AND DevolucaoPassagem.Id = :Id" : "AND DevolucaoPassagemItem.MSGPA50_Id = :Id"));
     q.ParamByName("Id").SetAsInteger(pPassagem_Id <= 0 ? pDevolucaoPassagem_Id : pPassagem_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Variant TSMDevolucao::ImpressaoReciboSCD(int32_t pDevolucaoPassagemItem_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(std::string("SELECT DevolucaoPassagem.Numero As DevolucaoNumero, Passagem.Codigo, "
                          "Trim(Passagem.Modelo) As Modelo, Trim(Passagem.Serie) As Serie, Passagem.Bilhete, "
                          "Passagem.NomePass As PassageiroNome, Passagem.NumDoc As PassageiroDocumento, "
@@ -135,11 +135,11 @@ platform::Variant TSMDevolucao::ImpressaoReciboSCD(int32_t pDevolucaoPassagemIte
              "JOIN DaROD.MSGPA50 As Passagem ON Passagem.Id = DevolucaoPassagemItem.MSGPA50_Id " +
              kEmitente + kDocumentoSCD + "AND DevolucaoPassagemItem.Id = :Id");
     q.ParamByName("Id").SetAsInteger(pDevolucaoPassagemItem_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 bool TSMDevolucao::VerificarAutorizacaoImpressaoSCD(int32_t pPassagem_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(" SELECT SCDAutorizacao.Id  FROM SCDAutorizacao  WHERE Usuario_Id_Impressao IS NULL    AND Passagem_Id = "
              ":Passagem_Id ");
     q.ParamByName("Passagem_Id").SetAsInteger(pPassagem_Id);
@@ -151,7 +151,7 @@ bool TSMDevolucao::ConfirmarAutorizacaoImpressaoSCD(int32_t pPassagem_Id, TSessa
     VerificarPrincipalSessao(pSessao);
     // The authorisation is looked up and used under its row's lock: two clients reprinting
     // at once use one authorisation once.
-    return ResponderEmMsg("Reimpressão de SCD", "Erro ao reimprimir SCD: ", pMsg, [&](platform::Connection& c) {
+    return ResponderEmMsg(ContextoDe(*this), "Reimpressão de SCD", "Erro ao reimprimir SCD: ", pMsg, [&](platform::Connection& c) {
         platform::Query q(&c);
         q.SetSQL("SELECT SCDAutorizacao.Id FROM SCDAutorizacao WHERE Usuario_Id_Impressao IS NULL AND Passagem_Id = "
                  ":Passagem_Id ORDER BY Id LIMIT 1 FOR UPDATE");
@@ -183,7 +183,7 @@ bool TSMDevolucao::ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t 
     // The document's row is locked before the earlier payment is looked for: two agencies
     // paying one document at once pay it once (the unique item of the payments is the
     // backstop).
-    return ResponderEmMsg("Baixa de SCD", "Erro ao baixar SCD: ", pMsg, [&](platform::Connection& c) {
+    return ResponderEmMsg(ContextoDe(*this), "Baixa de SCD", "Erro ao baixar SCD: ", pMsg, [&](platform::Connection& c) {
         platform::Query q(&c);
         q.SetSQL(std::string("SELECT DevolucaoPassagemItem.MSGPA50_Id, DevolucaoPassagemItem.ValorDinheiro, "
                              "COALESCE(DevolucaoPassagemItem.ValorCashback, 0) AS ValorCashback, "
@@ -237,7 +237,7 @@ bool TSMDevolucao::ConfirmarBaixaSCD(int32_t pDevolucaoPassagemItem_Id, int32_t 
         q.ParamByName("DevolucaoPassagemItem_Id").SetAsInteger(pDevolucaoPassagemItem_Id);
         q.ParamByName("Usuario_Id").SetAsInteger(pSessao.Usuario_Id);
         q.ParamByName("Valor").SetAsCurrency(pValor);
-        q.ParamByName("DataBaixa").SetAsDate(platform::DateOf(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), pSeccionamento_Id)));
+        q.ParamByName("DataBaixa").SetAsDate(platform::DateOf(dadosreferencia::DataHoraSeccionamento(*ContextoDe(*this).ConexaoMysqlGravacao(), pSeccionamento_Id)));
         q.ExecSQL();
         // The document's money leaves the paying agent's cash.
         movimentosvenda::LancarSaidaDeDevolucaoNoCaixa(c, pSessao.Seccionamento_Codigo, pSeccionamento_Id,
@@ -256,7 +256,7 @@ void TSMDevolucao::ConsultarPagamentosDisponiveis(int32_t pPassagem_Id, Currency
                                                   Currency& ValorCashback, Currency& ValorCarteiraDigital) {
     ValorDinheiro = ValorCredito = ValorCashback = ValorCarteiraDigital = Currency();
     try {
-        for (const auto& p : devolucao::PagamentosDisponiveis(*VelumarServidor->ConexaoMysqlLeitura(), pPassagem_Id)) {
+        for (const auto& p : devolucao::PagamentosDisponiveis(*ContextoDe(*this).ConexaoMysqlLeitura(), pPassagem_Id)) {
             const std::string k = platform::UpperCase(p.Tipo);
             if (k.empty()) continue;
             if (k == platform::UpperCase("Cartão de crédito")) ValorCredito += p.Disponivel;

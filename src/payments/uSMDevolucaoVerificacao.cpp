@@ -15,10 +15,9 @@
 #include "base/KaNumbers.h"
 #include "base/KaUtils.h"
 #include "base/uGancho.h"
-#include "host/uConexoesSessao.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uDevolucaoLinhas.h"
 #include "payments/uDevolucaoPagamentos.h"
 #include "payments/uSMDevolucao.h"
@@ -32,6 +31,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/packet/DataPacket.h"
 #include "sales/recording/uConsultasVenda.h"
+#include "sales/uVendasConexoes.h"
 #include "sales/contracts/uServicoContratos.h"
 #include "host/uDadosReferencia.h"
 
@@ -311,7 +311,7 @@ struct TVerificacaoDevolucao {
     // The module's own permission check and fine, handed in by Verificar (they are private).
     bool (*permissao)(const std::string&, int32_t) = nullptr;
     Currency (*calcularMulta)(Currency) = nullptr;
-    TServicoContratos contratos{conexoessessao::Gravacao, conexoessessao::Leitura};
+    TServicoContratos contratos;
     TConsultasVenda consultas;
 
     bool Permitido(const char* p) const { return permissao(p, usuario); }
@@ -692,7 +692,7 @@ void RecusarForaDoPrazo(TVerificacaoDevolucao& v, const TPassagemVerificada& p) 
         const platform::TDateTime limite =
             platform::IncMinute(platform::TDateTime(platform::DateOf(*p.DataViagem) + platform::TimeOf(hora)),
                                 -v.par.AsInteger("MaxAntDevolverPassagem"));
-        if (dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), p.AgenciaEmitente_Id) >=
+        if (dadosreferencia::DataHoraSeccionamento(v.c, p.AgenciaEmitente_Id) >=
                 limite &&
             !v.Permitido("actPermitirDevolucaoEmbarqueConfigurado"))
             throw platform::Exception("Passagem com o embarque configurado!\r\rO prazo máximo era até " +
@@ -1020,7 +1020,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
         CampoDv(f, "Venda_Id", FieldType::Integer);
         cdsCashback = platform::Variant(std::shared_ptr<const platform::DataPacket>(std::make_shared<platform::DataPacket>(f)));
     }
-    TParametro& par = ParametroGlobal();
+    TParametro& par = ContextoDe(*this).Parametros();
     const bool scd = par.AsBoolean("HabilitaDevolucaoSCD");
     std::string tipoSituacao = par.AsString("TipoSituacaoDevolucaoDinheiro");
     if (platform::Trim(tipoSituacao).empty()) tipoSituacao = "Devolução";
@@ -1028,7 +1028,7 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
 
     const TChaveVerificada chave{pEmpresa, PadLeft(pModelo, 10), PadLeft(pSerie, 5), PadZeros(pBilhete, 10),
                                  pModelo, pSerie};
-    TVerificacaoDevolucao v{.c = *VelumarServidor->ConexaoMysqlGravacao(),
+    TVerificacaoDevolucao v{.c = *ContextoDe(*this).ConexaoMysqlGravacao(),
                             .par = par,
                             .v1 = v1,
                             .scd = scd,
@@ -1041,7 +1041,9 @@ platform::Variant TSMDevolucao::Verificar(TVersaoVerificacao versao, const std::
                             .viaFatura = DevolverViaFatura,
                             .emCashback = TotalEmCashback,
                             .permissao = &TSMDevolucao::VerificarPermissao,
-                            .calcularMulta = &TSMDevolucao::CalcularMulta};
+                            .calcularMulta = &TSMDevolucao::CalcularMulta,
+                            .contratos = TServicoContratos(ContextoDe(*this), vendasconexao::Gravacao(ContextoDe(*this)),
+                                                           vendasconexao::Leitura(ContextoDe(*this)))};
     // The ticket's state and its payments are read in one snapshot, taken once a refund
     // of the ticket being written by another terminal has ended: read apart, that refund
     // could land between them and show a valid ticket whose payments are already given
@@ -1103,10 +1105,10 @@ platform::Variant TSMDevolucao::PassagensDaDevolucao(int32_t pDevolucao_Id, bool
     else
         sql += "(P.SitBilh IN ('C', 'D') OR " + naoEmbarcada + " OR " + realizada + " OR " + remarcada +
                " OR PI.Cancelado = 1 OR PI.Extraviado = 1 OR " + kFaturada + ")";
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(sql + " ORDER BY DI.Id");
     q.ParamByName("Devolucao").SetAsInteger(pDevolucao_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Variant TSMDevolucao::VerificarVendaCasada(const std::string& pPassagens) {
@@ -1127,8 +1129,8 @@ platform::Variant TSMDevolucao::VerificarVendaCasada(const std::string& pPassage
     campo("Bilhete", FieldType::String, 10);
     campo("SitBilh", FieldType::String, 2);
     auto pacote = std::make_shared<platform::DataPacket>(campos);
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
-    platform::Query t(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
+    platform::Query t(ContextoDe(*this).ConexaoMysqlLeitura());
     for (const auto& e : v.as_array()) {
         const std::string texto = e.is_string() ? std::string(e.as_string()) : boost::json::serialize(e);
         const int32_t id = platform::StrToInt(texto);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/db/Query.h"
@@ -192,7 +192,7 @@ void TSMMovimentoFinanceiro::Publish(platform::rpc::MethodTable<TSMMovimentoFina
 bool TSMMovimentoFinanceiro::InserirMovimentoFinanceiro(const TMovimentoFinanceiroAbertura& m) {
     VerificarPrincipalSeccionamento(m.Seccionamento_Id);
     VerificarPrincipalUsuario(m.Usuario_Id);
-    platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
     vendastransacao::EmTransacao(conexao, "abertura do movimento financeiro", [&](platform::Connection& c) {
         // One open movement per agent and agency: the day's items go to the newest open one,
         // so a second would split the day in two and the closing of one would leave the
@@ -220,7 +220,7 @@ bool TSMMovimentoFinanceiro::InserirMovimentoFinanceiro(const TMovimentoFinancei
 
 bool TSMMovimentoFinanceiro::FecharMovimentoFinanceiro(int32_t iMovimentoFinanceiro_Id) {
     try {
-        platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
         vendastransacao::EmTransacao(conexao, "fechamento do movimento financeiro", [&](platform::Connection& c) {
             // Closed once: a second closing would move the day's end and let in what came after.
             VerificarMovimentoDoPrincipal(c, iMovimentoFinanceiro_Id);
@@ -241,12 +241,12 @@ bool TSMMovimentoFinanceiro::GravarMovimentoFinanceiroItem(int32_t iMovimentoFin
                                                            int32_t iDocumentoFinanceiro_Id,
                                                            int32_t iDocumentoFinanceiro_Documento_Id,
                                                            Currency vValorEntrada, Currency vValorSaida) {
-    platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
     return vendastransacao::EmTransacao(conexao, "item do movimento financeiro", [&](platform::Connection& c) {
         VerificarMovimentoDoPrincipal(c, iMovimentoFinanceiro_Id);
         // The writer locks the movement and refuses a closed one, a negative value or a
         // value on the side its kind does not move.
-        return movimentosvenda::GravarMovimentoFinanceiro(*VelumarServidor->ConexaoMysqlGravacao(), iMovimentoFinanceiro_Id, iDocumentoFinanceiro_Id,
+        return movimentosvenda::GravarMovimentoFinanceiro(*ContextoDe(*this).ConexaoMysqlGravacao(), iMovimentoFinanceiro_Id, iDocumentoFinanceiro_Id,
                                                           iDocumentoFinanceiro_Documento_Id, vValorEntrada,
                                                           vValorSaida);
     });
@@ -255,37 +255,37 @@ bool TSMMovimentoFinanceiro::GravarMovimentoFinanceiroItem(int32_t iMovimentoFin
 int32_t TSMMovimentoFinanceiro::MovimentoFinanceiroEmAberto(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
     // A plain read: taken alone, the writers' locking read queued behind (and deadlocked
     // with) every terminal writing the movement.
-    return movimentosvenda::MovimentoFinanceiroEmAberto_Id(*VelumarServidor->ConexaoMysqlGravacao(), iSeccionamento_Id,
+    return movimentosvenda::MovimentoFinanceiroEmAberto_Id(*ContextoDe(*this).ConexaoMysqlGravacao(), iSeccionamento_Id,
                                                            iUsuario_Id, false);
 }
 
 platform::Variant TSMMovimentoFinanceiro::VerificarMovimentoFinanceiroAberto(int32_t iUsuario_Id,
                                                                              int32_t iSeccionamento_Id,
                                                                              platform::TDateTime dData) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT * FROM MovimentoFinanceiro   WHERE Usuario_Id = :Usuario_Id     AND Seccionamento_Id = "
              ":Seccionamento_Id     AND DATE(DataHoraAbertura) <= :DataAbertura     AND DataHoraFechamento IS NULL   "
              "ORDER BY Id DESC LIMIT 1 ");
     q.ParamByName("Usuario_Id").SetAsInteger(iUsuario_Id);
     q.ParamByName("Seccionamento_Id").SetAsInteger(iSeccionamento_Id);
     q.ParamByName("DataAbertura").SetAsDate(platform::DateOf(dData));
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Variant TSMMovimentoFinanceiro::ValidarItemMovimentoFinanceiro(int32_t iDocumentoFinanceiro_Id,
                                                                          int32_t iDocumentoFinanceiro_Documento_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT M.* FROM MovimentoFinanceiroItem I JOIN MovimentoFinanceiro M ON M.Id = I.MovimentoFinanceiro_Id "
              "WHERE I.DocumentoFinanceiro_Id = :Documento AND I.DocumentoFinanceiro_Documento_Id = :DocumentoId "
              "ORDER BY I.Id");
     q.ParamByName("Documento").SetAsInteger(iDocumentoFinanceiro_Id);
     q.ParamByName("DocumentoId").SetAsInteger(iDocumentoFinanceiro_Documento_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Variant TSMMovimentoFinanceiro::ListarMovimentoFinanceiro(int32_t iSeccionamento_Id, int32_t iUsuario_Id) {
     try {
-        auto q = VelumarServidor->CriarADQueryLeitura();
+        auto q = ContextoDe(*this).CriarADQueryLeitura();
         // Inner rows: one per distinct item of the agent's open movements, with the cash and
         // card totals of its kind's document; then one row per kind.
         q->SetSQL(
@@ -350,7 +350,7 @@ platform::Variant TSMMovimentoFinanceiro::ListarMovimentoFinanceiro(int32_t iSec
             "GROUP BY X.DocumentoFinanceiro_Id ORDER BY X.DocumentoFinanceiro_Id");
         q->ParamByName("Seccionamento_Id").SetAsInteger(iSeccionamento_Id);
         q->ParamByName("Usuario_Id").SetAsInteger(iUsuario_Id);
-        return VelumarServidor->ResultOleVariantQuery(*q);
+        return ContextoDe(*this).ResultOleVariantQuery(*q);
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao listar movimento financeiro: " + platform::MessageOf(e));
     }
@@ -360,8 +360,8 @@ platform::Variant TSMMovimentoFinanceiro::ListarItensMovimentoFinanceiro(int32_t
                                                                          int32_t iDocumentoFinanceiro_Id) {
     const std::string sql = SqlItens(iDocumentoFinanceiro_Id);
     if (sql.empty()) return Variant::Null();
-    auto q = VelumarServidor->CriarADQueryLeitura();
+    auto q = ContextoDe(*this).CriarADQueryLeitura();
     q->SetSQL(sql);
     q->ParamByName("Movimento").SetAsInteger(iMovimentoFinanceiro_Id);
-    return VelumarServidor->ResultOleVariantQuery(*q);
+    return ContextoDe(*this).ResultOleVariantQuery(*q);
 }

@@ -12,7 +12,7 @@
 #include "host/uDonoVenda.h"
 #include "host/uConfigLocal.h"
 #include "host/uParametro.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uAntiFraude.h"
 #include "payments/uSMPagamento.h"
 #include "platform/core/DateTime.h"
@@ -37,8 +37,8 @@ std::string Configuracao(const char* chave) {
     return v;
 }
 
-std::vector<antifraude::TViagem> Viagens(int32_t Venda_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+std::vector<antifraude::TViagem> Viagens(const TContextoChamada& ctx, int32_t Venda_Id) {
+    platform::Query q(ctx.ConexaoMysqlGravacao());
     q.SetSQL("SELECT O.Nome AS Origem, D.Nome AS Destino, "
              "IFNULL(P.Tarifa, 0) + IFNULL(P.TaxaEmb, 0) + IFNULL(P.Seguro, 0) + IFNULL(P.Pedagio, 0) + "
              "IFNULL(P.Balsa, 0) + IFNULL(C.IntermediacaoValor, 0) + IFNULL(C.TaxaServicoValor, 0) AS Total, "
@@ -74,7 +74,7 @@ std::string SoDigitos(const std::string& s) {
 bool TSMPagamento::EnviarAnaliseAntiFraude(TAnaliseAntiFraude& a) {
     try {
         // The analysis is recorded on the sale and read back as its approval.
-        VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), a.Venda_Id);
+        VerificarVendaDoPrincipal(*ContextoDe(*this).ConexaoMysqlGravacao(), a.Venda_Id);
         const TParametro parametros;
         const std::string url = parametros.AsString("AntifraudeTelevendaURL");
         const std::string credencial = parametros.AsInteger("BPeTipoAmbiente") == 2
@@ -82,7 +82,7 @@ bool TSMPagamento::EnviarAnaliseAntiFraude(TAnaliseAntiFraude& a) {
                                            : "vrk-" + Configuracao("CredencialProducao");
         const std::string email =
             a.eMail.empty() ? SoDigitos(a.CPF) + "@" + Configuracao("DominioEmail") : a.eMail;
-        const std::vector<antifraude::TViagem> viagens = Viagens(a.Venda_Id);
+        const std::vector<antifraude::TViagem> viagens = Viagens(ContextoDe(*this), a.Venda_Id);
         if (viagens.empty()) throw platform::Exception("Não foi encontrada passagens para análise de crédito");
 
         platform::net::HttpClient cliente;
@@ -95,12 +95,12 @@ bool TSMPagamento::EnviarAnaliseAntiFraude(TAnaliseAntiFraude& a) {
                          {{"Authorization", "BRVN vrk:" + credencial}}, "application/json; charset=utf-8");
         antifraude::TResultado resultado;
         if (!resposta.Ok())
-            VelumarServidor->LogTXT(std::to_string(resposta.StatusCode) + " " + resposta.StatusText,
+            ContextoDe(*this).LogTXT(std::to_string(resposta.StatusCode) + " " + resposta.StatusText,
                                     "log/AntiFraude.txt");
         else
             resultado = antifraude::LerResposta(resposta.Body);
 
-        platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
         a.Transacao_Id = platform::RetryTransaction(c, "análise anti fraude", [&](platform::Connection& c) {
             platform::Query q(&c);
             q.SetSQL("INSERT INTO VendaTransacaoAntiFraude (Venda_Id, eStatus, eMensagem, CartaoNumero) VALUES "
@@ -119,7 +119,7 @@ bool TSMPagamento::EnviarAnaliseAntiFraude(TAnaliseAntiFraude& a) {
 }
 
 bool TSMPagamento::ConsultarAnaliseAntiFraude(int32_t iVenda_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT Id FROM VendaTransacaoAntiFraude WHERE Venda_Id = :Venda AND eStatus IN ('APR', 'PAV', 'ERR', "
              "'APQ') ORDER BY Id DESC LIMIT 1");
     q.ParamByName("Venda").SetAsInteger(iVenda_Id);

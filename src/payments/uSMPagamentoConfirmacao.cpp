@@ -13,7 +13,7 @@
 #include "host/uConexoesSessao.h"
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMPagamento.h"
 #include "payments/uSMPagamentoComum.h"
 #include "platform/core/Exception.h"
@@ -183,8 +183,8 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
     const char* prefixo = modo == TModoConfirmacao::Completa      ? "Erro ao confirmar venda e pagamentos: "
                           : modo == TModoConfirmacao::SoPagamento ? "Erro ao confirmar pagamentos: "
                                                                   : "Erro ao confirmar venda: ";
-    if (modo == TModoConfirmacao::Completa) VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
-    platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+    if (modo == TModoConfirmacao::Completa) ContextoDe(*this).InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
+    platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         // A closing lost to another terminal's lock runs again whole (a caller's transaction
         // runs it again itself, so the conflict goes up unworded).
@@ -195,7 +195,7 @@ void TSMPagamento::Confirmar(TModoConfirmacao modo, int32_t Venda_Id, Currency V
             const auto noCaixa = ValoresComEntradaNoCaixa(c, Venda_Id);
             if (modo == TModoConfirmacao::SoVenda) {
                 if (!VendaLinkDePagamento(Venda_Id)) {
-                    VelumarServidor->InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
+                    ContextoDe(*this).InserirLog("ConfirmarVenda_Id Venda: " + std::to_string(Venda_Id));
                     movimentosvenda::ExigirPagamentoRegistrado(c, Venda_Id);
                     ConfirmarVendaSeSemLink(c, Venda_Id);
                     AplicarResiduoPagamento(Venda_Id);
@@ -288,11 +288,11 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
         u.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
         u.ExecSQL();
 
-        const std::string uf = TEventoSeccionamento(*conexoessessao::Gravacao(), *conexoessessao::Leitura()).Seccionamento_UF(origem);
+        const std::string uf = TEventoSeccionamento(*ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura()).Seccionamento_UF(origem);
         bool ufTotal = false;
         for (const std::string& s : ufsTotal) ufTotal = ufTotal || platform::SameText(platform::Trim(s), uf);
         Currency base = ufTotal ? total - r.Valor : tarifa - r.Valor;
-        TEventoUF ufs(*conexoessessao::Gravacao(), *conexoessessao::Leitura());
+        TEventoUF ufs(*ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura());
         Currency reduzida = ufs.ValorReducaoBaseDeCalculoUF(origem, destino, base);
         const double aliquota = ufs.ICMSUFEquivalencia_Seccionamento(origem, destino);
         const Currency icms = Centavos((long double)reduzida.ToDouble() * aliquota / 100.0L);
@@ -325,7 +325,7 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
 }
 
 void TSMPagamento::AplicarResiduoPagamento(int32_t Venda_Id) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     platform::Query q(&c);
     q.SetSQL("SELECT ROUND(X.Pago - (X.Bilhetes - X.Anteriores), 2) AS Residuo FROM ("
              " SELECT (SELECT IFNULL(SUM(Valor), 0) FROM VendaPagamento WHERE Venda_Id = :Venda) - "
@@ -357,7 +357,7 @@ void TSMPagamento::AplicarResiduoPagamento(int32_t Venda_Id) {
         u.ExecSQL();
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;  // the closing runs again
-        VelumarServidor->LogServidor(
+        ContextoDe(*this).LogServidor(
             std::string("Erro ao aplicar residuo de pagamento sobre o último item da venda: ") + e.what());
         throw platform::Exception("Erro ao aplicar residuo de pagamento sobre o último item da venda!");
     }

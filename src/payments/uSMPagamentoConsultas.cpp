@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMPagamento.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -39,10 +39,10 @@ std::string ValorPago(const std::string& p) {
            p + ".Serie) AND D.Bilhete = " + p + ".Bilhete), 0))";
 }
 
-platform::Variant FormasDoProcedimento(const std::string& procedimento, platform::TDateTime data, int32_t agencia,
+platform::Variant FormasDoProcedimento(const TContextoChamada& ctx, const std::string& procedimento, platform::TDateTime data, int32_t agencia,
                                        const std::string& sistema, const std::string& operacao,
                                        const platform::Currency* valor) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ctx.ConexaoMysqlGravacao());
     q.SetSQL("CALL " + procedimento + "(:DataVenda, :Seccionamento_Id, :Sistema, :Operacao" +
              (valor ? ", :Valor" : "") + "); ");
     q.ParamByName("DataVenda").SetAsDate(platform::DateOf(data));
@@ -52,36 +52,36 @@ platform::Variant FormasDoProcedimento(const std::string& procedimento, platform
     if (valor) q.ParamByName("Valor").SetAsCurrency(*valor);
     q.ExecSQL();
     q.SetSQL("SELECT * FROM " + procedimento);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx.ResultOleVariantQuery(q);
 }
 
 }  // namespace
 
 platform::Variant TSMPagamento::ConsFormaPagamento(platform::TDateTime dDataVenda, int32_t iSeccionamento_Id,
                                                    const std::string& sSistema, const std::string& sOperacao) {
-    return FormasDoProcedimento("Proc_ConsFormaPagamento", dDataVenda, iSeccionamento_Id, sSistema, sOperacao, nullptr);
+    return FormasDoProcedimento(ContextoDe(*this), "Proc_ConsFormaPagamento", dDataVenda, iSeccionamento_Id, sSistema, sOperacao, nullptr);
 }
 
 platform::Variant TSMPagamento::ConsFormaPagamento_V2(platform::TDateTime dDataVenda, int32_t iSeccionamento_Id,
                                                       const std::string& sSistema, const std::string& sOperacao,
                                                       Currency vValor) {
-    return FormasDoProcedimento("Proc_ConsFormaPagamento2", dDataVenda, iSeccionamento_Id, sSistema, sOperacao, &vValor);
+    return FormasDoProcedimento(ContextoDe(*this), "Proc_ConsFormaPagamento2", dDataVenda, iSeccionamento_Id, sSistema, sOperacao, &vValor);
 }
 
 platform::Variant TSMPagamento::FormaPagamentoCartaoCredito(int32_t iFormaPagamento) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT C.QtdParcela, C.AcrescimoPorcentagem, F.TipoJuros FROM FormaPagamentoCartaoCredito C "
              "JOIN FormaPagamento F ON F.Id = C.FormaPagamento_Id WHERE C.FormaPagamento_Id = :Forma "
              "ORDER BY C.QtdParcela");
     q.ParamByName("Forma").SetAsInteger(iFormaPagamento);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 bool TSMPagamento::ExisteConfiguracoresDeParcelamento(int32_t iVenda_Id, const std::string& pAgencia_Codigo,
                                                       platform::TDateTime pDataVenda, Currency& pValorMinimo,
                                                       int32_t& pParcelaMaxima) {
     try {
-        platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+        platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
         // A plan reaching no validity period applies on every date.
         q.SetSQL(std::string(
                      "SELECT P.QtdParcelas, P.ValorMinimo FROM Parcelamento P WHERE P.eVRK = 1 AND P.Confirmado = 1 "
@@ -111,7 +111,7 @@ bool TSMPagamento::ExisteConfiguracoresDeParcelamento(int32_t iVenda_Id, const s
 }
 
 platform::Variant TSMPagamento::ConsultarVendaPagamento(int32_t pPassagem_Id, int32_t pVenda_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT VP.Tipo AS FormaDePagamento, VP.Valor, VP.Valor AS ValorPago, I.Comprovante1Via, "
              "I.Comprovante2Via, I.CartaoNumero AS NumeroCartao, I.Operacao AS TipoCartao, I.Operadora AS Descricao, "
              "I.QtdParcela, CONCAT(IFNULL(S.Codigo, ''), ' - ', IFNULL(S.Nome, '')) AS Agencia, 0 AS Ordem, VP.Id, "
@@ -163,7 +163,7 @@ platform::Variant TSMPagamento::ConsultarVendaPagamento(int32_t pPassagem_Id, in
 
 platform::Variant TSMPagamento::CarregarPagamentoTransacaoCartao(int32_t iVenda_Id, bool& eTelevenda) {
     try {
-        platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+        platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
         q.SetSQL("SELECT Tipo FROM Venda WHERE Id = :Venda");
         q.ParamByName("Venda").SetAsInteger(iVenda_Id);
         q.Open();
@@ -176,7 +176,7 @@ platform::Variant TSMPagamento::CarregarPagamentoTransacaoCartao(int32_t iVenda_
                  "JOIN VendaPagamentoItem I ON I.VendaPagamento_Id = VP.Id "
                  "WHERE V.Id = :Venda AND V.Confirmada = 1 ORDER BY VP.Id, I.Id");
         q.ParamByName("Venda").SetAsInteger(iVenda_Id);
-        return VelumarServidor->ResultOleVariantQuery(q);
+        return ContextoDe(*this).ResultOleVariantQuery(q);
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao carregar forma de pagamento venda: " + platform::MessageOf(e));
     }
@@ -188,7 +188,7 @@ constexpr const char* kMsgEncomendaOutroSeccionamento = "Operação recusada: a 
 
 bool TSMPagamento::GravarEncomendaPagamento(int32_t pEncomenda_Id, const std::string& cTipo, Currency vValor) {
     if (vValor < Currency()) throw platform::Exception("Valor do pagamento da encomenda não pode ser negativo.");
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     // The payment hangs on its parcel: one written for an id not yet used would be carried
     // by the parcel that later takes it, so the parcel must exist whoever calls. On TCP it
     // is paid at the agency that sends it.

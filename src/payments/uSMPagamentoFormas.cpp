@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMPagamento.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -181,7 +181,7 @@ platform::Variant TSMPagamento::SituacaoPagamento(int32_t iVendaPagamento_Id) {
     cds.AddFieldDef("AntiFraudeSituacao", FieldType::String, 20);
     cds.AddFieldDef("AntiFraudeMensagem", FieldType::String, 200);
     cds.CreateDataSet();
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT * FROM VendaPagamentoSituacao WHERE VendaPagamento_Id = :VendaPagamento_Id ORDER BY Id");
     q.ParamByName("VendaPagamento_Id").SetAsInteger(iVendaPagamento_Id);
     q.Open();
@@ -201,7 +201,7 @@ platform::Variant TSMPagamento::SituacaoPagamento(int32_t iVendaPagamento_Id) {
 bool TSMPagamento::ValidarFormasDePagamentoDaVenda(int32_t iVenda_Id, Currency& cValorVenda, Currency& cValorFormas,
                                                    Currency& cDiferenca) {
     try {
-        platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+        platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
         // Each term counts as 0 when absent: a ticket without a complement row still
         // counts its fare.
         q.SetSQL("SELECT SUM(IFNULL(Passagem.Tarifa, 0) + IFNULL(Passagem.Seguro, 0) + IFNULL(Passagem.Pedagio, 0) + "
@@ -227,7 +227,7 @@ bool TSMPagamento::ValidarFormasDePagamentoDaVenda(int32_t iVenda_Id, Currency& 
 }
 
 platform::Variant TSMPagamento::VendaPagamento(int32_t pVenda_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     // A wallet payment linked to two items names the lowest one's type.
     q.SetSQL("SELECT VendaPagamento.Id AS VendaPagamento_Id, PessoaEmpresa.Codigo AS Empresa_Codigo, "
              "VendaPagamento.Tipo AS VendaPagamento_Tipo, VendaPagamento.Valor AS VendaPagamento_Valor, "
@@ -248,5 +248,5 @@ platform::Variant TSMPagamento::VendaPagamento(int32_t pVenda_Id) {
              "LEFT JOIN VendaPagamentoItem ON VendaPagamentoItem.VendaPagamento_Id = VendaPagamento.Id "
              "WHERE VendaPagamento.Venda_Id = :Venda_Id ORDER BY VendaPagamento.Id, VendaPagamentoItem.Id");
     q.ParamByName("Venda_Id").SetAsInteger(pVenda_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }

@@ -9,7 +9,7 @@
 #include "host/uLog.h"
 #include "host/uLogArquivo.h"
 #include "host/uParametro.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uLinkPagamento.h"
 #include "payments/uSMPagamento.h"
 #include "payments/uSMPagamentoComum.h"
@@ -49,9 +49,9 @@ platform::Variant PacoteLink(platform::MemTable& cds) {
     return platform::Variant(std::shared_ptr<const platform::DataPacket>(platform::DataPacket::FromMemTable(cds)));
 }
 
-void GravarLogLink(const std::string& linha) {
+void GravarLogLink(const TContextoChamada& ctx, const std::string& linha) {
     const platform::TDateTime agora = LogNow();
-    const std::string pasta = VelumarServidor->Logs().Folder() + "/LinkPagamento/";
+    const std::string pasta = ctx.Logs().Folder() + "/LinkPagamento/";
     logarquivo::CriarPastas(pasta);
     logarquivo::Gravar(pasta + platform::FormatDateTime("dd-mm-yy", agora) + ".txt",
                        platform::FormatDateTime("dd/mm/yyyy", agora) + " às " +
@@ -78,7 +78,7 @@ platform::Variant TSMPagamento::DadosLinkDePagamento(int32_t iVenda_Id, int32_t 
 
     platform::MemTable cds;
     CamposLink(cds, false);
-    GravarLogLink("Requisição Link pagamento: Venda: " + std::to_string(iVenda_Id) +
+    GravarLogLink(ContextoDe(*this), "Requisição Link pagamento: Venda: " + std::to_string(iVenda_Id) +
                   " | Pessoa_Id: " + std::to_string(iPessoa_Id) + " | Valor: " + pagamento::Dinheiro(dValorTotal));
     try {
         linkpagamento::LerToken(parametros.AsString("TokenLinkPagamentoVelumarPDV"), pedido);
@@ -120,7 +120,7 @@ platform::Variant TSMPagamento::GerarLinkDePagamentoSubstituicao(int32_t iVenda_
 }
 
 platform::Variant TSMPagamento::CarregarLinkDePagamento(int32_t iVenda_Id) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT L.LinkCurto, L.Link, L.DataHoraCriacao, L.DataHoraExpiracao, L.CodigoEstabelecimento, "
              "V.Pessoa_Id_Cliente, P.EmailWeb, COALESCE(NULLIF(P.Telefone1, ''), NULLIF(P.Telefone2, ''), "
              "NULLIF(P.Telefone3, ''), '') AS Telefone "

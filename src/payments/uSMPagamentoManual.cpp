@@ -10,7 +10,7 @@
 
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMPagamento.h"
 #include "payments/uSMPagamentoComum.h"
 #include "platform/core/Exception.h"
@@ -45,7 +45,7 @@ void InserirTransacao(platform::Connection& c, const std::string& Tipo, int32_t 
     // The column holds 255 characters; a long reason is cut, not refused.
     if (Observacao.empty()) q.ParamByName("Obs").Clear(platform::FieldType::String);
     else q.ParamByName("Obs").SetAsString(platform::CharSubstr(Observacao, 0, 255));
-    if (Agencia_Hora) q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Hora));
+    if (Agencia_Hora) q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(c, Agencia_Hora));
     q.ExecSQL();
 }
 
@@ -129,7 +129,7 @@ bool TSMPagamento::PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std
     try {
         VerificarPrincipalUsuario(iUsuario_Id);
         if (cValor < Currency()) throw platform::Exception(pagamento::kMsgValorNegativo);
-        platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
         vendastransacao::EmTransacao(conexao, "pagamento em dinheiro manual", [&](platform::Connection& c) {
             const TAgenciaVenda agencia = TravarVendaPagamento(c, iVenda_Id);
             VerificarVendaDoPrincipal(c, iVenda_Id);
@@ -145,7 +145,7 @@ bool TSMPagamento::PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std
             const std::string troco = parcela.Troco > Currency()
                                           ? "\r\nTroco................: " + pagamento::Dinheiro(parcela.Troco)
                                           : std::string();
-            VelumarServidor->LogBanco("Velumar", "Inclusão manual de forma de pagamento",
+            ContextoDe(*this).LogBanco("Velumar", "Inclusão manual de forma de pagamento",
                                       "Inclusão de pagamento: \r\nNúmero da Venda......: " + venda +
                                           "\r\nTipo de pagamento....: Dinheiro \r\nValor do pagamento...: " + valor +
                                           troco,
@@ -166,7 +166,7 @@ bool TSMPagamento::PagamentoDinheiro(int32_t iVenda_Id, int32_t iUsuario_Id, std
 bool TSMPagamento::ExcluirVendaPagamento(const TVendaPagamentoExcluida& p) {
     try {
         VerificarPrincipalUsuario(p.Usuario_Id);
-        platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
         vendastransacao::EmTransacao(conexao, "exclusão de forma de pagamento", [&](platform::Connection& c) {
             TravarVendaPagamento(c, p.Venda_Id);
             VerificarVendaDoPrincipal(c, p.Venda_Id);
@@ -213,7 +213,7 @@ bool TSMPagamento::ExcluirVendaPagamento(const TVendaPagamentoExcluida& p) {
             }
             const std::string pagamentoId = std::to_string(p.VendaPagamento_Id);
             const std::string valor = pagamento::Dinheiro(p.Valor);
-            VelumarServidor->LogBanco("Velumar", "Exclusão manual da forma de pagamento",
+            ContextoDe(*this).LogBanco("Velumar", "Exclusão manual da forma de pagamento",
                                       "Exclusão de pagamento: \r\nNúmero da Venda......: " + venda +
                                           "\r\nVenda Pagamento Id...: " + pagamentoId + "\r\nTipo de pagamento....: " +
                                           tipo + "\r\nValor do pagamento...: " + valor,
@@ -233,7 +233,7 @@ bool TSMPagamento::ExcluirVendaPagamento(const TVendaPagamentoExcluida& p) {
 
 bool TSMPagamento::DevolucaoVendaKaCard(int32_t iVenda_Id, Currency) {
     try {
-        platform::Connection& conexao = *VelumarServidor->ConexaoMysqlGravacao();
+        platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
         vendastransacao::EmTransacao(conexao, "devolução do cartão da venda", [&](platform::Connection& c) {
             // Locked before any other read (which would fix the transaction's snapshot
             // before the wait): a second refund of the sale sees this one's row.

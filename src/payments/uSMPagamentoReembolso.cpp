@@ -5,7 +5,7 @@
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMDevolucao.h"
 #include "payments/uSMPagamento.h"
 #include "platform/core/Exception.h"
@@ -52,7 +52,7 @@ void Vincular(platform::Connection& c, int32_t Conta_Id, int32_t Reembolso_Id) {
 using namespace pg_reembolso;
 
 void TSMPagamento::GravarVendaPagamentoReembolso(TContaReembolso& ContaReembolso) {
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     if (SessaoVinculadaAoPrincipal()) {
         platform::Query q(&c);
         q.SetSQL("SELECT VendaPagamento.Venda_Id, VendaPagamentoReembolso.DevolucaoPassagem_Id FROM "

@@ -10,7 +10,7 @@
 
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMCarteiraDigital.h"
 #include "payments/uSMPagamento.h"
 #include "payments/uSMPagamentoComum.h"
@@ -189,7 +189,7 @@ bool TSMPagamento::GerarPagamento(const boost::json::array& pPagamento, int32_t&
 
 void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro modo) {
     const bool empresa = modo != TModoRegistro::Simples;
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         if (pPagamento.empty()) throw platform::Exception("Nenhuma forma de pagamento informada.");
         platform::Transaction t(c);
@@ -343,7 +343,7 @@ void TSMPagamento::Registrar(const boost::json::array& pPagamento, TModoRegistro
                     pagoDinheiro = ValorPagoDoRegistro(c, id);
                     e.Id = id;
                     dinheiroFeito = true;
-                    VelumarServidor->InserirLog("VendaPagamento - " + std::to_string(id) +
+                    ContextoDe(*this).InserirLog("VendaPagamento - " + std::to_string(id) +
                                                 " valor: " + platform::FloatToStr(e.Valor.ToDouble()));
                 }
             } else {

@@ -13,7 +13,7 @@
 #include "host/uParametro.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "payments/uSMPagamento.h"
 #include "payments/uSMPagamentoComum.h"
 #include "platform/core/Convert.h"
@@ -76,7 +76,7 @@ void InserirTransacaoCartao(platform::Connection& c, int32_t Venda_Id, int32_t C
     q.ParamByName("Venda_Id").SetAsInteger(Venda_Id);
     q.ParamByName("Conta").SetAsInteger(Conta_Id);
     q.ParamByName("Valor").SetAsCurrency(Valor);
-    q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Id));
+    q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(c, Agencia_Id));
     q.ParamByName("Tipo").SetAsString(Tipo);
     q.ExecSQL();
 }
@@ -218,7 +218,7 @@ void TSMPagamento::GravarArquivoPagamentoDuplicado(const TVendaPagamentoEmpresa&
     };
     for (const auto& [de, para] : trocas) item = ReplaceAll(item, de, para);
 
-    const std::string pasta = VelumarServidor->Logs().Folder() + "/PagamentoDuplicado/";
+    const std::string pasta = ContextoDe(*this).Logs().Folder() + "/PagamentoDuplicado/";
     logarquivo::CriarPastas(pasta);
     const platform::TDateTime agora = LogNow();
     const std::string arquivo = pasta + platform::FormatDateTime("dd-mm-yy", agora) + ".txt";
@@ -289,7 +289,7 @@ void TSMPagamento::GravarTEF(TVendaPagamentoEmpresa& p, TModoTEF modo) {
         VerificarPrincipalUsuario(p.Usuario_Id);
     }
 
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         platform::Transaction t(c);
         // The agency is the sale's, whatever the object says; the lock serialises two
@@ -502,7 +502,7 @@ void TSMPagamento::GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpre
     if (p.Id == 0)
         p.Id = pagamento::InserirVendaPagamento(c, p.Venda_Id, p.Tipo, p.Valor,
                                                 empresa ? std::optional<int32_t>(p.Empresa_Id) : std::nullopt);
-    if (!empresa) VelumarServidor->InserirLog("VendaPagamento - " + std::to_string(p.Id) + " valor: " +
+    if (!empresa) ContextoDe(*this).InserirLog("VendaPagamento - " + std::to_string(p.Id) + " valor: " +
                                               platform::FloatToStr(p.Valor.ToDouble()));
 
     {
@@ -549,7 +549,7 @@ void TSMPagamento::GravarTEFManual(platform::Connection& c, TVendaPagamentoEmpre
     }
 
     const std::string valor = Dinheiro(p.Valor);
-    VelumarServidor->LogBanco("Velumar", "Inclusão manual de forma de pagamento TEF",
+    ContextoDe(*this).LogBanco("Velumar", "Inclusão manual de forma de pagamento TEF",
                               "Inclusão de pagamento: \r\nNúmero da Venda......: " + std::to_string(p.Venda_Id) +
                                   "\r\nTipo de pagamento....: " + p.Tipo + "\r\nValor do pagamento...: " + valor,
                               "", 0, p.Usuario_Id);

@@ -3,6 +3,7 @@
 // uSMVendasPublicacao.cpp).
 #include "sales/uSMVendas.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -11,7 +12,7 @@
 #include "host/uLog.h"
 #include "host/uLogArquivo.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMPrincipal.h"
 #include "persons/uSMPessoa.h"
 #include "platform/core/Convert.h"
@@ -74,9 +75,9 @@ void TSMVendas::PublishLogs(platform::rpc::MethodTable<TSMVendas>& t) {
 void TSMVendas::OnCreate() {
     FGravacao.reset();
     FConsultas.reset();
-    FSMHorario = platform::rpc::ServerModule::Create<TSMHorarios>();
-    FSMPrincipal = platform::rpc::ServerModule::Create<TSMPrincipal>();
-    FSMPessoa = platform::rpc::ServerModule::Create<TSMPessoa>();
+    FSMHorario = platform::rpc::ServerModule::Create<TSMHorarios>(Context());
+    FSMPrincipal = platform::rpc::ServerModule::Create<TSMPrincipal>(Context());
+    FSMPessoa = platform::rpc::ServerModule::Create<TSMPessoa>(Context());
     FAtendimentoAlpManual = false;
 }
 
@@ -117,7 +118,8 @@ std::function<void(const std::string& Texto, const std::string& Arquivo)> TSMVen
 std::string TSMVendas::ArquivoLogOperacoes() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::string nome = ec ? std::string("VelumarServidor") : exe.stem().string();
+    // Without /proc the name the program was started by, which is the same file's.
+    std::string nome = ec ? std::filesystem::path(program_invocation_short_name).stem().string() : exe.stem().string();
     return ExeFolder() + nome + ".log";
 }
 
@@ -134,7 +136,7 @@ void TSMVendas::LogArquivo(const std::string& Operacao, const std::string& Texto
         TKaLogFile::ClassWrite(ArquivoLogOperacoes(), EntradaLogArquivo(Operacao, Texto, Usuario_Login));
     } catch (const std::exception& e) {
         // The callers log on their way out of a sale: a full disk must not undo the sale.
-        if (VelumarServidor) VelumarServidor->LogServidor("TSMVendas.LogArquivo: " + std::string(e.what()));
+        if (Context()) ContextoDe(*this).LogServidor("TSMVendas.LogArquivo: " + std::string(e.what()));
     }
 }
 
@@ -142,7 +144,7 @@ void TSMVendas::LogHistorico(const std::string& Operacao, const std::string& Ent
                              const std::string& Atributo, const std::string& Valor, int32_t Chave,
                              int32_t Tipo, int32_t Usuario_Id) {
     VerificarPrincipalUsuario(Usuario_Id);
-    VelumarServidor->LogHistoricoNew(Operacao, Entidade, Atributo, Valor, Tipo, Chave, Usuario_Id);
+    ContextoDe(*this).LogHistoricoNew(Operacao, Entidade, Atributo, Valor, Tipo, Chave, Usuario_Id);
 }
 
 void TSMVendas::StatusInfo(const std::string&) {}

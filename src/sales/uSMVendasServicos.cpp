@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/uTipo_Passagem.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMContainer.h"
 #include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoImpressos.h"
@@ -74,6 +75,6 @@ TServicoVouchers TSMVendas::Vouchers() {
 }
 
 TServicoDigitacao TSMVendas::Digitacao() {
-    return TServicoDigitacao(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
+    return TServicoDigitacao(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura(),
                              [this](const std::string& p, int32_t u) { return Verificacoes().VerificarPermissao(p, u); });
 }

@@ -24,11 +24,12 @@
 #include "platform/packet/DataPacket.h"
 #include "platform/rpc/Marshal.h"
 #include "sales/recording/uGravacaoVenda.h"
+#include "host/uContextoChamada.h"
 #include "sales/cards/uMovimentoKacard.h"
 #include "sales/recording/uServicoItens.h"
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
-#include "sales/uVendasConexoes.h"
+#include "host/uConexoesSessao.h"
 #include "sales/recording/uMovimentosVenda.h"
 
 namespace vendastest {
@@ -46,10 +47,10 @@ protected:
     // The ticket and reservation services as the sales module builds them, on the session's
     // connections (inside an Escopo()).
     TServicoPassagem ServicoPassagem() {
-        return TServicoPassagem(*vendasconexoes::Gravacao(), vendasconexoes::Leitura, {});
+        return TServicoPassagem(*conexoessessao::Gravacao(), conexoessessao::Leitura, {});
     }
     TServicoApoioGravacao ServicoReserva() {
-        return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura);
+        return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura);
     }
     // A ticket of the test company, removed at the end with its history.
     int Passagem(const std::string& bilhete, std::initializer_list<std::pair<const char*, Variant>> extra = {}) {
@@ -664,7 +665,8 @@ TEST_F(RegistroTest, CardProgrammeMovementsAndBalance) {
     // another agency's account; a terminal only its own).
     {
         auto escopo = Escopo();
-        GravarMovimentoKacard("Venda", 999999, venda, 0, 0, Moeda("0.01"), "sem conta");
+        TContextoChamada ctx(*VelumarServidor);
+        GravarMovimentoKacard(ctx, "Venda", 999999, venda, 0, 0, Moeda("0.01"), "sem conta");
     }
     {
         auto escopo = Escopo();

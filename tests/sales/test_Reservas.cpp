@@ -19,7 +19,8 @@
 #include "sales/confirmation/uServicoVerificacoes.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/reservations/uServicoReservas.h"
-#include "sales/uVendasConexoes.h"
+#include "host/uConexoesSessao.h"
+#include "host/uContextoChamada.h"
 
 namespace vendastest {
 namespace {
@@ -399,12 +400,12 @@ TEST_F(ReservasTest, AlpTelephoneReservationIsPricedFirst) {
         // The reservation service on the session's connections and companions, as the
         // sales module builds it for ConfirmarReserva.
         TServicoReservas reservas(
-            vendasconexoes::Gravacao, vendasconexoes::Leitura,
+            ContextoDe(*m), conexoessessao::Gravacao, conexoessessao::Leitura,
             TServicoReservas::TApoio{
                 m->SMPrincipal(),
-                [] { return TServicoPoltronas(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); },
-                [] { return TServicoApoioGravacao(vendasconexoes::Gravacao, vendasconexoes::Leitura); },
-                [] { return TServicoVerificacoes(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura()); }});
+                [] { return TServicoPoltronas(*conexoessessao::Gravacao(), *conexoessessao::Leitura()); },
+                [] { return TServicoApoioGravacao(conexoessessao::Gravacao, conexoessessao::Leitura); },
+                [] { return TServicoVerificacoes(*conexoessessao::Gravacao(), *conexoessessao::Leitura()); }});
         reservas.GravarReserva(d, cx);
         EXPECT_EQ(d.Tarifa, platform::Currency::FromDouble(100));
         platform::Query q(cx);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "host/uPrincipal.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Exception.h"
@@ -47,7 +47,7 @@ void TSMEmbarqueVirtual::Publish(platform::rpc::MethodTable<TSMEmbarqueVirtual>&
 }
 
 TServicoEmbarqueVirtual TSMEmbarqueVirtual::Servico() {
-    return TServicoEmbarqueVirtual(*VelumarServidor->ConexaoMysqlGravacao());
+    return TServicoEmbarqueVirtual(*ContextoDe(*this).ConexaoMysqlGravacao());
 }
 
 TSMEmbarqueVirtual::Variant TSMEmbarqueVirtual::ImprimirTaxaVirtual(const std::string& pCodigo,
@@ -67,7 +67,7 @@ bool TSMEmbarqueVirtual::CancelarTaxaVirtual(int32_t pPassagem_Id) {
     // cancelled: a valid ticket keeps the boarding it paid for. The cancellation paths call
     // the service inside their own transaction, after the ticket became "C"; the web
     // platform, trusted as for every check, runs its own cancellation order.
-    platform::Connection& c = *VelumarServidor->ConexaoMysqlGravacao();
+    platform::Connection& c = *ContextoDe(*this).ConexaoMysqlGravacao();
     if (!SessaoVinculadaAoPrincipal()) return Servico().CancelarTaxaVirtual(pPassagem_Id);
     return platform::RetryTransaction(c, "Cancelar taxa virtual", [&](platform::Connection& t) {
         platform::Query q(&t);

@@ -11,7 +11,7 @@
 #include "base/uUtil.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
@@ -45,26 +45,26 @@ std::string DataHora(TDateTime dt) { return platform::FormatDateTime("dd/mm/yyyy
 
 // The history blocks of this file. The label widths differ by operation and are part of
 // the text the back office reads.
-std::string BlocoCurto(platform::Connection* c, const TSessao& s, const std::string& operacao,
+std::string BlocoCurto(platform::Connection* c, int ds, const TSessao& s, const std::string& operacao,
                        const std::string& extra = {}) {
-    return "Operação.....: " + operacao + kCRLF + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
+    return "Operação.....: " + operacao + kCRLF + "Servidor DS..: " + std::to_string(ds) +
            kCRLF + "Data e hora..: " + DataHora(DataHoraAtual(*c)) + " ( Servidor ) " + kCRLF +
            "Seccionamento: " + s.Seccionamento_Codigo + " - " + s.Seccionamento_Nome + kCRLF +
            "Usuário......: " + s.Funcionario_CodigoSAT + " - " + s.Funcionario_NomeUsual + kCRLF + extra;
 }
 
-std::string BlocoCancelamentoVendaEmbarcada(platform::Connection* c, const TSessao& s) {
+std::string BlocoCancelamentoVendaEmbarcada(platform::Connection* c, int ds, const TSessao& s) {
     return std::string("Operação........: ") + kCancelamentoVendaEmbarcada + kCRLF +
-           "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + kCRLF +
+           "Servidor DS..: " + std::to_string(ds) + kCRLF +
            "Data e hora.....: " + DataHora(DataHoraAtual(*c)) + " ( Servidor ) " + kCRLF +
            "Seccionamento...: " + s.Seccionamento_Codigo + " - " + s.Seccionamento_Nome + kCRLF +
            "Usuário.........: " + s.Funcionario_CodigoSAT + " - " + s.Funcionario_NomeUsual + kCRLF;
 }
 
-std::string BlocoAlteracaoAgencia(platform::Connection* c, const TSessao& s, const std::string& anterior,
+std::string BlocoAlteracaoAgencia(platform::Connection* c, int ds, const TSessao& s, const std::string& anterior,
                                   const std::string& nova) {
     return std::string("Operação........: Alteração de agência emitente (Venda embarcada)") + kCRLF +
-           "Servidor DS.....: " + std::to_string(VelumarServidor->ServidorDS()) + kCRLF +
+           "Servidor DS.....: " + std::to_string(ds) + kCRLF +
            "Agência anterior: " + anterior + kCRLF + "Agência nova....: " + nova + kCRLF +
            "Data e hora.....: " + DataHora(DataHoraAtual(*c)) + " ( Servidor ) " + kCRLF +
            "Seccionamento...: " + s.Seccionamento_Codigo + " - " + s.Seccionamento_Nome + kCRLF +
@@ -129,9 +129,9 @@ bool CartaoKacardUtilizavel(platform::Connection* c, int32_t agencia) {
 // the whole call (the list's agency and its local time).
 class TMarcacaoEmbarque {
 public:
-    TMarcacaoEmbarque(platform::Connection* c, const TSessao& s, int32_t embarque,
+    TMarcacaoEmbarque(platform::Connection* c, int ds, const TSessao& s, int32_t embarque,
                       const TServicoEmbarque::TDataHoraAgencia& dataHoraAgencia)
-        : c_(c), s_(s), embarque_(embarque) {
+        : c_(c), ds_(ds), s_(s), embarque_(embarque) {
         agencia_ = PrimeiroId(c, "SELECT Agencia_Id FROM Embarque WHERE Id = :Id", embarque);
         agora_ = dataHoraAgencia(agencia_);
     }
@@ -238,7 +238,7 @@ private:
         q.ParamByName("Id").SetAsInteger(passagem);
         q.ExecSQL();
         Historico(c_, passagem,
-                  BlocoCurto(c_, s_, "Ajuste para embarque realizado", "Poltrona.....: " + poltrona + kCRLF));
+                  BlocoCurto(c_, ds_, s_, "Ajuste para embarque realizado", "Poltrona.....: " + poltrona + kCRLF));
     }
 
     void Desassentar(int32_t passagem, const std::string& poltrona) {
@@ -251,7 +251,7 @@ private:
         q.ParamByName("Id").SetAsInteger(passagem);
         if (q.ExecSQL() > 0)
             Historico(c_, passagem,
-                      BlocoCurto(c_, s_, "Ajuste para embarque não realizado", "Poltrona.....: " + poltrona + kCRLF));
+                      BlocoCurto(c_, ds_, s_, "Ajuste para embarque não realizado", "Poltrona.....: " + poltrona + kCRLF));
     }
 
     // The ticket issued for a child's voucher, or the voucher of a child's issued ticket.
@@ -314,10 +314,11 @@ private:
         u.SetSQL("UPDATE DaRod.MSGPA50 SET SitBilh = \"C\" WHERE Id = :Id");
         u.ParamByName("Id").SetAsInteger(voucher);
         u.ExecSQL();
-        Historico(c_, voucher, BlocoCurto(c_, s_, "Cancelamento de passagem ( Desmarcação ) "));
+        Historico(c_, voucher, BlocoCurto(c_, ds_, s_, "Cancelamento de passagem ( Desmarcação ) "));
     }
 
     platform::Connection* c_;
+    const int ds_;  // the server's DS number the history blocks name
     const TSessao& s_;
     int32_t embarque_;
     int32_t agencia_ = 0;
@@ -431,7 +432,7 @@ void TServicoEmbarque::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 }
 
 TServicoEmbarque TSMVendas::Embarque() {
-    return TServicoEmbarque(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
+    return TServicoEmbarque(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura(),
                             [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
@@ -462,7 +463,7 @@ void TServicoEmbarque::ConfirmarEmbarquePassagens(const Variant& Passagem, int32
         // A round lost to another session's lock runs the whole list again, each round
         // reading what others committed.
         vendastransacao::EmTransacaoLeituraConfirmada(*Gravacao(), "Confirmação de embarque", [&](platform::Connection&) {
-            TMarcacaoEmbarque marcacao(Gravacao(), pSessao, Embarque_Id, dataHoraAgencia_);
+            TMarcacaoEmbarque marcacao(Gravacao(), ctx_.ServidorDS(), pSessao, Embarque_Id, dataHoraAgencia_);
             for (cds.First(); !cds.Eof(); cds.Next()) {
                 const std::string poltrona = Texto(cds.FieldByName("Poltrona"));
                 if (poltrona.empty()) continue;
@@ -504,7 +505,7 @@ void TServicoEmbarque::ConfirmarEmbarqueAgencia(const Variant& Passagem, const T
             q.ParamByName("EmbarqueRealizado").SetAsInteger(1);
             q.ParamByName("Passagem_Id").SetAsInteger(passagem);
             q.ExecSQL();
-            Historico(Gravacao(), passagem, BlocoCurto(Gravacao(), pSessao, "Embarque realizado"));
+            Historico(Gravacao(), passagem, BlocoCurto(Gravacao(), ctx_.ServidorDS(), pSessao, "Embarque realizado"));
         }
         t.Commit();
     } catch (const std::exception& e) {
@@ -552,7 +553,7 @@ TServicoEmbarque::Variant TServicoEmbarque::CarregarEmbarquePorPassagem(int32_t 
             iPassagem_Id);
         if (principal != 0) q = consulta(principal);
     }
-    return VelumarServidor->ResultOleVariantQuery(*q);
+    return ctx_.ResultOleVariantQuery(*q);
 }
 
 TServicoEmbarque::Variant TServicoEmbarque::CarregarDadosBagagem(const std::string& sEmpresa_Codigo,
@@ -578,7 +579,7 @@ TServicoEmbarque::Variant TServicoEmbarque::CarregarDadosBagagem(const std::stri
     q.ParamByName("Serie").SetAsString(sSerie);
     q.ParamByName("Numero").SetAsString(sNumero);
     q.Open();
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 TServicoEmbarque::Variant TServicoEmbarque::CarregarListaBagagensPorPassagem(int32_t iPassagem_Id) {
@@ -601,7 +602,7 @@ TServicoEmbarque::Variant TServicoEmbarque::CarregarListaBagagensPorPassagem(int
              "WHERE EmbarqueItem.MSGPA50_Id = :Id ORDER BY EmbarqueItem.Id, Bagagem.Id");
     q.ParamByName("Id").SetAsInteger(passagem);
     q.Open();
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 bool TServicoEmbarque::InformarEmbarqueAlternativo(int32_t iPassagem_Id, const std::string& sEmbarque_Codigo) {
@@ -651,7 +652,7 @@ void TServicoEmbarque::CancelarVendaEmbarcada(int32_t pVenda_Id, const TSessao& 
             platform::escritas::Verificado(platform::rpc::rule::State);
             u.ExecSQL();
             if (u.RowsAffected() == 0) continue;
-            Historico(Gravacao(), p.Passagem_Id, BlocoCancelamentoVendaEmbarcada(Gravacao(), pSessao));
+            Historico(Gravacao(), p.Passagem_Id, BlocoCancelamentoVendaEmbarcada(Gravacao(), ctx_.ServidorDS(), pSessao));
             TServicoCancelamento(gravacao_).GravarPassagemCancelamento(p.Passagem_Id, pSessao.Usuario_Id,
                                                                         pSessao.Seccionamento_Id,
                                                                         kCancelamentoVendaEmbarcada);
@@ -694,8 +695,8 @@ void TServicoEmbarque::AlterarAgenciaEmitentePassagem(int32_t pPassagem_Id, cons
     u.ParamByName("pId").SetAsInteger(pPassagem_Id);
     u.ExecSQL();
     Historico(Gravacao(), pPassagem_Id,
-              BlocoAlteracaoAgencia(Gravacao(), pSessao, anterior,
-                                    dadosreferencia::Seccionamento_Descricao(*VelumarServidor->ConexaoMysqlGravacao(), pAgencia_Codigo)));
+              BlocoAlteracaoAgencia(Gravacao(), ctx_.ServidorDS(), pSessao, anterior,
+                                    dadosreferencia::Seccionamento_Descricao(*ctx_.ConexaoMysqlGravacao(), pAgencia_Codigo)));
 }
 
 void TServicoEmbarque::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, const std::string& pAgencia_Codigo,
@@ -704,7 +705,7 @@ void TServicoEmbarque::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, c
     // The sale's cash goes back to one agency's card programme and is charged to another's.
     ExigirAdministradorDeUsuarios();
     try {
-        const int32_t nova = dadosreferencia::Seccionamento_Id(*VelumarServidor->ConexaoMysqlGravacao(), pAgencia_Codigo);
+        const int32_t nova = dadosreferencia::Seccionamento_Id(*ctx_.ConexaoMysqlGravacao(), pAgencia_Codigo);
         platform::Transaction t(*Gravacao());
         const std::vector<TPassagemEmbarcada> passagens = PassagensEmbarcadas(Gravacao(), pVenda_Id, false);
         std::map<int32_t, TDinheiroVenda> vendas;
@@ -735,6 +736,6 @@ void TServicoEmbarque::AlterarAgenciaEmitenteVendaEmbarcada(int32_t pVenda_Id, c
 
 void TServicoEmbarque::MovimentoKacard(const std::string& Tipo, int32_t Agencia_Id, int32_t Venda_Id,
                                        platform::Currency Valor) {
-    TServicoCartoes(gravacao_, leitura_).GravarMovimentoKacard(Tipo, Agencia_Id, Venda_Id, 0, 0, Valor,
+    TServicoCartoes(ctx_, gravacao_, leitura_).GravarMovimentoKacard(Tipo, Agencia_Id, Venda_Id, 0, 0, Valor,
                                                                kObsVendaEmbarcada);
 }

@@ -23,6 +23,7 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class TSMVendas;
 class TSessao;
 namespace platform {
@@ -36,8 +37,8 @@ public:
     // The agency's local date and time (the sales module's clock of an agency).
     using TDataHoraAgencia = std::function<TDateTime(int32_t Agencia_Id)>;
 
-    TServicoEmbarque(platform::Connection& Gravacao, platform::Connection& Leitura, TDataHoraAgencia DataHoraAgencia)
-        : gravacao_(Gravacao), leitura_(Leitura), dataHoraAgencia_(std::move(DataHoraAgencia)) {}
+    TServicoEmbarque(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura, TDataHoraAgencia DataHoraAgencia)
+        : ctx_(Ctx), gravacao_(Gravacao), leitura_(Leitura), dataHoraAgencia_(std::move(DataHoraAgencia)) {}
 
     // The boarding methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -76,6 +77,7 @@ private:
     // The card-programme movement of a boarded sale's cash.
     void MovimentoKacard(const std::string& Tipo, int32_t Agencia_Id, int32_t Venda_Id, platform::Currency Valor);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
     TDataHoraAgencia dataHoraAgencia_;

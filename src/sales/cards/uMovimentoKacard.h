@@ -9,7 +9,9 @@
 
 #include "platform/core/Currency.h"
 
+class TContextoChamada;
+
 // Nothing for a value of 0; the agency's first active account with a token, account 0
-// when it has none; the agency's local time.
-void GravarMovimentoKacard(const std::string& Tipo, int32_t Seccionamento_Id, int32_t Venda_Id, int32_t ALP_Id,
+// when it has none; the agency's local time. On the session connections of `ctx`.
+void GravarMovimentoKacard(TContextoChamada& ctx, const std::string& Tipo, int32_t Seccionamento_Id, int32_t Venda_Id, int32_t ALP_Id,
                            int32_t DevolucaoPassagem_Id, platform::Currency Valor, const std::string& Observacao);

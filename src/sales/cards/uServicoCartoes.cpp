@@ -9,7 +9,7 @@
 #include "base/uTipo_Tarifa.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -159,12 +159,12 @@ void TServicoCartoes::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 }
 
 TServicoCartoes TSMVendas::Cartoes() {
-    return TServicoCartoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
+    return TServicoCartoes(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura());
 }
 
-void GravarMovimentoKacard(const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
+void GravarMovimentoKacard(TContextoChamada& ctx, const std::string& iTipo, int32_t iSeccionamento_Id, int32_t iVenda_Id, int32_t iALP_Id,
                            int32_t iDevolucaoPassagem_Id, platform::Currency cValor, const std::string& iObservacao) {
-    TServicoCartoes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura())
+    TServicoCartoes(ctx, *ctx.ConexaoMysqlGravacao(), *ctx.ConexaoMysqlLeitura())
         .GravarMovimentoKacard(iTipo, iSeccionamento_Id, iVenda_Id, iALP_Id, iDevolucaoPassagem_Id, cValor,
                                iObservacao);
 }
@@ -245,7 +245,7 @@ void TServicoCartoes::GravarMovimentoKacard(const std::string& iTipo, int32_t iS
     q.ParamByName("Valor").SetAsCurrency(cValor);
     if (iObservacao.empty()) q.ParamByName("Observacao").Clear(platform::FieldType::String);
     else q.ParamByName("Observacao").SetAsString(iObservacao);
-    q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), iSeccionamento_Id));
+    q.ParamByName("DataHora").SetAsDateTime(dadosreferencia::DataHoraSeccionamento(*ctx_.ConexaoMysqlGravacao(), iSeccionamento_Id));
     q.ExecSQL();
 }
 
@@ -313,7 +313,7 @@ void TServicoCartoes::GravarCreditoCarteiraDigital(int32_t pCliente_Id, int32_t 
         });
     } catch (const std::exception& e) {
         // The error goes up as it came, so that a caller's transaction still sees a conflict.
-        VelumarServidor->InserirLog("Erro ao gravar o crédito na carteira digital: " + platform::MessageOf(e));
+        ctx_.InserirLog("Erro ao gravar o crédito na carteira digital: " + platform::MessageOf(e));
         throw;
     }
 }
@@ -371,7 +371,7 @@ bool TServicoCartoes::VerificarEIncluirCashbackVenda(int32_t /*iVenda_Id*/, cons
         // The row's Cashback_Valor and Cashback_Percentagem are not read: the credit takes
         // the amount from the rule and what was paid for the ticket.
         g.Utilizado = "NÃO";
-        g.DataOperacao = dadosreferencia::DataHoraSeccionamento(*VelumarServidor->ConexaoMysqlGravacao(), FSessao.Seccionamento_Id);
+        g.DataOperacao = dadosreferencia::DataHoraSeccionamento(*ctx_.ConexaoMysqlGravacao(), FSessao.Seccionamento_Id);
         g.DataValidade = platform::IncMonth(platform::DateOf(g.DataOperacao), 12);
         g.Ativo = false;
         if (!GerarCreditoDigitalCashBack(g))

@@ -21,6 +21,7 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class TGerarCashback;
 class TSMVendas;
 class TSessao;
@@ -34,8 +35,8 @@ public:
     using Currency = platform::Currency;
     using TDateTime = platform::TDateTime;
 
-    TServicoCartoes(platform::Connection& Gravacao, platform::Connection& Leitura)
-        : gravacao_(Gravacao), leitura_(Leitura) {}
+    TServicoCartoes(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura)
+        : ctx_(Ctx), gravacao_(Gravacao), leitura_(Leitura) {}
 
     // The card-programme, wallet and cashback methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -80,6 +81,7 @@ public:
     static bool GerarCreditoDigitalCashBack(TGerarCashback& Param);
 
 private:
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
 };

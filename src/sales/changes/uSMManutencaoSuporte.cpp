@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "host/uConexoesSessao.h"
+#include "host/uContextoChamada.h"
 #include "host/uPermissaoUsuario.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -87,7 +87,7 @@ void ExigirSuporteAdministrador(int32_t Usuario_Id) {
 
 void TSMManutencaoSuporte::GravarLogSuporte(const std::string& Titulo, const std::string& Detalhes,
                                             int32_t Usuario_Id) {
-    Servidor().LogBanco("VRK XE", "Manutenção suporte", Titulo, Detalhes, 0, Usuario_Id);
+    ContextoDe(*this).LogBanco("VRK XE", "Manutenção suporte", Titulo, Detalhes, 0, Usuario_Id);
 }
 
 void TSMManutencaoSuporte::Publish(platform::rpc::MethodTable<TSMManutencaoSuporte>& t) {
@@ -187,7 +187,7 @@ void TSMManutencaoSuporte::CarregarDadosPassagem(const std::string& pEmpresa, co
     sOrgExp.clear();
     sSituacao.clear();
     suporte::Simples([&] {
-        Query q(conexoessessao::Gravacao());
+        Query q(ContextoDe(*this).ConexaoMysqlGravacao());
         q.SetSQL("SELECT NomePass, NumDoc, OrgExp, SitBilh FROM DaROD.MSGPA50 WHERE" + CondicaoChave("MSGPA50"));
         ParametrosChave(q, pEmpresa, pModelo, pSerie, pBilhete);
         q.Open();
@@ -205,7 +205,7 @@ bool TSMManutencaoSuporte::AlterarDadosPassageiro(const std::string& pEmpresa, c
                                                   const std::string& pTipo, int32_t pUsuario_Id) {
     ExigirSuporteAdministrador(pUsuario_Id);
     return suporte::Simples([&] {
-        suporte::Corrigir(*conexoessessao::Gravacao(), "dados do passageiro", [&](platform::Connection& c) {
+        suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "dados do passageiro", [&](platform::Connection& c) {
             Query q(&c);
             q.SetSQL("UPDATE DaROD.MSGPA50 SET NomePass = :Nome, NumDoc = :Documento, OrgExp = :Orgao WHERE" +
                      CondicaoChave("MSGPA50"));
@@ -224,12 +224,12 @@ platform::Variant TSMManutencaoSuporte::CarregarDadosPassagemComplemento(const s
                                                                          const std::string& pSerie,
                                                                          const std::string& pBilhete) {
     ExigirSuporteAdministrador();
-    Query q(conexoessessao::Leitura());
+    Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT PassagemComplemento.*, Passagem.*  FROM DaRod.MSGPA50 AS Passagem "
              "LEFT JOIN DaRod.MSGPA50Complemento AS PassagemComplemento ON PassagemComplemento.MSGPA50_Id = "
              "Passagem.Id WHERE" + CondicaoChave("Passagem"));
     ParametrosChave(q, pEmpresa, pModelo, pSerie, pBilhete);
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 platform::Variant TSMManutencaoSuporte::ConsultarBilhetesDuplicados(const std::string& pEmpresa,
@@ -237,7 +237,7 @@ platform::Variant TSMManutencaoSuporte::ConsultarBilhetesDuplicados(const std::s
                                                                     const std::string& pSerie,
                                                                     const std::string& pBilhete) {
     ExigirSuporteAdministrador();
-    Query q(conexoessessao::Leitura());
+    Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT Id, Codigo, Empresa, Modelo, Serie, Bilhete, Saida, CodOrig, CodLin, Sentido, HorInic, NomePass, "
              "SitBilh, Poltrona   FROM DaROD.MSGPA50 AS Passagem WHERE" + CondicaoChave("Passagem"));
     ParametrosChave(q, pEmpresa, pModelo, pSerie, pBilhete);
@@ -245,7 +245,7 @@ platform::Variant TSMManutencaoSuporte::ConsultarBilhetesDuplicados(const std::s
     if (q.IsEmpty()) throw platform::Exception(kMsgPassagemNaoEncontrada);
     // A sale paid in several rows shows its first payment form (lowest id): the screen
     // wants one line per ticket.
-    Query d(conexoessessao::Leitura());
+    Query d(ContextoDe(*this).ConexaoMysqlLeitura());
     d.SetSQL(
         "SELECT Passagem.Id, Passagem.Codigo, Passagem.Empresa, Passagem.Modelo, Passagem.Serie, Passagem.Bilhete, "
         "Passagem.Saida, Passagem.CodOrig, Passagem.CodLin, Passagem.Sentido, Passagem.HorInic, Passagem.NomePass, "
@@ -265,14 +265,14 @@ platform::Variant TSMManutencaoSuporte::ConsultarBilhetesDuplicados(const std::s
         "ORDER BY Passagem.Id");
     for (const char* campo : {"Saida", "CodOrig", "CodLin", "Sentido", "HorInic", "NomePass"})
         d.ParamByName(campo).SetValue(q.FieldByName(campo).Value());
-    return Servidor().ResultOleVariantQuery(d);
+    return ContextoDe(*this).ResultOleVariantQuery(d);
 }
 
 // ---- Situation and type ----
 
 void TSMManutencaoSuporte::AlterarSitBilhete(int32_t iUsuario_Id, int32_t iPassagem_Id, const std::string& sSitBilh) {
     ExigirSuporteAdministrador(iUsuario_Id);
-    AlterarColunaBilhete(*conexoessessao::Gravacao(), iPassagem_Id, "SitBilh", sSitBilh,
+    AlterarColunaBilhete(*ContextoDe(*this).ConexaoMysqlGravacao(), iPassagem_Id, "SitBilh", sSitBilh,
                          "Erro ao alterar situação do bilhete: ", [&](const std::string& anterior) {
                              GravarLogSuporte("Alterar situação do bilhete",
                                               "Id " + std::to_string(iPassagem_Id) +
@@ -285,7 +285,7 @@ void TSMManutencaoSuporte::AlterarSitBilhete(int32_t iUsuario_Id, int32_t iPassa
 void TSMManutencaoSuporte::AlterarTipoBilhete(int32_t iUsuario_Id, int32_t iPassagem_Id,
                                               const std::string& sTipoBilhete) {
     ExigirSuporteAdministrador(iUsuario_Id);
-    AlterarColunaBilhete(*conexoessessao::Gravacao(), iPassagem_Id, "TipoBilh", sTipoBilhete,
+    AlterarColunaBilhete(*ContextoDe(*this).ConexaoMysqlGravacao(), iPassagem_Id, "TipoBilh", sTipoBilhete,
                          "Erro ao alterar tipo de bilhete: ", [&](const std::string& anterior) {
                              GravarLogSuporte("Alterar tipo do bilhete",
                                               "Id " + std::to_string(iPassagem_Id) +
@@ -300,7 +300,7 @@ bool TSMManutencaoSuporte::AlterarSituacaoBilhete(const std::string& pEmpresa, c
                                                   const std::string& pSituacao, int32_t pUsuario_Id) {
     ExigirSuporteAdministrador(pUsuario_Id);
     return suporte::Simples([&] {
-        suporte::Corrigir(*conexoessessao::Gravacao(), "situação do voucher", [&](platform::Connection& c) {
+        suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "situação do voucher", [&](platform::Connection& c) {
             Query q(&c);
             q.SetSQL("SELECT Id, (SELECT Id FROM Seccionamento WHERE Codigo = CodAgExt) AS Seccionamento_Id, SitBilh "
                      "FROM DaROD.MSGPA50 WHERE" + CondicaoChave("MSGPA50") + "FOR UPDATE");
@@ -338,7 +338,7 @@ bool TSMManutencaoSuporte::AlterarSituacaoBilhete(const std::string& pEmpresa, c
 
 bool TSMManutencaoSuporte::AlterarBPe_Para_Voucher(int32_t iPassagem_Id) {
     ExigirSuporteAdministrador();
-    return suporte::Corrigir(*conexoessessao::Gravacao(), "BP-e para voucher", [&](platform::Connection& c) {
+    return suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "BP-e para voucher", [&](platform::Connection& c) {
         Query q(&c);
         q.SetSQL("SELECT Serie FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
         q.ParamByName("Id").SetAsInteger(iPassagem_Id);
@@ -357,7 +357,7 @@ void TSMManutencaoSuporte::VoltarPoltronaMarcada(const std::string& pEmpresa, co
                                                  const std::string& pSerie, const std::string& pBilhete,
                                                  int32_t pUsuario_Id) {
     ExigirSuporteAdministrador(pUsuario_Id);
-    suporte::Corrigir(*conexoessessao::Gravacao(), "voltar poltrona", [&](platform::Connection& c) {
+    suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "voltar poltrona", [&](platform::Connection& c) {
         Query q(&c);
         q.SetSQL(" UPDATE DaROD.MSGPA50 SET Poltrona = :Poltrona WHERE" + CondicaoChave("MSGPA50"));
         q.ParamByName("Poltrona").SetValue(platform::Variant::Null());
@@ -405,7 +405,7 @@ void TSMManutencaoSuporte::CarregarDadosImpresso(const std::string& pEmpresa, co
     ExigirSuporteAdministrador();
     bUtilizado = bCancelado = bDestruido = bExtraviado = bEmTransito = false;
     suporte::Simples([&] {
-        Query q(conexoessessao::Gravacao());
+        Query q(ContextoDe(*this).ConexaoMysqlGravacao());
         q.SetSQL(std::string("SELECT   ProdutoIndividual.Produto_Id,   ProdutoIndividual.Cancelado,   "
                              "ProdutoIndividual.Utilizado,   ProdutoIndividual.Destruido,   "
                              "ProdutoIndividual.EmTransito,   ProdutoIndividual.Extraviado,   "
@@ -427,7 +427,7 @@ bool TSMManutencaoSuporte::AlterarDadosProdutoIndividual(const std::string& pEmp
                                                          bool bExtraviado, bool bEmTransito, int32_t pUsuario_Id) {
     ExigirSuporteAdministrador(pUsuario_Id);
     return suporte::Simples([&] {
-        return suporte::Corrigir(*conexoessessao::Gravacao(), "impresso", [&](platform::Connection& c) {
+        return suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "impresso", [&](platform::Connection& c) {
             Query q(&c);
             q.SetSQL(std::string("SELECT ProdutoIndividual.Id ") + kSqlProdutoIndividual +
                      "ORDER BY ProdutoIndividual.Id LIMIT 1 FOR UPDATE");

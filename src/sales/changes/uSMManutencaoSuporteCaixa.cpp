@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/KaUtils.h"
-#include "host/uConexoesSessao.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -87,7 +87,7 @@ TDateTime TSMManutencaoSuporte::CarregarDadosPassagemDataCaixa(const std::string
                                                                const std::string& pBilhete) {
     ExigirSuporteAdministrador();
     return suporte::Simples([&] {
-        Query q(conexoessessao::Gravacao());
+        Query q(ContextoDe(*this).ConexaoMysqlGravacao());
         q.SetSQL("SELECT DataCaixa FROM DaROD.MSGPA50 WHERE" + CondicaoChave("MSGPA50"));
         ParametrosChave(q, pEmpresa, pModelo, pSerie, pBilhete);
         q.Open();
@@ -100,7 +100,7 @@ bool TSMManutencaoSuporte::AlterarDataCaixaPassagem(const std::string& pEmpresa,
                                                     TDateTime dDataCaixa, bool eNull, int32_t iUsuario_Id) {
     ExigirSuporteAdministrador(iUsuario_Id);
     return suporte::Simples([&] {
-        suporte::Corrigir(*conexoessessao::Gravacao(), "data caixa", [&](platform::Connection& c) {
+        suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "data caixa", [&](platform::Connection& c) {
             Query q(&c);
             q.SetSQL("UPDATE DaROD.MSGPA50 SET DataCaixa = :DataCaixa WHERE" + CondicaoChave("MSGPA50"));
             DataOuNulo(q.ParamByName("DataCaixa"), dDataCaixa, eNull);
@@ -121,7 +121,7 @@ TDateTime TSMManutencaoSuporte::CarregarDadosRemarcacaoDataCaixa(int32_t pRemarc
                                                                  const std::string& pBilhete) {
     ExigirSuporteAdministrador();
     return suporte::Simples([&] {
-        Query q(conexoessessao::Gravacao());
+        Query q(ContextoDe(*this).ConexaoMysqlGravacao());
         if (pRemarcacao_Id > 0) {
             q.SetSQL("SELECT DataCaixa FROM VendaRemarcacao WHERE Id = :Id");
             q.ParamByName("Id").SetAsInteger(pRemarcacao_Id);
@@ -142,7 +142,7 @@ bool TSMManutencaoSuporte::AlterarDataCaixaRemarcacao(int32_t pRemarcacao_Id, co
                                                       int32_t pUsuario_Id) {
     ExigirSuporteAdministrador(pUsuario_Id);
     return suporte::Simples([&] {
-        suporte::Corrigir(*conexoessessao::Gravacao(), "data caixa remarcação", [&](platform::Connection& c) {
+        suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "data caixa remarcação", [&](platform::Connection& c) {
             Query q(&c);
             if (pRemarcacao_Id > 0) {
                 q.SetSQL("UPDATE VendaRemarcacao SET DataCaixa = :DataCaixa WHERE Id = :Id ");
@@ -167,7 +167,7 @@ TDateTime TSMManutencaoSuporte::CarregarDadosPassagemVinculo(const std::string& 
                                                              int32_t& pVendaSubstituicao_Id) {
     ExigirSuporteAdministrador();
     pVendaSubstituicao_Id = 0;
-    Query q(conexoessessao::Gravacao());
+    Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT   VendaSubstituicao.Id,   VendaSubstituicao.DataCaixa FROM VendaSubstituicao "
              " JOIN PassagemVinculo ON PassagemVinculo.Id = VendaSubstituicao.PassagemVinculo_Id "
              " JOIN DaRod.MSGPA50 AS Passagem ON Passagem.Id = PassagemVinculo.Passagem_Id_Principal WHERE" +
@@ -183,7 +183,7 @@ bool TSMManutencaoSuporte::AlterarDataCaixaVendaSubstituicao(int32_t pVendaSubst
                                                              int32_t pUsuario_Id) {
     ExigirSuporteAdministrador(pUsuario_Id);
     const bool nulo = pDataCaixa.Value == 0;
-    suporte::Corrigir(*conexoessessao::Gravacao(), "data caixa substituição", [&](platform::Connection& c) {
+    suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "data caixa substituição", [&](platform::Connection& c) {
         Query q(&c);
         q.SetSQL("UPDATE VendaSubstituicao SET DataCaixa = :DataCaixa WHERE Id = :Id");
         DataOuNulo(q.ParamByName("DataCaixa"), platform::DateOf(pDataCaixa), nulo);
@@ -204,7 +204,7 @@ platform::Variant TSMManutencaoSuporte::CarregarPassagemVinculada(const std::str
                                                                   const std::string& pSerie,
                                                                   const std::string& pBilhete, bool ePrincipal) {
     ExigirSuporteAdministrador();
-    Query q(conexoessessao::Leitura());
+    Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     const std::string joins =
         ePrincipal ? "JOIN DaRod.MSGPA50 AS Passagem ON Passagem.Id = PassagemVinculo.Passagem_Id_Vinculada "
                      "JOIN DaRod.MSGPA50 AS PassagemBusc ON PassagemBusc.Id = PassagemVinculo.Passagem_Id_Principal "
@@ -213,7 +213,7 @@ platform::Variant TSMManutencaoSuporte::CarregarPassagemVinculada(const std::str
     q.SetSQL("SELECT Passagem.* FROM PassagemVinculo " + joins + " WHERE PassagemVinculo.Tipo = 3  AND" +
              CondicaoChave("PassagemBusc"));
     ParametrosChave(q, pEmpresa, pModelo, pSerie, pBilhete);
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 bool TSMManutencaoSuporte::VincularPassagemSubstituicao(
@@ -223,7 +223,7 @@ bool TSMManutencaoSuporte::VincularPassagemSubstituicao(
     int32_t iUsuario_Id) {
     ExigirSuporteAdministrador(iUsuario_Id);
     return suporte::Simples([&] {
-        return suporte::Corrigir(*conexoessessao::Gravacao(), "vínculo de substituição", [&](platform::Connection& c) {
+        return suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "vínculo de substituição", [&](platform::Connection& c) {
             // The old ticket stays locked to the end: two screens tying the same pair give
             // one link and one refusal.
             const int32_t antiga = PassagemDaChave(c, pEmpresaSub, pModeloSub, pSerieSub, pBilheteSub, true);
@@ -305,7 +305,7 @@ bool TSMManutencaoSuporte::MudarVendaPendente(int32_t Venda_Id, int Confirmada, 
     ExigirSuporteAdministrador(Usuario_Id);
     const std::string titulo = Confirmada ? "Confirmar venda pendente" : "Voltar venda pendente";
     return suporte::Simples([&] {
-        suporte::Corrigir(*conexoessessao::Gravacao(), titulo, [&](platform::Connection& c) {
+        suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), titulo, [&](platform::Connection& c) {
             MudarConfirmacao(c, Venda_Id, Confirmada);
             GravarLogSuporte(titulo, titulo + " N° " + std::to_string(Venda_Id), Usuario_Id);
         });
@@ -319,7 +319,7 @@ bool TSMManutencaoSuporte::GerarNumeroDeVendaPorPassagem(int32_t iPassagem_Id, i
     ExigirSuporteAdministrador(iUsuario_Id);
     std::vector<int32_t> passagens;
     if (LerListaPassagens(passagens))
-        Servidor().InserirLog("Gerar número de venda: usando lista_passagens.txt com " +
+        ContextoDe(*this).InserirLog("Gerar número de venda: usando lista_passagens.txt com " +
                               std::to_string(passagens.size()) + " passagem(ns)");
     else
         passagens.push_back(iPassagem_Id);
@@ -328,7 +328,7 @@ bool TSMManutencaoSuporte::GerarNumeroDeVendaPorPassagem(int32_t iPassagem_Id, i
     for (const int32_t passagem : passagens) {
         Resultado r;
         try {
-            r = suporte::Corrigir(*conexoessessao::Gravacao(), "número de venda", [&](platform::Connection& c) {
+            r = suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "número de venda", [&](platform::Connection& c) {
                 // The ticket row stays locked to the end: two screens give it one sale.
                 Query t(&c);
                 t.SetSQL("SELECT TipoBilh, CodAgExt, Venda, Hora FROM DaROD.MSGPA50 WHERE Id = :Passagem_Id "
@@ -350,7 +350,7 @@ bool TSMManutencaoSuporte::GerarNumeroDeVendaPorPassagem(int32_t iPassagem_Id, i
                 i.ParamByName("Data").SetValue(t.FieldByName("Venda").Value());
                 i.ParamByName("Hora").SetValue(t.FieldByName("Hora").Value());
                 i.ExecSQL();
-                const int32_t venda = Servidor().GetLastInsertId(&c);
+                const int32_t venda = ContextoDe(*this).GetLastInsertId(&c);
                 Query b(&c);
                 b.SetSQL(" INSERT INTO VendaItemBPe (MSGPA50_Id, Venda_Id) VALUES (:Passagem_Id, :Venda_Id) ");
                 b.ParamByName("Passagem_Id").SetAsInteger(passagem);
@@ -375,19 +375,19 @@ bool TSMManutencaoSuporte::GerarNumeroDeVendaPorPassagem(int32_t iPassagem_Id, i
 
 platform::Variant TSMManutencaoSuporte::CarregarFormasDePagamentoDaVenda(int32_t pVenda_Id) {
     ExigirSuporteAdministrador();
-    Query q(conexoessessao::Leitura());
+    Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT   VendaPlanoAcerto.Id,   VendaPlanoAcerto.PlanoAcerto_Id,   PlanoPagto.Descricao,   "
              "PlanoAcerto.Valor FROM VendaPlanoAcerto LEFT JOIN PlanoAcerto ON PlanoAcerto.Id = "
              "VendaPlanoAcerto.PlanoAcerto_Id LEFT JOIN PlanoPagto ON PlanoPagto.Id = PlanoAcerto.PlanoPagto_Id  "
              "WHERE VendaPlanoAcerto.Venda_Id = :Venda_Id");
     q.ParamByName("Venda_Id").SetAsInteger(pVenda_Id);
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 bool TSMManutencaoSuporte::ExcluirFormaDePagamentoDaVenda(int32_t pVendaPlanoAcerto_Id, int32_t iUsuario_Id) {
     ExigirSuporteAdministrador(iUsuario_Id);
     try {
-        return suporte::Corrigir(*conexoessessao::Gravacao(), "forma de pagamento", [&](platform::Connection& c) {
+        return suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "forma de pagamento", [&](platform::Connection& c) {
             Query p(&c);
             p.SetSQL("SELECT PlanoAcerto_Id, Venda_Id FROM VendaPlanoAcerto WHERE Id = :Id FOR UPDATE");
             p.ParamByName("Id").SetAsInteger(pVendaPlanoAcerto_Id);
@@ -433,7 +433,7 @@ bool TSMManutencaoSuporte::ExcluirFormaDePagamentoDaVenda(int32_t pVendaPlanoAce
     } catch (const std::exception& e) {
         // A removal that failed leaves nothing behind (no refund row, no log line) and is
         // answered false, as the screen expects.
-        Servidor().InserirLog(std::string("Excluir forma de pagamento da venda: ") + e.what());
+        ContextoDe(*this).InserirLog(std::string("Excluir forma de pagamento da venda: ") + e.what());
         return false;
     }
 }
@@ -446,7 +446,7 @@ bool TSMManutencaoSuporte::AlterarCodigoAutorizacaoTEF(const std::string& pCodig
     ExigirSuporteAdministrador(pUsuario_Id);
     sMsg.clear();
     return suporte::Simples([&] {
-        return suporte::Corrigir(*conexoessessao::Gravacao(), "código TEF", [&](platform::Connection& c) {
+        return suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "código TEF", [&](platform::Connection& c) {
             Query q(&c);
             q.SetSQL("SELECT * FROM AcertoTEF WHERE CodigoAutorizacao = :CodigoAntigo FOR UPDATE");
             q.ParamByName("CodigoAntigo").SetAsString(pCodigoAnterior);
@@ -469,7 +469,7 @@ platform::Variant TSMManutencaoSuporte::ConsultarPassagensPorCodigoAutorizacaoTE
                                                                                   TDateTime pData,
                                                                                   int32_t pUsuario_Id) {
     ExigirSuporteAdministrador(pUsuario_Id);
-    platform::Connection* c = conexoessessao::Leitura();
+    platform::Connection* c = ContextoDe(*this).ConexaoMysqlLeitura();
     Query q(c);
     q.SetSQL("SELECT Venda_Id FROM AcertoTEF WHERE CodigoAutorizacao = :Codigo   AND DataRegistro >= :Data ");
     q.ParamByName("Codigo").SetAsString(pCodigo);
@@ -498,5 +498,5 @@ platform::Variant TSMManutencaoSuporte::ConsultarPassagensPorCodigoAutorizacaoTE
         p.ExecSQL();
         r.SetSQL("SELECT * FROM Proc_ConsVendaItem; ");
     }
-    return Servidor().ResultOleVariantQuery(r);
+    return ContextoDe(*this).ResultOleVariantQuery(r);
 }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/uConexoesSessao.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
@@ -29,15 +29,15 @@ const char* const kSqlPassagensWeb =
 
 platform::Variant TSMManutencaoSuporte::CarregarPassagensWebCancelar() {
     ExigirSuporteAdministrador();
-    Query q(conexoessessao::Leitura());
+    Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(std::string("SELECT 0 AS Selecao, Passagem.* FROM DaROD.MSGPA50 AS Passagem ") + kSqlPassagensWeb +
              "ORDER BY Passagem.Viagem, Passagem.HorPart");
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 bool TSMManutencaoSuporte::AtualizarPassagemWebCancelar(int32_t iPassagem_Id) {
     ExigirSuporteAdministrador();
-    suporte::Corrigir(*conexoessessao::Gravacao(), "cancelar passagem web", [&](platform::Connection& c) {
+    suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "cancelar passagem web", [&](platform::Connection& c) {
         Query q(&c);
         q.SetSQL("UPDATE DaROD.MSGPA50 SET SitBilh = 'C' WHERE Id = :Id");
         q.ParamByName("Id").SetAsInteger(iPassagem_Id);
@@ -48,7 +48,7 @@ bool TSMManutencaoSuporte::AtualizarPassagemWebCancelar(int32_t iPassagem_Id) {
 
 platform::Variant TSMManutencaoSuporte::CarregarPassagensWebEmitidasBPE() {
     ExigirSuporteAdministrador();
-    Query q(conexoessessao::Leitura());
+    Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(std::string("SELECT 0 AS Selecao, Passagem.*, Complemento.*, Emitida.*, AlpPassagem.* "
                          "FROM DaROD.MSGPA50 AS Passagem "
                          "JOIN DaROD.MSGPA50Complemento AS Complemento ON Complemento.MSGPA50_Id = Passagem.Id "
@@ -56,7 +56,7 @@ platform::Variant TSMManutencaoSuporte::CarregarPassagensWebEmitidasBPE() {
                          "JOIN VRK.ALPPassagem AS AlpPassagem ON AlpPassagem.Id = Emitida.ALPPassagem_Id ") +
              kSqlPassagensWeb +
              "ORDER BY Passagem.Viagem, Passagem.HorPart");
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 bool TSMManutencaoSuporte::ClonarPassagemEmitidaEmReserva(int32_t iPassagem_Id, int32_t iPassagemComplemento_Id,
@@ -65,7 +65,7 @@ bool TSMManutencaoSuporte::ClonarPassagemEmitidaEmReserva(int32_t iPassagem_Id, 
     const auto cancelar = vendasganchos::EventosBPe().Cancelamento;
     if (!cancelar) throw platform::Exception("Erro: Cancelamento de BP-e indisponível neste servidor.");
     try {
-        suporte::Corrigir(*conexoessessao::Gravacao(), "reserva de ALP", [&](platform::Connection& c) {
+        suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "reserva de ALP", [&](platform::Connection& c) {
             Query p(&c);
             p.SetSQL("SELECT * FROM DaROD.MSGPA50 WHERE Id = :Id FOR UPDATE");
             p.ParamByName("Id").SetAsInteger(iPassagem_Id);
@@ -97,7 +97,7 @@ bool TSMManutencaoSuporte::ClonarPassagemEmitidaEmReserva(int32_t iPassagem_Id, 
             i.ParamByName("Serie").SetAsString(s.FieldByName("Serie").AsString());
             i.ParamByName("Id").SetAsInteger(iPassagem_Id);
             i.ExecSQL();
-            const int32_t reserva = Servidor().GetLastInsertId(&c);
+            const int32_t reserva = ContextoDe(*this).GetLastInsertId(&c);
             Query u(&c);
             u.SetSQL("UPDATE DaROD.MSGPA50Complemento SET MSGPA50_Id = :Passagem_Id WHERE Id = :Id");
             u.ParamByName("Passagem_Id").SetAsInteger(reserva);
@@ -124,7 +124,7 @@ bool TSMManutencaoSuporte::ClonarPassagemEmitidaEmReserva(int32_t iPassagem_Id, 
 
 bool TSMManutencaoSuporte::GerarNumeroEConfirmarALP(int32_t iALP_Id, const std::string& sTipo) {
     ExigirSuporteAdministrador();
-    platform::Connection& conexao = *conexoessessao::Gravacao();
+    platform::Connection& conexao = *ContextoDe(*this).ConexaoMysqlGravacao();
     try {
         // The ALP module's own numbering, its lock held past the commit.
         const TNumeracaoALP numeracao(conexao, sTipo);
@@ -152,7 +152,7 @@ bool TSMManutencaoSuporte::GerarNumeroEConfirmarALP(int32_t iALP_Id, const std::
 
 void TSMManutencaoSuporte::AtualizarContraPartida(int32_t iALP_Id, int32_t iAgente_Id, int32_t iAgencia_Id) {
     ExigirSuporteAdministrador();
-    suporte::Corrigir(*conexoessessao::Gravacao(), "contrapartida de ALP", [&](platform::Connection& c) {
+    suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "contrapartida de ALP", [&](platform::Connection& c) {
         Query q(&c);
         q.SetSQL(" UPDATE VRK.ALPContraPartida SET Pessoa_Id_AgenteEmitente = :Agente_Id,   "
                  "Seccionamento_Id_AgenciaEmitente = :Agencia_Id  WHERE ALP_Id = :ALP_Id ");
@@ -165,18 +165,18 @@ void TSMManutencaoSuporte::AtualizarContraPartida(int32_t iALP_Id, int32_t iAgen
 
 platform::Variant TSMManutencaoSuporte::CarregarUFsHabilitadas() {
     ExigirSuporteAdministrador();
-    Query q(conexoessessao::Leitura());
+    Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT WebService.UF_CodigoIBGE, CONCAT(UF.Nome, ' - ', UF.Sigla) AS UF, "
              "IF(WebService.ContingenciaManual = 1, 1, 0) AS Contingencia "
              "FROM BPe.WebService AS WebService JOIN BPe.UF AS UF ON UF.CodigoIBGE = WebService.UF_CodigoIBGE "
              "ORDER BY WebService.UF_CodigoIBGE");
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }
 
 bool TSMManutencaoSuporte::HabilitarDesabilitarModoContingenciaUF(int32_t pUF_CodigoIBGE, bool pHabilitar) {
     ExigirSuporteAdministrador();
     try {
-        suporte::Corrigir(*conexoessessao::Gravacao(), "contingência BP-e", [&](platform::Connection& c) {
+        suporte::Corrigir(*ContextoDe(*this).ConexaoMysqlGravacao(), "contingência BP-e", [&](platform::Connection& c) {
             Query e(&c);
             e.SetSQL("SELECT Id FROM BPe.WebService WHERE UF_CodigoIBGE = :UF_CodigoIBGE");
             e.ParamByName("UF_CodigoIBGE").SetAsInteger(pUF_CodigoIBGE);
@@ -200,10 +200,10 @@ platform::Variant TSMManutencaoSuporte::CarregarUsuariosAtivosPorAgencia(int32_t
     ExigirSuporteAdministrador();
     char codigo[16];
     std::snprintf(codigo, sizeof codigo, "%04d", pCodAgencia);
-    Query q(conexoessessao::Leitura());
+    Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("select usuarios.nome as Nome, usuarios.login as Login, seccionamento.nome as agencia from usuarios  "
              "LEFT JOIN seccionamento on seccionamento.id = usuarios.seccionamento_id  where usuarios.Ativo = 1 and "
              "seccionamento.Codigo = :Codigo");
     q.ParamByName("Codigo").SetAsString(codigo);
-    return Servidor().ResultOleVariantQuery(q);
+    return ContextoDe(*this).ResultOleVariantQuery(q);
 }

@@ -11,7 +11,7 @@
 #include "base/uClassHistoricoPassagemTransfer.h"
 #include "base/uUtil.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -120,7 +120,7 @@ void TServicoCancelamentoPassagem::Situacao(int32_t Passagem_Id, const char* Sit
 
 void TServicoCancelamentoPassagem::Historico(int32_t Passagem_Id, const TBlocoCancelamento& Bloco) {
     const std::string texto = TextoBlocoCancelamento(Bloco, sessao_, platform::DateTimeToStr(reserva_.DataHoraBanco()),
-                                                     VelumarServidor->ServidorDS());
+                                                     ctx_.ServidorDS());
     dadosreferencia::GravarHistoricoPassagem(Passagem_Id, texto, &gravacao_);
 }
 
@@ -243,18 +243,18 @@ void TServicoCancelamentoPassagem::Registro(int32_t Passagem_Id, const std::stri
                                                                sessao_.Seccionamento_Id, Obs);
 }
 
-void TServicoCancelamentoPassagem::EventosAposCommit(platform::Connection& Gravacao,
+void TServicoCancelamentoPassagem::EventosAposCommit(TContextoChamada& Ctx, platform::Connection& Gravacao,
                                                      std::vector<int32_t> Passagens) {
     if (Passagens.empty()) return;
     const auto cancelar = vendasganchos::EventosBPe().Cancelamento;
-    Gravacao.AfterCommit([cancelar, Passagens]() {
+    Gravacao.AfterCommit([cancelar, Passagens, &ctx = Ctx]() {
         for (int32_t p : Passagens) {
             try {
                 if (!cancelar) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
                 std::string protocolo, chave;
                 cancelar(p, protocolo, chave);
             } catch (const std::exception& e) {
-                VelumarServidor->LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
+                ctx.LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
                                             " não enviado: " + platform::MessageOf(e));
             }
         }
@@ -267,7 +267,7 @@ void TServicoCancelamentoPassagem::EnviarEventos(const std::vector<int32_t>& Pas
     const auto cancelar = vendasganchos::EventosBPe().Cancelamento;
     if (gravacao_.InTransaction()) {
         // A caller's transaction: the events wait for its commit and go with its rollback.
-        EventosAposCommit(gravacao_, Passagens);
+        EventosAposCommit(ctx_, gravacao_, Passagens);
         return;
     }
     std::exception_ptr primeiro;
@@ -281,7 +281,7 @@ void TServicoCancelamentoPassagem::EnviarEventos(const std::vector<int32_t>& Pas
                 sChaveAcesso = chave;
             }
         } catch (const std::exception& e) {
-            VelumarServidor->LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
+            ctx_.LogBPeText("Evento de cancelamento da passagem ID = " + std::to_string(p) +
                                         " não enviado: " + platform::MessageOf(e));
             if (!primeiro) primeiro = std::current_exception();
         }
@@ -308,7 +308,7 @@ void TServicoCancelamentoPassagem::CancelarPorChave(const TOpcoesPorChave& o, co
                 x = q.Fields(0).AsInteger();
             }
             ExigirCancelavel(x);
-            if (o.LogPassagem) vendaslog::Debug("Cancelamento de passagem ID = " + std::to_string(x));
+            if (o.LogPassagem) vendaslog::Debug(ctx_, "Cancelamento de passagem ID = " + std::to_string(x));
             TBlocoCancelamento bloco;
             bloco.Operacao = o.Legenda;
             auto proprio = [&] {
@@ -325,7 +325,7 @@ void TServicoCancelamentoPassagem::CancelarPorChave(const TOpcoesPorChave& o, co
                 if (!TravarCancelavel(l)) continue;
                 Situacao(l, "C");
                 Historico(l, bloco);
-                vendaslog::Debug("Cancelamento de passagem vinculada ID = " + std::to_string(l));
+                vendaslog::Debug(ctx_, "Cancelamento de passagem vinculada ID = " + std::to_string(l));
                 cancelados.push_back(l);
             }
             if (o.VoucherPrincipal) {
@@ -660,7 +660,7 @@ void TServicoCancelamentoPassagem::EventoCancelamento(int32_t Passagem_Id, std::
     try {
         const std::vector<int32_t> eventos =
             EmTransacao(gravacao_, "Cancelamento de passagem BP-e", [&](platform::Connection&) {
-                VelumarServidor->LogBPeText("Cancelamento de passagem BP-e ID = " + std::to_string(x));
+                ctx_.LogBPeText("Cancelamento de passagem BP-e ID = " + std::to_string(x));
                 const TAgenciaOrigem semOrigem;
                 ExigirCancelavel(x);
                 CancelarRegistroPassagem(x, kRegistroV1, semOrigem);
@@ -670,7 +670,7 @@ void TServicoCancelamentoPassagem::EventoCancelamento(int32_t Passagem_Id, std::
                                      "Passagem_Id_Principal", x)) {
                     if (!TravarCancelavel(l)) continue;
                     CancelarRegistroPassagem(l, kRegistroV1, semOrigem);
-                    vendaslog::Debug("Cancelamento de passagem vinculada ID = " + std::to_string(l));
+                    vendaslog::Debug(ctx_, "Cancelamento de passagem vinculada ID = " + std::to_string(l));
                     filhos.push_back(l);
                 }
                 // The records belong to the cancellation: they commit or roll back with it.
@@ -737,7 +737,7 @@ void TServicoCancelamentoPassagem::Publish(platform::rpc::MethodTable<TSMVendas>
 TServicoCancelamentoPassagem TSMVendas::CancelamentoPassagem() {
     // Who cancels, until a published operation names the session it acts for.
     static const TSessao semSessao;
-    return TServicoCancelamentoPassagem(*VelumarServidor->ConexaoMysqlGravacao(), semSessao, ApoioGravacao(),
+    return TServicoCancelamentoPassagem(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), semSessao, ApoioGravacao(),
                                         *SMPessoa());
 }
 

@@ -31,6 +31,7 @@
 #include "sales/changes/uBlocoCancelamento.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
+class TContextoChamada;
 class THistoricoPassagem;
 class TSMPessoa;
 class TSMVendas;
@@ -58,16 +59,16 @@ class TServicoCancelamentoPassagem {
 public:
     // Sessao: who cancels (the history blocks' lines). Pessoa is the session's persons
     // module.
-    TServicoCancelamentoPassagem(platform::Connection& Gravacao, const TSessao& Sessao, TServicoApoioGravacao Reserva,
+    TServicoCancelamentoPassagem(TContextoChamada& Ctx, platform::Connection& Gravacao, const TSessao& Sessao, TServicoApoioGravacao Reserva,
                                  TSMPessoa& Pessoa)
-        : gravacao_(Gravacao), sessao_(Sessao), reserva_(Reserva), pessoa_(Pessoa) {}
+        : ctx_(Ctx), gravacao_(Gravacao), sessao_(Sessao), reserva_(Reserva), pessoa_(Pessoa) {}
 
     // The ticket cancellation methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
 
     // This service acting for Sessao (who cancels), on the same connection and companions.
     TServicoCancelamentoPassagem Para(const TSessao& Sessao) const {
-        return TServicoCancelamentoPassagem(gravacao_, Sessao, reserva_, pessoa_);
+        return TServicoCancelamentoPassagem(ctx_, gravacao_, Sessao, reserva_, pessoa_);
     }
 
     // ---- Published operations ----
@@ -137,9 +138,10 @@ public:
     void EnviarEventos(const std::vector<int32_t>& Passagens, std::string& sProtocolo, std::string& sChaveAcesso);
     // The cancellation events of the tickets once the connection's transaction commits
     // (none after a rollback); their failures only logged.
-    static void EventosAposCommit(platform::Connection& Gravacao, std::vector<int32_t> Passagens);
+    static void EventosAposCommit(TContextoChamada& Ctx, platform::Connection& Gravacao, std::vector<int32_t> Passagens);
 
 private:
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     const TSessao& sessao_;
     TServicoApoioGravacao reserva_;

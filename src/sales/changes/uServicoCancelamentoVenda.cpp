@@ -10,7 +10,7 @@
 #include "base/uTipo_Passagem.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
@@ -148,7 +148,7 @@ bool TServicoCancelamentoVenda::CancelarVenda(int32_t pVenda_Id, int32_t pUsuari
                     q.ExecSQL();
                 }
             }
-            TServicoCancelamentoPassagem::EventosAposCommit(gravacao_, eventos);
+            TServicoCancelamentoPassagem::EventosAposCommit(ctx_, gravacao_, eventos);
         });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
@@ -202,7 +202,7 @@ bool TServicoCancelamentoVenda::CancelarVendaPDV(TVendaCancelamento& ADados) {
             }
             LogPDV("Quantidade de passagens: " + std::to_string(itens.size()));
             if (itens.empty()) LogPDV("Nenhuma passagem encontrada na VendaItemBPe");
-            const std::string usuario = dadosreferencia::Usuario_Nome(*VelumarServidor->ConexaoMysqlLeitura(), ADados.Usuario_Id);
+            const std::string usuario = dadosreferencia::Usuario_Nome(*ctx_.ConexaoMysqlLeitura(), ADados.Usuario_Id);
             for (const auto& [t, tipo] : itens) {
                 try {
                     if (!p.TravarCancelavel(t)) continue;
@@ -363,7 +363,7 @@ bool TServicoCancelamentoVenda::CancelarPorTEF(int32_t pVenda_Id) {
                 }
             }
             fase(bpe, emitidos);
-            TServicoCancelamentoPassagem::EventosAposCommit(gravacao_, eventos);
+            TServicoCancelamentoPassagem::EventosAposCommit(ctx_, gravacao_, eventos);
         });
     } catch (const std::exception& e) {
         RelancarComContexto(e, "Erro ao cancelar reserva: ");
@@ -463,6 +463,6 @@ void TServicoCancelamentoVenda::Publish(platform::rpc::MethodTable<TSMVendas>& t
 }
 
 TServicoCancelamentoVenda TSMVendas::CancelamentoVenda() {
-    return TServicoCancelamentoVenda(*VelumarServidor->ConexaoMysqlGravacao(), CancelamentoPassagem(),
+    return TServicoCancelamentoVenda(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), CancelamentoPassagem(),
                                      *SMPrincipal(), EscritorLog());
 }

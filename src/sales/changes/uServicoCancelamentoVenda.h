@@ -26,6 +26,7 @@
 #include "platform/rpc/Module.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 
+class TContextoChamada;
 class TSMPrincipal;
 class TSMVendas;
 class TVendaCancelamento;
@@ -38,10 +39,10 @@ public:
     // Cancelamento runs on the same write connection (its session names who cancels);
     // Principal is the session's login module; Log appends one line to a log file below the
     // instance folder (the module's log).
-    TServicoCancelamentoVenda(platform::Connection& Gravacao, TServicoCancelamentoPassagem Cancelamento,
+    TServicoCancelamentoVenda(TContextoChamada& Ctx, platform::Connection& Gravacao, TServicoCancelamentoPassagem Cancelamento,
                               TSMPrincipal& Principal,
                               std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
-        : gravacao_(Gravacao), cancelamento_(Cancelamento), principal_(Principal), log_(std::move(Log)) {}
+        : ctx_(Ctx), gravacao_(Gravacao), cancelamento_(Cancelamento), principal_(Principal), log_(std::move(Log)) {}
 
     // The sale cancellation methods of the sales module, published as their members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -65,12 +66,13 @@ public:
 private:
     // This service acting for Sessao, and the two operations for the session it acts for.
     TServicoCancelamentoVenda Para(const TSessao& Sessao) const {
-        return TServicoCancelamentoVenda(gravacao_, cancelamento_.Para(Sessao), principal_, log_);
+        return TServicoCancelamentoVenda(ctx_, gravacao_, cancelamento_.Para(Sessao), principal_, log_);
     }
     bool CancelarPorTEF(int32_t pVenda_Id);
     bool CancelarECF(int32_t iPassagem_Id);
     void LogPDV(const std::string& texto);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     TServicoCancelamentoPassagem cancelamento_;
     TSMPrincipal& principal_;

@@ -9,7 +9,7 @@
 #include "base/uTipo_Substituicao.h"
 #include "host/uDonoVenda.h"
 #include "host/uLogArquivo.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -222,7 +222,7 @@ bool TServicoDesfazerSubstituicao::DesfazerProcessoEmissaoBPe(int32_t Venda_Id, 
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         const std::string texto = "Erro ao excluir venda: " + platform::MessageOf(e);
-        vendaslog::Debug(texto);
+        vendaslog::Debug(ctx_, texto);
         throw platform::Exception(texto);
     }
 }
@@ -336,7 +336,7 @@ bool TServicoDesfazerSubstituicao::AtualizarPassagemVoucher(const std::string& E
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
         const std::string texto = "Erro ao converter BP-e para voucher: " + platform::MessageOf(e);
-        vendaslog::Debug(texto);
+        vendaslog::Debug(ctx_, texto);
         throw platform::Exception(texto);
     }
     // After the commit: the day's file of errors gets one line, appended under the writer's
@@ -351,7 +351,7 @@ bool TServicoDesfazerSubstituicao::AtualizarPassagemVoucher(const std::string& E
         logarquivo::CriarPastas(ExeFolder() + "EmissaoBPe");
         logarquivo::Gravar(caminho, logarquivo::UmaLinha(linha) + "\r\n");
     } catch (const std::exception& e) {
-        vendaslog::Debug("Erro ao gravar o arquivo de emissão de BP-e: " + platform::MessageOf(e));
+        vendaslog::Debug(ctx_, "Erro ao gravar o arquivo de emissão de BP-e: " + platform::MessageOf(e));
     }
     return true;
 }
@@ -498,7 +498,7 @@ void TServicoDesfazerSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>
 }
 
 TServicoDesfazerSubstituicao TSMVendas::Desfazer() {
-    return TServicoDesfazerSubstituicao(*VelumarServidor->ConexaoMysqlGravacao(), EscritorLog());
+    return TServicoDesfazerSubstituicao(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), EscritorLog());
 }
 
 bool TServicoDesfazerSubstituicao::DesfazerSubstituicaoDePassagem_V3(const TVendaSubstituicaoV3& VendaSubstituicao,

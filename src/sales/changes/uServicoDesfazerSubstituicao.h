@@ -21,6 +21,7 @@
 
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 namespace platform {
 class Connection;
 }
@@ -33,9 +34,9 @@ class TVendaSubstituicaoV3;
 class TServicoDesfazerSubstituicao {
 public:
     // Log: one line appended to a log file below the instance folder (the module's log).
-    TServicoDesfazerSubstituicao(platform::Connection& Gravacao,
+    TServicoDesfazerSubstituicao(TContextoChamada& Ctx, platform::Connection& Gravacao,
                                  std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
-        : gravacao_(Gravacao), log_(std::move(Log)) {}
+        : ctx_(Ctx), gravacao_(Gravacao), log_(std::move(Log)) {}
 
     // The undo methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -89,6 +90,7 @@ private:
     void ExcluirUltimoHistorico(int32_t Passagem_Id);
     void Log(const std::string& texto, const std::string& arquivo);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     std::function<void(const std::string& Texto, const std::string& Arquivo)> log_;
 };

@@ -7,7 +7,7 @@
 #include "base/KaUtils.h"
 #include "base/uTipo_Sessao.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "persons/uSMPessoa.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -38,7 +38,7 @@ std::string Hora(const platform::Field& f) { return f.IsNull() ? std::string() :
 
 std::string TServicoDesmarcacao::Cabecalho(const std::string& operacao) {
     std::string t = operacao + kCrLf;
-    t += "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + kCrLf;
+    t += "Servidor DS..: " + std::to_string(ctx_.ServidorDS()) + kCrLf;
     t += "Data e hora..: " + dataHora_ + " ( Servidor ) " + kCrLf;
     t += "Seccionamento: " + sessao_.Seccionamento_Codigo + " - " + sessao_.Seccionamento_Nome + kCrLf;
     t += "Usuário......: " + sessao_.Funcionario_CodigoSAT + " - " + sessao_.Funcionario_NomeUsual + kCrLf;
@@ -99,7 +99,7 @@ TServicoDesmarcacao::TDesmarcada TServicoDesmarcacao::Desmarcar(const std::strin
         t += std::string("DADOS ANTERIORES") + kCrLf;
         t += "Poltrona.....: " + Texto(q.FieldByName("Poltrona"));
     } else {
-        const std::string porta = std::to_string(VelumarServidor->ServidorDS());
+        const std::string porta = std::to_string(ctx_.ServidorDS());
         t = "Operação.....: Desmarcação " + rotulo_ + kCrLf;
         t += motivo_ + "Servidor DS..: " + porta + kCrLf;
         t += "Seccionamento: " + sessao_.Seccionamento_Codigo + " - " + sessao_.Seccionamento_Nome + kCrLf;
@@ -193,7 +193,7 @@ void TServicoDesmarcacao::CancelarVoucherSeguro(int32_t Passagem_Id) {
 void TServicoDesmarcacao::DesmarcarPassagem(const std::string& Codigo, const std::string& Modelo,
                                             const std::string& Serie, const std::string& Bilhete,
                                             const std::string& IdosoMotivo, bool PassNaoEmbarcada) {
-    vendaslog::Debug("Desmarcando passagem: " + Codigo + " - " + Modelo + " " + Serie + " " + Bilhete);
+    vendaslog::Debug(ctx_, "Desmarcando passagem: " + Codigo + " - " + Modelo + " " + Serie + " " + Bilhete);
     try {
         vendastransacao::EmTransacao(gravacao_, "Desmarcar passagem", [&](platform::Connection&) {
             // A retried run starts from the call's own state again.
@@ -239,7 +239,7 @@ void TServicoDesmarcacao::DesmarcarPassagem(const std::string& Codigo, const std
                                   vs = Texto(v.FieldByName("Serie")),
                                   vb = PadZeros(platform::Trim(Texto(v.FieldByName("Bilhete"))), 10);
                 v.Close();
-                vendaslog::Debug("Desmarcando passagem vinculada Id: " + std::to_string(id));
+                vendaslog::Debug(ctx_, "Desmarcando passagem vinculada Id: " + std::to_string(id));
                 semVerificacao_ = true;
                 Desmarcar(vc, vm, vs, vb);
             }
@@ -277,7 +277,7 @@ void TServicoDesmarcacao::Publish(platform::rpc::MethodTable<TSMVendas>& table) 
 
 TServicoDesmarcacao TSMVendas::Desmarcacao() {
     static const TSessao semSessao;
-    return TServicoDesmarcacao(*VelumarServidor->ConexaoMysqlGravacao(), semSessao, 0,
+    return TServicoDesmarcacao(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), semSessao, 0,
                                {*SMPessoa(), ApoioGravacao(), [this] { return Verificacoes(); }});
 }
 
@@ -289,6 +289,6 @@ void TServicoDesmarcacao::DesmarcarPassagem_New(const std::string& Codigo, const
     // The late-unmark permission is the acting user's: on TCP the principal's.
     const auto principal = PrincipalAtual();
     const int32_t usuario = principal ? principal->Usuario_Id : pSessao.Usuario_Id;
-    TServicoDesmarcacao(gravacao_, pSessao, usuario, apoio_)
+    TServicoDesmarcacao(ctx_, gravacao_, pSessao, usuario, apoio_)
         .DesmarcarPassagem(Codigo, Modelo, Serie, Bilhete, IdosoMotivo, PassNaoEmbarcada);
 }

@@ -22,6 +22,7 @@
 #include "platform/rpc/Module.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
+class TContextoChamada;
 namespace platform {
 class Connection;
 }
@@ -44,9 +45,9 @@ public:
 
     // Sessao: who unmarks (the history blocks' lines); Usuario_Permissao: the user whose
     // permission lets a ticket past its departure be unmarked.
-    TServicoDesmarcacao(platform::Connection& Gravacao, const TSessao& Sessao, int32_t Usuario_Permissao,
+    TServicoDesmarcacao(TContextoChamada& Ctx, platform::Connection& Gravacao, const TSessao& Sessao, int32_t Usuario_Permissao,
                         TApoio Apoio)
-        : gravacao_(Gravacao), sessao_(Sessao), usuarioPermissao_(Usuario_Permissao), apoio_(std::move(Apoio)) {}
+        : ctx_(Ctx), gravacao_(Gravacao), sessao_(Sessao), usuarioPermissao_(Usuario_Permissao), apoio_(std::move(Apoio)) {}
 
     // The unmarking of the sales module, published as its member.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -71,6 +72,7 @@ private:
     void CancelarVoucherSeguro(int32_t Passagem_Id);
     std::string Cabecalho(const std::string& operacao);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     const TSessao& sessao_;
     int32_t usuarioPermissao_;

@@ -9,7 +9,7 @@
 #include "host/uLog.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -108,8 +108,8 @@ int32_t TServicoDevolucaoAutomatica::Passos(platform::Connection& c, const TOpco
     bool scd = false;
     platform::TDateTime liberar{};
     if (o.Completa) {
-        const int32_t prazo = ParametroGlobal().AsInteger("PrazoBaixaSCD");
-        scd = ParametroGlobal().AsBoolean("HabilitaDevolucaoSCD") && p.Agencia > Currency();
+        const int32_t prazo = ctx_.Parametros().AsInteger("PrazoBaixaSCD");
+        scd = ctx_.Parametros().AsBoolean("HabilitaDevolucaoSCD") && p.Agencia > Currency();
         if (scd) {
             situacao = "SCD";
             liberar = platform::IncDay(platform::DateOf(local), prazo);
@@ -212,8 +212,8 @@ int32_t TServicoDevolucaoAutomatica::Passos(platform::Connection& c, const TOpco
     auto historico = [&](const std::string& operacao) {
         dadosreferencia::GravarHistoricoPassagem(
             p.Passagem_Id,
-            "Operação.....: " + operacao + kCrLf + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
-                kCrLf + "Data e hora..: " + platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) +
+            "Operação.....: " + operacao + kCrLf + "Servidor DS..: " + std::to_string(ctx_.ServidorDS()) +
+                kCrLf + "Data e hora..: " + platform::DateTimeToStr(ctx_.GetDataHoraServidor()) +
                 " ( Servidor ) " + kCrLf,
             &c);
     };
@@ -225,7 +225,7 @@ int32_t TServicoDevolucaoAutomatica::Passos(platform::Connection& c, const TOpco
 void TServicoDevolucaoAutomatica::Ratear(platform::Connection& c, const TOpcoesDevolucaoAutomatica& o,
                                          const TPedidoDevolucaoAutomatica& p, int32_t Devolucao_Id, int32_t Item_Id) {
     const bool solicitacao =
-        o.Completa && ParametroGlobal().AsString("TipoSituacaoDevolucaoDinheiro") == "Solicitação";
+        o.Completa && ctx_.Parametros().AsString("TipoSituacaoDevolucaoDinheiro") == "Solicitação";
     Currency agencia = p.Agencia, fatura = p.Fatura, geral = p.Agencia + p.Fatura;
     Currency cashback = o.Completa ? p.Cashback : Currency();
     // The spread of this refund takes the payments by what they hold, largest first.
@@ -263,7 +263,7 @@ void TServicoDevolucaoAutomatica::Ratear(platform::Connection& c, const TOpcoesD
     // The customer's account goes with each invoice (or general) share, when accounts are on.
     auto conta = [&] {
         if (!o.ContaEConfirmada || !p.Conta) return;
-        if (!ParametroGlobal().AsBoolean("HabilitaDevolucaoContaReembolso")) return;
+        if (!ctx_.Parametros().AsBoolean("HabilitaDevolucaoContaReembolso")) return;
         p.Conta->VendaPagamentoReembolso_Id = UltimoId(c);
         vendasganchos::DevolucaoPagamentos().GravarContaReembolso(c, *p.Conta);
     };
@@ -318,7 +318,7 @@ void TServicoDevolucaoAutomatica::Publish(platform::rpc::MethodTable<TSMVendas>&
 }
 
 TServicoDevolucaoAutomatica TSMVendas::DevolucaoAutomatica() {
-    return TServicoDevolucaoAutomatica(*VelumarServidor->ConexaoMysqlGravacao(), ApoioGravacao(), EscritorLog());
+    return TServicoDevolucaoAutomatica(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), ApoioGravacao(), EscritorLog());
 }
 
 namespace {

@@ -29,6 +29,7 @@
 #include "platform/rpc/Module.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
+class TContextoChamada;
 namespace platform {
 class Connection;
 }
@@ -72,9 +73,9 @@ struct TPedidoDevolucaoAutomatica {
 class TServicoDevolucaoAutomatica {
 public:
     // Log: one line appended to a log file below the instance folder (the module's log).
-    TServicoDevolucaoAutomatica(platform::Connection& Gravacao, TServicoApoioGravacao Reserva,
+    TServicoDevolucaoAutomatica(TContextoChamada& Ctx, platform::Connection& Gravacao, TServicoApoioGravacao Reserva,
                                 std::function<void(const std::string& Texto, const std::string& Arquivo)> Log)
-        : gravacao_(Gravacao), reserva_(Reserva), log_(std::move(Log)) {}
+        : ctx_(Ctx), gravacao_(Gravacao), reserva_(Reserva), log_(std::move(Log)) {}
 
     // The automatic refund of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -109,6 +110,7 @@ private:
                 int32_t Devolucao_Id, int32_t Item_Id);
     void Log(const std::string& Texto);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     TServicoApoioGravacao reserva_;
     std::function<void(const std::string& Texto, const std::string& Arquivo)> log_;

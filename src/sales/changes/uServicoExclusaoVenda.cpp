@@ -8,7 +8,7 @@
 #include "base/uUtil.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -32,7 +32,7 @@ namespace {
 const char* const kCondicaoIdentidade =
     "Modelo = LPAD(:Modelo, 10, ' ') AND Serie = LPAD(:Serie, 5, ' ') AND Bilhete = LPAD(:Bilhete, 10, '0')";
 
-void Debug(const std::string& texto) { vendaslog::Debug(texto); }
+void Debug(const TContextoChamada& ctx, const std::string& texto) { vendaslog::Debug(ctx, texto); }
 
 std::string Esquerda(const std::string& s, size_t n) { return s.substr(0, std::min(n, s.size())); }
 
@@ -191,7 +191,7 @@ TServicoExclusaoVenda TSMVendas::ExclusaoVenda() {
     passos.MarcarImpressoUtilizado = [this](const std::string& e, const std::string& mo, const std::string& s,
                                             int32_t n, platform::Connection* c,
                                             bool u) { Impressos().MarcarImpressoUtilizado(e, mo, s, n, c, u); };
-    return TServicoExclusaoVenda(*VelumarServidor->ConexaoMysqlGravacao(), std::move(passos));
+    return TServicoExclusaoVenda(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), std::move(passos));
 }
 
 void TServicoExclusaoVenda::LogItem(const std::string& texto) {
@@ -201,7 +201,7 @@ void TServicoExclusaoVenda::LogItem(const std::string& texto) {
 void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::string& Modelo,
                                         const std::string& Serie, const std::string& TipoBilh,
                                         const std::string& Numero, int32_t VendaItem_Id) {
-    Debug("Em uso - Sistema excluir item");
+    Debug(ctx_, "Em uso - Sistema excluir item");
     platform::Connection& c = gravacao_;
     const TPassagemAchada x = AcharPassagem(c, "Codigo = LPAD(:Empresa, 5, '0')", Empresa, Modelo, Serie, Numero);
     if (x.Id == 0) throw platform::Exception("Passagem não encontrada para excluir o item!");
@@ -281,7 +281,7 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
             d.Open();
             if (!d.IsEmpty()) {
                 const int32_t desconto = d.Fields(0).AsInteger();
-                Debug("Excluindo desconto_id = " + std::to_string(desconto));
+                Debug(ctx_, "Excluindo desconto_id = " + std::to_string(desconto));
                 Query di(&t);
                 di.SetSQL("DELETE FROM DaRod.DescontoItem WHERE Empresa = :Empresa AND Modelo = :Modelo "
                           "AND Serie = :Serie AND Bilhete = LPAD(:Bilhete, 10, '0')");
@@ -292,25 +292,25 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
             Executar(t, "DELETE FROM CupomDescontoItem WHERE MSGPA50_Id = :Passagem_Id", x.Id, "Passagem_Id");
             Executar(t, "DELETE FROM PassagemVendaCasada WHERE Passagem_Id_Ida = :Passagem_Id "
                         "OR Passagem_Id_Volta = :Passagem_Id", x.Id, "Passagem_Id");
-            Debug("Excluindo passagem venda casada " + numero);
+            Debug(ctx_, "Excluindo passagem venda casada " + numero);
             Executar(t, "DELETE FROM MSGPA50Componente WHERE MSGPA50_Id = :Passagem_Id AND Tipo = 'Desconto à vista'",
                      x.Id, "Passagem_Id");
-            Debug("Excluindo da MSGPA50Componente (Desconto à vista) " + numero);
+            Debug(ctx_, "Excluindo da MSGPA50Componente (Desconto à vista) " + numero);
             Query temp(&t);
             temp.SetSQL("DELETE FROM PassagemTemp WHERE A50Codigo = LPAD(:Empresa, 5, '0') AND A50CModelo = "
                         "LPAD(:Modelo, 10, ' ') AND A50CSerie = LPAD(:Serie, 5, ' ') AND A50CBilhete = "
                         "LPAD(:Bilhete, 10, '0')");
             ParametrosForma(temp, Empresa, Modelo, Serie, Numero);
             temp.ExecSQL();
-            Debug("Exclui passagem temporária Bilhete " + numero);
+            Debug(ctx_, "Exclui passagem temporária Bilhete " + numero);
             Executar(t, "DELETE FROM ExcessoBagagem WHERE Passagem_Id_Excesso = :Passagem_Id_Excesso", x.Id,
                      "Passagem_Id_Excesso");
             Executar(t, "DELETE FROM DaROD.MSGPA50MemoriaCalculo WHERE DaROD.MSGPA50MemoriaCalculo.MSGPA50_Id = "
                         ":Passagem_Id", x.Id, "Passagem_Id");
-            Debug("Exclui memória de cálculo precificação Passagem Id : " + std::to_string(x.Id));
+            Debug(ctx_, "Exclui memória de cálculo precificação Passagem Id : " + std::to_string(x.Id));
             Executar(t, "DELETE FROM CortesiaAutorizacaoPassagem WHERE CortesiaAutorizacaoPassagem.MSGPA50_Id = "
                         ":Passagem_Id", x.Id, "Passagem_Id");
-            Debug("Exclui passagem Cortesia Autorização bilhete " + numero);
+            Debug(ctx_, "Exclui passagem Cortesia Autorização bilhete " + numero);
 
             // History and the ticket it was issued from.
             const bool ecfOuInformatizado = tipo.ECF || tipo.Informatizado();
@@ -334,31 +334,31 @@ void TServicoExclusaoVenda::ExcluirItem(const std::string& Empresa, const std::s
                             ":PassagemVinculoPrincipal_Id", principal, "PassagemVinculoPrincipal_Id");
                 if (ecfOuInformatizado) {
                     Executar(t, "DELETE FROM DaROD.MSGPA50 WHERE Id = :Id", principal, "Id");
-                    Debug("Excluindo passagem vinculo " + std::to_string(principal));
+                    Debug(ctx_, "Excluindo passagem vinculo " + std::to_string(principal));
                 } else {
-                    Debug("Alterando passagem vinculo " + std::to_string(principal));
+                    Debug(ctx_, "Alterando passagem vinculo " + std::to_string(principal));
                 }
             }
 
             // The item row.
             if (tipo.Turismo) {
-                Debug("Excluindo venda item para viagem de turismo " + std::to_string(item));
+                Debug(ctx_, "Excluindo venda item para viagem de turismo " + std::to_string(item));
                 Executar(t, "DELETE FROM VendaItemTerceiro WHERE Id = :VendaItem_Id", item, "VendaItem_Id");
             } else if (tipo.ECF) {
                 Executar(t, "DELETE FROM VendaItemECF WHERE Id = :VendaItemECF_Id", item, "VendaItemECF_Id");
-                Debug("Excluindo venda item ECF " + std::to_string(item));
+                Debug(ctx_, "Excluindo venda item ECF " + std::to_string(item));
             } else if (tipo.BPe || tipo.Voucher) {
-                Debug("Excluindo venda item " + std::to_string(item));
+                Debug(ctx_, "Excluindo venda item " + std::to_string(item));
                 Executar(t, "DELETE FROM VendaItemBPe WHERE Id = :VendaItem_Id", item, "VendaItem_Id");
             } else {
                 passos_.MarcarImpressoUtilizado(Empresa, Modelo, Serie, platform::StrToInt(numero), &t, false);
-                Debug("Marcando impresso como não utilizado Bilhete " + numero);
+                Debug(ctx_, "Marcando impresso como não utilizado Bilhete " + numero);
                 Executar(t, "DELETE FROM VendaItem WHERE Id = :VendaItem_Id", item, "VendaItem_Id");
-                Debug("Excluindo venda item " + std::to_string(item));
+                Debug(ctx_, "Excluindo venda item " + std::to_string(item));
             }
             if (!agenciaWeb) {
                 Executar(t, "DELETE FROM DaROD.MSGPA50 WHERE Id = :Id", x.Id, "Id");
-                Debug("Excluindo passagem MSGPA50 - Serie: " + Serie + " Modelo: " + Modelo + " Bilhete: " + Numero);
+                Debug(ctx_, "Excluindo passagem MSGPA50 - Serie: " + Serie + " Modelo: " + Modelo + " Bilhete: " + Numero);
             }
         });
     } catch (const std::exception& e) {
@@ -420,7 +420,7 @@ void TServicoExclusaoVenda::CancelarItemPDV(const std::string& Empresa, const st
             if (tipo.Informatizado()) {
                 passos_.MarcarImpressoUtilizado(Empresa, Modelo, Serie, platform::StrToInt(numero), &t, false);
                 LogItem("Marcando impresso informatizado como não utilizado");
-                Debug("Marcando impresso como não utilizado Bilhete " + numero);
+                Debug(ctx_, "Marcando impresso como não utilizado Bilhete " + numero);
             }
             if (!agenciaWeb) {
                 Executar(t, "DELETE FROM PassagemVinculo WHERE Passagem_Id_Vinculada = :Passagem_Id ", x.Id,
@@ -511,7 +511,7 @@ bool TServicoExclusaoVenda::Excluir(int32_t Venda_Id, bool VerificarBPe, std::st
         });
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e) && gravacao_.InTransaction()) throw;
-        Debug("Erro ao excluir venda: " + platform::MessageOf(e));
+        Debug(ctx_, "Erro ao excluir venda: " + platform::MessageOf(e));
         throw platform::Exception("Erro ao excluir venda: " + platform::MessageOf(e));
     }
 }

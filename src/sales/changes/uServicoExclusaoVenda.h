@@ -18,6 +18,7 @@
 
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class THistoricoPassagem;
 class TSMVendas;
 namespace platform {
@@ -36,8 +37,8 @@ public:
             MarcarImpressoUtilizado;
     };
 
-    TServicoExclusaoVenda(platform::Connection& Gravacao, TPassos Passos)
-        : gravacao_(Gravacao), passos_(std::move(Passos)) {}
+    TServicoExclusaoVenda(TContextoChamada& Ctx, platform::Connection& Gravacao, TPassos Passos)
+        : ctx_(Ctx), gravacao_(Gravacao), passos_(std::move(Passos)) {}
 
     // The removal methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -70,6 +71,7 @@ private:
     bool Excluir(int32_t Venda_Id, bool VerificarBPe, std::string& pMsg);
     void LogItem(const std::string& texto);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     TPassos passos_;
 };

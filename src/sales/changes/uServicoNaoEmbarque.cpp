@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "persons/uSMPessoa.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -89,14 +89,14 @@ void TServicoNaoEmbarque::DesvincularEmbarque(int32_t Passagem_Id) {
 
 void TServicoNaoEmbarque::BPe_EventoNaoEmbarque(int32_t Passagem_Id, const TSessao& pSessao) {
     VerificarPrincipalSessao(pSessao);
-    TServicoNaoEmbarque(gravacao_, pSessao, cancelamento_.Para(pSessao), pessoa_).LiberarPassagem(Passagem_Id);
+    TServicoNaoEmbarque(ctx_, gravacao_, pSessao, cancelamento_.Para(pSessao), pessoa_).LiberarPassagem(Passagem_Id);
 }
 
 void TServicoNaoEmbarque::LiberarPassagem(int32_t Passagem_Id) {
     const int32_t x = Passagem_Id;
     try {
         vendastransacao::EmTransacaoLeituraConfirmada(gravacao_, "Não embarque", [&](platform::Connection&) {
-            VelumarServidor->LogBPeText("Desmarcar (não embarque) passagem BP-e ID = " + std::to_string(x));
+            ctx_.LogBPeText("Desmarcar (não embarque) passagem BP-e ID = " + std::to_string(x));
             TServicoCancelamentoPassagem& p = cancelamento_;
             const TLiberada propria = LiberarPoltrona(p, x);
             std::vector<int32_t> eventos{x};
@@ -131,7 +131,7 @@ void TServicoNaoEmbarque::LiberarPassagem(int32_t Passagem_Id) {
                                        "WHERE PassagemVinculo.Passagem_Id_Principal = :Id AND PassagemVinculo.Tipo = 2 "
                                        "AND Filho.SitBilh = 'N' ORDER BY PassagemVinculo.Id",
                                        "Id", x)) {
-                    VelumarServidor->LogBPeText("Desmarcar (não embarque) passagem vinculada BP-e ID = " +
+                    ctx_.LogBPeText("Desmarcar (não embarque) passagem vinculada BP-e ID = " +
                                                 std::to_string(l));
                     LiberarPoltrona(p, l);
                     eventos.push_back(l);
@@ -162,6 +162,6 @@ void TServicoNaoEmbarque::Publish(platform::rpc::MethodTable<TSMVendas>& table) 
 TServicoNaoEmbarque TSMVendas::NaoEmbarque() {
     // Who marks the no-show, until the published operation names the session it acts for.
     static const TSessao semSessao;
-    return TServicoNaoEmbarque(*VelumarServidor->ConexaoMysqlGravacao(), semSessao, CancelamentoPassagem(),
+    return TServicoNaoEmbarque(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), semSessao, CancelamentoPassagem(),
                                *SMPessoa());
 }

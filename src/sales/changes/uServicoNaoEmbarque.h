@@ -22,6 +22,7 @@
 #include "platform/rpc/Module.h"
 #include "sales/changes/uServicoCancelamentoPassagem.h"
 
+class TContextoChamada;
 class TSMPessoa;
 class TSMVendas;
 namespace platform {
@@ -33,9 +34,9 @@ public:
     // Sessao: who releases the seats (its agency's clock, the history blocks' lines through
     // Cancelamento, which runs on the same write connection and session). Pessoa is the
     // session's persons module.
-    TServicoNaoEmbarque(platform::Connection& Gravacao, const TSessao& Sessao,
+    TServicoNaoEmbarque(TContextoChamada& Ctx, platform::Connection& Gravacao, const TSessao& Sessao,
                         TServicoCancelamentoPassagem Cancelamento, TSMPessoa& Pessoa)
-        : gravacao_(Gravacao), sessao_(Sessao), cancelamento_(Cancelamento), pessoa_(Pessoa) {}
+        : ctx_(Ctx), gravacao_(Gravacao), sessao_(Sessao), cancelamento_(Cancelamento), pessoa_(Pessoa) {}
 
     // The no-show of the sales module, published as its member.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -52,6 +53,7 @@ private:
     TLiberada LiberarPoltrona(TServicoCancelamentoPassagem& p, int32_t Passagem_Id);
     void DesvincularEmbarque(int32_t Passagem_Id);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     const TSessao& sessao_;
     TServicoCancelamentoPassagem cancelamento_;

@@ -12,7 +12,7 @@
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -98,7 +98,7 @@ Currency Valor(platform::Query& q, const char* campo) {
 bool TServicoSubstituicao::Confirmar(const TOpcoesSubstituicao& o, TVendaSubstituicaoV3& v, bool eECF,
                                                 const TKaDadosECF& ecf, int32_t& oBPeTipoEvento, const TContrato& contrato,
                                                 TContaReembolso& conta) {
-    if (o.FornecedorSeguro) ParametroGlobal().AsInteger("FornecedorSeguroViagem");
+    if (o.FornecedorSeguro) ctx_.Parametros().AsInteger("FornecedorSeguroViagem");
     const TContaReembolso contaEnviada = conta;
     vendastransacao::EmTransacao(gravacao_, "Substituição de passagem", [&](platform::Connection& c) {
         // A lost round starts again from what the caller sent.
@@ -177,7 +177,7 @@ void TServicoSubstituicao::Passos(platform::Connection& c, const TOpcoesSubstitu
     d.Cashback = v.ValorRestituirViaCashback;
     d.Conta = &conta;
     d.Confirmada = !link;
-    const int32_t devolucao = TServicoDevolucaoAutomatica(c, servicos_.Reserva, log_).Gerar(o.Devolucao, d);
+    const int32_t devolucao = TServicoDevolucaoAutomatica(ctx_, c, servicos_.Reserva, log_).Gerar(o.Devolucao, d);
     if (o.CreditoCarteira && devolucao > 0 && v.VendaPessoa_Id > 0 && v.RestituirCarteiraDigital &&
         v.ValorRestituirViaAgencia > Currency())
         servicos_.Cartoes.GravarCreditoCarteiraDigital(v.VendaPessoa_Id, v.SessaoUsuario_Id, v.SessaoSeccionamento_Id,
@@ -306,7 +306,7 @@ int32_t TServicoSubstituicao::Classificar(platform::Connection& c, int32_t Antig
     };
     const TDados a = ler(Antiga_Id, true);
     const platform::TDateTime saida(a.Data + a.Hora);
-    const int32_t antecedencia = ParametroGlobal().AsInteger("MaxAntDesmarcarPassagem");
+    const int32_t antecedencia = ctx_.Parametros().AsInteger("MaxAntDesmarcarPassagem");
     platform::TDateTime agora = servicos_.Reserva.DataHoraBanco();
     agora = platform::IncMinute(agora, TEventoSeccionamento(gravacao_).Seccionamento_Fuso(a.Embarque));
     if (!(agora > platform::IncMinute(saida, -antecedencia))) return 0;
@@ -373,7 +373,7 @@ void TServicoSubstituicao::CancelarSeguroDe(platform::Connection& c, const TVend
     const int32_t voucher = UltimoSeguro(c, Passagem_Id);
     if (voucher == 0) return;
     const TSessao sessao = SessaoDe(v);
-    TServicoCancelamentoPassagem cancelamento(c, sessao, servicos_.Reserva, pessoa_);
+    TServicoCancelamentoPassagem cancelamento(ctx_, c, sessao, servicos_.Reserva, pessoa_);
     cancelamento.CancelarSeguro(voucher);
     cancelamento.Situacao(voucher, "C");
     TBlocoCancelamento bloco;
@@ -477,7 +477,7 @@ void TServicoSubstituicao::MultaEIsencao(platform::Connection& c, const TOpcoesS
         if (o.DevolucaoCartao) DevolucaoCartao(c, v);
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
-        VelumarServidor->InserirLog("Erro ao gravar VendaSubstituicao: " + platform::MessageOf(e));
+        ctx_.InserirLog("Erro ao gravar VendaSubstituicao: " + platform::MessageOf(e));
         throw;
     }
 }
@@ -543,7 +543,7 @@ void TServicoSubstituicao::Isencao(platform::Connection& c, const TVendaSubstitu
             : platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", q.FieldByName("DataHoraRegistro").AsDateTime());
     dadosreferencia::GravarHistoricoPassagem(
         v.PassagemVinculo_Vinculada,
-        "Operação.....: " + operacao + kCrLf + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + kCrLf +
+        "Operação.....: " + operacao + kCrLf + "Servidor DS..: " + std::to_string(ctx_.ServidorDS()) + kCrLf +
             "Data e hora..: " + registro + " ( Isenção ) " + kCrLf + "Data e hora..: " +
             platform::DateTimeToStr(servicos_.Reserva.DataHoraBanco()) + " ( Servidor ) " + kCrLf +
             "Motivo.......: " + Texto(q, "Motivo") + kCrLf + "Seccionamento: " + Texto(q, "Seccionamento") + kCrLf +
@@ -651,7 +651,7 @@ void TServicoSubstituicao::Requisitada(platform::Connection& c, const TOpcoesSub
         q.ExecSQL();
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
-        VelumarServidor->InserirLog("Erro ao gravar passagem: " + platform::MessageOf(e));
+        ctx_.InserirLog("Erro ao gravar passagem: " + platform::MessageOf(e));
         throw;
     }
 }
@@ -725,7 +725,7 @@ void TServicoSubstituicao::EventoAposCommit(platform::Connection& c, const TOpco
     const bool naoEmbarque = tipo != 0 && empresaNova == empresa;
     const vendasganchos::TEventosBPe eventos = vendasganchos::EventosBPe();
     const std::string metodo = o.Metodo;
-    c.AfterCommit([eventos, naoEmbarque, Antiga_Id, metodo] {
+    c.AfterCommit([eventos, naoEmbarque, Antiga_Id, metodo, &ctx = ctx_] {
         try {
             if (naoEmbarque) {
                 if (!eventos.NaoEmbarque) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
@@ -737,7 +737,7 @@ void TServicoSubstituicao::EventoAposCommit(platform::Connection& c, const TOpco
                 eventos.Cancelamento(Antiga_Id, protocolo, chave);
             }
         } catch (const std::exception& e) {
-            VelumarServidor->InserirLog(metodo + " EnviarEventoCancelamentoBPe - " + platform::MessageOf(e));
+            ctx.InserirLog(metodo + " EnviarEventoCancelamentoBPe - " + platform::MessageOf(e));
         }
     });
 }
@@ -809,8 +809,8 @@ void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituic
     }
     if (aviso) {
         TEnviarEmail email;
-        email.Remetente = ParametroGlobal().AsString("Substituicao_EnviarEmail_Remetente");
-        email.Destinatario = ParametroGlobal().AsString("Substituicao_EnviarEmail_Destinatario");
+        email.Remetente = ctx_.Parametros().AsString("Substituicao_EnviarEmail_Remetente");
+        email.Destinatario = ctx_.Parametros().AsString("Substituicao_EnviarEmail_Destinatario");
         email.Assunto = assunto;
         email.Mensagem.Append(AvisoTroca(c, v, sufixo));
         TEventoSeccionamento(gravacao_).EnviarEmail(email);
@@ -819,7 +819,7 @@ void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituic
     dadosreferencia::GravarHistoricoPassagem(
         nova,
         "Operação.....: Substituição de passagem " + sufixo + kCrLf + "Servidor DS..: " +
-            std::to_string(VelumarServidor->ServidorDS()) + kCrLf + "Data e hora..: " +
+            std::to_string(ctx_.ServidorDS()) + kCrLf + "Data e hora..: " +
             platform::DateTimeToStr(servicos_.Reserva.DataHoraBanco()) + " ( Servidor ) " + kCrLf + "Seccionamento: " +
             v.SessaoSeccionamento_Codigo + " - " + v.SessaoSeccionamento_Nome + kCrLf + "Usuário......: " +
             v.SessaoFuncionario_CodigoSAT + " - " + v.SessaoFuncionario_NomeUsual + kCrLf + "Passagem substituída " +
@@ -865,7 +865,7 @@ void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituic
         }
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;
-        VelumarServidor->InserirLog("Erro ao gravar VendaSubstituicao: " + platform::MessageOf(e));
+        ctx_.InserirLog("Erro ao gravar VendaSubstituicao: " + platform::MessageOf(e));
         throw;
     }
 
@@ -881,13 +881,13 @@ void TServicoSubstituicao::PassosTroca(platform::Connection& c, TVendaSubstituic
             return;
     }
     const vendasganchos::TEventosBPe eventos = vendasganchos::EventosBPe();
-    c.AfterCommit([eventos, antiga] {
+    c.AfterCommit([eventos, antiga, &ctx = ctx_] {
         try {
             if (!eventos.Cancelamento) throw platform::Exception("Envio de eventos BP-e indisponível neste servidor.");
             std::string protocolo, chave;
             eventos.Cancelamento(antiga, protocolo, chave);
         } catch (const std::exception& e) {
-            VelumarServidor->InserirLog("ConfirmarSubstituicaoDePassagem EnviarEventoCancelamentoBPe - " +
+            ctx.InserirLog("ConfirmarSubstituicaoDePassagem EnviarEventoCancelamentoBPe - " +
                                         platform::MessageOf(e));
         }
     });
@@ -1030,32 +1030,32 @@ void TServicoSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>& table)
 
 TServicoSubstituicao TSMVendas::Substituicao() {
     return TServicoSubstituicao(
-        *VelumarServidor->ConexaoMysqlGravacao(), *SMPessoa(),
+        ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *SMPessoa(),
         {Passagem(), Vouchers(), Itens(), ApoioGravacao(), Fidelidade(), Cartoes(), ConsultasVenda()}, EscritorLog());
 }
 
 namespace {
 // Every member makes the exchange, refunds and charges it in the session's name, into its
 // agency's sale.
-void VerificarPedido(const TVendaSubstituicao& v) {
+void VerificarPedido(platform::Connection& c, const TVendaSubstituicao& v) {
     VerificarPrincipalUsuario(v.SessaoUsuario_Id);
     VerificarPrincipalSeccionamento(v.SessaoSeccionamento_Id);
     VerificarPrincipalSeccionamentoCodigo(v.SessaoSeccionamento_Codigo);
     VerificarPrincipalCodigoSAT(v.SessaoFuncionario_CodigoSAT);
-    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), v.Venda_Id);
+    VerificarVendaDoPrincipal(c, v.Venda_Id);
 }
 
 // An older member's request runs as the newest one's; the fields it lacks stay empty and
 // the link's id comes back.
 template <class TPedido>
-bool SubstituirComo(TServicoSubstituicao& Servico, const TOpcoesSubstituicao& o, TPedido& pedido, bool eECF,
+bool SubstituirComo(platform::Connection& c, TServicoSubstituicao& Servico, const TOpcoesSubstituicao& o, TPedido& pedido, bool eECF,
                     const TKaDadosECF& ecf, std::string& oProtocolo, std::string& oChaveAcesso,
                     int32_t& oBPeTipoEvento, const TContrato& contrato) {
     oProtocolo.clear();
     oChaveAcesso.clear();
     TVendaSubstituicaoV3 v;
     static_cast<TPedido&>(v) = pedido;
-    VerificarPedido(v);
+    VerificarPedido(c, v);
     TContaReembolso conta;
     const bool r = Servico.Confirmar(o, v, eECF, ecf, oBPeTipoEvento, contrato, conta);
     pedido.PassagemVinculo_Id = v.PassagemVinculo_Id;
@@ -1070,7 +1070,7 @@ bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V5(TVendaSubstituicao
                                                               TContaReembolso& pContaReembolso) {
     oProtocolo.clear();
     oChaveAcesso.clear();
-    VerificarPedido(VendaSubstituicao);
+    VerificarPedido(gravacao_, VendaSubstituicao);
     return Confirmar(TOpcoesSubstituicao::V5(), VendaSubstituicao, eECF, ADadosECF, oBPeTipoEvento, pContrato,
                      pContaReembolso);
 }
@@ -1079,7 +1079,7 @@ bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V4(TVendaSubstituicao
                                                               TKaDadosECF& ADadosECF, std::string& oProtocolo,
                                                               std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
                                                               const TContrato& pContrato) {
-    return SubstituirComo(*this, TOpcoesSubstituicao::V4(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+    return SubstituirComo(gravacao_, *this, TOpcoesSubstituicao::V4(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
                           oChaveAcesso, oBPeTipoEvento, pContrato);
 }
 
@@ -1087,7 +1087,7 @@ bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V3(TVendaSubstituicao
                                                               TKaDadosECF& ADadosECF, std::string& oProtocolo,
                                                               std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
                                                               const TContrato& pContrato) {
-    return SubstituirComo(*this, TOpcoesSubstituicao::V3(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+    return SubstituirComo(gravacao_, *this, TOpcoesSubstituicao::V3(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
                           oChaveAcesso, oBPeTipoEvento, pContrato);
 }
 
@@ -1095,12 +1095,12 @@ bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem_V2(TVendaSubstituicao
                                                               TKaDadosECF& ADadosECF, std::string& oProtocolo,
                                                               std::string& oChaveAcesso, int32_t& oBPeTipoEvento,
                                                               const TContrato& pContrato) {
-    return SubstituirComo(*this, TOpcoesSubstituicao::V2(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
+    return SubstituirComo(gravacao_, *this, TOpcoesSubstituicao::V2(), VendaSubstituicao, eECF, ADadosECF, oProtocolo,
                           oChaveAcesso, oBPeTipoEvento, pContrato);
 }
 
 bool TServicoSubstituicao::ConfirmarSubstituicaoDePassagem(TVendaSubstituicao& VendaSubstituicao, bool eECF,
                                                            TKaDadosECF& ADadosECF) {
-    VerificarPedido(VendaSubstituicao);
+    VerificarPedido(gravacao_, VendaSubstituicao);
     return ConfirmarTroca(VendaSubstituicao, eECF, ADadosECF);
 }

@@ -42,6 +42,7 @@
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoVouchers.h"
 
+class TContextoChamada;
 namespace platform {
 class Connection;
 }
@@ -141,8 +142,8 @@ public:
     // The module log the automatic refund writes its failures to: text and file.
     using TLog = std::function<void(const std::string& Texto, const std::string& Arquivo)>;
 
-    TServicoSubstituicao(platform::Connection& Gravacao, TSMPessoa& Pessoa, TServicos Servicos, TLog Log)
-        : gravacao_(Gravacao), pessoa_(Pessoa), servicos_(std::move(Servicos)), log_(std::move(Log)) {}
+    TServicoSubstituicao(TContextoChamada& Ctx, platform::Connection& Gravacao, TSMPessoa& Pessoa, TServicos Servicos, TLog Log)
+        : ctx_(Ctx), gravacao_(Gravacao), pessoa_(Pessoa), servicos_(std::move(Servicos)), log_(std::move(Log)) {}
 
     // The substitution methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -207,6 +208,7 @@ private:
                           int32_t tipo);
     TChave Chave(platform::Connection& c, int32_t Passagem_Id, const char* erro);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     TSMPessoa& pessoa_;
     TServicos servicos_;

@@ -12,7 +12,7 @@
 #include "host/uParametro.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Currency.h"
 #include "platform/core/Exception.h"
@@ -116,7 +116,7 @@ int32_t TServicoSubstituicaoVoucher::Gravar(const TPedidoSubstituicaoVoucher& P,
                 d.ExecSQL();
             } catch (const std::exception& e) {
                 if (platform::IsLockConflict(e)) throw;
-                VelumarServidor->LogTXT("Erro ao excluir vinculo de passagem: " + platform::MessageOf(e),
+                ctx_.LogTXT("Erro ao excluir vinculo de passagem: " + platform::MessageOf(e),
                                         "ExcluirVinculo.log");
             }
         }
@@ -353,7 +353,7 @@ int32_t TServicoSubstituicaoVoucher::Substituir(const TPedidoSubstituicaoVoucher
                                                 const TKaDadosECF& ECF, const TVersaoSubstituicaoVoucher& V) {
     for (const std::string* s : {&P.Empresa, &P.Serie, &P.Modelo, &P.Bilhete, &P.Agencia, &P.AgenteCodigoSAT})
         if (s->empty()) throw platform::Exception("Parâmetros inválido! tente novamente!");
-    const bool pedagioIntegrado = !V.V2 && ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
+    const bool pedagioIntegrado = !V.V2 && ctx_.Parametros().AsBoolean("PedagioAdicionalIntegrado");
     try {
         return vendastransacao::EmTransacaoLeituraConfirmada(
             gravacao_, "Substituição por voucher",
@@ -382,14 +382,14 @@ void TServicoSubstituicaoVoucher::Publish(platform::rpc::MethodTable<TSMVendas>&
 
 TServicoSubstituicaoVoucher TSMVendas::SubstituicaoVoucher() {
     return TServicoSubstituicaoVoucher(
-        *VelumarServidor->ConexaoMysqlGravacao(),
+        ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(),
         {ApoioGravacao(), Passagem(), Impressos(), Vouchers(),
          [this](const std::string& Serial, const std::string& Agencia) { return Impressao().ECFItemId(Serial, Agencia); }});
 }
 
 namespace {
 
-bool SubstituirVoucher(TServicoSubstituicaoVoucher& Servico, int32_t ECFItem_Id, const std::string& pEmpresa,
+bool SubstituirVoucher(platform::Connection& c, TServicoSubstituicaoVoucher& Servico, int32_t ECFItem_Id, const std::string& pEmpresa,
                        const std::string& pSerie, const std::string& pModelo, const std::string& pBilhete,
                        const std::string& pAgencia, const std::string& pAgenteCodigoSAT,
                        const TImpressoPersistent& AImpresso, int32_t pVenda_Id, bool eBPe, const TKaDadosECF& ADadosECF, int32_t& iPassagem_Nova_Id, bool V2) {
@@ -397,7 +397,7 @@ bool SubstituirVoucher(TServicoSubstituicaoVoucher& Servico, int32_t ECFItem_Id,
     // sale of that agency.
     VerificarPrincipalSeccionamentoCodigo(pAgencia);
     VerificarPrincipalCodigoSAT(pAgenteCodigoSAT);
-    VerificarVendaDoPrincipal(*VelumarServidor->ConexaoMysqlGravacao(), pVenda_Id);
+    VerificarVendaDoPrincipal(c, pVenda_Id);
     TPedidoSubstituicaoVoucher p;
     p.Empresa = pEmpresa;
     p.Serie = pSerie;
@@ -423,7 +423,7 @@ bool TServicoSubstituicaoVoucher::ConfirmarSubstituicaoDePassagemVoucher(
     const int32_t ecf = FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
                             ? servicos_.ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
                             : 0;
-    return SubstituirVoucher(*this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
+    return SubstituirVoucher(gravacao_, *this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
                              pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, false);
 }
 
@@ -434,6 +434,6 @@ bool TServicoSubstituicaoVoucher::ConfirmarSubstituicaoDePassagemVoucher_V2(
     const int32_t ecf = FormaECF(AImpresso.Modelo_Codigo) && !ADadosECF.ModoEmRede
                             ? servicos_.ECFItemId(ADadosECF.NumeroFabricacaoECF, pAgencia)
                             : 0;
-    return SubstituirVoucher(*this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
+    return SubstituirVoucher(gravacao_, *this, ecf, pEmpresa, pSerie, pModelo, pBilhete, pAgencia, pAgenteCodigoSAT, AImpresso,
                              pVenda_Id, eBPe, ADadosECF, iPassagem_Nova_Id, true);
 }

@@ -28,6 +28,7 @@
 #include "sales/recording/uServicoApoioGravacao.h"
 #include "sales/recording/uServicoVouchers.h"
 
+class TContextoChamada;
 namespace platform {
 class Connection;
 }
@@ -64,8 +65,8 @@ public:
         std::function<int32_t(const std::string& Serial, const std::string& Agencia_Codigo)> ECFItemId;
     };
 
-    TServicoSubstituicaoVoucher(platform::Connection& Gravacao, TServicos Servicos)
-        : gravacao_(Gravacao), servicos_(std::move(Servicos)) {}
+    TServicoSubstituicaoVoucher(TContextoChamada& Ctx, platform::Connection& Gravacao, TServicos Servicos)
+        : ctx_(Ctx), gravacao_(Gravacao), servicos_(std::move(Servicos)) {}
 
     // The substitution-by-voucher methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -95,6 +96,7 @@ private:
     int32_t Gravar(const TPedidoSubstituicaoVoucher& Pedido, const TImpressoPersistent& Impresso,
                    const TKaDadosECF& DadosECF, const TVersaoSubstituicaoVoucher& Versao, bool PedagioIntegrado);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     TServicos servicos_;
 };

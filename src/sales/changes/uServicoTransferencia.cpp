@@ -16,7 +16,7 @@
 #include "base/uTipo_Tarifa.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -88,7 +88,7 @@ bool TServicoTransferencia::ExigeTarifaMinima(const TMSGPA50& p, platform::DataS
     if (Em(p.TipoBilh, {"02", "05", "06", "08", "09", "13", "14"})) return false;
     const std::string modelo = platform::Trim(p.Modelo);
     if (platform::SameText(modelo, "CONEXAO")) return false;
-    for (const std::string& parte : platform::SplitString(ParametroGlobal().AsString("ModeloPassagemCortesia"), ","))
+    for (const std::string& parte : platform::SplitString(ctx_.Parametros().AsString("ModeloPassagemCortesia"), ","))
         for (const std::string& item : platform::SplitString(parte, " "))
             if (!item.empty() && item == modelo) return false;
     if (!servicos_.Reserva.TrechoEstadual(Texto(Linha, "Embarque_Codigo"), Texto(Linha, "Desembarque_Codigo")))
@@ -170,7 +170,7 @@ void TServicoTransferencia::MoverLinha(platform::DataSet& Linha, const TModoMuda
     const int32_t numero = Inteiro(Linha, "Bilhete_Numero");
     const std::string bilhete = PadZerosInt(numero, 10);
 
-    const std::string horario = TServicoVerificacaoHorario(gravacao_, ParametroGlobal())
+    const std::string horario = TServicoVerificacaoHorario(gravacao_, ctx_.Parametros())
                                     .Verificar({.Linha = linha, .Origem = origem, .Destino = destino,
                                                 .Embarque = embarque, .Desembarque = desembarque, .Sentido = sentido,
                                                 .Categoria = categoria, .Base = hvDataSaida, .DataHoraSaida = saida,
@@ -366,7 +366,7 @@ bool TServicoTransferencia::ExisteRemarcacao(int32_t Passagem_Id) {
         vendastransacao::RelancarComContexto(e, "Erro ao buscar vínculos: ");
     }
     if (ids.empty()) return false;
-    platform::Connection* leitura = vendasconexoes::Leitura();
+    platform::Connection* leitura = ctx_.ConexaoMysqlLeitura();
     std::string lista;
     for (size_t i = 0; i < ids.size(); ++i) lista += (i ? ", :Id" : ":Id") + std::to_string(i);
     platform::Query q(leitura);
@@ -433,7 +433,7 @@ void TServicoTransferencia::Publish(platform::rpc::MethodTable<TSMVendas>& table
 
 TServicoTransferencia TSMVendas::Transferencia() {
     static const TSessao semSessao;
-    return TServicoTransferencia(*VelumarServidor->ConexaoMysqlGravacao(), semSessao,
+    return TServicoTransferencia(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), semSessao,
                                  {*SMPrincipal()},
                                  {Passagem(), ApoioGravacao(), Verificacoes(), ConsultasVenda()});
 }
@@ -474,7 +474,7 @@ void TServicoTransferencia::ConfirmarOperacaoTransferirPassagem(const platform::
             if (!servicos_.Verificacoes.VerificarPermissao("actMarcarPassagemTarifaMaior", usuario))
                 throw platform::Exception("Usuário sem permissão para transferir passagem para horário de tarifa maior.");
         }
-        TServicoTransferencia(gravacao_, Sessao, companheiros_, servicos_)
+        TServicoTransferencia(ctx_, gravacao_, Sessao, companheiros_, servicos_)
             .Mover(Passagem, Modo(false, actMarcarPassagemTarifaMaior, TipoBilheteParcial, DataViagem, DataVenda,
                                   Autorizacao));
     } catch (const std::exception& e) {
@@ -489,7 +489,7 @@ void TServicoTransferencia::ConfirmarOperacaoRemarcarPassagem(const platform::Va
                                                               platform::TDateTime, const std::string& Autorizacao) {
     try {
         VerificarPrincipalSessao(Sessao);
-        TServicoTransferencia(gravacao_, Sessao, companheiros_, servicos_)
+        TServicoTransferencia(ctx_, gravacao_, Sessao, companheiros_, servicos_)
             .Mover(Passagem, Modo(true, false, false, platform::TDateTime(), platform::TDateTime(), Autorizacao));
     } catch (const std::exception& e) {
         if (platform::IsLockConflict(e)) throw;

@@ -29,6 +29,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
+class TContextoChamada;
 namespace platform {
 class Connection;
 class DataSet;
@@ -68,9 +69,9 @@ public:
         TConsultasVenda& Consultas;
     };
 
-    TServicoTransferencia(platform::Connection& Gravacao, const TSessao& Sessao, TCompanheiros Companheiros,
+    TServicoTransferencia(TContextoChamada& Ctx, platform::Connection& Gravacao, const TSessao& Sessao, TCompanheiros Companheiros,
                           TServicos Servicos)
-        : gravacao_(Gravacao), sessao_(Sessao), companheiros_(Companheiros), servicos_(std::move(Servicos)) {}
+        : ctx_(Ctx), gravacao_(Gravacao), sessao_(Sessao), companheiros_(Companheiros), servicos_(std::move(Servicos)) {}
 
     // The transfer and rebooking methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -98,6 +99,7 @@ private:
     void VerificarTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha, const TModoMudanca& Modo);
     bool ExigeTarifaMinima(const TMSGPA50& Passagem, platform::DataSet& Linha);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     const TSessao& sessao_;
     TCompanheiros companheiros_;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -120,7 +120,7 @@ std::string TServicoVinculoSubstituicao::BlocoSubstituicao(const TAutorHistorico
                                                            const std::string& dataHora, const char* lado,
                                                            const TChave& k) {
     std::string t = "Operação.....: " + a.Operacao + kCrLf;
-    t += "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + kCrLf;
+    t += "Servidor DS..: " + std::to_string(ctx_.ServidorDS()) + kCrLf;
     t += "Data e hora..: " + dataHora + " ( Servidor ) " + kCrLf;
     t += "Seccionamento: " + a.Seccionamento_Codigo + " - " + a.Seccionamento_Nome + kCrLf;
     t += "Usuário......: " + a.Funcionario_CodigoSAT + " - " + a.Funcionario_NomeUsual + kCrLf;
@@ -149,7 +149,7 @@ std::string TServicoVinculoSubstituicao::BlocoIsencao(int32_t Nova_Id) {
     if (q.IsEmpty()) return {};
     const auto& registro = q.FieldByName("DataHoraRegistro");
     std::string t = std::string("Operação.....: Autorização de substituição e isenção") + kCrLf;
-    t += "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + kCrLf;
+    t += "Servidor DS..: " + std::to_string(ctx_.ServidorDS()) + kCrLf;
     t += "Data e hora..: " + (registro.IsNull() ? std::string() : platform::DateTimeToStr(registro.AsDateTime())) +
          " ( Servidor ) " + kCrLf;
     t += "Seccionamento: " + q.FieldByName("Agencia").AsString() + kCrLf;
@@ -203,7 +203,7 @@ void TServicoVinculoSubstituicao::Publish(platform::rpc::MethodTable<TSMVendas>&
 }
 
 TServicoVinculoSubstituicao TSMVendas::Vinculos() {
-    return TServicoVinculoSubstituicao(*VelumarServidor->ConexaoMysqlGravacao(), ApoioGravacao());
+    return TServicoVinculoSubstituicao(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), ApoioGravacao());
 }
 
 void TServicoVinculoSubstituicao::GravarHistoricoSubstituicaoPassagem(int32_t iPassagem_Id_Antiga,

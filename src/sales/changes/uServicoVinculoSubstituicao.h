@@ -19,6 +19,7 @@
 #include "platform/rpc/Module.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
+class TContextoChamada;
 class TSMVendas;
 
 namespace platform {
@@ -41,8 +42,8 @@ struct TAutorHistoricoSubstituicao {
 
 class TServicoVinculoSubstituicao {
 public:
-    TServicoVinculoSubstituicao(platform::Connection& Gravacao, TServicoApoioGravacao Reserva)
-        : gravacao_(Gravacao), reserva_(Reserva) {}
+    TServicoVinculoSubstituicao(TContextoChamada& Ctx, platform::Connection& Gravacao, TServicoApoioGravacao Reserva)
+        : ctx_(Ctx), gravacao_(Gravacao), reserva_(Reserva) {}
 
     // The substitution link and history methods of the sales module, published as its
     // members.
@@ -88,6 +89,7 @@ private:
                                   const char* lado, const TChave& chave);
     std::string BlocoIsencao(int32_t Nova_Id);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     TServicoApoioGravacao reserva_;
 };

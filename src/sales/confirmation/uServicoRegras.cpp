@@ -12,7 +12,7 @@
 #include "base/uTipo_Horario.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "persons/uSMPessoa.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -34,8 +34,6 @@ constexpr const char* kNenhumaOfertada = "Não existem poltronas especiais dispo
 constexpr const char* kUFNaoPermitida = " não é uma UF permitida para este tipo de operação.";
 constexpr const char* kEstadoNaoLiberado = "Estado não liberado para este tipo de atendimento!";
 constexpr const char* kCategoriaNaoPermitida = "Categoria não permitida para este tipo de operação ";
-
-TParametro& Param() { return ParametroGlobal(); }
 
 bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
@@ -106,7 +104,7 @@ void TServicoRegras::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 }
 
 TServicoRegras TSMVendas::Regras() {
-    return TServicoRegras(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura(),
+    return TServicoRegras(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura(),
                           Poltronas(), [this](const std::string& Permissao, int32_t Usuario_Id) {
                               return Verificacoes().VerificarPermissao(Permissao, Usuario_Id);
                           });
@@ -139,11 +137,11 @@ bool TServicoRegras::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarca
     VerificarPrincipalSessao(S);
 
     // Line block of international lines at agencies under restriction.
-    const std::string bloqueio = Param().AsString("BloqueioInternacionalPorLinha");
+    const std::string bloqueio = ctx_.Parametros().AsString("BloqueioInternacionalPorLinha");
     if (Contem(bloqueio, D.Linha_Codigo) && Contem(bloqueio, D.Sentido) &&
-        Param().AsBoolean("BloqueioInternacionalPorAgencia", S.Seccionamento_Codigo))
+        ctx_.Parametros().AsBoolean("BloqueioInternacionalPorAgencia", S.Seccionamento_Codigo))
         throw platform::Exception("Agência com restrição para venda nesta linha e sentido!");
-    if ((T.EstudanteParcial || T.Estudante) && !Param().AsBoolean("HabilitarAtendimentoDeEstudante"))
+    if ((T.EstudanteParcial || T.Estudante) && !ctx_.Parametros().AsBoolean("HabilitarAtendimentoDeEstudante"))
         throw platform::Exception("Atendimento de \"Estudante\" não autorizado!");
 
     bool am = false;
@@ -155,19 +153,19 @@ bool TServicoRegras::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarca
         if (ufDestino != ufAgencia) throw platform::Exception(ufDestino + kUFNaoPermitida);
         am = platform::SameText(precificacao_.Seccionamento.SeccionamentoUF(H.Embarque_Codigo), "AM");
         if (T.PasseDeficienteParcial) {
-            if (!ItemDaLista(Param().AsString("UFPermissaoAtendimentoDeficienteParcial"), ufAgencia))
+            if (!ItemDaLista(ctx_.Parametros().AsString("UFPermissaoAtendimentoDeficienteParcial"), ufAgencia))
                 throw platform::Exception(kEstadoNaoLiberado);
             if (D.PoltronaEspecialDeficiente == 0)
                 throw platform::Exception("Atendimento passe parcial não disponível!\rNão existem poltronas especiais "
                                           "(Passe deficiente) disponíveis para essa viagem.");
         } else if (T.Estudante) {
-            if (!ItemDaLista(Param().AsString("UFPermissaoAtendimentoEstudanteParcial"), ufAgencia))
+            if (!ItemDaLista(ctx_.Parametros().AsString("UFPermissaoAtendimentoEstudanteParcial"), ufAgencia))
                 throw platform::Exception(kEstadoNaoLiberado);
             if (D.PoltronaEspecialJovem == 0)
                 throw platform::Exception("Atendimento estudante parcial não disponível!\rNão existem poltronas "
                                           "especiais (Jovem) disponíveis para essa viagem.");
         } else if (T.Crianca) {
-            if (!ItemDaLista(Param().AsString("UFPermissaoAtendimentoCrianca10Anos"), ufAgencia))
+            if (!ItemDaLista(ctx_.Parametros().AsString("UFPermissaoAtendimentoCrianca10Anos"), ufAgencia))
                 throw platform::Exception(kEstadoNaoLiberado);
             if (!platform::SameText(D.Categoria, "01") && !platform::SameText(D.Categoria, "02") &&
                 !platform::SameText(D.Categoria, "06"))
@@ -211,7 +209,7 @@ bool TServicoRegras::HorarioMarcarPoltronaFast(boost::json::value& FHorarioMarca
             const std::string ufAgencia = UFDaAgencia(leitura_, S.Seccionamento_Codigo);
             if (!H.TipoBilheteUF.empty()) {
                 if (ufAgencia != H.TipoBilheteUF) throw platform::Exception(ufAgencia + kUFNaoPermitida);
-                if (!ItemDaLista(Param().AsString("UFPermissaoAtendimentoMilitar"), ufAgencia))
+                if (!ItemDaLista(ctx_.Parametros().AsString("UFPermissaoAtendimentoMilitar"), ufAgencia))
                     throw platform::Exception(kEstadoNaoLiberado);
             }
             if (!platform::SameText(H.TipoBilheteTipoTrecho, "Ambos")) {
@@ -244,7 +242,7 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
     const TSessao& S = H.Sessao;
     auto fim = [&] { return fMsg.empty() || fMsg == "MelhorIdade"; };
 
-    const int32_t maxAtraso = Param().AsInteger("MaxAtrasoConfirmarPassagem");
+    const int32_t maxAtraso = ctx_.Parametros().AsInteger("MaxAtrasoConfirmarPassagem");
     if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < precificacao_.Seccionamento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
         fMsg = MsgAtraso(maxAtraso);
     VerificarRecursoDaLinha(gravacao_, H);
@@ -257,7 +255,7 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
     int32_t cotaPromo = 0;
     if (H.VendaBilhete_Id != 0) {
         if (RegraVenda(gravacao_, H.VendaBilhete_Id).ValidarQtdPorHorario) {
-            cotaPromo = consultasregrasvenda::QtdPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(), D.Viagem_Id, S.Seccionamento_Codigo,
+            cotaPromo = consultasregrasvenda::QtdPoltronaEspecial_AcaoPromocional(*ctx_.ConexaoMysqlGravacao(), D.Viagem_Id, S.Seccionamento_Codigo,
                                                                              H.VendaBilhete_Id, D.DataHoraViagem);
             if (cotaPromo > 0) cotaPromo *= mult;
         } else {
@@ -274,19 +272,19 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
     if (T.IdosoParcial) {
         if (novas > cotaIdosoParcial) fMsg = "Não existe poltrona disponível para venda de idoso parcial";
         if (!especial("Idoso parcial", cotaIdosoParcial)) fMsg = kCheio;
-        if (Contem(Param().AsString("CategoriaNaoMarcaIdosoParcial"), D.Categoria))
+        if (Contem(ctx_.Parametros().AsString("CategoriaNaoMarcaIdosoParcial"), D.Categoria))
             fMsg = "Categoria " + D.Categoria + " não permitida para venda idoso parcial.";
         if (fMsg.empty() && precificacao_.UF.VerificaTrechoEstadual(H.Embarque_Codigo, H.Desembarque_Codigo) &&
             platform::SameText(precificacao_.Seccionamento.SeccionamentoUF(H.Embarque_Codigo), "RO")) {
             const platform::TDateTime de =
-                MaisMinutos(D.DataHoraInicial, -Param().AsInteger("MinAntConfPasIdosoParcialEmRondonia"));
+                MaisMinutos(D.DataHoraInicial, -ctx_.Parametros().AsInteger("MinAntConfPasIdosoParcialEmRondonia"));
             if (precificacao_.Seccionamento.Seccionamento_DataHora(H.Embarque_Codigo).Value < de.Value)
                 fMsg = "Esta passagem só poderá ser confirmada 1 horas antes do início do embarque.\r\r"
                        "Marcação liberada a partir de " +
                        platform::DateTimeToStr(de) + ".";
         }
     } else if (H.MelhorIdade) {
-        if (Contem(Param().AsString("CategoriaVendaMelhorIdade"), D.Categoria)) {
+        if (Contem(ctx_.Parametros().AsString("CategoriaVendaMelhorIdade"), D.Categoria)) {
             fMsg.clear();
             if (VerificarRegraMelhorIdade(D.Linha_Codigo, S.Seccionamento_Id, fMsg, D.DataHoraInicial,
                                           platform::TimeOf(D.DataHoraSaida)))
@@ -324,12 +322,12 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
         int32_t cotaMilitar = 0, antecedencia = 0;
         const std::string uf = precificacao_.Seccionamento.Seccionamento_UF(S.Seccionamento_Codigo);
         if (uf == "RO") {
-            cotaMilitar = Param().AsInteger("QtdPoltronaEspecialMilitar_RO");
-            antecedencia = Param().AsInteger("MinAntConfPasMilitar_RO");
+            cotaMilitar = ctx_.Parametros().AsInteger("QtdPoltronaEspecialMilitar_RO");
+            antecedencia = ctx_.Parametros().AsInteger("MinAntConfPasMilitar_RO");
         } else if (uf == "AM") {
             am = true;
-            cotaMilitar = Param().AsInteger("QtdPoltronaEspecialMilitar_AM");
-            antecedencia = Param().AsInteger("MinAntConfPasMilitar_AM");
+            cotaMilitar = ctx_.Parametros().AsInteger("QtdPoltronaEspecialMilitar_AM");
+            antecedencia = ctx_.Parametros().AsInteger("MinAntConfPasMilitar_AM");
         }
         if (novas > cotaMilitar) fMsg = "Não existe poltrona disponível para venda de militar";
         if (T.Crianca) {
@@ -361,11 +359,11 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
             return false;
         }
         const std::string codigo = VerificarVendidasAcaoPromocional(H.VendaBilhete_Id, D, novas, cotaPromo, sentido, true);
-        const std::string lista = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
+        const std::string lista = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*ctx_.ConexaoMysqlGravacao(),
             D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, false);
         const int32_t qtd = lista.size() >= 2 ? int32_t(std::count(lista.begin(), lista.end(), ',')) + 1 : 0;
         if (novas < qtd && H.QuantidadePoltronaAcaoPromoIdentDisp > 0) {
-            const std::string linhas = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
+            const std::string linhas = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*ctx_.ConexaoMysqlGravacao(),
                 D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, true);
             if (!Contem(linhas, PadZerosInt(H.PoltronaSelecionada, 2)))
                 throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +
@@ -376,7 +374,7 @@ bool TServicoRegras::RegrasGerais(THorarioMarcarPoltronaFast& H, std::string& fM
             fMsg = kNenhumaOfertada;
             return false;
         }
-        const int32_t maxParcial = Param().AsInteger("MaxPasJovemParcial");
+        const int32_t maxParcial = ctx_.Parametros().AsInteger("MaxPasJovemParcial");
         if (T.Jovem || T.JovemParcial) {
             if (T.JovemParcial) {
                 if (novas > 2) {
@@ -448,7 +446,7 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
     VerificarPrincipalSessao(S);
     auto fim = [&] { return fMsg.empty() || fMsg == "MelhorIdade"; };
 
-    const int32_t maxAtraso = Param().AsInteger("MaxAtrasoConfirmarPassagem");
+    const int32_t maxAtraso = ctx_.Parametros().AsInteger("MaxAtrasoConfirmarPassagem");
     if (MaisMinutos(D.DataHoraViagem, maxAtraso).Value < precificacao_.Seccionamento.Seccionamento_DataHora(H.Embarque_Codigo).Value)
         fMsg = MsgAtraso(maxAtraso);
     VerificarRecursoDaLinha(gravacao_, H);
@@ -456,7 +454,7 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
     const int32_t cotaIdoso = D.PoltronaEspecialIdoso;
     const int32_t cotaJovem = D.PoltronaEspecialJovem;
     const int32_t cotaDeficiente = D.PoltronaEspecialDeficiente;
-    const int32_t cotaPromo = consultasregrasvenda::QtdPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
+    const int32_t cotaPromo = consultasregrasvenda::QtdPoltronaEspecial_AcaoPromocional(*ctx_.ConexaoMysqlGravacao(),
         D.Viagem_Id, S.Seccionamento_Codigo, H.VendaBilhete_Id, D.DataHoraViagem);
     const std::string sentido = platform::SameText(D.Sentido, "Ida") ? "1" : "2";
     auto especial = [&](const std::string& tipo, int32_t qtd) {
@@ -471,12 +469,12 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
                                       platform::TimeOf(D.DataHoraSaida)))
             fMsg = "MelhorIdade";
     } else if (H.IdosoParcial) {
-        if (Contem(Param().AsString("CategoriaNaoMarcaIdosoParcial"), D.Categoria))
+        if (Contem(ctx_.Parametros().AsString("CategoriaNaoMarcaIdosoParcial"), D.Categoria))
             fMsg = "Não é possível confirmar passagem idoso em carro executivo";
         if (fMsg.empty() && !H.eConexao && precificacao_.UF.VerificaTrechoEstadual(H.Embarque_Codigo, H.Desembarque_Codigo) &&
             platform::SameText(precificacao_.Seccionamento.SeccionamentoUF(H.Embarque_Codigo), "RO")) {
             const platform::TDateTime de =
-                MaisMinutos(D.DataHoraInicial, -Param().AsInteger("MinAntConfPasIdosoParcialEmRondonia"));
+                MaisMinutos(D.DataHoraInicial, -ctx_.Parametros().AsInteger("MinAntConfPasIdosoParcialEmRondonia"));
             if (precificacao_.Seccionamento.Seccionamento_DataHora(H.Embarque_Codigo).Value < de.Value)
                 fMsg = "Esta passagem só poderá ser confirmada 1 horas antes do início do embarque.\r\r"
                        "Marcação liberada a partir de " +
@@ -505,11 +503,11 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
         int32_t cotaMilitar = 0, antecedencia = 0;
         const std::string uf = precificacao_.Seccionamento.Seccionamento_UF(S.Seccionamento_Codigo);
         if (uf == "RO") {
-            cotaMilitar = Param().AsInteger("QtdPoltronaEspecialMilitar_RO");
-            antecedencia = Param().AsInteger("MinAntConfPasMilitar_RO");
+            cotaMilitar = ctx_.Parametros().AsInteger("QtdPoltronaEspecialMilitar_RO");
+            antecedencia = ctx_.Parametros().AsInteger("MinAntConfPasMilitar_RO");
         } else if (uf == "AM") {
-            cotaMilitar = Param().AsInteger("QtdPoltronaEspecialMilitar_AM");
-            antecedencia = Param().AsInteger("MinAntConfPasMilitar_AM");
+            cotaMilitar = ctx_.Parametros().AsInteger("QtdPoltronaEspecialMilitar_AM");
+            antecedencia = ctx_.Parametros().AsInteger("MinAntConfPasMilitar_AM");
         }
         if (!especial("Militar", cotaMilitar)) fMsg = kCheio;
         const platform::TDateTime limite = MaisMinutos(D.DataHoraViagem, -antecedencia);
@@ -534,11 +532,11 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
             return false;
         }
         const std::string codigo = VerificarVendidasAcaoPromocional(H.VendaBilhete_Id, D, novas, cotaPromo, sentido, false);
-        const std::string lista = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
+        const std::string lista = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*ctx_.ConexaoMysqlGravacao(),
             D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, false);
         const int32_t qtd = lista.size() >= 2 ? int32_t(std::count(lista.begin(), lista.end(), ',')) + 1 : 0;
         if (novas < qtd && H.QuantidadePoltronaAcaoPromoIdentDisp > 0) {
-            const std::string linhas = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*VelumarServidor->ConexaoMysqlGravacao(),
+            const std::string linhas = consultasregrasvenda::ListaPoltronaEspecial_AcaoPromocional(*ctx_.ConexaoMysqlGravacao(),
                 D.Viagem_Id, S.Seccionamento_Codigo, codigo, D.DataHoraViagem, true);
             if (!Contem(linhas, PadZerosInt(H.PoltronaSelecionada, 2)))
                 throw platform::Exception("A poltrona " + std::to_string(H.PoltronaSelecionada) +
@@ -549,7 +547,7 @@ bool TServicoRegras::HorarioMarcarPoltrona_V2(boost::json::value& FHorarioMarcar
             fMsg = kNenhumaOfertada;
             return false;
         }
-        const int32_t maxParcial = Param().AsInteger("MaxPasJovemParcial");
+        const int32_t maxParcial = ctx_.Parametros().AsInteger("MaxPasJovemParcial");
         if (H.Jovem) {
             if (H.TipoBilheteJovemParcial)
                 fMsg = "TipoBilheteJovemParcial";

@@ -22,6 +22,7 @@
 #include "pricing/uServicosPrecificacao.h"
 #include "sales/confirmation/uServicoPoltronas.h"
 
+class TContextoChamada;
 class TDadosConsultaHorario_V2;
 class THorarioMarcarPoltronaFast;
 class TSMVendas;
@@ -39,9 +40,9 @@ public:
     // Whether the user holds a point-of-sale permission (the permissions topic's check).
     using TVerificarPermissao = std::function<bool(const std::string& Permissao, int32_t Usuario_Id)>;
 
-    TServicoRegras(platform::Connection& Gravacao, platform::Connection& Leitura, TServicoPoltronas Poltronas,
-                   TVerificarPermissao VerificarPermissao)
-        : gravacao_(Gravacao),
+    TServicoRegras(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura,
+                   TServicoPoltronas Poltronas, TVerificarPermissao VerificarPermissao)
+        : ctx_(Ctx), gravacao_(Gravacao),
           leitura_(Leitura),
           precificacao_(Gravacao, Leitura),
           poltronas_(Poltronas),
@@ -73,6 +74,7 @@ private:
                                                  int32_t novas, int32_t cotaPromo, const std::string& sentido,
                                                  bool confirmadas);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
     // The agency clocks and states the rules ask.

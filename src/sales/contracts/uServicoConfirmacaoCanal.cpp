@@ -15,7 +15,7 @@
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "sales/queries/uConsultasPagamento.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -40,9 +40,7 @@
 
 namespace {
 
-using vendasconexoes::Gravacao;
 
-using vendaslog::Debug;
 
 // The server installs the ALP module's steps at start: their absence is a fault of the build.
 const char* const kAlpIndisponivel = "Erro interno: o módulo de ALP não foi registrado neste servidor.";
@@ -141,7 +139,7 @@ TServicoConfirmacaoCanal TSMVendas::ConfirmacaoCanal() {
     servicos.ECFItemId = [this](const std::string& Serial, const std::string& Agencia_Codigo) {
         return Impressao().ECFItemId(Serial, Agencia_Codigo);
     };
-    return TServicoConfirmacaoCanal(Gravacao, FContrato, std::move(servicos));
+    return TServicoConfirmacaoCanal(ContextoDe(*this), vendasconexao::Gravacao(ContextoDe(*this)), FContrato, std::move(servicos));
 }
 
 void TServicoConfirmacaoCanal::InserirRequisicao(TContrato& Contrato, const TSessao& Sessao, platform::Connection* Conexao) {
@@ -155,7 +153,7 @@ void TServicoConfirmacaoCanal::InserirRequisicao(TContrato& Contrato, const TSes
     q.ParamByName("Numero").SetAsString(Contrato.NumeroManual);
     q.ParamByName("Qtd").SetAsInteger(Contrato.Qtd_PassagemEmitir);
     q.ExecSQL();
-    Contrato.Requisicao_Id = VelumarServidor->GetLastInsertId(Conexao);
+    Contrato.Requisicao_Id = ctx_.GetLastInsertId(Conexao);
 }
 
 void TServicoConfirmacaoCanal::GravarRequisicao(TContrato& Contrato, const TSessao& Sessao, const std::string&) {
@@ -202,7 +200,7 @@ void TServicoConfirmacaoCanal::GravarAlpRequisicao(TContrato& Contrato, const TS
 
 bool TServicoConfirmacaoCanal::ConfirmarVendaAtendimento(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
                                           const TSessao& Sessao, int32_t AlpId, double& FTotalDesconto) {
-    Debug("ConfirmarVendaAtendimento");
+    vendaslog::Debug(ctx_, "ConfirmarVendaAtendimento");
     TKaDadosECF ecf;
     int32_t id = 0;
     return ConfirmarValidarVenda(Passagem, FVenda_Id, Linha_Descricao, Sessao, AlpId, FTotalDesconto, id, ecf);
@@ -211,7 +209,7 @@ bool TServicoConfirmacaoCanal::ConfirmarVendaAtendimento(const Variant& Passagem
 bool TServicoConfirmacaoCanal::ConfirmarVendaRequisitada(const Variant& Passagem, int32_t FVenda_Id,
                                           const std::string& Linha_Descricao, const TSessao& Sessao, int32_t AlpId,
                                           const TContrato& Contrato, double& TotalDesconto, TKaDadosECF& ADadosECF) {
-    Debug("ConfirmarVendaRequisitada Venda: " + std::to_string(FVenda_Id));
+    vendaslog::Debug(ctx_, "ConfirmarVendaRequisitada Venda: " + std::to_string(FVenda_Id));
     VerificarPrincipalSessao(Sessao);
     contrato_ = std::make_shared<TContrato>(Contrato);
     int32_t id = 0;
@@ -285,7 +283,7 @@ void TServicoConfirmacaoCanal::AjustarContrato(TMSGPA50& P, platform::DataSet& L
             q.ExecSQL();
         }
     } catch (const std::exception& ex) {
-        Debug("Erro ao gravar passagem: " + platform::MessageOf(ex));
+        vendaslog::Debug(ctx_, "Erro ao gravar passagem: " + platform::MessageOf(ex));
         if (platform::IsLockConflict(ex)) throw;
         throw platform::Exception(platform::MessageOf(ex) + " " + platform::ClassNameOf(ex));
     }
@@ -314,7 +312,7 @@ void TServicoConfirmacaoCanal::VincularAlpPassagem(const TMSGPA50& P, int32_t Pa
         q.ParamByName("Itinerario").SetAsInteger(atend.AlpPassagem_Id);
         q.ParamByName("Id").SetAsInteger(Passagem_Id);
         q.ExecSQL();
-        Debug("ALP Nº " + std::to_string(atend.AlpPassagem_Id) + " MSGPA50_Id = " + std::to_string(Passagem_Id));
+        vendaslog::Debug(ctx_, "ALP Nº " + std::to_string(atend.AlpPassagem_Id) + " MSGPA50_Id = " + std::to_string(Passagem_Id));
         platform::Query v(c);
         v.SetSQL("SELECT Principal.Codigo, Principal.Modelo, Principal.Serie, Principal.Bilhete "
                  "FROM PassagemVinculo JOIN DaRod.MSGPA50 AS Principal ON Principal.Id = PassagemVinculo.Passagem_Id_Principal "
@@ -324,7 +322,7 @@ void TServicoConfirmacaoCanal::VincularAlpPassagem(const TMSGPA50& P, int32_t Pa
         if (v.Eof()) return;
         const std::string texto =
             "Operação.....: Vinculo ALP Reserva / Passagem \r\n"
-            "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + "\r\n" +
+            "Servidor DS..: " + std::to_string(ctx_.ServidorDS()) + "\r\n" +
             v.Fields(0).AsString() + " / " + platform::Trim(v.Fields(1).AsString()) + " / " +
             platform::Trim(v.Fields(2).AsString()) + " / " + v.Fields(3).AsString() + "\r\n"
             "ALP Id.......: " + std::to_string(AlpId) + "\r\n"
@@ -334,7 +332,7 @@ void TServicoConfirmacaoCanal::VincularAlpPassagem(const TMSGPA50& P, int32_t Pa
     } catch (const std::exception& ex) {
         // The link is what counts the ticket as issued for its itinerary (the pending check
         // and the ALP's print read it): a confirmation without it must not commit.
-        Debug("Erro ao incluir ALP Passagem: " + platform::MessageOf(ex));
+        vendaslog::Debug(ctx_, "Erro ao incluir ALP Passagem: " + platform::MessageOf(ex));
         if (platform::IsLockConflict(ex)) throw;
         const auto* db = dynamic_cast<const platform::EMySQLNativeException*>(&ex);
         throw platform::Exception("Erro ao vincular a passagem " + std::to_string(Passagem_Id) + " à ALP " +
@@ -381,11 +379,11 @@ void TServicoConfirmacaoCanal::AtualizarContadoresECF(const TMSGPA50& P, int32_t
     u.ParamByName("PDV").SetAsInteger(Impressora.PDV);
     u.ParamByName("Empresa").SetAsString(Impressora.Empresa_Codigo);
     u.ExecSQL();
-    Debug("Atualizando bilhetes " + std::to_string(Contador(P.Bilhete)) + " Serial " + Impressora.Serial);
+    vendaslog::Debug(ctx_, "Atualizando bilhetes " + std::to_string(Contador(P.Bilhete)) + " Serial " + Impressora.Serial);
 }
 
 void TServicoConfirmacaoCanal::RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* c) {
-    const std::string empresaPix = ParametroGlobal().AsString("EmpresaVoucherPix");
+    const std::string empresaPix = ctx_.Parametros().AsString("EmpresaVoucherPix");
     platform::Query q(c);
     q.SetSQL("SELECT P.Id, P.Codigo, P.Modelo, P.Serie, P.Bilhete, P.CodAgExt, P.CodOrig FROM VendaItemBPe AS I "
              "JOIN DaRod.MSGPA50 AS P ON P.Id = I.MSGPA50_Id WHERE I.Venda_Id = :Venda "
@@ -397,7 +395,7 @@ void TServicoConfirmacaoCanal::RenumerarVoucherPix(int32_t Venda_Id, platform::C
         const int32_t id = q.FieldByName("Id").AsInteger();
         const std::string uf = servicos_.Reserva().SeccionamentoUFSigla(q.FieldByName("CodOrig").AsString());
         std::unique_ptr<TBPe_Bilhete> novo =
-            dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), q.FieldByName("CodAgExt").AsString(), empresaPix, "VOUCHER", uf);
+            dadosreferencia::BPe_CalcularSerieBilheteUF(*ctx_.ConexaoMysqlGravacao(), q.FieldByName("CodAgExt").AsString(), empresaPix, "VOUCHER", uf);
         // A voucher without a number could never be printed or found again.
         if (!novo || platform::Trim(novo->Bilhete).empty())
             throw platform::Exception("Série de voucher PIX não configurada para a agência " +
@@ -432,7 +430,7 @@ void TServicoConfirmacaoCanal::RenumerarVoucherPix(int32_t Venda_Id, platform::C
 bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, int32_t FVenda_Id, const std::string& Linha_Descricao,
                                       const TSessao& Sessao, int32_t AlpId, double&, int32_t& Id,
                                       TKaDadosECF& ADadosECF) {
-    Debug("ConfirmarValidarVenda");
+    vendaslog::Debug(ctx_, "ConfirmarValidarVenda");
     Id = 0;
     // The history and requisition rows are written in the session's name.
     VerificarPrincipalSessao(Sessao);
@@ -507,7 +505,7 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
                     throw platform::Exception("Erro ao gravar Embarque Auxiliar");
                 }
             }
-            Debug("Confirmando venda de passagem - " + P.Modelo + " " + P.Serie + " " + P.Bilhete);
+            vendaslog::Debug(ctx_, "Confirmando venda de passagem - " + P.Modelo + " " + P.Serie + " " + P.Bilhete);
             if (AlpId > 0) VincularAlpPassagem(P, passagemId, AlpId, Sessao, c);
             n = n + 1;
             if (itemECF && !ADadosECF.ModoEmRede) {
@@ -531,7 +529,7 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
             v.ParamByName("Hora").SetAsTime(agora);
             v.ParamByName("Venda").SetAsInteger(FVenda_Id);
             v.ExecSQL();
-            Debug("Confimação da venda nº " + std::to_string(FVenda_Id));
+            vendaslog::Debug(ctx_, "Confimação da venda nº " + std::to_string(FVenda_Id));
         }
         if (consultaspagamento::VendaPIX(FVenda_Id)) RenumerarVoucherPix(FVenda_Id, c);
         if (AlpId > 0) {
@@ -544,7 +542,7 @@ bool TServicoConfirmacaoCanal::ConfirmarValidarVenda(const Variant& Passagem, in
     try {
         vendastransacao::EmTransacao(*c, "ConfirmarValidarVenda", rodada);
     } catch (const std::exception& e) {
-        Debug("Erro ao confirmar venda: " + platform::MessageOf(e));
+        vendaslog::Debug(ctx_, "Erro ao confirmar venda: " + platform::MessageOf(e));
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(platform::MessageOf(e));
     }

@@ -27,6 +27,7 @@
 #include "sales/recording/uServicoPassagem.h"
 #include "sales/recording/uServicoApoioGravacao.h"
 
+class TContextoChamada;
 class TContrato;
 class TECF;
 class TKaDadosECF;
@@ -43,7 +44,7 @@ public:
     using Currency = platform::Currency;
     using Variant = platform::Variant;
     // The session's write connection, asked for when a method needs it.
-    using TConexao = platform::Connection* (*)();
+    using TConexao = std::function<platform::Connection*()>;
 
     // The services and steps of other sales topics the confirmation calls, each built for
     // one call on the session's current connections.
@@ -60,8 +61,8 @@ public:
 
     // Contrato is the session's contract slot, which the face keeps between calls. The
     // agency's ICMS rate is the pricing tax service's, on the write connection.
-    TServicoConfirmacaoCanal(TConexao Gravacao, std::shared_ptr<TContrato>& Contrato, TServicos Servicos)
-        : gravacao_(Gravacao), contrato_(Contrato), servicos_(std::move(Servicos)) {}
+    TServicoConfirmacaoCanal(TContextoChamada& Ctx, TConexao Gravacao, std::shared_ptr<TContrato>& Contrato, TServicos Servicos)
+        : ctx_(Ctx), gravacao_(Gravacao), contrato_(Contrato), servicos_(std::move(Servicos)) {}
 
     // The channel-confirmation and requisition methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -103,6 +104,7 @@ private:
                                 platform::Connection* Conexao);
     void RenumerarVoucherPix(int32_t Venda_Id, platform::Connection* Conexao);
 
+    TContextoChamada& ctx_;
     TConexao gravacao_;
     std::shared_ptr<TContrato>& contrato_;
     TServicos servicos_;

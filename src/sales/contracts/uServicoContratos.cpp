@@ -15,7 +15,7 @@
 #include "base/uTipo_Tarifa.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
 #include "platform/db/Query.h"
@@ -25,8 +25,6 @@
 
 namespace {
 
-using vendasconexoes::Gravacao;
-using vendasconexoes::Leitura;
 
 // The columns and conditions both contract lists share: approved, of the type, in force
 // today, of the customer.
@@ -99,7 +97,7 @@ platform::Variant TServicoContratos::ConsultarContratoRequisitada(int32_t Client
     q.ParamByName("Cliente").SetAsInteger(Cliente_Id);
     q.ParamByName("Tipo").SetAsString("Passagem Requisitada");
     q.ParamByName("Agencia").SetAsInteger(Seccionamento_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 platform::Variant TServicoContratos::ConsultarContratoCliente(int32_t Cliente_Id) {
@@ -107,7 +105,7 @@ platform::Variant TServicoContratos::ConsultarContratoCliente(int32_t Cliente_Id
     q.SetSQL(ContratosDoCliente("", ""));
     q.ParamByName("Cliente").SetAsInteger(Cliente_Id);
     q.ParamByName("Tipo").SetAsString("Cliente com desconto");
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 void TServicoContratos::ConsultarContratoRequisitadaAlp(TContrato& Contrato, int32_t Alp_Id) {
@@ -150,7 +148,7 @@ platform::Variant TServicoContratos::ConsultarNumCupomDescto(int32_t Cliente_Id,
         "  AND Contrato.StatusContrato = 'Aprovado' AND Requisicao.NumeroManual = :Numero) AS JaExiste");
     q.ParamByName("Cliente").SetAsInteger(Cliente_Id);
     q.ParamByName("Numero").SetAsString(NumCupomDescto);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 platform::Variant TServicoContratos::ConsultarCupomFiscalVenda(int32_t pVenda_Id) {
@@ -158,7 +156,7 @@ platform::Variant TServicoContratos::ConsultarCupomFiscalVenda(int32_t pVenda_Id
     q.SetSQL("SELECT COO, CCF, NumeroECF FROM VendaItemECF WHERE Venda_Id = :Venda AND COOCancelado IS NULL "
              "ORDER BY Id");
     q.ParamByName("Venda").SetAsInteger(pVenda_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 platform::Variant TServicoContratos::ConsultarVenda(int32_t Venda_Id, int32_t Cliente_Id, const std::string& Agencia_Codigo,
@@ -197,7 +195,7 @@ platform::Variant TServicoContratos::ConsultarVenda(int32_t Venda_Id, int32_t Cl
     if (Venda_Id != 0) q.ParamByName("Venda").SetAsInteger(Venda_Id);
     if (comData) q.ParamByName("Data").SetAsDate(DataRegistro);
     if (Cliente_Id != 0) q.ParamByName("Cliente").SetAsInteger(Cliente_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 platform::Variant TServicoContratos::DadosDaVenda(int32_t pVenda_Id) {
@@ -212,7 +210,7 @@ platform::Variant TServicoContratos::DadosDaVenda(int32_t pVenda_Id) {
         "LEFT JOIN VendaPagamentoItem AS Item ON Item.VendaPagamento_Id = Pagamento.Id "
         "WHERE Venda.Id = :Venda ORDER BY Pagamento.Id, Item.Id");
     q.ParamByName("Venda").SetAsInteger(pVenda_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 platform::Variant TServicoContratos::FormasDePagamentoVenda(int32_t pVenda_Id) {
@@ -230,7 +228,7 @@ platform::Variant TServicoContratos::FormasDePagamentoVenda(int32_t pVenda_Id) {
         "LEFT JOIN VendaPagamentoItem AS Item ON Item.VendaPagamento_Id = Pagamento.Id "
         "WHERE Pagamento.Venda_Id = :Venda ORDER BY Pagamento.Id, Item.Id");
     q.ParamByName("Venda").SetAsInteger(pVenda_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 platform::Variant TServicoContratos::PassagemFormaDePagamento(int32_t pPassagem_Id, int32_t pVenda_Id) {
@@ -238,7 +236,7 @@ platform::Variant TServicoContratos::PassagemFormaDePagamento(int32_t pPassagem_
     q.SetSQL("CALL PassagemFormaDePagamento(:Passagem, :Venda)");
     q.ParamByName("Passagem").SetAsInteger(pPassagem_Id);
     q.ParamByName("Venda").SetAsInteger(pVenda_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 platform::Variant TServicoContratos::ConsultarCertificadoSeguroViagem(int32_t iCertificadoNumero,
@@ -263,13 +261,13 @@ platform::Variant TServicoContratos::ConsultarCertificadoSeguroViagem(int32_t iC
         "ORDER BY Seguro.Id");
     q.ParamByName("Certificado").SetAsInteger(iCertificadoNumero);
     q.ParamByName("Bilhete").SetAsString(sNumeroBilhete);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 bool TServicoContratos::ValidarPagamentoContaReembolso(int32_t pVenda_Id) {
     platform::Connection* c = leitura_();
     const bool dinheiroDevolvido =
-        platform::Trim(ParametroGlobal().AsString("TipoSituacaoDevolucaoDinheiro")) == "Devolução";
+        platform::Trim(ctx_.Parametros().AsString("TipoSituacaoDevolucaoDinheiro")) == "Devolução";
     std::set<int32_t> visitadas;
     int32_t venda = pVenda_Id;
     // A chain of substitutions can lead back to a sale already seen: it ends there.
@@ -345,6 +343,6 @@ bool TServicoContratos::GerarCupomDesconto(TCupomDesconto& CupomDesconto) {
 }
 
 TServicoContratos TSMVendas::Contratos() {
-    return TServicoContratos(vendasconexoes::Gravacao, vendasconexoes::Leitura);
+    return TServicoContratos(ContextoDe(*this), vendasconexao::Gravacao(ContextoDe(*this)), vendasconexao::Leitura(ContextoDe(*this)));
 }
 

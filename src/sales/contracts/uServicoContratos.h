@@ -13,12 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class TContrato;
 class TCupomDesconto;
 class TSMVendas;
@@ -37,9 +39,9 @@ public:
     using TDateTime = platform::TDateTime;
     using Variant = platform::Variant;
     // One of the session's connections, asked for when a method needs it.
-    using TConexao = platform::Connection* (*)();
+    using TConexao = std::function<platform::Connection*()>;
 
-    TServicoContratos(TConexao Gravacao, TConexao Leitura) : gravacao_(Gravacao), leitura_(Leitura) {}
+    TServicoContratos(TContextoChamada& Ctx, TConexao Gravacao, TConexao Leitura) : ctx_(Ctx), gravacao_(Gravacao), leitura_(Leitura) {}
 
     // The contract, sale-query and contract-balance methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -82,6 +84,7 @@ public:
     Variant BuscarContratoRequisitadaUF(int32_t Contrato_Id);
 
 private:
+    TContextoChamada& ctx_;
     TConexao gravacao_;
     TConexao leitura_;
 };

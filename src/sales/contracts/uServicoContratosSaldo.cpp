@@ -10,7 +10,7 @@
 // (contracts/uServicoContratos.h), which publishes them.
 #include <string>
 
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/db/Query.h"
 #include "sales/contracts/uServicoContratos.h"
 #include "sales/uSMVendas.h"
@@ -27,11 +27,11 @@ constexpr const char* kAlpsDoContrato =
     "WHERE AlpReq.Contrato_Id = Contrato.Id AND Alp.Confirmada = 1 "
     "AND NOT EXISTS (SELECT 1 FROM AlpDevolucao WHERE AlpDevolucao.Alp_Id = Alp.Id)";
 
-platform::Variant Pacote(platform::Connection* c, const std::string& sql, int32_t Contrato_Id) {
+platform::Variant Pacote(const TContextoChamada& ctx, platform::Connection* c, const std::string& sql, int32_t Contrato_Id) {
     platform::Query q(c);
     q.SetSQL(sql);
     q.ParamByName("Contrato").SetAsInteger(Contrato_Id);
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx.ResultOleVariantQuery(q);
 }
 
 // The open itineraries of a contract; `usadas` is the count of what each has used.
@@ -150,11 +150,11 @@ platform::Variant TServicoContratos::VerificarContratoRequisitada(int32_t Contra
         "      AND Contrato.StatusContrato = 'Aprovado' "
         "      AND (Contrato.ValidoAte IS NULL OR Contrato.ValidoAte >= CURRENT_DATE)) AS Base) AS Saldo) AS Fatura "
         "ORDER BY Liberado DESC, TemPassageiro, TemItiner DESC, TemUF DESC, ValorContrato";
-    return Pacote(leitura_(), sql, Contrato_Id);
+    return Pacote(ctx_, leitura_(), sql, Contrato_Id);
 }
 
 platform::Variant TServicoContratos::BuscarContratoRequisitadaItinerario(int32_t Contrato_Id) {
-    return Pacote(leitura_(), ItinerariosEmAberto(
+    return Pacote(ctx_, leitura_(), ItinerariosEmAberto(
                       "IFNULL((SELECT SUM(AlpPassagem.Quantidade) FROM AlpPassagem JOIN " + std::string(kAlpsDoContrato) +
                       " AND AlpPassagem.ALP_Id = Alp.Id "
                       "AND AlpPassagem.Seccionamento_Id_Origem <=> Itinerario.Seccionamento_Id_Origem "
@@ -163,7 +163,7 @@ platform::Variant TServicoContratos::BuscarContratoRequisitadaItinerario(int32_t
 }
 
 platform::Variant TServicoContratos::BuscarContratoClienteItinerario(int32_t Contrato_Id) {
-    return Pacote(leitura_(), ItinerariosEmAberto(std::string("(SELECT COUNT(*) FROM PassagemTemp AS Temp "
+    return Pacote(ctx_, leitura_(), ItinerariosEmAberto(std::string("(SELECT COUNT(*) FROM PassagemTemp AS Temp "
                                                   "WHERE Temp.PassagemRequisitadaItinerario_Id = Itinerario.Id "
                                                   "AND Temp.Situacao = 'Normal' AND ") +
                                       kMesCorrente + ")"),
@@ -171,7 +171,7 @@ platform::Variant TServicoContratos::BuscarContratoClienteItinerario(int32_t Con
 }
 
 platform::Variant TServicoContratos::BuscarContratoRequisitadaUF(int32_t Contrato_Id) {
-    return Pacote(leitura_(), 
+    return Pacote(ctx_, leitura_(), 
         "SELECT CONCAT(UFOrigem.Nome, ' x ', UFDestino.Nome) AS UFCombinada, UFOrigem.Sigla AS UF_Origem_Sigla, "
         "UFDestino.Sigla AS UF_Destino_Sigla "
         "FROM PassagemRequisitadaUF AS Origem JOIN UF AS UFOrigem ON UFOrigem.Id = Origem.UF_Id "

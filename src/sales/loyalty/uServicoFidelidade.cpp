@@ -10,7 +10,7 @@
 #include "host/uParametro.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
@@ -72,7 +72,7 @@ void TServicoFidelidade::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
         .Writes(rule::Owner, regrasvendas::kPassagemDaAgencia);
 }
 
-TServicoFidelidade TSMVendas::Fidelidade() { return TServicoFidelidade(*VelumarServidor->ConexaoMysqlGravacao()); }
+TServicoFidelidade TSMVendas::Fidelidade() { return TServicoFidelidade(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao()); }
 
 // ---- TServicoFidelidade ----
 
@@ -81,7 +81,7 @@ void TServicoFidelidade::GravarTransacaoFidelidade(int32_t Venda_Id) {
     try {
         platform::Connection* c = Gravacao();
         platform::Transaction t(*c);
-        const std::string naoPontua = platform::Trim(ParametroGlobal().AsString("TipoBilheteNaoPontuaFidelidade"));
+        const std::string naoPontua = platform::Trim(ctx_.Parametros().AsString("TipoBilheteNaoPontuaFidelidade"));
         platform::Query q(c);
         // Each item table once: a sale whose tickets sit in two kinds of item still counts
         // every ticket one time.
@@ -172,7 +172,7 @@ void TServicoFidelidade::GravarTransacaoFidelidade(int32_t Venda_Id) {
         }
         t.Commit();
     } catch (const std::exception& e) {
-        VelumarServidor->InserirLog(std::string(kMsgErroFidelidade) + ": " + platform::MessageOf(e));
+        ctx_.InserirLog(std::string(kMsgErroFidelidade) + ": " + platform::MessageOf(e));
         // A lost lock goes up as it is, for the retry of the confirmation that called.
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(kMsgErroFidelidade);
@@ -195,13 +195,13 @@ bool TServicoFidelidade::GravarTarifaRequisitada(int32_t Passagem_Id, double Tar
         q.ParamByName("Pedagio").SetAsCurrency(platform::Currency::FromDouble(Pedagio));
         q.ParamByName("Id").SetAsInteger(Passagem_Id);
         if (q.ExecSQL() == 0) {
-            VelumarServidor->InserirLog("GravarTarifaRequisitada: passagem não encontrada. Id: " +
+            ctx_.InserirLog("GravarTarifaRequisitada: passagem não encontrada. Id: " +
                                         std::to_string(Passagem_Id));
             return false;
         }
         return true;
     } catch (const std::exception& e) {
-        VelumarServidor->InserirLog("GravarTarifaRequisitada: " + platform::MessageOf(e));
+        ctx_.InserirLog("GravarTarifaRequisitada: " + platform::MessageOf(e));
         return false;
     }
 }
@@ -215,7 +215,7 @@ int32_t TServicoFidelidade::GravarVendaRemarcacao(const std::string& Seccionamen
     VerificarVendaDoPrincipal(*c, Venda_Id);
     try {
         platform::Transaction t(*c);
-        const std::string naoCobra = ParametroGlobal().AsString("SeccNaoCobraRemarcacaoPass");
+        const std::string naoCobra = ctx_.Parametros().AsString("SeccNaoCobraRemarcacaoPass");
         platform::Query q(c);
         q.SetSQL("INSERT INTO VendaRemarcacao (Venda_Id, Msgpa50_Id, Pessoa_Id, Valor, PassReimpressa) "
                  "VALUES (:Venda_Id, :Passagem_Id, :Pessoa_Id, :Valor, :PassReimpressa)");
@@ -231,14 +231,14 @@ int32_t TServicoFidelidade::GravarVendaRemarcacao(const std::string& Seccionamen
         return id;
     } catch (const std::exception& e) {
         const std::string texto = "Erro ao gravar o recibo da remarcação: " + platform::MessageOf(e);
-        VelumarServidor->InserirLog(texto);
+        ctx_.InserirLog(texto);
         throw platform::Exception(texto);
     }
 }
 
 void TServicoFidelidade::HistoricoPassagem(int32_t Passagem_Id, const std::string& Texto) {
     if (Passagem_Id == 0) {
-        VelumarServidor->InserirLog("Erro ao gravar histórico de passagem! Passagem_Id = 0");
+        ctx_.InserirLog("Erro ao gravar histórico de passagem! Passagem_Id = 0");
         return;
     }
     VerificarPassagemDoPrincipal(*Gravacao(), Passagem_Id);

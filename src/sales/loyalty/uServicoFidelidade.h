@@ -15,6 +15,7 @@
 #include "platform/core/Currency.h"
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class TSMVendas;
 namespace platform {
 class Connection;
@@ -24,7 +25,7 @@ class TServicoFidelidade {
 public:
     using Currency = platform::Currency;
 
-    explicit TServicoFidelidade(platform::Connection& Gravacao) : gravacao_(Gravacao) {}
+    TServicoFidelidade(TContextoChamada& Ctx, platform::Connection& Gravacao) : ctx_(Ctx), gravacao_(Gravacao) {}
 
     // The loyalty methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -47,5 +48,6 @@ public:
 private:
     platform::Connection* Gravacao() const { return &gravacao_; }
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
 };

@@ -20,7 +20,7 @@
 #include "base/uUtil.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
@@ -76,7 +76,7 @@ bool PassagemAlpInternet(platform::Connection* c, int32_t Passagem_Id) {
 
 // On TCP the history entry must name the principal's agency and the principal's own
 // employee code: the entry is what an auditor reads of the correction.
-void VerificarHistoricoDoPrincipal(platform::Connection* (*Leitura)(), const THistoricoPassagem& h) {
+void VerificarHistoricoDoPrincipal(const TServicoPassageiro::TConexao& Leitura, const THistoricoPassagem& h) {
     platform::escritas::Verificado(platform::rpc::rule::Owner);
     if (!SessaoVinculadaAoPrincipal()) return;
     VerificarPrincipalSeccionamentoCodigo(h.Seccionamento_Codigo);
@@ -374,7 +374,7 @@ bool TServicoPassageiro::NaoCobrarAdicionais(int32_t Passagem_Id) {
         // Refused (a closed cash among them): nothing written, the answer false; a lost lock
         // goes up to run again.
         if (platform::IsLockConflict(e)) throw;
-        VelumarServidor->InserirLog("NaoCobrarAdicionais: " + platform::MessageOf(e));
+        ctx_.InserirLog("NaoCobrarAdicionais: " + platform::MessageOf(e));
         return false;
     }
 }
@@ -413,7 +413,7 @@ void TServicoPassageiro::VincularVendaCasada(int32_t pPassagem_Id_Ida, const std
 
 void TServicoPassageiro::VoltarVendaPendente(int32_t pVenda_Id) {
     VerificarVendaDoPrincipal(gravacao_, pVenda_Id);
-    VelumarServidor->InserirLog("Voltar venda pendente: " + std::to_string(pVenda_Id));
+    ctx_.InserirLog("Voltar venda pendente: " + std::to_string(pVenda_Id));
     platform::Query q(&gravacao_);
     q.SetSQL("UPDATE Venda SET Confirmada = 0 WHERE Id = :Id");
     q.ParamByName("Id").SetAsInteger(pVenda_Id);
@@ -434,5 +434,5 @@ void TServicoPassageiro::ValidarAlpRequisicao(int32_t Alp_id) {
 }
 
 TServicoPassageiro TSMVendas::Passageiro() {
-    return TServicoPassageiro(*VelumarServidor->ConexaoMysqlGravacao(), vendasconexoes::Leitura);
+    return TServicoPassageiro(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), vendasconexao::Leitura(ContextoDe(*this)));
 }

@@ -12,11 +12,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class TDadosChaveAcesso;
 class TDadosPassageiro;
 class THistoricoPassagem;
@@ -32,10 +34,10 @@ public:
     using TDateTime = platform::TDateTime;
 
     // The session's read connection, asked for when a method needs it.
-    using TConexao = platform::Connection* (*)();
+    using TConexao = std::function<platform::Connection*()>;
 
-    TServicoPassageiro(platform::Connection& Gravacao, TConexao Leitura)
-        : gravacao_(Gravacao), leitura_(Leitura) {}
+    TServicoPassageiro(TContextoChamada& Ctx, platform::Connection& Gravacao, TConexao Leitura)
+        : ctx_(Ctx), gravacao_(Gravacao), leitura_(Leitura) {}
 
     // The passenger and small sale-writer methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -69,6 +71,7 @@ public:
     void ValidarAlpRequisicao(int32_t Alp_id);
 
 private:
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     TConexao leitura_;
 };

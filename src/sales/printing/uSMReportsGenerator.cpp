@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/db/Field.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -115,14 +115,14 @@ void TSMReportsGenerator::Publish(platform::rpc::MethodTable<TSMReportsGenerator
 }
 
 platform::Variant TSMReportsGenerator::BuscarConfiguracaoRelatorio(int32_t Relatorio_Numero) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(SqlRelatorio());
     q.ParamByName("Numero").SetAsInteger(Relatorio_Numero);
     return Pacote(CamposRelatorio(), q);
 }
 
 platform::Variant TSMReportsGenerator::BuscarConfiguracaoCampos(int32_t Relatorio_Codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL(SqlColunas());
     q.ParamByName("Relatorio").SetAsInteger(Relatorio_Codigo);
     return Pacote(CamposColunas(), q);

@@ -23,6 +23,7 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+class TMemoriaGravacao;
 class TSMVendas;
 
 class TConsultasVenda {
@@ -109,6 +110,8 @@ public:
     bool VerificarRodoviario(int32_t Seccionamento_Id);
     int32_t VerificarSeccionamentoContrato(const std::string& Codigo, TDateTime DataOperacao);
     std::string CalcTipLin(const std::string& Origem, const std::string& Destino);
+    // The same, read once per recording round given the round's memory (uMemoriaGravacao.h).
+    std::string CalcTipLinNaGravacao(const std::string& Origem, const std::string& Destino, TMemoriaGravacao* Memoria);
     int32_t VerificaVendaParcelamentoExcecao(int32_t Agencia_Id, int32_t& iVendaParcelamentoExcecao_Id);
     // One row per sale: IdaEVoltaOK 1 only when every boarding-destination group balances.
     Variant VerificarAtendimentoViagemDeTurismoIdaEVolta(int32_t Venda_Id);

@@ -395,7 +395,12 @@ int32_t TConsultasVenda::VerificarSeccionamentoContrato(const std::string& Codig
 }
 
 std::string TConsultasVenda::CalcTipLin(const std::string& Origem, const std::string& Destino) {
-    return LembrarNaGravacao(&TMemoriaGravacao::TiposLinha, TMemoriaGravacao::TTrecho(Origem, Destino), [&]() -> std::string {
+    return CalcTipLinNaGravacao(Origem, Destino, nullptr);
+}
+
+std::string TConsultasVenda::CalcTipLinNaGravacao(const std::string& Origem, const std::string& Destino,
+                                                  TMemoriaGravacao* Memoria) {
+    return LembrarNaGravacao(Memoria, &TMemoriaGravacao::TiposLinha, TMemoriaGravacao::TTrecho(Origem, Destino), [&]() -> std::string {
     platform::Query q(Leitura());
     q.SetSQL(
         "SELECT UFOrigem.Id, UFDestino.Id, RegiaoOrigem.Pais_Id, RegiaoDestino.Pais_Id "

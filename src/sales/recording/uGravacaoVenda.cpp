@@ -266,7 +266,9 @@ struct TGravacaoVenda::TConfirmacao {
     int32_t& pVenda_Id;
     int32_t& pPassagem_Id;
     platform::Connection* c;
-    TMemoriaGravacao memoria;
+    // What this round has read (uMemoriaGravacao.h), handed to the steps that read the
+    // same things again; the const steps keep their answers too.
+    mutable TMemoriaGravacao memoria;
     bool pedagioIntegrado = false;
     TDateTime agora;      // the agency's clock, one reading for the whole call
     TDateTime horaBanco;  // the older version's ticket time: the database's clock
@@ -351,7 +353,7 @@ void TGravacaoVenda::TConfirmacao::Rodada(const platform::Variant& Passagem) {
     if (p.Venda_Id != 0) VerificarVendaGravavelDoPrincipal(*c, p.Venda_Id);
     platform::MemTable cds;
     if (!Passagem.IsNull()) platform::DataPacket::FromVariant(Passagem)->LoadIntoMemTable(cds);
-    agora = LembrarNaGravacao(&TMemoriaGravacao::HorasLocais, p.Agencia_Codigo,
+    agora = LembrarNaGravacao(&memoria, &TMemoriaGravacao::HorasLocais, p.Agencia_Codigo,
                               [&] { return TDateTime(g.Precificacao().Seccionamento.Seccionamento_DataHora(p.Agencia_Codigo)); });
     horaBanco = versao.v2 ? g.ServicoApoioGravacao().DataHoraBanco() : TDateTime();
     for (cds.First(); !cds.Eof(); cds.Next()) {
@@ -405,7 +407,7 @@ void TGravacaoVenda::TConfirmacao::ChecarLinha(TRegistro& r) {
     L.Bilhete_Serie();
     L.Bilhete_Numero();
     const int32_t viagemId = L.Viagem_Id();
-    LembrarNaGravacao(&TMemoriaGravacao::ViagensVerificadas, viagemId, [&] {
+    LembrarNaGravacao(&memoria, &TMemoriaGravacao::ViagensVerificadas, viagemId, [&] {
         vendasoperador::VerificarViagemExiste(viagemId, c);
         return true;
     });
@@ -459,6 +461,7 @@ void TGravacaoVenda::TConfirmacao::ChecarHorarioEGuardarPoltrona(TRegistro& r) {
     const TDateTime saida = r.L.DataHoraSaida();
     const std::string& sentidoTexto = r.L.Sentido();
     const std::string texto = LembrarNaGravacao(
+        &memoria,
         &TMemoriaGravacao::Horarios,
         TMemoriaGravacao::TChaveHorario(det.CodLin, det.CodOrig, det.CodDes, det.CodEmb, det.Desemb, sentidoTexto,
                                         det.Categ, saida.Value, 0),
@@ -511,7 +514,7 @@ void TGravacaoVenda::TConfirmacao::GravarNova(TRegistro& r) {
     GravarComplemento(r);
     if (!versao.v2) GravarSatelites(r);
     GravarVendaEItem(r);
-    g.ServicoPassagem().GravarDescontosPassagem(L, p.Agencia_Codigo, p.Agente_CodigoSAT);
+    g.ServicoPassagem().GravarDescontosPassagem(L, p.Agencia_Codigo, p.Agente_CodigoSAT, &memoria);
     if (L.DescontoLiquido() > Currency()) g.ServicoPassagem().GravarDescontoLiquidoPassagem(L, c, !versao.v2);
     VelumarServidor->InserirLog("Confirmando passagem - " + m.Modelo + " " + m.Serie + " " + m.Bilhete +
                                 " venda = " + std::to_string(p.Venda_Id));
@@ -528,8 +531,8 @@ void TGravacaoVenda::TConfirmacao::GravarNova(TRegistro& r) {
 void TGravacaoVenda::TConfirmacao::LerPrefixos(TRegistro& r, const std::string& forcar) {
     prefixos.clear();
     Variant pv = g.Consultas().PrefixoLinhaTrecho(
-        r.L.Viagem_Id(), g.ServicoApoioGravacao().SeccionamentoId(r.det.CodOrig),
-        g.ServicoApoioGravacao().SeccionamentoId(r.det.CodDes), r.det.Categ,
+        r.L.Viagem_Id(), g.ServicoApoioGravacao().SeccionamentoIdNaGravacao(r.det.CodOrig, &memoria),
+        g.ServicoApoioGravacao().SeccionamentoIdNaGravacao(r.det.CodDes, &memoria), r.det.Categ,
         dadosreferencia::TipoBilhete_Descricao(*VelumarServidor->ConexaoMysqlGravacao(), forcar));
     if (pv.IsNull()) return;
     platform::MemTable pt;
@@ -592,7 +595,7 @@ void TGravacaoVenda::TConfirmacao::MontarPassagem(TRegistro& r, const std::strin
     if (p.TipoBilheteMelhorIdade) m.Tipo = "5";
     else if (!versao.v2 && p.TipoVoucherConfigurado) m.Tipo = "8";
     else m.Tipo = L.Tipo();
-    m.MotViag = g.ServicoApoioGravacao().ViagemMotivoTipoId(L.MotivoViagem());
+    m.MotViag = g.ServicoApoioGravacao().ViagemMotivoTipoId(L.MotivoViagem(), &memoria);
     m.CodAgExt = p.Agencia_Codigo;
     if (!versao.v2) {
         m.OpDigit.clear();
@@ -625,7 +628,7 @@ void TGravacaoVenda::TConfirmacao::MontarPassagem(TRegistro& r, const std::strin
     m.Operador = p.Agente_CodigoSAT;
     m.Classe = "02";
     m.TipoSI = "00";
-    m.TipLin = g.Consultas().CalcTipLin(m.CodOrig, m.CodDes);
+    m.TipLin = g.Consultas().CalcTipLinNaGravacao(m.CodOrig, m.CodDes, &memoria);
     if (!versao.v2 && !p.TrocaTitularidade_Usuario.empty()) m.TrocaTitularidade_Usuario = p.TrocaTitularidade_Usuario;
 }
 
@@ -638,7 +641,7 @@ THistoricoPassagem TGravacaoVenda::TConfirmacao::Historico(const TRegistro& r) c
     h.Seccionamento_Nome = p.Sessao.Seccionamento_Nome;
     h.Usuario_CodigoSAT = p.Sessao.Funcionario_CodigoSAT;
     h.Usuario_Nome = p.Sessao.Funcionario_NomeUsual;
-    const std::string descricao = LembrarNaGravacao(&TMemoriaGravacao::DescricoesLinha, m.CodLin,
+    const std::string descricao = LembrarNaGravacao(&memoria, &TMemoriaGravacao::DescricoesLinha, m.CodLin,
                                                     [&] { return g.SMPrincipal()->Linha_Descricao(m.CodLin); });
     h.Texto = "Linha........: " + m.CodLin + "\r\n" + "Descrição....: " + descricao + "\r\n" + "Data saída...: " +
               (r.semViagem ? std::string() : platform::FormatDateTime("dd/mm/yyyy", m.Saida)) + "\r\n" +
@@ -649,8 +652,8 @@ THistoricoPassagem TGravacaoVenda::TConfirmacao::Historico(const TRegistro& r) c
 // The integrated toll of an interstate trip: moved into the fare when the row carries one,
 // else the line's; 0 when none.
 Currency TGravacaoVenda::TConfirmacao::PedagioIntegrado(TMSGPA50& m) {
-    if (!pedagioIntegrado || Maiusculas(g.ServicoApoioGravacao().SeccionamentoUFSigla(m.CodOrig)) ==
-                                 Maiusculas(g.ServicoApoioGravacao().SeccionamentoUFSigla(m.CodDes)))
+    if (!pedagioIntegrado || Maiusculas(g.ServicoApoioGravacao().SeccionamentoUFSigla(m.CodOrig, &memoria)) ==
+                                 Maiusculas(g.ServicoApoioGravacao().SeccionamentoUFSigla(m.CodDes, &memoria)))
         return Currency();
     if (m.Pedagio == Currency())
         return g.Precificacao().Tributos.Func_ConsPedagio(m.CodLin, m.Categ, m.CodEmb, m.Desemb, m.Sentido, m.Venda);
@@ -685,8 +688,8 @@ void TGravacaoVenda::TConfirmacao::GravarComplemento(TRegistro& r) {
     if (const auto& pessoa = L.Pessoa_IdSeHouver()) comp.Pessoa_Id = *pessoa;
     if (const auto& passageiro = L.Passageiro_IdSeHouver()) comp.Passageiro_Id = *passageiro;
     if (const auto& amigo = L.IDAmigoSeHouver()) comp.IDAmigo = *amigo;
-    comp.Seccionamento_UF_ICMS = g.ServicoApoioGravacao().SeccionamentoUFSigla(r.reg->CodEmb);
-    g.ServicoPassagem().GravarMSGP50Complemento(comp, c);
+    comp.Seccionamento_UF_ICMS = g.ServicoApoioGravacao().SeccionamentoUFSigla(r.reg->CodEmb, &memoria);
+    g.ServicoPassagem().GravarMSGP50Complemento(comp, c, &memoria);
 }
 
 // The boarding point elsewhere and the pricing's calculation memory.
@@ -722,7 +725,7 @@ void TGravacaoVenda::TConfirmacao::GravarVendaEItem(TRegistro& r) {
         if (venda == 0)
             venda = g.ServicoApoioGravacao().VerificarVendaEmAberto(5, p.Agencia_Codigo, p.Funcionario_Id, p.Usuario_Id);
         if (venda == 0 && !p.TipoBilheteGratuito) {
-            const int32_t agencia = g.ServicoApoioGravacao().SeccionamentoId(p.Agencia_Codigo);
+            const int32_t agencia = g.ServicoApoioGravacao().SeccionamentoIdNaGravacao(p.Agencia_Codigo, &memoria);
             const TDateTime quando = g.ServicoApoioGravacao().DataHoraSeccionamento(agencia);
             platform::Query q(c);
             q.SetSQL("INSERT INTO Venda (Tipo, Confirmada, DataOperacao, DataRegistro, HoraRegistro, "
@@ -774,8 +777,8 @@ void TGravacaoVenda::TConfirmacao::GravarIntermediacao(TRegistro& r) {
     const TMSGPA50& m = *r.reg;
     platform::Connection& gravacao = *VelumarServidor->ConexaoMysqlGravacao();
     const std::string trecho = Maiusculas(g.Precificacao().Seccionamento.VerificarIntermediacaoTipoTrecho(p.Sessao.Seccionamento_Codigo));
-    const bool interestadual = Maiusculas(TServicoApoioGravacao::UFNaGravacao(gravacao, m.CodOrig)) !=
-                               Maiusculas(TServicoApoioGravacao::UFNaGravacao(gravacao, m.CodDes));
+    const bool interestadual = Maiusculas(TServicoApoioGravacao::UFNaGravacao(gravacao, m.CodOrig, &memoria)) !=
+                               Maiusculas(TServicoApoioGravacao::UFNaGravacao(gravacao, m.CodDes, &memoria));
     const bool aplica = trecho == "FEDERAL" ? interestadual : trecho == "ESTADUAL" ? !interestadual : true;
     if (!aplica || !(m.Tarifa > Currency())) return;
     const Currency perc = consultasregrasvenda::EmpresaSeccionamentoPercentualIntermediacao(

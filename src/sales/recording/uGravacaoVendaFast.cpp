@@ -70,6 +70,8 @@ using platform::TDateTime;
 struct TEstadoFast {
     platform::Connection* c = nullptr;
     const TSessao* sessao = nullptr;
+    // The round's memory (uMemoriaGravacao.h), for the steps handed this state.
+    TMemoriaGravacao* memoria = nullptr;
     int32_t venda = 0;
     TDateTime dataHoraAgencia;
     int32_t vendaTrecho = 0;
@@ -141,8 +143,8 @@ bool Existe(platform::Connection* c, const std::string& sql, const std::vector<s
     return !q.Eof();
 }
 
-std::string UFDoSeccionamento(platform::Connection* c, const std::string& codigo) {
-    return TServicoApoioGravacao::UFNaGravacao(*c, codigo);
+std::string UFDoSeccionamento(platform::Connection* c, const std::string& codigo, TMemoriaGravacao* memoria) {
+    return TServicoApoioGravacao::UFNaGravacao(*c, codigo, memoria);
 }
 
 }  // namespace
@@ -205,11 +207,11 @@ namespace {
 
 // The complement of ticket T from the row and the record (new or as stored).
 void GravarComplementoFast(TServicoPassagem passagem, TServicoApoioGravacao reserva, const TLinhaVenda& L,
-                           const TMSGPA50& r, int32_t T, platform::Connection* c) {
+                           const TMSGPA50& r, int32_t T, platform::Connection* c, TMemoriaGravacao* memoria) {
     TMSGPA50Complemento k;
     k.MSGPA50_Id = T;
     k.Viagem_Id = L.Viagem_Id();
-    const std::string tipoBPe = LembrarNaGravacao(&TMemoriaGravacao::TiposDescontoBPe, r.TipoBilh, [&] {
+    const std::string tipoBPe = LembrarNaGravacao(memoria, &TMemoriaGravacao::TiposDescontoBPe, r.TipoBilh, [&] {
         platform::Query q(c);
         q.SetSQL("SELECT TipoDescontoBPe FROM TipoBilhete WHERE Codigo = :Codigo LIMIT 1");
         q.ParamByName("Codigo").SetAsString(r.TipoBilh);
@@ -256,11 +258,11 @@ void GravarComplementoFast(TServicoPassagem passagem, TServicoApoioGravacao rese
     k.Passageiro_Id = L.Passageiro_Id();
     k.Origem_Codigo = L.Origem_Codigo();
     k.Destino_Codigo = L.Destino_Codigo();
-    k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(L.Embarque_Codigo());
+    k.Seccionamento_UF_ICMS = reserva.SeccionamentoUFSigla(L.Embarque_Codigo(), memoria);
     if (const auto& nascimento = L.Passageiro_DataNascimento())
         k.PassageiroDataNascimento = platform::DateOf(*nascimento);
     // ICMS and the other taxes are computed by the complement writer from the stretch.
-    passagem.GravarMSGP50Complemento(k, c);
+    passagem.GravarMSGP50Complemento(k, c, memoria);
 }
 
 // The net discount of ticket T: one row per ticket (a second write updates it), and the
@@ -305,8 +307,8 @@ void GravarIntermediacaoFast(const std::function<void(const std::string&, const 
                              const TLinhaVenda& L, const TEstadoFast& e, int32_t I, Currency base) {
     const std::string agencia = e.sessao->Seccionamento_Codigo;
     const std::string tipo = platform::UpperCase(evento.VerificarIntermediacaoTipoTrecho(agencia));
-    const bool iguais = UFDoSeccionamento(e.c, L.Origem_Codigo()) ==
-                        UFDoSeccionamento(e.c, L.Destino_Codigo());
+    const bool iguais = UFDoSeccionamento(e.c, L.Origem_Codigo(), e.memoria) ==
+                        UFDoSeccionamento(e.c, L.Destino_Codigo(), e.memoria);
     const bool aplica = tipo == "FEDERAL" ? !iguais : tipo == "ESTADUAL" ? iguais : true;
     if (!aplica) return;
     const Currency tela = L.TarifaTela();
@@ -571,6 +573,8 @@ struct TGravacaoVenda::TRapida {
     int32_t& pVenda_Id;
     int32_t& pPassagem_Id;
     platform::Connection* c;
+    // What this round has read (uMemoriaGravacao.h), handed to the steps that read the
+    // same things again.
     TMemoriaGravacao memoria;
     TEstadoFast e;
     std::string agencia;
@@ -598,7 +602,7 @@ struct TGravacaoVenda::TRapida {
     void GravarLigacoes(TRegistro& x, const TMSGPA50& n, bool simultanea);
     void GravarDescontosESeguro(TRegistro& x);
     bool IntermediacaoAtiva() {
-        return LembrarNaGravacao(&TMemoriaGravacao::Intermediacoes, agencia,
+        return LembrarNaGravacao(&memoria, &TMemoriaGravacao::Intermediacoes, agencia,
                                  [&] { return bool(g.Precificacao().Seccionamento.VerificarIntermediacaoAtiva(agencia)); });
     }
 };
@@ -647,19 +651,20 @@ void TGravacaoVenda::TRapida::Rodada(const platform::Variant& Passagem) {
     d.SetFiltered(false);
     e.c = c;
     e.sessao = &Sessao;
+    e.memoria = &memoria;
     e.venda = FVenda_Id;
     agencia = Sessao.Seccionamento_Codigo;
     operador = Sessao.Funcionario_CodigoSAT;
-    e.dataHoraAgencia = LembrarNaGravacao(&TMemoriaGravacao::HorasLocais, agencia,
+    e.dataHoraAgencia = LembrarNaGravacao(&memoria, &TMemoriaGravacao::HorasLocais, agencia,
                                           [&] { return TDateTime(g.Precificacao().Seccionamento.Seccionamento_DataHora(agencia)); });
     e.temTrechoATrecho = TLinhaVenda(d, TLinhaVenda::TTextos::Procurados).TemEmissaoTrechoATrecho();
     if (e.temTrechoATrecho && !d.IsEmpty()) {
         d.First();
         if (const TLinhaVenda primeira(d, TLinhaVenda::TTextos::Procurados); primeira.eEmissaoTrechoATrecho()) {
-            const int32_t origem = g.ServicoApoioGravacao().SeccionamentoId(primeira.Origem_Codigo());
+            const int32_t origem = g.ServicoApoioGravacao().SeccionamentoIdNaGravacao(primeira.Origem_Codigo(), &memoria);
             d.Last();
             const TLinhaVenda ultima(d, TLinhaVenda::TTextos::Procurados);
-            GravarVendaTrechoFast(e, origem, g.ServicoApoioGravacao().SeccionamentoId(ultima.Destino_Codigo()));
+            GravarVendaTrechoFast(e, origem, g.ServicoApoioGravacao().SeccionamentoIdNaGravacao(ultima.Destino_Codigo(), &memoria));
         }
     }
     // Blocked schedules: judged for the session's user with the profile stored for it.
@@ -732,7 +737,7 @@ void TGravacaoVenda::TRapida::MontarDetalhe(TRegistro& x) {
 
 // Bad input is refused before anything of the row is written.
 void TGravacaoVenda::TRapida::ChecarLinha(const TLinhaVenda& L) {
-    LembrarNaGravacao(&TMemoriaGravacao::ViagensVerificadas, L.Viagem_Id(), [&] {
+    LembrarNaGravacao(&memoria, &TMemoriaGravacao::ViagensVerificadas, L.Viagem_Id(), [&] {
         vendasoperador::VerificarViagemExiste(L.Viagem_Id(), c);
         return true;
     });
@@ -752,6 +757,7 @@ void TGravacaoVenda::TRapida::ChecarHorario(TRegistro& x) {
     sd.MelhorIdade = L.MelhorIdade();
     const int32_t conexao = L.Conexao_Id();
     const std::string r = LembrarNaGravacao(
+        &memoria,
         &TMemoriaGravacao::Horarios,
         TMemoriaGravacao::TChaveHorario(sd.CodLin, sd.CodOrig, sd.CodDes, sd.CodEmb, sd.Desemb, L.Sentido(), sd.Categ,
                                         x.saida.Value, conexao),
@@ -798,7 +804,7 @@ void TGravacaoVenda::TRapida::Regravar(TRegistro& x) {
     q.ParamByName("Hora").SetAsDateTime(platform::TimeOf(e.dataHoraAgencia));
     q.ParamByName("Id").SetAsInteger(x.id);
     q.ExecSQL();
-    GravarComplementoFast(g.ServicoPassagem(), g.ServicoApoioGravacao(), L, *x.r, x.id, c);
+    GravarComplementoFast(g.ServicoPassagem(), g.ServicoApoioGravacao(), L, *x.r, x.id, c, &memoria);
     if (IntermediacaoAtiva()) GravarIntermediacaoFast(g.FServicos.Log, g.Precificacao().Seccionamento, L, e, x.id, L.TarifaTela());
     if (L.DescontoLiquido() > Currency()) GravarDescontoLiquidoFast(L, x.id, c);
     GravarPasseLivreFast(L, e, x.id);
@@ -812,8 +818,8 @@ void TGravacaoVenda::TRapida::GravarNova(TRegistro& x) {
     if (!x.semCheca) g.ServicoPoltronas().VerificarPoltronaReserva(sd, c);
     const bool simultanea = L.eOperacaoSimultanea();
     if (simultanea) {
-        Variant p = g.Consultas().PrefixoLinhaTrecho(L.Viagem_Id(), g.ServicoApoioGravacao().SeccionamentoId(sd.CodOrig),
-                                                     g.ServicoApoioGravacao().SeccionamentoId(sd.CodDes), sd.Categ,
+        Variant p = g.Consultas().PrefixoLinhaTrecho(L.Viagem_Id(), g.ServicoApoioGravacao().SeccionamentoIdNaGravacao(sd.CodOrig, &memoria),
+                                                     g.ServicoApoioGravacao().SeccionamentoIdNaGravacao(sd.CodDes, &memoria), sd.Categ,
                                                      L.OperacaoSimultanea_TipoBilhete());
         prefixos.Close();
         platform::DataPacket::FromVariant(p)->LoadIntoMemTable(prefixos);
@@ -823,8 +829,8 @@ void TGravacaoVenda::TRapida::GravarNova(TRegistro& x) {
     const bool integrado = ParametroGlobal().AsBoolean("PedagioAdicionalIntegrado");
     Currency pedagioIntegrado;
     bool comPedagio = false;
-    if (integrado && !platform::SameText(g.ServicoApoioGravacao().SeccionamentoUFSigla(n.CodOrig),
-                                         g.ServicoApoioGravacao().SeccionamentoUFSigla(n.CodDes))) {
+    if (integrado && !platform::SameText(g.ServicoApoioGravacao().SeccionamentoUFSigla(n.CodOrig, &memoria),
+                                         g.ServicoApoioGravacao().SeccionamentoUFSigla(n.CodDes, &memoria))) {
         if (n.Pedagio != Currency()) {
             pedagioIntegrado = n.Pedagio;
             n.Pedagio = Currency();
@@ -844,14 +850,14 @@ void TGravacaoVenda::TRapida::GravarNova(TRegistro& x) {
     if (n.DescontoAVistaValor != Currency())
         g.ServicoPassagem().GravarMSGPA50Componente(x.id, n.DescontoAVistaValor, kComponenteAVista,
                                                     n.DescontoAVistaPercentual);
-    GravarComplementoFast(g.ServicoPassagem(), g.ServicoApoioGravacao(), L, n, x.id, c);
+    GravarComplementoFast(g.ServicoPassagem(), g.ServicoApoioGravacao(), L, n, x.id, c, &memoria);
     GravarVendaItem(x, n);
     pPassagem_Id = x.id;
     n.Id = x.id;
     movimentosvenda::LancarPassagemVendidaNoCaixa(*c, agencia, Sessao.Seccionamento_Id, Sessao.Usuario_Id, x.id);
     // The form's company (a voucher's is the agency's), the passenger and the operator, as
     // the other recording route books them.
-    g.ServicoPassagem().GravarDescontosPassagem(L, agencia, operador);
+    g.ServicoPassagem().GravarDescontosPassagem(L, agencia, operador, &memoria);
     GravarSatelites(x);
     if (L.DescontoLiquido() > Currency()) GravarDescontoLiquidoFast(L, x.id, c);
     VelumarServidor->InserirLog("Confirmando passagem - " + n.Modelo + " " + n.Serie + " " + n.Bilhete +
@@ -903,7 +909,7 @@ TMSGPA50 TGravacaoVenda::TRapida::MontarPassagem(TRegistro& x) {
     if (L.MelhorIdade()) n.Tipo = "5";
     else if (L.Tipo() != "6") n.Tipo = L.Tipo();
     if (L.VoucherConfigurado().value_or(false)) n.Tipo = "8";
-    n.MotViag = g.ServicoApoioGravacao().ViagemMotivoTipoId(L.MotivoViagem());
+    n.MotViag = g.ServicoApoioGravacao().ViagemMotivoTipoId(L.MotivoViagem(), &memoria);
     n.CodAgExt = n.CodOAg = agencia;
     n.OpConfir = n.Operador = operador;
     n.TipoBilh = L.TipoBilhete();
@@ -915,7 +921,7 @@ TMSGPA50 TGravacaoVenda::TRapida::MontarPassagem(TRegistro& x) {
     n.Fone = x.fone;
     n.Classe = "02";
     n.TipoSI = "00";
-    n.TipLin = g.Consultas().CalcTipLin(n.CodOrig, n.CodDes);
+    n.TipLin = g.Consultas().CalcTipLinNaGravacao(n.CodOrig, n.CodDes, &memoria);
     return n;
 }
 
@@ -926,7 +932,7 @@ THistoricoPassagem TGravacaoVenda::TRapida::Historico(const TMSGPA50& n, TDateTi
     h.Seccionamento_Nome = Sessao.Seccionamento_Nome;
     h.Usuario_CodigoSAT = operador;
     h.Usuario_Nome = Sessao.Funcionario_NomeUsual;
-    const std::string descricao = LembrarNaGravacao(&TMemoriaGravacao::DescricoesLinha, n.Linha,
+    const std::string descricao = LembrarNaGravacao(&memoria, &TMemoriaGravacao::DescricoesLinha, n.Linha,
                                                     [&] { return g.SMPrincipal()->Linha_Descricao(n.Linha); });
     h.Texto = "Linha........: " + n.Linha + "\r\nDescrição....: " + descricao + "\r\nData saída...: " +
               platform::DateToStr(saida) + "\r\nHora saída...: " + platform::FormatDateTime("hh:nn", saida);

@@ -5,9 +5,9 @@
 // the back office keeps, which the recording itself never writes; the rows of one call
 // are judged against one reading of them and dated with one reading of the agency's
 // clock, as if the call had been made at one instant.
-// Lives in the round's recording context (a round run again after a lost lock reads
-// afresh); the helpers a round calls find it through Atual() and read for themselves
-// without one. One thread's: a call runs on one thread.
+// A member of the round (the object that lives for one recording call; a round run again
+// after a lost lock reads afresh), handed to the steps it calls that read these things;
+// a step handed none (a caller outside a recording) reads for itself every time.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +31,9 @@ public:
     using TChaveBaseICMS = std::tuple<TTexto, Currency, Currency, Currency, Currency, Currency>;
     using TTrecho = std::pair<TTexto, TTexto>;
 
-    TMemoriaGravacao() : anterior_(atual_) { atual_ = this; }
-    ~TMemoriaGravacao() { atual_ = anterior_; }
+    TMemoriaGravacao() = default;
     TMemoriaGravacao(const TMemoriaGravacao&) = delete;
     TMemoriaGravacao& operator=(const TMemoriaGravacao&) = delete;
-
-    static TMemoriaGravacao* Atual() { return atual_; }
 
     // By agency code: its id, its state's abbreviation, its local time and whether it
     // mediates its sales.
@@ -58,18 +55,14 @@ public:
     std::map<TTrecho, TTexto> TiposLinha;
     std::map<TTrecho, double> ICMSPercentuais;
     std::map<TChaveBaseICMS, Currency> BasesICMS;
-
-private:
-    inline static thread_local TMemoriaGravacao* atual_ = nullptr;
-    TMemoriaGravacao* anterior_;
 };
 
-// The answer the round running on this thread keeps in `onde` under `chave`, or `ler()`'s,
-// kept for the next ask; every time `ler()` outside a round. An answer that raises is not
+// The answer the round's memory `m` keeps in `onde` under `chave`, or `ler()`'s, kept for
+// the next ask; every time `ler()` without one (nullptr). An answer that raises is not
 // kept: the next ask reads again (and raises again).
 template <class Mapa, class Chave, class Ler>
-auto LembrarNaGravacao(Mapa TMemoriaGravacao::*onde, const Chave& chave, Ler&& ler) -> decltype(ler()) {
-    TMemoriaGravacao* m = TMemoriaGravacao::Atual();
+auto LembrarNaGravacao(TMemoriaGravacao* m, Mapa TMemoriaGravacao::*onde, const Chave& chave, Ler&& ler)
+    -> decltype(ler()) {
     if (!m) return ler();
     Mapa& mapa = m->*onde;
     if (auto it = mapa.find(chave); it != mapa.end()) return it->second;

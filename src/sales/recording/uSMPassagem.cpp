@@ -6,7 +6,7 @@
 
 #include "base/KaUtils.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -106,8 +106,8 @@ void TSMPassagem::Publish(platform::rpc::MethodTable<TSMPassagem>& t) {
 }
 
 void TSMPassagem::OnCreate() {
-    FConexaoGravacao = VelumarServidor->ConexaoMysqlGravacao();
-    FConexaoLeitura = VelumarServidor->ConexaoMysqlLeitura();
+    FConexaoGravacao = ContextoDe(*this).ConexaoMysqlGravacao();
+    FConexaoLeitura = ContextoDe(*this).ConexaoMysqlLeitura();
 }
 
 void TSMPassagem::VerificarEmitente(const TPassagem& Passagem) {
@@ -132,7 +132,7 @@ void TSMPassagem::Executar(const Variant& cdsPassagem, std::shared_ptr<TPassagem
     VerificarEmitente(*Passagem);
     platform::MemTable cds;
     platform::DataPacket::FromVariant(cdsPassagem)->LoadIntoMemTable(cds);
-    auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
+    auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>(Context());
     TPassagem& p = *Passagem;
 
     // Every round reads what others committed: the seat check after the seat guard must see
@@ -232,16 +232,16 @@ void TSMPassagem::ValidarHorario(const TLinhaVenda& L) {
     TPerguntaHorario p{.Linha = L.Linha_Codigo(), .Origem = L.Origem_Codigo(), .Destino = L.Destino_Codigo(),
                        .Embarque = L.Embarque_Codigo(), .Desembarque = L.Desembarque_Codigo(), .Sentido = L.Sentido(),
                        .Categoria = L.Categoria_Codigo(), .Base = hvDataSaida, .DataHoraSaida = L.DataHoraSaida(),
-                       .DataAtual = VelumarServidor->GetDataHoraServidor(),
+                       .DataAtual = ContextoDe(*this).GetDataHoraServidor(),
                        .Poltrona = L.PoltronaNumero()};
-    const auto r = TServicoVerificacaoHorario(*FConexaoGravacao, ParametroGlobal()).VerificarNoRecurso(
+    const auto r = TServicoVerificacaoHorario(*FConexaoGravacao, ContextoDe(*this).Parametros()).VerificarNoRecurso(
         p, {.Restricao = true});
     if (!r.Vendavel()) throw platform::Exception(r.Mensagem);
 }
 
 std::string TSMPassagem::CabecalhoHistorico(const std::string& Operacao, const TPassagem& p) {
-    return "Operação.....: " + Operacao + "\r\n" + "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) +
-           "\r\n" + "Data e hora..: " + platform::DateTimeToStr(VelumarServidor->GetDataHoraServidor()) +
+    return "Operação.....: " + Operacao + "\r\n" + "Servidor DS..: " + std::to_string(ContextoDe(*this).ServidorDS()) +
+           "\r\n" + "Data e hora..: " + platform::DateTimeToStr(ContextoDe(*this).GetDataHoraServidor()) +
            " ( Servidor ) \r\n" + "Seccionamento: " + p.FAgencia_Emitiu.FCodigo + " - " + p.FAgencia_Emitiu.FNome +
            "\r\n" + "Usuário......: " + p.FOperador_Emitiu.FCodigoSAT + " - " + p.FOperador_Emitiu.FNomeUsual +
            "\r\n";
@@ -372,7 +372,7 @@ void TSMPassagem::InserirPassagem(TPassagem& p) {
     try {
         q.ExecSQL();
     } catch (const std::exception& e) {
-        if (VelumarServidor) VelumarServidor->InserirLog("TSMPassagem.InserirPassagem: " + std::string(e.what()));
+        if (Context()) ContextoDe(*this).InserirLog("TSMPassagem.InserirPassagem: " + std::string(e.what()));
         throw platform::Exception("Erro ao gravar a passagem!");
     }
     p.FPassagem_Id = int32_t(FConexaoGravacao->LastInsertId());
@@ -399,7 +399,7 @@ void TSMPassagem::GravarDescontos(const TLinhaVenda& L, const TPassagem& p, TDat
 
 void TSMPassagem::IncluirHistorico(int32_t Passagem_Id, const std::string& Texto) {
     if (Passagem_Id == 0) {
-        VelumarServidor->InserirLog("Erro ao gravar Histórico de passagem! Passagem_Id = 0");
+        ContextoDe(*this).InserirLog("Erro ao gravar Histórico de passagem! Passagem_Id = 0");
         return;
     }
     // The host's writer numbers the entry under the ticket's row lock, as every other
@@ -435,7 +435,7 @@ std::string TSMPassagem::GerarNumeroRmd(const std::string& TipoBilhete, const st
                                         const std::string& Agencia_Codigo, const std::string& TipoRMD,
                                         const std::string& TipoSI, const std::string& Classificacao,
                                         TDateTime DataVenda) {
-    auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>();
+    auto principal = platform::rpc::ServerModule::Create<TSMPrincipal>(Context());
     return principal->GerarNumRmd(DataVenda, TipoBilhete, TipoLinha, Classificacao, TipoSI, TipoRMD,
                                   Agencia_Codigo);
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/db/Query.h"
 #include "pricing/uSMEventoComum.h"
@@ -68,7 +68,7 @@ void TSMVendaBilhete::Publish(platform::rpc::MethodTable<TSMVendaBilhete>& t) {
 bool TSMVendaBilhete::ExisteVendaBilhete(const std::string& TipoBilhete_Codigo, int32_t Seccionamento_Id,
                                          TDateTime DataVenda, int32_t Idade,
                                          std::shared_ptr<TVendaBilhete>& VendaBilhete) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(RegrasVigentes(
         "VendaBilhete.Id, VendaBilhete.DescontoTipo, VendaBilhete.DescontoValor, VendaBilhete.ImprimirBilhete, "
         "VendaBilhete.ImprimirBilheteMensagem, VendaBilhete.IncluirTaxaEmbarque, VendaBilhete.IncluirSeguro, "
@@ -112,7 +112,7 @@ bool TSMVendaBilhete::ExisteVendaBilhete(const std::string& TipoBilhete_Codigo, 
 }
 
 bool TSMVendaBilhete::ConsultarDescontoFaixaEtaria(int32_t VendaBilhete_Id, int32_t Idade, Currency& Percentagem) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT Faixa.Percentagem FROM VendaBilheteDescontoFaixaEtaria AS Faixa "
              "JOIN VendaBilhete ON VendaBilhete.Id = Faixa.VendaBilhete_Id AND VendaBilhete.Confirmado = 1 "
              "WHERE Faixa.VendaBilhete_Id = :Id AND :Idade BETWEEN Faixa.IdadeInicial AND Faixa.IdadeFinal "
@@ -129,7 +129,7 @@ bool TSMVendaBilhete::ConsultarDescontoFaixaEtaria(int32_t VendaBilhete_Id, int3
 }
 
 platform::Variant TSMVendaBilhete::ListarTiposDeBilhetesParaVendaPDV(int32_t Seccionamento_Id, TDateTime DataVenda) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL(RegrasVigentes("VendaBilhete.TipoBilhete_Id AS Id, TipoBilhete.Codigo, TipoBilhete.Descricao, "
                             "TipoBilhete.Classificacao",
                             "VendaBilhete.MenuVendaTipo = 'Menu como item individual'", "VendaBilhete.Id"));
@@ -141,7 +141,7 @@ platform::Variant TSMVendaBilhete::ListarTiposDeBilhetesParaVendaPDV(int32_t Sec
 
 platform::Variant TSMVendaBilhete::TipoBilheteClassificacao(const std::string& TipoBilhete_Descricao,
                                                            const std::string& AgenciaEmitente_Codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlGravacao());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlGravacao());
     q.SetSQL("SELECT TipoBilhete.Codigo, TipoBilhete.Classificacao, IFNULL(Uf.Sigla, '') AS UFEmitente, "
              "VendaBilhete.TipoTrecho, VendaBilhete.Id AS VendaBilhete_Id, "
              "TipoBilhete.Descricao AS TipoBilhete_Descricao, "
@@ -160,7 +160,7 @@ platform::Variant TSMVendaBilhete::TipoBilheteClassificacao(const std::string& T
 }
 
 std::string TSMVendaBilhete::TipoBilhetePorDescricao(const std::string& TipoBilhete_Descricao) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT Codigo FROM TipoBilhete WHERE Descricao = :Descricao ORDER BY Codigo LIMIT 1");
     q.ParamByName("Descricao").SetAsString(TipoBilhete_Descricao);
     q.Open();
@@ -168,7 +168,7 @@ std::string TSMVendaBilhete::TipoBilhetePorDescricao(const std::string& TipoBilh
 }
 
 bool TSMVendaBilhete::TipoBilheteIntransferivel(const std::string& TipoBilhete_Codigo) {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT 1 FROM TipoBilhete WHERE Codigo = :Codigo AND Intransferivel = 1");
     q.ParamByName("Codigo").SetAsString(TipoBilhete_Codigo);
     q.Open();
@@ -176,7 +176,7 @@ bool TSMVendaBilhete::TipoBilheteIntransferivel(const std::string& TipoBilhete_C
 }
 
 platform::Variant TSMVendaBilhete::TiposBilhetesIntranferiveis() {
-    platform::Query q(VelumarServidor->ConexaoMysqlLeitura());
+    platform::Query q(ContextoDe(*this).ConexaoMysqlLeitura());
     q.SetSQL("SELECT * FROM TipoBilhete WHERE Intransferivel = 1 ORDER BY Codigo");
     q.Open();
     return evento::Pacote(q);

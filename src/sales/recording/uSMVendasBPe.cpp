@@ -6,7 +6,7 @@
 
 #include "base/uTipo_Passagem.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "sales/uRegrasEscrita.h"
 #include "sales/uSMVendas.h"
 #include "host/uDadosReferencia.h"
@@ -32,5 +32,5 @@ std::unique_ptr<TBPe_Bilhete> TSMVendas::BPe_CalcularSerieBilheteUF(const std::s
                                                                     const std::string& pEmpresa,
                                                                     const std::string& pModelo,
                                                                     const std::string& pUF_Origem) {
-    return dadosreferencia::BPe_CalcularSerieBilheteUF(*VelumarServidor->ConexaoMysqlGravacao(), pAgencia, pEmpresa, pModelo, pUF_Origem);
+    return dadosreferencia::BPe_CalcularSerieBilheteUF(*ContextoDe(*this).ConexaoMysqlGravacao(), pAgencia, pEmpresa, pModelo, pUF_Origem);
 }

@@ -135,17 +135,20 @@ platform::TDateTime TServicoApoioGravacao::DataHoraSeccionamento(int32_t Agencia
 
 platform::TDateTime TServicoApoioGravacao::DataHoraBanco() { return DataHoraAtual(*gravacao_()); }
 
-int32_t TServicoApoioGravacao::SeccionamentoId(const std::string& Codigo) {
-    return LembrarNaGravacao(&TMemoriaGravacao::SeccionamentoIds, Codigo,
+int32_t TServicoApoioGravacao::SeccionamentoId(const std::string& Codigo) { return SeccionamentoIdNaGravacao(Codigo, nullptr); }
+
+int32_t TServicoApoioGravacao::SeccionamentoIdNaGravacao(const std::string& Codigo, TMemoriaGravacao* Memoria) {
+    return LembrarNaGravacao(Memoria, &TMemoriaGravacao::SeccionamentoIds, Codigo,
                              [&] { return dadosreferencia::Seccionamento_Id(*leitura_(), Codigo); });
 }
 
-std::string TServicoApoioGravacao::SeccionamentoUFSigla(const std::string& Codigo) {
-    return UFNaGravacao(*leitura_(), Codigo);
+std::string TServicoApoioGravacao::SeccionamentoUFSigla(const std::string& Codigo, TMemoriaGravacao* Memoria) {
+    return UFNaGravacao(*leitura_(), Codigo, Memoria);
 }
 
-std::string TServicoApoioGravacao::UFNaGravacao(platform::Connection& Conexao, const std::string& Codigo) {
-    return LembrarNaGravacao(&TMemoriaGravacao::UFs, Codigo, [&] { return SiglaUFDoSeccionamento(Conexao, Codigo); });
+std::string TServicoApoioGravacao::UFNaGravacao(platform::Connection& Conexao, const std::string& Codigo,
+                                                TMemoriaGravacao* Memoria) {
+    return LembrarNaGravacao(Memoria, &TMemoriaGravacao::UFs, Codigo, [&] { return SiglaUFDoSeccionamento(Conexao, Codigo); });
 }
 
 bool TServicoApoioGravacao::TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo) {
@@ -168,8 +171,8 @@ std::string TServicoApoioGravacao::EmpresaCodigoVoucher(const std::string& Agenc
     return dadosreferencia::Empresa_CodigoVoucher(*VelumarServidor->ConexaoMysqlGravacao(), Agencia_Codigo);
 }
 
-int32_t TServicoApoioGravacao::ViagemMotivoTipoId(const std::string& Motivo) {
-    return LembrarNaGravacao(&TMemoriaGravacao::MotivosViagem, Motivo, [&] { return int32_t(TEventoLinha(*gravacao_(), *leitura_()).ViagemMotivoTipo_Id(Motivo)); });
+int32_t TServicoApoioGravacao::ViagemMotivoTipoId(const std::string& Motivo, TMemoriaGravacao* Memoria) {
+    return LembrarNaGravacao(Memoria, &TMemoriaGravacao::MotivosViagem, Motivo, [&] { return int32_t(TEventoLinha(*gravacao_(), *leitura_()).ViagemMotivoTipo_Id(Motivo)); });
 }
 
 TServicoApoioGravacao TSMVendas::ApoioGravacao() {

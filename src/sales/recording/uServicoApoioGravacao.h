@@ -13,12 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/core/DateTime.h"
 #include "platform/rpc/Module.h"
 
 class TDetalhePassagem;
+class TMemoriaGravacao;
 class TSMVendas;
 namespace platform {
 class Connection;
@@ -30,7 +32,7 @@ public:
 
     // One of the session's connections, asked for when a method needs it (the trip-reason
     // look-up of pricing runs on the same).
-    using TConexao = platform::Connection* (*)();
+    using TConexao = std::function<platform::Connection*()>;
 
     TServicoApoioGravacao(TConexao Gravacao, TConexao Leitura) : gravacao_(Gravacao), leitura_(Leitura) {}
 
@@ -50,16 +52,20 @@ public:
     TDateTime DataHoraSeccionamento(int32_t Agencia);
     // The database server's clock.
     TDateTime DataHoraBanco();
-    // The agency's id by its code; 0 when none.
+    // The agency's id by its code; 0 when none. A recording round hands its memory
+    // (`Memoria`, uMemoriaGravacao.h) to this and the other look-ups below that take one, so
+    // that each is read once per round.
     int32_t SeccionamentoId(const std::string& Codigo);
-    std::string SeccionamentoUFSigla(const std::string& Codigo);
-    // An agency's state, read once per round of a recording on the connection given (the
-    // same answer SeccionamentoUFSigla keeps: an agency's code names one agency).
-    static std::string UFNaGravacao(platform::Connection& Conexao, const std::string& Codigo);
+    int32_t SeccionamentoIdNaGravacao(const std::string& Codigo, TMemoriaGravacao* Memoria);
+    std::string SeccionamentoUFSigla(const std::string& Codigo, TMemoriaGravacao* Memoria = nullptr);
+    // An agency's state on the connection given (the same answer SeccionamentoUFSigla
+    // keeps: an agency's code names one agency).
+    static std::string UFNaGravacao(platform::Connection& Conexao, const std::string& Codigo,
+                                    TMemoriaGravacao* Memoria = nullptr);
     // True when both agencies exist and lie in the state RO.
     bool TrechoEstadual(const std::string& Origem_Codigo, const std::string& Destino_Codigo);
     std::string EmpresaCodigoVoucher(const std::string& Agencia_Codigo);
-    int32_t ViagemMotivoTipoId(const std::string& Motivo);
+    int32_t ViagemMotivoTipoId(const std::string& Motivo, TMemoriaGravacao* Memoria = nullptr);
 
 private:
     TConexao gravacao_;

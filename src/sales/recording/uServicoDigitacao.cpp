@@ -10,7 +10,7 @@
 #include "base/uClassVendaPassagemAberta.h"
 #include "base/uTipo_Agencia.h"
 #include "base/uTipo_Tarifa.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
@@ -116,7 +116,7 @@ void TServicoDigitacao::CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA) {
     if (!precificacao_.Calculo.BuscarTarifaDesconto_v2(f)) throw platform::Exception("Tarifa não disponível para origem x destino.");
 
     if (verificarPermissao_("actMarcarPassagemIdosoParcialForaPrazo", pPA.Usuario_Id))
-        VelumarServidor->LogServidor("Usuário " + std::to_string(pPA.Usuario_Id) +
+        ctx_.LogServidor("Usuário " + std::to_string(pPA.Usuario_Id) +
                                      " com permissão para marcar idoso parcial - Bilhete " +
                                      std::to_string(pPA.Bilhete_Numero));
 

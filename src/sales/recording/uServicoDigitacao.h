@@ -16,6 +16,7 @@
 #include "platform/rpc/Module.h"
 #include "pricing/uServicosPrecificacao.h"
 
+class TContextoChamada;
 class TSMVendas;
 class TVendaPassagemAberta_v3;
 namespace platform {
@@ -27,9 +28,9 @@ public:
     // Whether the user holds a point-of-sale permission.
     using TVerificarPermissao = std::function<bool(const std::string& Permissao, int32_t IdUser)>;
 
-    TServicoDigitacao(platform::Connection& Gravacao, platform::Connection& Leitura,
+    TServicoDigitacao(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura,
                       TVerificarPermissao VerificarPermissao)
-        : gravacao_(Gravacao),
+        : ctx_(Ctx), gravacao_(Gravacao),
           leitura_(Leitura),
           precificacao_(Gravacao, Leitura),
           verificarPermissao_(std::move(VerificarPermissao)) {}
@@ -44,6 +45,7 @@ public:
     void CompletarDigitacao_v3(TVendaPassagemAberta_v3& pPA);
 
 private:
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
     TServicosPrecificacao precificacao_;

@@ -31,6 +31,7 @@
 class THistoricoPassagem;
 class TMSGPA50;
 class TMSGPA50Complemento;
+class TMemoriaGravacao;
 class TSMVendas;
 namespace platform {
 class Connection;
@@ -52,7 +53,7 @@ public:
 
     // The session's read connection, asked for when a method needs it. The pricing services
     // (stretch ICMS, agency clock, ICMS base, toll) run on the write connection and this one.
-    using TConexao = platform::Connection* (*)();
+    using TConexao = std::function<platform::Connection*()>;
 
     TServicoPassagem(platform::Connection& Gravacao, TConexao Leitura, TPassos Passos)
         : gravacao_(Gravacao), leitura_(Leitura), passos_(std::move(Passos)) {}
@@ -90,8 +91,11 @@ public:
     // The complement row of a ticket on the caller's connection (one per ticket: a second
     // write updates it). ICMS and other taxes are computed here from the ticket's stretch
     // and amounts; a percentage of 0 drops the fare kind and the discount message.
-    // MSGPA50_Id 0 writes nothing.
-    void GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao);
+    // MSGPA50_Id 0 writes nothing. A recording round hands its memory (uMemoriaGravacao.h):
+    // the stretch's ICMS and the fare's base are then read once per round, and the discount
+    // row joins the round's transaction.
+    void GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao,
+                                 TMemoriaGravacao* Memoria = nullptr);
     // The ticket's one price component; a value of 0 carries the cash discount of the
     // principal ticket it is linked to, when there is one. On TCP the ticket must be the
     // principal's agency's.
@@ -106,7 +110,8 @@ public:
                           const std::string& Bilhete, const std::string& Agencia, const std::string& UsuarioSAT,
                           const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
                           bool ReciboManual, double Recurso, double Efetivo, double Autorizado, double limite,
-                          double CupomDesconto, const std::string& Cupom);
+                          double CupomDesconto, const std::string& Cupom, TMemoriaGravacao* Memoria = nullptr);
+    // (Given a recording round's memory, the three kinds join the round's transaction.)
     // DescontoPassagem as clients call it: negative amounts refused; on TCP the agency and
     // agent are the principal's, the ticket its agency's, and the three amounts together
     // at most the ticket's priced fare. The recording routes call DescontoPassagem itself
@@ -126,7 +131,9 @@ public:
     // an "Autorizado" one worth the whole ticket). All on the caller's connection. The
     // discount is booked to the recording's agency and agent (`Agencia`, `AgenteSAT`, the
     // ones checked against the operator), never to what a packet row names.
-    void GravarDescontosPassagem(const TLinhaVenda& Linha, const std::string& Agencia, const std::string& AgenteSAT);
+    // A round's memory dates them with one reading of the agency's clock.
+    void GravarDescontosPassagem(const TLinhaVenda& Linha, const std::string& Agencia, const std::string& AgenteSAT,
+                                 TMemoriaGravacao* Memoria = nullptr);
     void GravarDescontoLiquidoPassagem(const TLinhaVenda& Linha, platform::Connection* Conexao,
                                        bool GravarCupom = true);
     void GravarCortesiaAutorizacaoPassagem(const TLinhaVenda& Linha, const TMSGPA50& Passagem,

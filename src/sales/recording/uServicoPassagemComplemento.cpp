@@ -61,7 +61,8 @@ void TServicoPassagem::PublishComplemento(platform::rpc::MethodTable<TSMVendas>&
               {"Empresa", "Modelo", "Serie", "Bilhete"}).Reads();
 }
 
-void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao) {
+void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento, platform::Connection* Conexao,
+                                               TMemoriaGravacao* Memoria) {
     if (Complemento.MSGPA50_Id <= 0) return;
     try {
         if (!Conexao) throw platform::Exception("Conexão não informada.");
@@ -81,7 +82,7 @@ void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento,
         const std::string origem = semPassagem ? std::string() : p.FieldByName("CodOrig").AsString();
         const std::string destino = semPassagem ? std::string() : p.FieldByName("CodDes").AsString();
         const Currency icms = Currency::FromDouble(LembrarNaGravacao(
-            &TMemoriaGravacao::ICMSPercentuais, TMemoriaGravacao::TTrecho(origem, destino),
+            Memoria, &TMemoriaGravacao::ICMSPercentuais, TMemoriaGravacao::TTrecho(origem, destino),
             [&] { return Precificacao().UF.ICMSUFEquivalencia_Seccionamento(origem, destino); }));
         const Currency outros = ParametroGlobal().AsCurrency("OutrosTributos");
 
@@ -116,7 +117,7 @@ void TServicoPassagem::GravarMSGP50Complemento(TMSGPA50Complemento& Complemento,
         const Currency tarifa = v("Tarifa"), taxa = v("TaxaEmb"), seguro = v("Seguro"), pedagio = v("Pedagio"),
                        balsa = v("Balsa");
         const Currency base = LembrarNaGravacao(
-            &TMemoriaGravacao::BasesICMS,
+            Memoria, &TMemoriaGravacao::BasesICMS,
             TMemoriaGravacao::TChaveBaseICMS(c.Seccionamento_UF_ICMS, tarifa, taxa, seguro, pedagio, balsa),
             [&] { return Precificacao().Tributos.ICMSBaseCalculoTarifario(c.Seccionamento_UF_ICMS, tarifa, taxa, seguro, pedagio, balsa); });
         q.ParamByName("MSGPA50_Id").SetAsInteger(c.MSGPA50_Id);
@@ -267,7 +268,8 @@ void TServicoPassagem::DescontoPassagem(const std::string& Empresa, const std::s
                                         const std::string& Agencia, const std::string& UsuarioSAT,
                                         const std::string& Nome, const std::string& Telefone, TDateTime DataHora,
                                         bool ReciboManual, double Recurso, double Efetivo, double /*Autorizado*/,
-                                        double limite, double /*CupomDesconto*/, const std::string& /*Cupom*/) {
+                                        double limite, double /*CupomDesconto*/, const std::string& /*Cupom*/,
+                                        TMemoriaGravacao* Memoria) {
     try {
         platform::Connection* c = &gravacao_;
         // Three kinds or none: alone this is the transaction (run again after a lost lock),
@@ -291,7 +293,7 @@ void TServicoPassagem::DescontoPassagem(const std::string& Empresa, const std::s
             d.Gravar("Efetivo", Currency::FromDouble(Efetivo), "");
             d.Gravar("Limite", Currency::FromDouble(limite), "");
         };
-        if (TMemoriaGravacao::Atual() && c->InTransaction()) gravar(*c);
+        if (Memoria && c->InTransaction()) gravar(*c);
         else vendastransacao::EmTransacao(*c, "DescontoPassagem", gravar);
     } catch (const std::exception& e) {
         const std::string msg = platform::MessageOf(e);
@@ -333,10 +335,10 @@ double TServicoPassagem::TotalDescontoAplicadoPassagem(const std::string& Empres
 }
 
 void TServicoPassagem::GravarDescontosPassagem(const TLinhaVenda& Linha, const std::string& agencia,
-                                               const std::string& AgenteSAT) {
+                                               const std::string& AgenteSAT, TMemoriaGravacao* Memoria) {
     // The agency's local time the recording's tickets are dated with (read once per round).
     const auto DataHoraDaAgencia = [&](const std::string& a) {
-        return LembrarNaGravacao(&TMemoriaGravacao::HorasLocais, a, [&] { return TDateTime(Precificacao().Seccionamento.Seccionamento_DataHora(a)); });
+        return LembrarNaGravacao(Memoria, &TMemoriaGravacao::HorasLocais, a, [&] { return TDateTime(Precificacao().Seccionamento.Seccionamento_DataHora(a)); });
     };
     const std::string modelo = Linha.Bilhete_ModeloSeHouver().value_or(std::string());
     const std::string empresa = EqualsIgnoreCase(platform::Trim(modelo), "VOUCHER")
@@ -372,7 +374,7 @@ void TServicoPassagem::GravarDescontosPassagem(const TLinhaVenda& Linha, const s
                          tipos[0].second.ToDouble(), tipos[1].second.ToDouble(),
                          Linha.DescontoAutorizadoSeHouver().value_or(Currency()).ToDouble(), tipos[2].second.ToDouble(),
                          Linha.DescontoCupomDescontoValorSeHouver().value_or(Currency()).ToDouble(),
-                         Linha.CupomDescontoSeHouver().value_or(std::string()));
+                         Linha.CupomDescontoSeHouver().value_or(std::string()), Memoria);
     } else if (tipos[0].second > Currency() || tipos[1].second > Currency() || tipos[2].second > Currency()) {
         ExigirDescontoNaTarifa(*c, empresa, modelo, serie, numero, tipos[0].second.ToDouble(),
                                tipos[1].second.ToDouble(), tipos[2].second.ToDouble(), false);

@@ -14,7 +14,7 @@
 #include "base/uTipo_Tarifa.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "host/uSMPrincipal.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
@@ -88,7 +88,7 @@ void TServicoReservas::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 }
 
 TServicoReservas TSMVendas::Reservas() {
-    return TServicoReservas(vendasconexoes::Gravacao, vendasconexoes::Leitura,
+    return TServicoReservas(ContextoDe(*this), vendasconexao::Gravacao(ContextoDe(*this)), vendasconexao::Leitura(ContextoDe(*this)),
                             TServicoReservas::TApoio{SMPrincipal(), [this] { return Poltronas(); },
                                                      [this] { return ApoioGravacao(); },
                                                      [this] { return Verificacoes(); }});
@@ -295,11 +295,11 @@ void TServicoReservas::GravarReserva(TDetalhePassagem& Reserva, platform::Connec
         else q.ParamByName("Tipo").Clear(platform::FieldType::String);
         q.ExecSQL();
     } catch (const std::exception& e) {
-        VelumarServidor->InserirLog("Não foi possível salvar a reserva: " + platform::MessageOf(e) +
+        ctx_.InserirLog("Não foi possível salvar a reserva: " + platform::MessageOf(e) +
                                     " Class: " + platform::ClassNameOf(e) + " Unit: uSMVendas");
         vendastransacao::RelancarComContexto(e, "não foi possível salvar a reserva:");
     }
-    Reserva.MSGPA50_Id = VelumarServidor->GetLastInsertId(Conexao);
+    Reserva.MSGPA50_Id = ctx_.GetLastInsertId(Conexao);
     if (Reserva.MSGPA50_Id == 0) return;
     platform::Query q(Conexao);
     q.SetSQL("INSERT INTO DaROD.MSGPA50Complemento (MSGPA50_Id, Pessoa_Id, Passageiro_Id, PassageiroDataNascimento) "
@@ -354,7 +354,7 @@ platform::Variant TServicoReservas::BuscarReserva(const std::string& Empresa_Cod
         q.ParamByName("Modelo").SetAsString(PadLeft(Modelo, 10));
         q.ParamByName("Serie").SetAsString(PadLeft(Serie, 5));
         q.ParamByName("Bilhete").SetAsString(PadZeros(Bilhete, 10));
-        return VelumarServidor->ResultOleVariantMasterQuery(q);
+        return ctx_.ResultOleVariantMasterQuery(q);
     } catch (const std::exception& e) {
         throw platform::Exception("Erro ao buscar reserva: " + platform::MessageOf(e));
     }
@@ -362,7 +362,7 @@ platform::Variant TServicoReservas::BuscarReserva(const std::string& Empresa_Cod
 
 platform::Variant TServicoReservas::VerificarReservaVendaPassagem(const std::string& Empresa, const std::string& Modelo,
                                                            const std::string& Serie, const std::string& Bilhete) {
-    const std::string tempo = ParametroGlobal().AsString("TempoCancelarPassagem");
+    const std::string tempo = ctx_.Parametros().AsString("TempoCancelarPassagem");
     int32_t minutos = 0;
     if (!platform::TryStrToInt(platform::Trim(tempo), minutos))
         throw platform::Exception("O parâmetro TempoCancelarPassagem deve ser um número inteiro de minutos (valor: " +
@@ -400,7 +400,7 @@ platform::Variant TServicoReservas::VerificarReservaVendaPassagem(const std::str
     q.ParamByName("Modelo").SetAsString(Modelo);
     q.ParamByName("Serie").SetAsString(Serie);
     q.ParamByName("Bilhete").SetAsString(Bilhete);
-    return VelumarServidor->ResultOleVariantMasterQuery(q);
+    return ctx_.ResultOleVariantMasterQuery(q);
 }
 
 bool TServicoReservas::VerificarReservaAlpWeb(const std::string& Empresa_Codigo, const std::string& Modelo,
@@ -436,7 +436,7 @@ void TServicoReservas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDa
     const int32_t usuario = q.Fields(0).AsInteger();
     const std::string texto =
         "Operação.....: Confirmação de reserva (VRK XE)\r\n"
-        "Servidor DS..: " + std::to_string(VelumarServidor->ServidorDS()) + "\r\n"
+        "Servidor DS..: " + std::to_string(ctx_.ServidorDS()) + "\r\n"
         "Seccionamento: " + pSeccionamentoCodigo + " - " + pSeccionamentoNome + "\r\n"
         "Usuário......: " + pUsuarioCodSAT + " - " + pUsuarioNome + "\r\n"
         "Data e hora..: " + platform::DateTimeToStr(apoio_.Reserva().DataHoraBanco()) + " ( Servidor ) \r\n"
@@ -446,7 +446,7 @@ void TServicoReservas::GravarReservarHistorico(TDateTime pDataHoraExpiracao, TDa
         "Hora saída...: " + platform::FormatDateTime("hh:nn", pDataHoraSaida) + "\r\n"
         "Data expirar.: " + platform::DateToStr(pDataHoraExpiracao) + "\r\n"
         "Hora expirar.: " + platform::FormatDateTime("hh:nn", pDataHoraExpiracao);
-    VelumarServidor->LogBanco("VRK", "Confirmação de reserva (VRK XE)", texto, "", 0, usuario);
+    ctx_.LogBanco("VRK", "Confirmação de reserva (VRK XE)", texto, "", 0, usuario);
 }
 
 void TServicoReservas::ConfirmarPassagem(TDetalhePassagem& Passagem, platform::Connection* Conexao) {

@@ -22,6 +22,7 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class TDetalhePassagem;
 class TSMVendas;
 class TServicoPoltronas;
@@ -37,7 +38,7 @@ public:
     using Variant = platform::Variant;
     using TDateTime = platform::TDateTime;
     // One of the session's connections, asked for when a method needs it.
-    using TConexao = platform::Connection* (*)();
+    using TConexao = std::function<platform::Connection*()>;
 
     // What a reservation leans on: the session's companion (the line description of the
     // login module) and the services of the seat, replacement and travel-date topics, each
@@ -50,8 +51,8 @@ public:
         std::function<TServicoVerificacoes()> Verificacoes;
     };
 
-    TServicoReservas(TConexao Gravacao, TConexao Leitura, TApoio Apoio)
-        : gravacao_(Gravacao), leitura_(Leitura), apoio_(std::move(Apoio)) {}
+    TServicoReservas(TContextoChamada& Ctx, TConexao Gravacao, TConexao Leitura, TApoio Apoio)
+        : ctx_(Ctx), gravacao_(Gravacao), leitura_(Leitura), apoio_(std::move(Apoio)) {}
 
     // The reservation methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -91,6 +92,7 @@ private:
     void CalcularSerieBilheteReserva(TDetalhePassagem& Reserva, platform::Connection* Conexao);
     void PrecificarAlpTelevenda(TDetalhePassagem& R, platform::Connection* c);
 
+    TContextoChamada& ctx_;
     TConexao gravacao_;
     TConexao leitura_;
     TApoio apoio_;

@@ -5,7 +5,7 @@
 
 #include "base/KaUtils.h"
 #include "base/uTipo_Pagamento.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"
 #include "platform/core/Convert.h"
@@ -140,7 +140,6 @@ void ExigirValorTransacao(double valor) {
         throw platform::Exception("Acerto recusado: o valor da transação TEF deve ser maior que zero.");
 }
 
-using vendaslog::Debug;
 
 // Id of a TEF code in its code table; an empty, zero or unknown code is row 1.
 int32_t IdCodigo(platform::Connection* c, const char* tabela, const std::string& codigo) {
@@ -157,15 +156,15 @@ struct IdsTEF {
     int32_t Rede, Bandeira, Grupo, SubGrupo;
 };
 
-IdsTEF Codigos(platform::Connection* c, const TAcertoTEF& t) {
+IdsTEF Codigos(const TContextoChamada& ctx, platform::Connection* c, const TAcertoTEF& t) {
     const std::string grupo = t.Modalidade.substr(0, std::min<size_t>(2, t.Modalidade.size()));
     const std::string sub = t.Modalidade.size() > 2 ? t.Modalidade.substr(2, 2) : std::string();
     IdsTEF ids{IdCodigo(c, "RedeTEF", t.Rede), IdCodigo(c, "BandeiraTEF", t.Bandeira), IdCodigo(c, "GrupoTEF", grupo),
                IdCodigo(c, "SubGrupoTEF", sub)};
-    Debug("Bandeira: " + std::to_string(ids.Bandeira));
-    Debug("Rede: " + std::to_string(ids.Rede));
-    Debug("Grupo: " + std::to_string(ids.Grupo));
-    Debug("SubGrupo: " + std::to_string(ids.SubGrupo));
+    vendaslog::Debug(ctx, "Bandeira: " + std::to_string(ids.Bandeira));
+    vendaslog::Debug(ctx, "Rede: " + std::to_string(ids.Rede));
+    vendaslog::Debug(ctx, "Grupo: " + std::to_string(ids.Grupo));
+    vendaslog::Debug(ctx, "SubGrupo: " + std::to_string(ids.SubGrupo));
     return ids;
 }
 
@@ -251,7 +250,7 @@ void TServicoAcertoTEF::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 }
 
 TServicoAcertoTEF TSMVendas::AcertoTEF() {
-    return TServicoAcertoTEF(*vendasconexoes::Gravacao(), *vendasconexoes::Leitura(),
+    return TServicoAcertoTEF(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura(),
                              [this](int32_t Agencia) { return ApoioGravacao().DataHoraSeccionamento(Agencia); });
 }
 
@@ -263,7 +262,7 @@ std::string TServicoAcertoTEF::MascararCartao(const std::string& Numero) {
 }
 
 int32_t TServicoAcertoTEF::InserirAcertoTEF(const TAcertoTEFNew& t, int32_t tipoCartao, bool semCartao) {
-    const IdsTEF ids = Codigos(&leitura_, t);
+    const IdsTEF ids = Codigos(ctx_, &leitura_, t);
     platform::Query q(&gravacao_);
     q.SetSQL("INSERT INTO AcertoTEF (RedeTEF_Id, BandeiraTEF_Id, GrupoTEF_Id, SubGrupoTEF_Id, DataRegistro, "
              "HoraRegistro, Comprovante1Via, Comprovante2Via, NSUComprovante, NSU, CodigoEstabelecimento, "
@@ -393,17 +392,17 @@ bool TServicoAcertoTEF::GravarAcertoTEFAposConfirmarTransacao(TAcertoTEFNew& TEF
                 plano.ParamByName("Empresa").SetAsInteger(e.IsEmpty() ? 0 : e.Fields(0).AsInteger());
             }
             const int32_t planoId = InserirId(plano, c);
-            Debug("PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(TEF.Valor));
+            vendaslog::Debug(ctx_, "PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(TEF.Valor));
             Ligar(c, "PlanoAcertoTEF", "PlanoAcerto_Id", planoId, "AcertoTEF_Id", acerto);
-            Debug("Gravação PlanoAcertoTEF");
+            vendaslog::Debug(ctx_, "Gravação PlanoAcertoTEF");
             Ligar(c, "VendaPlanoAcerto", "Venda_Id", iVenda_Id, "PlanoAcerto_Id", planoId);
-            Debug("Venda -  VendaPlanoAcerto Venda nº " + std::to_string(iVenda_Id));
+            vendaslog::Debug(ctx_, "Venda -  VendaPlanoAcerto Venda nº " + std::to_string(iVenda_Id));
             ConferirSaldoAcerto(*c, AlvoAcerto::Venda, iVenda_Id);
             ConferirAlvosDaTransacao(*c, TEF);
         });
         return true;
     } catch (const std::exception& e) {
-        Debug(std::string("Erro AcertoTEF: ") + e.what());
+        vendaslog::Debug(ctx_, std::string("Erro AcertoTEF: ") + e.what());
         if (platform::IsLockConflict(e)) throw;
         throw platform::Exception(e.what());
     }
@@ -441,7 +440,7 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
 
                 const platform::Currency valor = platform::Currency::FromDouble(a.Valor);
                 if (valor == platform::Currency()) {
-                    Debug("PlanoAcerto - " + std::to_string(planoId) + " Valor zerado!");
+                    vendaslog::Debug(ctx_, "PlanoAcerto - " + std::to_string(planoId) + " Valor zerado!");
                     throw platform::Exception("Acerto TEF sem valor");
                 }
                 if (valor < platform::Currency() || a.ValorPago < 0)
@@ -455,7 +454,7 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                 plano.ParamByName("Pago").SetAsCurrency(platform::Currency::FromDouble(a.ValorPago != 0 ? a.ValorPago : a.Valor));
                 plano.ParamByName("Empresa").SetAsString(pEmpresa);
                 planoId = InserirId(plano, c);
-                Debug("PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(a.Valor));
+                vendaslog::Debug(ctx_, "PlanoAcerto - " + std::to_string(planoId) + " valor: " + platform::FloatToStr(a.Valor));
 
                 int32_t pos = 0, cheque = 0;
                 if (a.TipoAcerto == acPOS) {
@@ -475,8 +474,8 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                 }
 
                 if (a.TipoAcerto == acCartao || a.TipoAcerto == acPIX) {
-                    Debug("Cartão de crédito/Débito/PIX");
-                    Debug("NSU: " + a.TEF.NSU);
+                    vendaslog::Debug(ctx_, "Cartão de crédito/Débito/PIX");
+                    vendaslog::Debug(ctx_, "NSU: " + a.TEF.NSU);
                     // The same transaction reported again today for the sale or ALP this
                     // element pays (a parcel's transactions name no parcel).
                     int32_t acerto = 0;
@@ -491,7 +490,7 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                         if (!busca.IsEmpty()) acerto = busca.Fields(0).AsInteger();
                     }
                     if (!acerto) {
-                        const IdsTEF ids = Codigos(c, a.TEF);
+                        const IdsTEF ids = Codigos(ctx_, c, a.TEF);
                         platform::Query q(c);
                         q.SetSQL("INSERT INTO AcertoTEF (RedeTEF_Id, BandeiraTEF_Id, GrupoTEF_Id, SubGrupoTEF_Id, "
                                  "DataRegistro, HoraRegistro, Comprovante1Via, Comprovante2Via, NSUComprovante, NSU, "
@@ -514,25 +513,25 @@ bool TServicoAcertoTEF::AcertoTEF_PorEmpresa(const std::string& pEmpresa, const 
                         try {
                             acerto = InserirId(q, c);
                         } catch (const std::exception& e) {
-                            Debug(std::string("Erro AcertoTEF: ") + e.what());
+                            vendaslog::Debug(ctx_, std::string("Erro AcertoTEF: ") + e.what());
                             throw;
                         }
                     }
-                    Debug("TEF AcertoTEF Cartão - " + std::to_string(acerto) + " Modalidade: " + a.TEF.Modalidade);
+                    vendaslog::Debug(ctx_, "TEF AcertoTEF Cartão - " + std::to_string(acerto) + " Modalidade: " + a.TEF.Modalidade);
                     Ligar(c, "PlanoAcertoTEF", "PlanoAcerto_Id", planoId, "AcertoTEF_Id", acerto);
-                    Debug("Gravação PlanoAcertoTEF");
+                    vendaslog::Debug(ctx_, "Gravação PlanoAcertoTEF");
                 }
 
                 if (a.TipoAcerto == acDinheiro && a.TipoModulo != mdAlp) MovimentoKacard(a);
 
                 if (a.TipoModulo == mdVenda) {
                     if (LigarUmaVez(c, "VendaPlanoAcerto", "Venda_Id", a.Venda_Id, planoId))
-                        Debug("Venda -  VendaPlanoAcerto Venda nº " + std::to_string(a.Venda_Id));
+                        vendaslog::Debug(ctx_, "Venda -  VendaPlanoAcerto Venda nº " + std::to_string(a.Venda_Id));
                     if (cheque) LigarPagamento(c, "VendaCheque", "Cheque_Id", cheque, planoId, "Venda_Id", a.Venda_Id);
                     if (pos) LigarPagamento(c, "VendaCartaoPOS", "CartaoPOS_Id", pos, planoId, "Venda_Id", a.Venda_Id);
                 } else if (a.TipoModulo == mdAlp || a.TipoModulo == mdTelevenda) {
                     if (LigarUmaVez(c, "ALPPlanoAcerto", "ALP_Id", a.ALP_Id, planoId))
-                        Debug("Alp - AlpPlanoAcerto - " + std::to_string(a.ALP_Id));
+                        vendaslog::Debug(ctx_, "Alp - AlpPlanoAcerto - " + std::to_string(a.ALP_Id));
                     if (cheque) LigarPagamento(c, "ALPCheque", "Cheque_Id", cheque, planoId, "ALP_Id", a.ALP_Id);
                     if (pos) LigarPagamento(c, "ALPCartaoPOS", "CartaoPOS_Id", pos, planoId, "ALP_Id", a.ALP_Id);
                 } else if (a.TipoModulo == mdEncomenda) {
@@ -563,7 +562,7 @@ platform::Variant TServicoAcertoTEF::TransacaoTEFNSU(int32_t pVenda_Id) {
              "AND NOT EXISTS (SELECT 1 FROM VendaPagamentoSituacao AS S WHERE S.VendaPagamento_Id = Pag.Id "
              "AND S.Situacao = 'Cancelado') ORDER BY Pag.Id, Item.Id");
     q.ParamByName("Venda").SetAsInteger(pVenda_Id);
-    return VelumarServidor->ResultOleVariantMasterQuery(q);
+    return ctx_.ResultOleVariantMasterQuery(q);
 }
 
 platform::Variant TServicoAcertoTEF::CarregarComprovanteTEF(int32_t pVenda_Id) {
@@ -575,7 +574,7 @@ platform::Variant TServicoAcertoTEF::CarregarComprovanteTEF(int32_t pVenda_Id) {
              "WHERE Pag.Venda_Id = :Venda AND Pag.Tipo IN ('Cartão de crédito', 'Cartão de débito') "
              "ORDER BY Pag.Id, Item.Id");
     q.ParamByName("Venda").SetAsInteger(pVenda_Id);
-    return VelumarServidor->ResultOleVariantMasterQuery(q);
+    return ctx_.ResultOleVariantMasterQuery(q);
 }
 
 platform::Variant TServicoAcertoTEF::CarregarCaixaCartao(int32_t pSeccionamento_Id) {
@@ -587,7 +586,7 @@ platform::Variant TServicoAcertoTEF::CarregarCaixaCartao(int32_t pSeccionamento_
              "LEFT JOIN GrupoTEF AS Grupo ON Grupo.Id = Tef.GrupoTEF_Id "
              "WHERE Tef.DataCaixa IS NULL AND Tef.Codigo IS NULL ORDER BY Tef.DataRegistro, Tef.Id");
     q.ParamByName("Agencia").SetAsInteger(pSeccionamento_Id);
-    return VelumarServidor->ResultOleVariantMasterQuery(q);
+    return ctx_.ResultOleVariantMasterQuery(q);
 }
 
 void TServicoAcertoTEF::ProcessarCaixaCartao(int32_t, const std::string&) {}

@@ -30,6 +30,7 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class TAcertoTEFNew;
 class TAcerto;
 class TSMVendas;
@@ -44,8 +45,8 @@ public:
     // The agency's local date and time (the sales module's clock of an agency).
     using TDataHoraAgencia = std::function<TDateTime(int32_t Agencia_Id)>;
 
-    TServicoAcertoTEF(platform::Connection& Gravacao, platform::Connection& Leitura, TDataHoraAgencia DataHoraAgencia)
-        : gravacao_(Gravacao), leitura_(Leitura), dataHoraAgencia_(std::move(DataHoraAgencia)) {}
+    TServicoAcertoTEF(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura, TDataHoraAgencia DataHoraAgencia)
+        : ctx_(Ctx), gravacao_(Gravacao), leitura_(Leitura), dataHoraAgencia_(std::move(DataHoraAgencia)) {}
 
     // The TEF settlement methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -77,6 +78,7 @@ private:
     // The cash of a sale at an agency with a card-programme account is a movement of it.
     void MovimentoKacard(const TAcerto& a);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
     TDataHoraAgencia dataHoraAgencia_;

@@ -8,7 +8,7 @@
 #include "host/uDonoVenda.h"
 #include "host/uParametro.h"
 #include "host/uPrincipal.h"
-#include "host/uSMContainer.h"
+#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/ExceptionMessage.h"
 #include "platform/core/Text.h"
@@ -23,7 +23,7 @@ namespace {
 
 const char* const kLogVendaWeb = "log\\ConfirmarVendaWeb.txt";
 
-void LogVendaWeb(const std::string& texto) { VelumarServidor->LogTXT(texto, kLogVendaWeb); }
+void LogVendaWeb(const TContextoChamada& ctx, const std::string& texto) { ctx.LogTXT(texto, kLogVendaWeb); }
 
 // The failure of the payment-status request as its log line names it.
 std::string FalhaRequisicao(const std::exception& e) {
@@ -90,7 +90,7 @@ void TServicoPendentes::Publish(platform::rpc::MethodTable<TSMVendas>& table) {
 }
 
 TServicoPendentes TSMVendas::Pendentes() {
-    return TServicoPendentes(*VelumarServidor->ConexaoMysqlGravacao(), *VelumarServidor->ConexaoMysqlLeitura());
+    return TServicoPendentes(ContextoDe(*this), *ContextoDe(*this).ConexaoMysqlGravacao(), *ContextoDe(*this).ConexaoMysqlLeitura());
 }
 
 // A POS card or cheque list: the sale's and the ALP's, of one agency and user, pending.
@@ -116,7 +116,7 @@ TServicoPendentes::Variant TServicoPendentes::ListaPendentes(const char* tabela,
     q.ParamByName("Agencia").SetAsString(agencia);
     q.ParamByName("Usuario").SetAsInteger(usuario);
     q.Open();
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 TServicoPendentes::Variant TServicoPendentes::ConsultarPOSPendente(const std::string& pAgencia, int32_t pUsuario_Id) {
@@ -199,11 +199,11 @@ TServicoPendentes::Variant TServicoPendentes::ConsultarPagamentoPendenteInternet
     q.ParamByName("DataFinal").SetAsDate(DataFinal);
     q.ParamByName("Cliente").SetAsInteger(iCliente_Id);
     q.Open();
-    return VelumarServidor->ResultOleVariantQuery(q);
+    return ctx_.ResultOleVariantQuery(q);
 }
 
 bool TServicoPendentes::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
-    const std::string base = ParametroGlobal().AsString("APIv4URL");
+    const std::string base = ctx_.Parametros().AsString("APIv4URL");
     if (platform::Trim(base).empty())
         throw platform::Exception("Parâmetro não configurado para confirmar pagamento venda internet: APIv4URL");
 
@@ -221,17 +221,17 @@ bool TServicoPendentes::ConfirmarPagamentoVendaInternet(int32_t iPagamento_Id) {
         r.MaxResponseBytes = 1u << 20;
         const auto resposta = platform::net::Send(r);
         if (!resposta.Ok()) {
-            LogVendaWeb("HTTP Error: " + std::to_string(resposta.StatusCode) + " " + resposta.StatusText);
+            LogVendaWeb(ctx_, "HTTP Error: " + std::to_string(resposta.StatusCode) + " " + resposta.StatusText);
             return false;
         }
         corpo = resposta.Body;
     } catch (const std::exception& e) {
-        LogVendaWeb(FalhaRequisicao(e));
+        LogVendaWeb(ctx_, FalhaRequisicao(e));
         return false;
     }
 
     const TStatusPagamentoWeb status = LerStatusPagamentoWeb(corpo);
-    if (!status.Falha.empty()) LogVendaWeb(status.Falha + " (pagamento " + std::to_string(iPagamento_Id) + ")");
+    if (!status.Falha.empty()) LogVendaWeb(ctx_, status.Falha + " (pagamento " + std::to_string(iPagamento_Id) + ")");
     if (!status.Aprovado) return false;
     platform::escritas::Verificado(platform::rpc::rule::State);
 

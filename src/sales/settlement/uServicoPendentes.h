@@ -17,6 +17,7 @@
 #include "platform/core/Variant.h"
 #include "platform/rpc/Module.h"
 
+class TContextoChamada;
 class TCartaoPOS;
 class TCheque;
 class TSMVendas;
@@ -29,8 +30,8 @@ public:
     using Variant = platform::Variant;
     using TDateTime = platform::TDateTime;
 
-    TServicoPendentes(platform::Connection& Gravacao, platform::Connection& Leitura)
-        : gravacao_(Gravacao), leitura_(Leitura) {}
+    TServicoPendentes(TContextoChamada& Ctx, platform::Connection& Gravacao, platform::Connection& Leitura)
+        : ctx_(Ctx), gravacao_(Gravacao), leitura_(Leitura) {}
 
     // The pending-payment methods of the sales module, published as its members.
     static void Publish(platform::rpc::MethodTable<TSMVendas>& t);
@@ -53,6 +54,7 @@ public:
 private:
     Variant ListaPendentes(const char* tabela, const char* pendente, const std::string& agencia, int32_t usuario);
 
+    TContextoChamada& ctx_;
     platform::Connection& gravacao_;
     platform::Connection& leitura_;
 };
