@@ -10,7 +10,6 @@
 #include "base/uClassHistoricoPassagem.h"
 #include "host/uContextoChamada.h"
 #include "host/uConexoesSessao.h"
-#include "host/uContextoChamada.h"
 #include "host/uDadosReferencia.h"
 #include "host/uDonoVenda.h"
 #include "host/uPrincipal.h"

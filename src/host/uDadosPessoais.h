@@ -10,8 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/rpc/Session.h"
+
+namespace platform {
+class Connection;
+}
 
 inline constexpr const char* kMsgDadosRestritos =
     "Acesso negado: documentos, endereço e dados bancários do cliente só são lidos pelo administrador de "
@@ -24,5 +29,8 @@ bool ClienteDaAgencia(int32_t Pessoa_Id, int32_t Agencia_Id);
 // Whether the caller may read the person's restricted data (the rule above); raises
 // kMsgSessaoNaoAutenticada on a TCP session without a principal.
 bool PodeLerDadosRestritos(int32_t Pessoa_Id);
+// The rule for every holder of a document at once (cpf: a CPF of PessoaFisica, else a CNPJ
+// of PessoaJuridica), in one statement on c; true when the document names nobody.
+bool PodeLerDadosRestritosDoDocumento(platform::Connection& c, bool cpf, const std::string& documento);
 // The same rule for a reader that answers nothing else: kMsgDadosRestritos otherwise.
 void ExigirLeituraDadosRestritos(int32_t Pessoa_Id);

@@ -86,6 +86,13 @@ public:
     // The joined text of a status row: id|situation|user|yyyy-mm-dd hh:mm:ss:zzz.
     static std::string TextoChaveSistema(int32_t pSeccionamentoPdv_Id, const std::string& pSituacao,
                                          int32_t pUsuario_Id, TDateTime pDataHoraRegistro);
+    // The latest status row of a terminal and whether its seal matches (none: Existe false).
+    struct TSituacaoSelada {
+        bool Existe = false;
+        std::string Situacao;
+        bool SeloConfere = false;
+    };
+    static TSituacaoSelada SituacaoSelada(platform::Connection& c, int32_t pTerminal_Id);
     // The seal constant shared with the tools that write the status rows: INI key
     // [ConfigPadrao] ChaveSistemaTerminal, with the installation's historical default.
     static std::string ConstanteChaveSistema();

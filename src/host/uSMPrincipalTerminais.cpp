@@ -456,6 +456,25 @@ std::string TSMPrincipal::TextoChaveSistema(int32_t pSeccionamentoPdv_Id, const 
     return std::to_string(pSeccionamentoPdv_Id) + "|" + pSituacao + "|" + std::to_string(pUsuario_Id) + "|" + data;
 }
 
+TSMPrincipal::TSituacaoSelada TSMPrincipal::SituacaoSelada(platform::Connection& c, int32_t pTerminal_Id) {
+    platform::Query q(&c);
+    q.SetSQL(
+        "SELECT SeccionamentoPdv_Id, Usuario_Id, Situacao, ChaveSistema, DataHoraRegistro "
+        "FROM SeccionamentoPdvSituacao WHERE SeccionamentoPdv_Id = :pTerminal_Id "
+        "ORDER BY DataHoraRegistro DESC LIMIT 1");
+    q.ParamByName("pTerminal_Id").SetAsInteger(pTerminal_Id);
+    q.Open();
+    TSituacaoSelada s;
+    if (q.IsEmpty()) return s;
+    s.Existe = true;
+    s.Situacao = q.FieldByName("Situacao").AsString();
+    const std::string texto =
+        TextoChaveSistema(q.FieldByName("SeccionamentoPdv_Id").AsInteger(), s.Situacao,
+                          q.FieldByName("Usuario_Id").AsInteger(), q.FieldByName("DataHoraRegistro").AsDateTime());
+    s.SeloConfere = CalcularChaveSistema(texto) == q.FieldByName("ChaveSistema").AsString();
+    return s;
+}
+
 bool TSMPrincipal::ValidarAutorizacaoTerminal(int32_t pTerminal_Id, const std::string& pSeccionamento_Codigo) {
     // 1. A missing parameter reaches the caller as it is.
     if (!ParametroGlobal().AsBoolean("HabilitaSeccionamentoRestrito", pSeccionamento_Codigo)) return true;
@@ -474,24 +493,14 @@ bool TSMPrincipal::ValidarAutorizacaoTerminal(int32_t pTerminal_Id, const std::s
         q->Close();
 
         // 3. The latest status row.
-        q->SetSQL(
-            "SELECT SeccionamentoPdv_Id, Usuario_Id, Situacao, ChaveSistema, DataHoraRegistro "
-            "FROM SeccionamentoPdvSituacao WHERE SeccionamentoPdv_Id = :pTerminal_Id "
-            "ORDER BY DataHoraRegistro DESC LIMIT 1");
-        q->ParamByName("pTerminal_Id").SetAsInteger(pTerminal_Id);
-        q->Open();
-        if (q->RecordCount() == 0) return false;
+        const TSituacaoSelada s = SituacaoSelada(*q->GetConnection(), pTerminal_Id);
+        if (!s.Existe) return false;
 
         // 4. The seal, compared exactly.
-        const std::string situacao = q->FieldByName("Situacao").AsString();
-        const std::string texto =
-            TextoChaveSistema(q->FieldByName("SeccionamentoPdv_Id").AsInteger(), situacao,
-                              q->FieldByName("Usuario_Id").AsInteger(), q->FieldByName("DataHoraRegistro").AsDateTime());
-        if (CalcularChaveSistema(texto) != q->FieldByName("ChaveSistema").AsString())
-            throw platform::Exception(std::string(kErroAutorizacao) + "Chave inválida!");
+        if (!s.SeloConfere) throw platform::Exception(std::string(kErroAutorizacao) + "Chave inválida!");
 
         // 5.
-        return situacao == "Ativo";
+        return s.Situacao == "Ativo";
     } catch (const std::exception& e) {
         const std::string msg = e.what();
         Servidor().LogServidor(kErroAutorizacao + msg);

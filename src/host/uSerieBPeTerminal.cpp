@@ -24,16 +24,8 @@ constexpr const char* kMsgMACDeOutroTerminal = "Série BP-e: o endereço MAC inf
 // The sealed "Ativo" row the back office writes when it approves a terminal, read as the
 // login's authorisation check reads it; a seal that does not match approves nothing.
 bool AprovadoPelaRetaguarda(platform::Connection& c, int32_t terminal) {
-    platform::Query q(&c);
-    q.SetSQL(
-        "SELECT Usuario_Id, Situacao, ChaveSistema, DataHoraRegistro FROM SeccionamentoPdvSituacao "
-        "WHERE SeccionamentoPdv_Id = :Id ORDER BY DataHoraRegistro DESC LIMIT 1");
-    q.ParamByName("Id").SetAsInteger(terminal);
-    q.Open();
-    if (q.IsEmpty() || q.FieldByName("Situacao").AsString() != "Ativo") return false;
-    const std::string texto = TSMPrincipal::TextoChaveSistema(terminal, "Ativo", q.FieldByName("Usuario_Id").AsInteger(),
-                                                              q.FieldByName("DataHoraRegistro").AsDateTime());
-    return TSMPrincipal::CalcularChaveSistema(texto) == q.FieldByName("ChaveSistema").AsString();
+    const TSMPrincipal::TSituacaoSelada s = TSMPrincipal::SituacaoSelada(c, terminal);
+    return s.Existe && s.Situacao == "Ativo" && s.SeloConfere;
 }
 
 bool Aprovado(platform::Connection& c, const platform::rpc::Principal& p) {

@@ -313,13 +313,18 @@ void TSMPagamento::Ratear(platform::Connection& c, int32_t Venda_Id, Currency Va
         u.ExecSQL();
 
         // A voucher issued beside a printed-form or fiscal-printer ticket stands for it: the
-        // ticket, which holds the sale's money and its cash entry, takes the same discount.
+        // ticket, which holds the sale's money and its cash entry, takes the same discount,
+        // when it is a standing ticket of this sale (as what the sale owes counts the pair).
         u.SetSQL("UPDATE DaROD.MSGPA50 AS T JOIN PassagemVinculo AS X ON X.Passagem_Id_Vinculada = T.Id AND X.Tipo = 10 "
                  "LEFT JOIN DaROD.MSGPA50Complemento AS C ON C.MSGPA50_Id = T.Id SET T.Tarifa = IFNULL(T.Tarifa, 0) - "
                  ":Desconto, C.DescontoValor = IFNULL(C.DescontoValor, 0) + :Desconto, C.ValorTotalPago = "
-                 "IFNULL(C.ValorTotalPago, 0) - :Desconto WHERE X.Passagem_Id_Principal = :Passagem");
+                 "IFNULL(C.ValorTotalPago, 0) - :Desconto WHERE X.Passagem_Id_Principal = :Passagem AND "
+                 "IFNULL(T.SitBilh, '') NOT IN ('C', 'D') AND T.Id IN (SELECT MSGPA50_Id FROM VendaItemBPe WHERE "
+                 "Venda_Id = :Venda UNION SELECT MSGPA50_Id FROM VendaItem WHERE Venda_Id = :Venda UNION SELECT "
+                 "MSGPA50_Id FROM VendaItemECF WHERE Venda_Id = :Venda)");
         u.ParamByName("Desconto").SetAsCurrency(r.Valor);
         u.ParamByName("Passagem").SetAsInteger(r.Passagem_Id);
+        u.ParamByName("Venda").SetAsInteger(Venda_Id);
         u.ExecSQL();
     }
 }

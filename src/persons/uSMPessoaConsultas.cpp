@@ -244,12 +244,7 @@ Variant TSMPessoa::CarregarPessoaJovemSituacao(int32_t pPessoa_Id) {
 // every holder of the CPF.
 Variant TSMPessoa::CarregarDadosEstudanteDlg(const std::string& pCPF, const std::string& pTipo) {
     auto q = ContextoDe(*this).CriarADQueryGravacao();
-    bool livre = true;
-    q->SetSQL("SELECT Pessoa_Id FROM PessoaFisica WHERE CPF = :CPF");
-    q->ParamByName("CPF").SetAsString(pCPF);
-    q->Open();
-    for (q->First(); livre && !q->Eof(); q->Next()) livre = pessoa::PodeLerDadosRestritos(q->Fields(0).AsInteger());
-    q->Close();
+    const bool livre = PodeLerDadosRestritosDoDocumento(*q->GetConnection(), true, pCPF);
     q->SetSQL(
         "SELECT   Pessoa.Id AS Pessoa_Id,   PessoaFisica.CPF AS CPF,   PessoaFisica.RG,   PessoaFisica.Sexo,   "
         "Pessoa.Nome,   Pessoa.NomeUsual,   Pessoa.Telefone1 AS Telefone,   Pessoa.Tipo,   "

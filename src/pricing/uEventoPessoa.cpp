@@ -62,14 +62,7 @@ bool CondicaoPessoa(std::string& sql, const std::string& Tipo, int32_t Id) {
 // Whether the caller may read the restricted data of every person the look-up names (by
 // id, or every holder of the CPF or CNPJ): the statement's :Livre.
 bool Livre(platform::Connection& c, int32_t Id, bool cpf, const std::string& Documento) {
-    if (Id != 0) return PodeLerDadosRestritos(Id);
-    auto q = Consulta(c, cpf ? "SELECT Pessoa_Id FROM PessoaFisica WHERE CPF = :Documento"
-                             : "SELECT Pessoa_Id FROM PessoaJuridica WHERE CNPJ = :Documento");
-    q->ParamByName("Documento").SetAsString(Documento);
-    q->Open();
-    for (q->First(); !q->Eof(); q->Next())
-        if (!PodeLerDadosRestritos(q->Fields(0).AsInteger())) return false;
-    return true;
+    return Id != 0 ? PodeLerDadosRestritos(Id) : PodeLerDadosRestritosDoDocumento(c, cpf, Documento);
 }
 
 // A restricted column: NULL, of the column's own type, for a caller who may not read it.

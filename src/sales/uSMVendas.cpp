@@ -96,13 +96,16 @@ void TSMVendas::Log(const std::string& sMsg, const std::string& sArquivo) {
     bool valido = !rel.empty() && rel.front() != '/' && rel.back() != '/' &&
                   rel.find('\0') == std::string::npos;
     for (const std::string& parte : platform::SplitString(rel, "/"))
-        if (parte == "..") valido = false;
+        if (parte == ".." || parte == "." || parte.empty()) valido = false;
     if (!valido) throw platform::Exception("Caminho de log fora da pasta da instância: " + sArquivo);
     // The server's own logs are not a caller's to write: caller text counts under the other
     // files' cap, where it cannot rotate them out.
     const std::string primeira = rel.substr(0, rel.find('/'));
     if (rel.find('/') != std::string::npos &&
         (platform::SameText(primeira, "Log") || platform::SameText(primeira, "LogServidor")))
+        throw platform::Exception("Caminho de log reservado aos logs do servidor: " + sArquivo);
+    // Nor is the operation log beside the program.
+    if (platform::SameText(ExeFolder() + rel, ArquivoLogOperacoes()))
         throw platform::Exception("Caminho de log reservado aos logs do servidor: " + sArquivo);
     logarquivo::ExigirTextoDoChamador(sMsg.size());
     const std::string caminho = ExeFolder() + rel;

@@ -688,6 +688,12 @@ TEST_F(DonosTest, CallerLogTextIsBoundedPerMinuteAndUser) {
     for (const char* reservada : {"Log/x.txt", "LogServidor/x.txt", "log/x.txt"})
         EXPECT_EQ(Erro("Log", {"texto", reservada}),
                   std::string("Caminho de log reservado aos logs do servidor: ") + reservada);
+    // A "." or empty segment would reach the same folders by another spelling.
+    for (const char* torta : {"./Log/x.txt", "Log//x.txt"})
+        EXPECT_EQ(Erro("Log", {"texto", torta}), std::string("Caminho de log fora da pasta da instância: ") + torta);
+    // The operation log is named after the program, beside it.
+    const std::string operacoes = std::filesystem::read_symlink("/proc/self/exe").stem().string() + ".log";
+    EXPECT_EQ(Erro("Log", {"texto", operacoes}), "Caminho de log reservado aos logs do servidor: " + operacoes);
     std::error_code ec;
     std::filesystem::remove_all(ExeFolder() + pasta, ec);
 }

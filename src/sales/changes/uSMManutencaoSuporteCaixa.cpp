@@ -9,7 +9,6 @@
 
 #include "base/KaUtils.h"
 #include "host/uContextoChamada.h"
-#include "host/uContextoChamada.h"
 #include "platform/core/Convert.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Text.h"
